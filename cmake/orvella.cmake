@@ -1,0 +1,60 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt, in name order.
+function(orvella_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# orvella_add_test(NAME <exe> LABEL <module> SOURCES ... [LIBS ...])
+# One GoogleTest executable per module, labelled by module. Tests find the shared test data and the
+# outside tools through environment variables set here.
+function(orvella_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(ORVELLA_FUZZ)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "ORVELLA_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVELLA_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata;ORVELLA_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# orvella_add_fuzzer(NAME <name> SOURCES ... [LIBS ...])
+# With ORVELLA_FUZZ a libFuzzer binary; otherwise a replay program that runs the target over its
+# corpus under tests/data/fuzz/<name>/ as a regression test.
+function(orvella_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  if(ORVELLA_FUZZ)
+    add_executable(fuzz-${F_NAME} ${F_SOURCES})
+    target_compile_options(fuzz-${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz-${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz-${F_NAME} PRIVATE ${F_LIBS})
+    add_dependencies(fuzzers fuzz-${F_NAME})
+  else()
+    add_executable(fuzz-${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    target_link_libraries(fuzz-${F_NAME} PRIVATE ${F_LIBS})
+    set(corpus ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${F_NAME})
+    add_test(NAME fuzz-replay-${F_NAME} COMMAND fuzz-${F_NAME} ${corpus})
+    if(NOT F_LABEL)
+      set(F_LABEL fuzz)
+    endif()
+    set_tests_properties(fuzz-replay-${F_NAME} PROPERTIES LABELS "${F_LABEL};fuzz")
+  endif()
+endfunction()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+if(ORVELLA_FUZZ AND NOT TARGET fuzzers)
+  add_custom_target(fuzzers)
+endif()
