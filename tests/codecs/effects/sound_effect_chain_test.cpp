@@ -1,0 +1,232 @@
+// The chain as the rate converter uses it: bypass, order and requantisation of the three steps,
+// short blocks, settings records, and sox as an independent tone source and level meter.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "codecs/effects/equalizer_tables.h"
+#include "codecs/effects/sound_effect_chain.h"
+#include "effect_test_support.h"
+#include "tests/support/wav_io.h"
+
+namespace {
+
+using namespace effects_test;
+using codecs::GraphicEqualizer;
+using codecs::ReverbEffect;
+using codecs::SoundEffectChain;
+using codecs::SurroundEffect;
+
+using Pcm = std::vector<int16_t>;
+using Gains = std::array<int, GraphicEqualizer::kBandCount>;
+
+Pcm StereoNoise(size_t frames, uint32_t seed)
+{
+    Signal s = Noise(2 * frames, 32767, seed);
+    return Pcm(s.begin(), s.end());
+}
+
+std::unique_ptr<SoundEffectChain> EnabledChain(const Gains& gains, int preset, int level, int filter)
+{
+    auto chain = std::make_unique<SoundEffectChain>();
+    EXPECT_TRUE(chain->Configure(gains.data(), preset, level, filter));
+    chain->SetEnabled(1);
+    return chain;
+}
+
+TEST(SoundEffectChain, LeavesSamplesBitExactWhileDisabled)
+{
+    Pcm in = StereoNoise(3 * 1024, 1);
+    auto chain = std::make_unique<SoundEffectChain>();
+    chain->Configure(Gains{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}.data(), 10, 20, 2);
+    Pcm out = in;
+    chain->ProcessBlock(out.data(), 3 * 1024);  // off at construction
+    EXPECT_EQ(out, in);
+
+    chain->SetEnabled(1);
+    chain->ProcessBlock(out.data(), 1024);
+    EXPECT_NE(out, in);
+    chain->SetEnabled(0);
+    out = in;
+    chain->ProcessBlock(out.data(), 3 * 1024);
+    EXPECT_EQ(out, in);
+}
+
+// Runs reverb, surround and equaliser as separate objects, truncating to 16 bits after each.
+Pcm StepByStep(const Pcm& in, const Gains& gains, int preset, int level, int filter)
+{
+    auto reverb = std::make_unique<ReverbEffect>();
+    auto surround = std::make_unique<SurroundEffect>();
+    auto eq = std::make_unique<GraphicEqualizer>();
+    reverb->SelectPreset(preset);
+    reverb->SetLevel(level);
+    surround->SelectFilter(filter);
+    eq->SetBandGains(gains.data());
+    Pcm out = in;
+    EffectBlock l, r;
+    auto split = [&](size_t f0) {
+        for (size_t n = 0; n < 1024; ++n) {
+            l[n] = out[2 * (f0 + n)];
+            r[n] = out[2 * (f0 + n) + 1];
+        }
+    };
+    auto join = [&](size_t f0) {
+        for (size_t n = 0; n < 1024; ++n) {
+            out[2 * (f0 + n)] = static_cast<int16_t>(std::trunc(l[n]));
+            out[2 * (f0 + n) + 1] = static_cast<int16_t>(std::trunc(r[n]));
+        }
+    };
+    for (size_t f0 = 0; f0 < in.size() / 2; f0 += 1024) {
+        split(f0);
+        reverb->ApplyLeft(l);
+        reverb->ApplyRight(r);
+        join(f0);
+        split(f0);
+        surround->Apply(l, r);
+        join(f0);
+        split(f0);
+        eq->ApplyLeft(l);
+        eq->ApplyRight(r);
+        join(f0);
+    }
+    return out;
+}
+
+TEST(SoundEffectChain, RunsReverbSurroundAndEqualiserInTurnRequantisingBetweenThem)
+{
+    struct Case {
+        Gains gains;
+        int preset, level, filter;
+    };
+    const Case cases[] = {
+        {{12, 12, 12, 12, 12, 12, 12, 12, 12, 12}, 0, 0, 0},
+        {{0, 2, 4, 6, 8, 10, 14, 18, 22, 24}, 5, 20, 2},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 13, 1},
+        {{24, 24, 24, 24, 24, 24, 24, 24, 24, 24}, 3, 7, 3},
+    };
+    Pcm in = StereoNoise(4 * 1024, 2);
+    for (const Case& c : cases) {
+        auto chain = EnabledChain(c.gains, c.preset, c.level, c.filter);
+        Pcm out = in;
+        chain->ProcessBlock(out.data(), 2 * 1024);
+        chain->ProcessBlock(out.data() + 2 * 2 * 1024, 2 * 1024);
+        EXPECT_EQ(out, StepByStep(in, c.gains, c.preset, c.level, c.filter))
+            << "preset " << c.preset << " level " << c.level << " filter " << c.filter;
+    }
+}
+
+TEST(SoundEffectChain, ShortLastBlockIsProcessedAndNothingBeyondItIsTouched)
+{
+    const Gains gains = {0, 3, 6, 9, 12, 15, 18, 21, 24, 12};
+    Pcm in = StereoNoise(1024 + 1024, 4);
+    for (size_t frames : {size_t(1), size_t(300), size_t(1023)}) {
+        auto chain = EnabledChain(gains, 2, 15, 2);
+        Pcm out = in;
+        chain->ProcessBlock(out.data(), 1024 + frames);
+        // The same audio padded with silence to whole blocks gives the same leading frames.
+        Pcm padded(in.begin(), in.begin() + 2 * (1024 + frames));
+        padded.resize(2 * 2048, 0);
+        Pcm expected = StepByStep(padded, gains, 2, 15, 2);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + 2 * (1024 + frames), expected.begin())) << frames;
+        EXPECT_TRUE(std::equal(out.begin() + 2 * (1024 + frames), out.end(), in.begin() + 2 * (1024 + frames)))
+            << frames;
+    }
+}
+
+TEST(SoundEffectChain, SettingsOutOfRangeAreRefusedOrClampedAndTheRestTakenOver)
+{
+    auto chain = std::make_unique<SoundEffectChain>();
+    ASSERT_TRUE(chain->Configure(Gains{12, 12, 12, 12, 12, 12, 12, 12, 12, 12}.data(), 6, 10, 3));
+
+    EXPECT_FALSE(chain->Configure(Gains{12, 12, 12, 12, 12, 12, 12, 12, 12, 12}.data(), 11, 4, 1));
+    EXPECT_EQ(chain->Reverb().Preset(), 6);
+    EXPECT_DOUBLE_EQ(chain->Reverb().Level(), 0.2);
+    EXPECT_EQ(chain->Surround().Filter(), 1);
+
+    EXPECT_FALSE(chain->Configure(Gains{12, 12, 12, 12, 12, 12, 12, 12, 12, 99}.data(), 2, 0, INT_MIN));
+    EXPECT_EQ(chain->Reverb().Preset(), 2);
+    EXPECT_EQ(chain->Surround().Filter(), 1);
+    EXPECT_EQ(chain->Equalizer().BandGain(9), codecs::kEqualizerGains[24]);
+}
+
+// sox makes the tone and measures the levels; only the equaliser changes the sound here.
+class SoundEffectChainSox : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("sox --version >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "sox is not installed";
+        dir_ = std::filesystem::temp_directory_path() /
+               ("effects_sox_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    static std::string Run(const std::string& command)
+    {
+        std::string output;
+        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+        if (pipe == nullptr)
+            return output;
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+        return output;
+    }
+
+    // RMS amplitude of a file after its first half second, as sox measures it.
+    static double RmsAfterSettling(const std::filesystem::path& file)
+    {
+        std::string report = Run("sox '" + file.string() + "' -n trim 0.5 stat");
+        size_t at = report.find("RMS     amplitude:");
+        if (at == std::string::npos)
+            return -1;
+        return std::stod(report.substr(at + 18));
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(SoundEffectChainSox, ToneAtABandCentreComesOutAtTheBandFormulasLevel)
+{
+    struct Case {
+        int band;
+        double hz;
+        int index;
+    };
+    const Case cases[] = {{5, 1600, 0}, {5, 1600, 24}, {1, 100, 0}, {7, 6400, 12}, {9, 15000, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz, gain index " << c.index);
+        auto tone = dir_ / "tone.wav";
+        auto processed = dir_ / "processed.wav";
+        Run("sox -n -r 44100 -c 2 -b 16 '" + tone.string() + "' synth 2 sine " + std::to_string(c.hz) + " vol 0.25");
+        testsupport::WavData wav;
+        std::string error;
+        ASSERT_TRUE(testsupport::ReadWav(tone.string(), &wav, &error)) << error;
+        ASSERT_EQ(wav.channels, 2);
+
+        Gains gains;
+        gains.fill(12);
+        gains[c.band] = c.index;
+        auto chain = EnabledChain(gains, 0, 0, 0);  // reverb and surround neutral
+        chain->ProcessBlock(wav.samples.data(), wav.samples.size() / 2);
+        ASSERT_TRUE(testsupport::WriteWav(processed.string(), wav, &error)) << error;
+
+        double measuredDb = 20 * std::log10(RmsAfterSettling(processed) / RmsAfterSettling(tone));
+        EXPECT_NEAR(measuredDb, 20 * std::log10(EqualizerMagnitude(gains, 2 * std::numbers::pi * c.hz / 44100)), 0.05);
+    }
+}
+
+}  // namespace
