@@ -30,19 +30,28 @@ bool GraphicEqualizer::SetBandGains(const int index[kBandCount])
 void GraphicEqualizer::RunBand(const EffectBlock& u, EffectBlock& acc, int band, BandHistory& h, double gain)
 {
     const EqualizerBandCoefficients& c = kEqualizerBands[band];
-    int p = h.position;
+    // In the ring of three, the slot before the position holds the previous sample's values, the one
+    // after it (the next to be overwritten) those of two samples ago. The loop keeps them in locals.
+    auto back = [&h](int steps) { return (h.position + 3 - steps) % 3; };
+    double u1 = h.in[back(1)], u2 = h.in[back(2)], u3 = h.in[back(3)];
+    double y1 = h.out[back(1)], y2 = h.out[back(2)], y3 = h.out[back(3)];
     for (size_t n = 0; n < kEffectBlockLength; ++n) {
-        // In a ring of three, the slot after p holds the values of two samples ago, the one before p
-        // those of the previous sample.
-        int twoBack = p == 2 ? 0 : p + 1;
-        int oneBack = p == 0 ? 2 : p - 1;
-        h.in[p] = u[n];
-        double y = 2.0 * (c.alpha * (u[n] - h.in[twoBack]) + c.gamma * h.out[oneBack] - c.beta * h.out[twoBack]);
-        h.out[p] = y;
+        double y = 2.0 * (c.alpha * (u[n] - u2) + c.gamma * y1 - c.beta * y2);
         acc[n] += gain * y;
-        p = twoBack;
+        u3 = u2;
+        u2 = u1;
+        u1 = u[n];
+        y3 = y2;
+        y2 = y1;
+        y1 = y;
     }
-    h.position = p;
+    h.position = static_cast<int>((h.position + kEffectBlockLength) % 3);
+    h.in[back(1)] = u1;
+    h.in[back(2)] = u2;
+    h.in[back(3)] = u3;
+    h.out[back(1)] = y1;
+    h.out[back(2)] = y2;
+    h.out[back(3)] = y3;
 }
 
 void GraphicEqualizer::ApplyChannel(ChannelHistory& history, EffectBlock& x)

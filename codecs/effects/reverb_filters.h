@@ -37,8 +37,12 @@ protected:
     void PutAndAdvance(double v)
     {
         line_[write_] = v;
-        read_ = (read_ + 1) % ringLength_;
-        write_ = (write_ + 1) % ringLength_;
+        // Both indexes stay below the ring length, except the read index of a filter whose delay was
+        // never set (512 in a ring of 512); subtracting wraps both like a modulo.
+        if (++read_ >= ringLength_)
+            read_ -= ringLength_;
+        if (++write_ >= ringLength_)
+            write_ -= ringLength_;
     }
 
 private:

@@ -118,10 +118,16 @@ TEST(ReverbAllPass, ImpulseResponseFollowsItsDifferenceEquationForEachPreset)
 
 TEST(ReverbAllPass, StartsWithItsFixedCoefficientsBeforeAnyDelay)
 {
-    ReverbAllPass allPass;
+    auto owned = std::make_unique<ReverbAllPass>();
+    ReverbAllPass& allPass = *owned;
     EXPECT_DOUBLE_EQ(allPass.A(), -0.7);
     EXPECT_DOUBLE_EQ(allPass.B(), 0.51);
     EXPECT_DOUBLE_EQ(allPass.C(), 0.7);
+    // Without a delay the ring is the bare 512-sample lead.
+    Signal y = InBlocks(Impulse(kEffectBlockLength, 1.0), [&](EffectBlock& b) { allPass.Process(b, b); });
+    EXPECT_DOUBLE_EQ(y[0], -0.7);
+    EXPECT_DOUBLE_EQ(y[512], 0.51);
+    EXPECT_DOUBLE_EQ(y[1024 - 1], 0.0);
 }
 
 // Noise with full-scale stretches of both signs that drive the combs into the clamp.
