@@ -3,8 +3,10 @@
 // instead of guarding every read; nothing is ever read outside the buffer.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace codecs {
 
@@ -30,17 +32,19 @@ public:
     {
         if (n == 0)
             return 0;
-        uint64_t pos = pos_;
+        const size_t byte = static_cast<size_t>(pos_ >> 3);
         uint64_t acc = 0;
-        // Gather up to 5 bytes that cover [pos, pos + n).
-        size_t byte = static_cast<size_t>(pos >> 3);
-        for (int i = 0; i < 5; ++i) {
-            acc <<= 8;
-            if (byte + i < size_)
-                acc |= data_[byte + i];
+        if (byte < size_ && size_ - byte >= 8) {
+            // Fast path: one unaligned big-endian load of the 8 bytes at the read position.
+            std::memcpy(&acc, data_ + byte, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                acc = __builtin_bswap64(acc);
+        } else {
+            for (size_t i = 0; i < 8; ++i)
+                acc = (acc << 8) | (byte + i < size_ ? data_[byte + i] : 0);
         }
-        unsigned shift = 40 - static_cast<unsigned>(pos & 7) - n;
-        return static_cast<uint32_t>((acc >> shift) & ((uint64_t(1) << n) - 1));
+        // 8 bytes hold at least 57 bits past the bit offset, enough for 32.
+        return static_cast<uint32_t>((acc << (pos_ & 7)) >> (64 - n));
     }
 
     void Skip(uint64_t n) { pos_ += n; }
