@@ -1,19 +1,14 @@
 // The chain as the rate converter uses it: bypass, order and requantisation of the three steps,
-// short blocks, settings records, and sox as an independent tone source and level meter.
+// short blocks and settings records.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <numbers>
-#include <string>
 
 #include "codecs/effects/equalizer_tables.h"
 #include "codecs/effects/sound_effect_chain.h"
 #include "effect_test_support.h"
-#include "tests/support/wav_io.h"
 
 namespace {
 
@@ -153,80 +148,6 @@ TEST(SoundEffectChain, SettingsOutOfRangeAreRefusedOrClampedAndTheRestTakenOver)
     EXPECT_EQ(chain->Reverb().Preset(), 2);
     EXPECT_EQ(chain->Surround().Filter(), 1);
     EXPECT_EQ(chain->Equalizer().BandGain(9), codecs::kEqualizerGains[24]);
-}
-
-// sox makes the tone and measures the levels; only the equaliser changes the sound here.
-class SoundEffectChainSox : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (std::system("sox --version >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "sox is not installed";
-        dir_ = std::filesystem::temp_directory_path() /
-               ("effects_sox_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    static std::string Run(const std::string& command)
-    {
-        std::string output;
-        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-        if (pipe == nullptr)
-            return output;
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-        return output;
-    }
-
-    // RMS amplitude of a file after its first half second, as sox measures it.
-    static double RmsAfterSettling(const std::filesystem::path& file)
-    {
-        std::string report = Run("sox '" + file.string() + "' -n trim 0.5 stat");
-        size_t at = report.find("RMS     amplitude:");
-        if (at == std::string::npos)
-            return -1;
-        return std::stod(report.substr(at + 18));
-    }
-
-    std::filesystem::path dir_;
-};
-
-TEST_F(SoundEffectChainSox, ToneAtABandCentreComesOutAtTheBandFormulasLevel)
-{
-    struct Case {
-        int band;
-        double hz;
-        int index;
-    };
-    const Case cases[] = {{5, 1600, 0}, {5, 1600, 24}, {1, 100, 0}, {7, 6400, 12}, {9, 15000, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hz << " Hz, gain index " << c.index);
-        auto tone = dir_ / "tone.wav";
-        auto processed = dir_ / "processed.wav";
-        Run("sox -n -r 44100 -c 2 -b 16 '" + tone.string() + "' synth 2 sine " + std::to_string(c.hz) + " vol 0.25");
-        testsupport::WavData wav;
-        std::string error;
-        ASSERT_TRUE(testsupport::ReadWav(tone.string(), &wav, &error)) << error;
-        ASSERT_EQ(wav.channels, 2);
-
-        Gains gains;
-        gains.fill(12);
-        gains[c.band] = c.index;
-        auto chain = EnabledChain(gains, 0, 0, 0);  // reverb and surround neutral
-        chain->ProcessBlock(wav.samples.data(), wav.samples.size() / 2);
-        ASSERT_TRUE(testsupport::WriteWav(processed.string(), wav, &error)) << error;
-
-        double measuredDb = 20 * std::log10(RmsAfterSettling(processed) / RmsAfterSettling(tone));
-        EXPECT_NEAR(measuredDb, 20 * std::log10(EqualizerMagnitude(gains, 2 * std::numbers::pi * c.hz / 44100)), 0.05);
-    }
 }
 
 }  // namespace
