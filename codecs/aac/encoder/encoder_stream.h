@@ -60,6 +60,9 @@ EncoderStream& Stream();
 int RateClassOf(float bitRatePerChannel);
 float InputGainOf(int rateClass, int sampleRate, int channels);
 
+// Sets the separate-channels flag and the cross-mix factors from the block's level difference.
+void DecideChannelCoupling(EncoderStream& s, const float* left, const float* right);
+
 // Encodes one block already de-interleaved and scaled; returns the frame length in bytes.
 uint32_t CodeFrame(EncoderStream& s, float* const* input);
 
