@@ -58,6 +58,26 @@ inline Signal InBlocks(const Signal& x, const std::function<void(EffectBlock&)>&
     return y;
 }
 
+// Splits interleaved stereo 16-bit audio into whole blocks of two channels, runs `apply` on them and
+// writes them back truncated toward zero, as the rate converter does around each effect.
+inline void InStereoBlocks(std::vector<int16_t>& pcm,
+                           const std::function<void(EffectBlock& left, EffectBlock& right)>& apply)
+{
+    EffectBlock left, right;
+    size_t frames = pcm.size() / 2;
+    for (size_t f0 = 0; f0 + kEffectBlockLength <= frames; f0 += kEffectBlockLength) {
+        for (size_t n = 0; n < kEffectBlockLength; ++n) {
+            left[n] = pcm[2 * (f0 + n)];
+            right[n] = pcm[2 * (f0 + n) + 1];
+        }
+        apply(left, right);
+        for (size_t n = 0; n < kEffectBlockLength; ++n) {
+            pcm[2 * (f0 + n)] = static_cast<int16_t>(std::trunc(left[n]));
+            pcm[2 * (f0 + n) + 1] = static_cast<int16_t>(std::trunc(right[n]));
+        }
+    }
+}
+
 inline double Clamp16(double v)
 {
     return v > 32767.0 ? 32767.0 : (v < -32768.0 ? -32768.0 : v);

@@ -64,31 +64,19 @@ Pcm StepByStep(const Pcm& in, const Gains& gains, int preset, int level, int fil
     surround->SelectFilter(filter);
     eq->SetBandGains(gains.data());
     Pcm out = in;
-    EffectBlock l, r;
-    auto split = [&](size_t f0) {
-        for (size_t n = 0; n < 1024; ++n) {
-            l[n] = out[2 * (f0 + n)];
-            r[n] = out[2 * (f0 + n) + 1];
-        }
-    };
-    auto join = [&](size_t f0) {
-        for (size_t n = 0; n < 1024; ++n) {
-            out[2 * (f0 + n)] = static_cast<int16_t>(std::trunc(l[n]));
-            out[2 * (f0 + n) + 1] = static_cast<int16_t>(std::trunc(r[n]));
-        }
-    };
+    // Whole blocks per step, so that each effect sees the previous one's requantised output.
     for (size_t f0 = 0; f0 < in.size() / 2; f0 += 1024) {
-        split(f0);
-        reverb->ApplyLeft(l);
-        reverb->ApplyRight(r);
-        join(f0);
-        split(f0);
-        surround->Apply(l, r);
-        join(f0);
-        split(f0);
-        eq->ApplyLeft(l);
-        eq->ApplyRight(r);
-        join(f0);
+        Pcm block(out.begin() + 2 * f0, out.begin() + 2 * (f0 + 1024));
+        InStereoBlocks(block, [&](EffectBlock& l, EffectBlock& r) {
+            reverb->ApplyLeft(l);
+            reverb->ApplyRight(r);
+        });
+        InStereoBlocks(block, [&](EffectBlock& l, EffectBlock& r) { surround->Apply(l, r); });
+        InStereoBlocks(block, [&](EffectBlock& l, EffectBlock& r) {
+            eq->ApplyLeft(l);
+            eq->ApplyRight(r);
+        });
+        std::copy(block.begin(), block.end(), out.begin() + 2 * f0);
     }
     return out;
 }

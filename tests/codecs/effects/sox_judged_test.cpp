@@ -132,19 +132,7 @@ TEST_F(SoxJudged, SurroundSpreadsALeftToneByTheCascadesResponse)
         double before = Rms(wav, 1);
         auto surround = std::make_unique<SurroundEffect>();
         ASSERT_TRUE(surround->SelectFilter(c.set));
-        EffectBlock left, right;
-        size_t frames = wav.samples.size() / 2;
-        for (size_t f0 = 0; f0 + kEffectBlockLength <= frames; f0 += kEffectBlockLength) {
-            for (size_t n = 0; n < kEffectBlockLength; ++n) {
-                left[n] = wav.samples[2 * (f0 + n)];
-                right[n] = wav.samples[2 * (f0 + n) + 1];
-            }
-            surround->Apply(left, right);
-            for (size_t n = 0; n < kEffectBlockLength; ++n) {
-                wav.samples[2 * (f0 + n)] = static_cast<int16_t>(left[n]);
-                wav.samples[2 * (f0 + n) + 1] = static_cast<int16_t>(right[n]);
-            }
-        }
+        InStereoBlocks(wav.samples, [&](EffectBlock& left, EffectBlock& right) { surround->Apply(left, right); });
         std::complex<double> h = SurroundResponse(c.set, 2 * std::numbers::pi * c.hz / 44100);
         EXPECT_NEAR(Rms(wav, 1) / before, std::abs(1.0 - 0.85 * h), 0.002);
         EXPECT_NEAR(Rms(wav, 2) / before, 0.85 * std::abs(h), 0.002);
