@@ -8,10 +8,14 @@ bool SoundEffectChain::Configure(const int bands[GraphicEqualizer::kBandCount], 
                                  int reverbLevel, int surroundFilter)
 {
     int gains[GraphicEqualizer::kBandCount];
-    std::copy(bands, bands + GraphicEqualizer::kBandCount, gains);
+    if (bands != nullptr)
+        std::copy(bands, bands + GraphicEqualizer::kBandCount, gains);
     bool accepted = reverb_.SelectPreset(reverbPreset);
     reverb_.SetLevel(reverbLevel);
     accepted = surround_.SelectFilter(surroundFilter) && accepted;
+    // Without band gains the equaliser keeps its current ones.
+    if (bands == nullptr)
+        return false;
     accepted = equalizer_.SetBandGains(gains) && accepted;
     return accepted;
 }

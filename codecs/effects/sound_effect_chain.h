@@ -22,7 +22,7 @@ public:
 
     // Takes over one settings record: reverb preset and level, surround filter, then the ten band gain
     // indices. Settings out of range are refused (preset, filter) or clamped (gains) by the effects;
-    // false when any was.
+    // false when any was, or when `bands` is null (the band gains then stay as they were).
     bool Configure(const int bands[GraphicEqualizer::kBandCount], int reverbPreset, int reverbLevel,
                    int surroundFilter);
 

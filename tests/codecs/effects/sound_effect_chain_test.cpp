@@ -136,6 +136,11 @@ TEST(SoundEffectChain, SettingsOutOfRangeAreRefusedOrClampedAndTheRestTakenOver)
     EXPECT_EQ(chain->Reverb().Preset(), 2);
     EXPECT_EQ(chain->Surround().Filter(), 1);
     EXPECT_EQ(chain->Equalizer().BandGain(9), codecs::kEqualizerGains[24]);
+
+    EXPECT_FALSE(chain->Configure(nullptr, 8, 0, 2));
+    EXPECT_EQ(chain->Reverb().Preset(), 8);
+    EXPECT_EQ(chain->Surround().Filter(), 2);
+    EXPECT_EQ(chain->Equalizer().BandGain(9), codecs::kEqualizerGains[24]);
 }
 
 }  // namespace
