@@ -1,0 +1,119 @@
+#include "platform/files/name_match.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "platform/text/codepage.h"
+
+namespace platform::files {
+namespace {
+
+// One UTF-8 character's length from its first byte.
+size_t CharLength(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) return 2;
+    if ((c & 0xF0) == 0xE0) return 3;
+    if ((c & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+std::vector<std::string_view> Characters(std::string_view s) {
+    std::vector<std::string_view> out;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = std::min(CharLength(static_cast<unsigned char>(s[i])), s.size() - i);
+        out.push_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+bool SameCharacter(std::string_view a, std::string_view b) {
+    if (a.size() == 1 && b.size() == 1) {
+        return std::tolower(static_cast<unsigned char>(a[0])) == std::tolower(static_cast<unsigned char>(b[0]));
+    }
+    return a == b;
+}
+
+bool ForbiddenInShortName(unsigned char c) {
+    return c < 0x20 || std::strchr("\"*+,/:;<=>?[\\]| ", c) != nullptr;
+}
+
+}  // namespace
+
+bool HasWildcard(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+
+bool MatchWildcard(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    const auto p = Characters(pattern);
+    const auto n = Characters(name);
+    // Iterative match with one back-track point for the last '*'.
+    size_t pi = 0, ni = 0, star = SIZE_MAX, mark = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == "?" || (p[pi] != "*" && SameCharacter(p[pi], n[ni])))) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == "*") {
+            star = pi++;
+            mark = ni;
+        } else if (star != SIZE_MAX) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == "*") ++pi;
+    // A trailing ".*" also matches a name without a dot ("README" matches "README.*").
+    if (pi + 2 == p.size() && p[pi] == "." && p[pi + 1] == "*") return true;
+    return pi == p.size();
+}
+
+bool IsShortName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return !name.empty();
+    const size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (text::IsCp932LeadByte(c) && i + 1 < name.size()) {
+            ++i;  // a double-byte character; its trail byte may be anything
+            continue;
+        }
+        if (c != '.' && ForbiddenInShortName(c)) return false;
+    }
+    return true;
+}
+
+std::string MakeShortName(std::string_view name, const std::set<std::string>& taken) {
+    // Clean the characters: upper-case letters, '_' for forbidden ones, leading dots and spaces dropped.
+    auto clean = [](std::string_view part, size_t limit) {
+        std::string out;
+        for (size_t i = 0; i < part.size() && out.size() < limit;) {
+            const auto c = static_cast<unsigned char>(part[i]);
+            if (text::IsCp932LeadByte(c) && i + 1 < part.size()) {
+                if (out.size() + 2 > limit) break;  // never split a double-byte character
+                out.append(part.substr(i, 2));
+                i += 2;
+                continue;
+            }
+            if (c != ' ' && c != '.') out += ForbiddenInShortName(c) ? '_' : static_cast<char>(std::toupper(c));
+            ++i;
+        }
+        return out;
+    };
+    const size_t dot = name.rfind('.');
+    const bool hasExt = dot != std::string_view::npos && dot != 0;
+    const std::string base = clean(hasExt ? name.substr(0, dot) : name, 8);
+    const std::string ext = hasExt ? clean(name.substr(dot + 1), 3) : std::string();
+    for (int n = 1; n < 1000000; ++n) {
+        const std::string tail = "~" + std::to_string(n);
+        std::string stem = clean(base, 8 - tail.size());
+        std::string alias = (stem.empty() ? std::string("_") : stem) + tail + (ext.empty() ? "" : "." + ext);
+        if (taken.count(alias) == 0) return alias;
+    }
+    return "_~0";
+}
+
+}  // namespace platform::files

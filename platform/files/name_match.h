@@ -1,0 +1,20 @@
+// File name rules shared by the find calls and the volumes: wildcard matching and 8.3 aliases.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace platform::files {
+
+// `*` matches any run, `?` one character; letters compare without regard to (ASCII) case; "*.*" matches
+// every name, with or without a dot. Both are UTF-8.
+bool MatchWildcard(std::string_view pattern, std::string_view name);
+bool HasWildcard(std::string_view pattern);
+
+// True when a code page 932 name already fits 8.3 (at most 8 + 3 bytes, one dot, no forbidden characters).
+bool IsShortName(std::string_view cp932Name);
+// The 8.3 alias of a code page 932 name ("LONGNA~1.TXT"), not in `taken` (upper-case aliases).
+std::string MakeShortName(std::string_view cp932Name, const std::set<std::string>& taken);
+
+}  // namespace platform::files

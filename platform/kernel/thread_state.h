@@ -1,0 +1,47 @@
+// Internal: the layer's record of one thread, shared by the thread and wait code.
+#pragma once
+
+#include <pthread.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/kernel/handles.h"
+#include "platform/kernel/wait.h"
+
+namespace platform::kernel {
+
+// Fields marked "layer" are guarded by the layer lock.
+struct ThreadState {
+    DWORD id = 0;
+    int suspendCount = 0;     // layer
+    bool parked = false;      // layer
+    bool blocked = false;     // layer; blocked in a wait, looking again at each change
+    bool exited = false;      // layer
+    DWORD exitCode = 259;     // layer; STILL_ACTIVE until the thread ends
+    int priority = 0;         // layer
+    ThreadWaitHook* hook = nullptr;                     // only the thread itself changes it
+    pthread_t native{};
+    bool nativeKnown = false;
+};
+
+class ThreadObject : public KernelObject {
+public:
+    explicit ThreadObject(std::shared_ptr<ThreadState> state) : state_(std::move(state)) {}
+    bool IsWaitable() const override { return true; }
+    bool IsSignalled(DWORD) const override { return state_->exited; }
+    ThreadState& State() { return *state_; }
+
+private:
+    std::shared_ptr<ThreadState> state_;
+};
+
+ThreadState& CurrentThreadState();
+// Blocks, with the layer lock held in `lock`, while the thread is suspended.
+void ParkWhileSuspendedLocked(std::unique_lock<std::mutex>& lock, ThreadState& self);
+// Blocks, with the layer lock held in `lock`, until the next NotifyWaiters() or park.
+void WaitForLayerChangeLocked(std::unique_lock<std::mutex>& lock);
+// Under the layer lock: gives up every mutex the ending thread still owns, marking them abandoned.
+void AbandonMutexesLocked(ThreadState& self);
+
+}  // namespace platform::kernel

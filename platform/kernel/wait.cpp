@@ -1,0 +1,207 @@
+#include "platform/kernel/wait.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <vector>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/thread_state.h"
+#include "platform/kernel/threads.h"
+
+namespace platform::kernel {
+namespace {
+
+// A wait in progress, listed so that PulseEvent can end the waits it alone satisfies.
+struct WaitRecord {
+    ThreadState* thread;
+    std::span<const std::shared_ptr<KernelObject>> objects;
+    bool waitAll;
+    bool done = false;
+    DWORD result = WAIT_FAILED;
+};
+
+struct WaitState {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<WaitRecord*> active;
+};
+
+WaitState& State() {
+    static WaitState* state = new WaitState;  // never destroyed: threads may wait while the process exits
+    return *state;
+}
+
+bool TrySatisfyLocked(WaitRecord& record) {
+    const DWORD tid = record.thread->id;
+    const auto& objects = record.objects;
+    if (objects.empty()) return false;
+    if (record.waitAll) {
+        for (const auto& object : objects) {
+            if (!object->IsSignalled(tid)) return false;
+        }
+        DWORD result = WAIT_OBJECT_0;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (objects[i]->ConsumeWait(tid) && result == WAIT_OBJECT_0) {
+                result = WAIT_ABANDONED_0 + static_cast<DWORD>(i);
+            }
+        }
+        record.result = result;
+        record.done = true;
+        return true;
+    }
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i]->IsSignalled(tid)) {
+            const bool abandoned = objects[i]->ConsumeWait(tid);
+            record.result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
+            record.done = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::mutex& LayerMutex() { return State().lock; }
+
+void NotifyWaiters() {
+    WaitState& s = State();
+    // Taking the lock orders this wake after any waiter's last look at its objects.
+    { std::lock_guard<std::mutex> guard(s.lock); }
+    s.changed.notify_all();
+}
+
+void SetCurrentThreadWaitHook(ThreadWaitHook* hook) { CurrentThreadState().hook = hook; }
+
+ThreadWaitHook* CurrentThreadWaitHook() { return CurrentThreadState().hook; }
+
+void ParkWhileSuspendedLocked(std::unique_lock<std::mutex>& lock, ThreadState& self) {
+    WaitState& s = State();
+    while (self.suspendCount > 0) {
+        if (!self.parked) {
+            self.parked = true;
+            s.changed.notify_all();
+        }
+        s.changed.wait(lock);
+    }
+    self.parked = false;
+}
+
+void WaitForLayerChangeLocked(std::unique_lock<std::mutex>& lock) { State().changed.wait(lock); }
+
+void SatisfyBlockedWaitsLocked(KernelObject& object) {
+    for (WaitRecord* record : State().active) {
+        if (record->done || record->thread->suspendCount > 0) continue;
+        const bool involved = std::any_of(record->objects.begin(), record->objects.end(),
+                                          [&](const auto& o) { return o.get() == &object; });
+        if (involved) TrySatisfyLocked(*record);
+    }
+}
+
+DWORD WaitForObjects(std::span<const std::shared_ptr<KernelObject>> objects, const WaitOptions& options) {
+    if (objects.size() > MAXIMUM_WAIT_OBJECTS) return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (!objects[i] || !objects[i]->IsWaitable()) return FailWith(ERROR_INVALID_HANDLE, WAIT_FAILED);
+        if (options.waitAll) {
+            for (size_t j = 0; j < i; ++j) {
+                if (objects[j] == objects[i]) return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
+            }
+        }
+    }
+    ThreadState& self = CurrentThreadState();
+    ThreadWaitHook* hook = self.hook;
+    const DWORD inputResult = WAIT_OBJECT_0 + static_cast<DWORD>(objects.size());
+    const uint64_t deadline =
+        options.timeoutMs == INFINITE ? UINT64_MAX : clock::NowMs() + options.timeoutMs;
+
+    WaitState& s = State();
+    WaitRecord record{&self, objects, options.waitAll};
+    std::unique_lock<std::mutex> lock(s.lock);
+    s.active.push_back(&record);
+    struct Unlist {
+        WaitState& s;
+        WaitRecord* r;
+        ~Unlist() { s.active.erase(std::find(s.active.begin(), s.active.end(), r)); }
+    } unlist{s, &record};
+    struct Unblock {
+        ThreadState& t;
+        ~Unblock() { t.blocked = false; }
+    } unblock{self};
+
+    for (;;) {
+        if (!record.done && self.suspendCount > 0) {
+            ParkWhileSuspendedLocked(lock, self);
+            continue;
+        }
+        if (record.done || TrySatisfyLocked(record)) return record.result;
+        if (hook != nullptr && options.runSentWork && hook->HasSentWork()) {
+            self.blocked = false;
+            lock.unlock();
+            hook->RunSentWork();
+            lock.lock();
+            continue;
+        }
+        if (hook != nullptr && options.wakeMask != 0 && hook->HasInput(options.wakeMask)) return inputResult;
+        const uint64_t now = clock::NowMs();
+        if (now >= deadline) return WAIT_TIMEOUT;
+        if (!self.blocked) {
+            self.blocked = true;
+            s.changed.notify_all();  // for WaitUntilThreadBlocked
+        }
+        if (clock::IsManual()) {
+            s.changed.wait(lock);
+        } else {
+            uint64_t until = deadline;
+            if (hook != nullptr && options.wakeMask != 0) until = std::min(until, hook->NextDeadlineMs());
+            if (until == UINT64_MAX) {
+                s.changed.wait(lock);
+            } else if (until > now) {
+                s.changed.wait_for(lock, std::chrono::milliseconds(until - now));
+            }
+        }
+    }
+}
+
+DWORD WaitForHandles(std::span<const HANDLE> handles, const WaitOptions& options) {
+    if (handles.size() > MAXIMUM_WAIT_OBJECTS) return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
+    std::vector<std::shared_ptr<KernelObject>> objects;
+    objects.reserve(handles.size());
+    for (HANDLE h : handles) {
+        auto object = LookupHandle(h);
+        if (!object) return FailWith(ERROR_INVALID_HANDLE, WAIT_FAILED);
+        objects.push_back(std::move(object));
+    }
+    return WaitForObjects(objects, options);
+}
+
+}  // namespace platform::kernel
+
+using namespace platform::kernel;
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    WaitOptions options;
+    options.timeoutMs = milliseconds;
+    return WaitForHandles(std::span<const HANDLE>(&handle, 1), options);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+    if (count == 0 || handles == nullptr) return platform::FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
+    WaitOptions options;
+    options.waitAll = waitAll != FALSE;
+    options.timeoutMs = milliseconds;
+    return WaitForHandles(std::span<const HANDLE>(handles, count), options);
+}
+
+void Sleep(DWORD milliseconds) {
+    if (milliseconds == 0) {
+        WaitPoint();
+        sched_yield();
+        return;
+    }
+    WaitOptions options;
+    options.timeoutMs = milliseconds;
+    WaitForObjects({}, options);
+}

@@ -1,0 +1,21 @@
+// The umbrella header of the platform layer: the Win32 vocabulary the system uses. Each service adds
+// its header here.
+#pragma once
+
+#include "platform/types.h"
+
+#include "platform/kernel/errors.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/wait.h"
+#include "platform/kernel/threads.h"
+#include "platform/kernel/sync.h"
+
+#include "platform/text/codepage.h"
+#include "platform/debug/debug.h"
+
+#include "platform/files/volume.h"
+#include "platform/files/devices.h"
+#include "platform/files/files.h"
+#include "platform/drives/drives.h"
+#include "platform/drives/paths.h"
