@@ -1,0 +1,172 @@
+#include "codecs/mp3/huffman_decoder.h"
+
+#include <algorithm>
+
+#include "codecs/mp3/huffman_tables.h"
+
+namespace mp3 {
+
+HuffmanLookup::HuffmanLookup(const uint16_t* codes, const uint8_t* lengths, int count)
+{
+    entries_.assign(size_t(1) << kRootBits, 0);
+    // Codes longer than the root: group them by their root prefix and give each group a sub-table
+    // as deep as its longest code.
+    std::vector<int> subBits(size_t(1) << kRootBits, 0);
+    for (int s = 0; s < count; ++s) {
+        const int len = lengths[s];
+        if (len > kRootBits) {
+            const uint32_t prefix = codes[s] >> (len - kRootBits);
+            subBits[prefix] = std::max(subBits[prefix], len - kRootBits);
+        }
+    }
+    for (uint32_t prefix = 0; prefix < subBits.size(); ++prefix) {
+        if (subBits[prefix] == 0)
+            continue;
+        const uint32_t offset = static_cast<uint32_t>(entries_.size());
+        entries_[prefix] = offset | (uint32_t(subBits[prefix]) << 24);
+        entries_.resize(entries_.size() + (size_t(1) << subBits[prefix]), 0);
+    }
+    for (int s = 0; s < count; ++s) {
+        const int len = lengths[s];
+        const uint32_t leaf = kLeaf | uint32_t(s) | (uint32_t(len) << 8);
+        if (len <= kRootBits) {
+            const uint32_t first = uint32_t(codes[s]) << (kRootBits - len);
+            for (uint32_t i = 0; i < (1u << (kRootBits - len)); ++i)
+                entries_[first + i] = leaf;
+        } else {
+            const uint32_t prefix = codes[s] >> (len - kRootBits);
+            const uint32_t link = entries_[prefix];
+            const int bits = static_cast<int>(link >> 24);
+            const int rest = len - kRootBits;
+            const uint32_t tail = codes[s] & ((1u << rest) - 1);
+            const uint32_t first = (link & 0xFFFFFF) + (tail << (bits - rest));
+            for (uint32_t i = 0; i < (1u << (bits - rest)); ++i)
+                entries_[first + i] = leaf;
+        }
+    }
+}
+
+int HuffmanLookup::Decode(codecs::BitReader& br) const
+{
+    uint32_t e = entries_[br.Peek(kRootBits)];
+    if (e & kLeaf) {
+        br.Skip((e >> 8) & 0xFF);
+        return static_cast<int>(e & 0xFF);
+    }
+    if (e == 0) {
+        br.Skip(kRootBits);
+        return -1;
+    }
+    const int bits = static_cast<int>(e >> 24);
+    const uint32_t both = br.Peek(kRootBits + bits);
+    const uint32_t sub = entries_[(e & 0xFFFFFF) + (both & ((1u << bits) - 1))];
+    if (!(sub & kLeaf)) {
+        br.Skip(kRootBits + bits);
+        return -1;
+    }
+    br.Skip((sub >> 8) & 0xFF);
+    return static_cast<int>(sub & 0xFF);
+}
+
+HuffmanDecoder::HuffmanDecoder()
+{
+    for (int n = 0; n < kHuffmanTableCount; ++n) {
+        const HuffmanPairCode& t = PairCodeTable(n);
+        if (t.size > 0)
+            pairs_[n] = HuffmanLookup(t.codes, t.lengths, t.size * t.size);
+    }
+    for (int n = 0; n < 2; ++n) {
+        uint16_t codes[16];
+        for (int i = 0; i < 16; ++i)
+            codes[i] = QuadCodes(n)[i];
+        quads_[n] = HuffmanLookup(codes, QuadLengths(n), 16);
+    }
+}
+
+int HuffmanDecoder::DecodeGranule(codecs::BitReader& br, const GranuleChannelInfo& g, const ScaleFactorBands& bands,
+                                  bool mpeg1, uint64_t part2Start, QuantisedLines& q, const Diagnostics& log) const
+{
+    q.fill(0);
+    const uint64_t end = part2Start + g.part2_3_length;
+
+    // Region boundaries; the counts come from the stream, so the band index is kept inside the table.
+    int region1;
+    int region2;
+    if (g.ShortBlocks()) {
+        region1 = 36;
+        region2 = kLinesPerGranule;
+    } else if (!mpeg1 && g.window_switching_flag) {
+        region1 = 54;
+        region2 = kLinesPerGranule;
+    } else {
+        region1 = bands.longBounds[std::min<unsigned>(g.region0_count + 1, 22)];
+        region2 = bands.longBounds[std::min<unsigned>(g.region0_count + g.region1_count + 2, 22)];
+    }
+    const int bigEnd = std::min<int>(static_cast<int>(g.big_values) * 2, kLinesPerGranule);
+
+    int i = 0;
+    for (int region = 0; region < 3 && i < bigEnd; ++region) {
+        const int regionEnd = std::min(bigEnd, region == 0 ? region1 : region == 1 ? region2 : kLinesPerGranule);
+        const int tableIndex = static_cast<int>(g.table_select[region]);
+        const HuffmanPairCode& table = PairCodeTable(tableIndex);
+        if (table.size == 0) {
+            i = std::max(i, regionEnd);
+            continue;
+        }
+        const HuffmanLookup& lookup = pairs_[tableIndex];
+        const unsigned linbits = static_cast<unsigned>(table.linbits);
+        for (; i < regionEnd; i += 2) {
+            const int symbol = lookup.Decode(br);
+            int x = 0;
+            int y = 0;
+            if (symbol < 0) {
+                log.Emit(DiagnosticStream::kOut, "Illegal Huffman code in data.\n");
+            } else {
+                x = symbol / table.size;
+                y = symbol % table.size;
+            }
+            if (x == 15 && linbits)
+                x += static_cast<int>(br.Read(linbits));
+            if (x && br.ReadBit())
+                x = -x;
+            if (y == 15 && linbits)
+                y += static_cast<int>(br.Read(linbits));
+            if (y && br.ReadBit())
+                y = -y;
+            q[i] = x;
+            q[i + 1] = y;
+        }
+    }
+    i = bigEnd;
+
+    // Count1 region: quadruples until the granule's bits are used up.
+    const HuffmanLookup& quad = quads_[g.count1table_select & 1];
+    int lastQuad = -1;
+    while (br.Position() < end && i < kLinesPerGranule) {
+        int symbol = quad.Decode(br);
+        if (symbol < 0) {
+            log.Emit(DiagnosticStream::kOut, "Illegal Huffman code in data.\n");
+            symbol = 0;
+        }
+        int v[4] = {(symbol >> 3) & 1, (symbol >> 2) & 1, (symbol >> 1) & 1, symbol & 1};
+        for (int& value : v)
+            if (value && br.ReadBit())
+                value = -value;
+        for (int k = 0; k < 4 && i + k < kLinesPerGranule; ++k)
+            q[i + k] = v[k];
+        lastQuad = i;
+        i += 4;
+    }
+    if (br.Position() > end) {
+        // The last quadruple ran past the granule's bits: it was not meant to be there.
+        if (lastQuad >= 0) {
+            for (int k = lastQuad; k < lastQuad + 4 && k < kLinesPerGranule; ++k)
+                q[k] = 0;
+            i = lastQuad;
+        }
+    }
+    br.Seek(end);
+    return std::min(i, kLinesPerGranule);
+}
+
+}  // namespace mp3

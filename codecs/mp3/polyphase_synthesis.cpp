@@ -1,0 +1,100 @@
+#include "codecs/mp3/polyphase_synthesis.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace mp3 {
+namespace {
+
+// Fast DCT-II (X[m] = sum s[k] cos((2k + 1) m pi / 2n)) by even/odd splitting; the odd half is
+// scaled by 1 / (2 cos((2k + 1) pi / 2n)) = c[(2k + 1) * 32 / n].
+template <int N>
+void Dct(const double* in, double* out, const double* c)
+{
+    if constexpr (N == 1) {
+        out[0] = in[0];
+    } else {
+        constexpr int H = N / 2;
+        double even[H];
+        double odd[H];
+        for (int k = 0; k < H; ++k) {
+            even[k] = in[k] + in[N - 1 - k];
+            odd[k] = (in[k] - in[N - 1 - k]) * c[(2 * k + 1) * 32 / N];
+        }
+        double e[H];
+        double o[H];
+        Dct<H>(even, e, c);
+        Dct<H>(odd, o, c);
+        for (int j = 0; j < H; ++j) {
+            out[2 * j] = e[j];
+            out[2 * j + 1] = o[j] + (j + 1 < H ? o[j + 1] : 0.0);
+        }
+    }
+}
+
+}  // namespace
+
+double MatrixingCoefficient(int i)
+{
+    const double exact = 1.0 / (2.0 * std::cos(i * std::numbers::pi / 64.0));
+    return std::round(exact * 1e9) * 1e-9;
+}
+
+int16_t ToPcm16(double sum, int* clipped)
+{
+    const double scaled = sum * 32768.0;
+    if (scaled >= 32767.5) {
+        ++*clipped;
+        return 32767;
+    }
+    if (scaled < -32768.5) {
+        ++*clipped;
+        return -32768;
+    }
+    return static_cast<int16_t>(std::lround(scaled));
+}
+
+PolyphaseSynthesis::PolyphaseSynthesis()
+{
+    BuildSynthesisWindow(window_);
+    for (int i = 0; i < 32; ++i)
+        c_[i] = MatrixingCoefficient(i);
+}
+
+void PolyphaseSynthesis::Matrix(const double s[32], double v[64]) const
+{
+    double x[32];
+    Dct<32>(s, x, c_);
+    // V[i] = X[i + 16] for i < 16, 0 at 16, -X[48 - i] up to 47, -X[i - 48] from 48.
+    for (int i = 0; i < 16; ++i)
+        v[i] = x[i + 16];
+    v[16] = 0.0;
+    for (int i = 17; i < 48; ++i)
+        v[i] = -x[48 - i];
+    for (int i = 48; i < 64; ++i)
+        v[i] = -x[i - 48];
+}
+
+int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory& h, int16_t* pcm, int stride) const
+{
+    int clipped = 0;
+    for (int slot = 0; slot < kLinesPerSubband; ++slot) {
+        h.offset = (h.offset - 64) & (kSynthesisHistory - 1);
+        double s[32];
+        for (int sb = 0; sb < 32; ++sb)
+            s[sb] = samples[sb * kLinesPerSubband + slot];
+        double v[64];
+        Matrix(s, v);
+        for (int i = 0; i < 64; ++i)
+            h.v[(h.offset + i) & (kSynthesisHistory - 1)] = v[i];
+        for (int j = 0; j < 32; ++j) {
+            double sum = 0.0;
+            for (int i = 0; i < 16; ++i)
+                sum += window_[j + 32 * i] * h.v[(h.offset + j + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1)];
+            pcm[(32 * slot + j) * stride] = ToPcm16(sum, &clipped);
+        }
+    }
+    return clipped;
+}
+
+}  // namespace mp3

@@ -1,0 +1,45 @@
+// The polyphase synthesis filter bank: matrixing into the circular V vector, windowing with D[i]
+// and conversion to 16-bit samples with clipping.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "codecs/mp3/layer3_types.h"
+#include "codecs/mp3/synthesis_window.h"
+
+namespace mp3 {
+
+constexpr int kSynthesisHistory = 1024;
+
+// The matrixing coefficients c[i] = 1 / (2 cos(i pi / 64)), rounded to nine decimal places.
+double MatrixingCoefficient(int i);
+
+// One channel's history: the circular V vector and its write offset.
+struct SynthesisHistory {
+    std::array<double, kSynthesisHistory> v{};
+    int offset = 64;
+};
+
+// Converts a window sum to a 16-bit sample: x 32768, rounded to the nearest integer (halves away
+// from zero), clipped to the 16-bit range; *clipped counts the clipped samples. Rounding, not
+// truncation toward zero: truncation biases every sample toward zero by half a step.
+int16_t ToPcm16(double sum, int* clipped);
+
+class PolyphaseSynthesis {
+public:
+    PolyphaseSynthesis();
+
+    // Runs the 18 time slots of one granule and channel: samples[sb * 18 + s] is time sample s of
+    // subband sb. Writes 576 samples to pcm[0], pcm[stride], ... and returns the clipped count.
+    int Synthesize(const GranuleLines& samples, SynthesisHistory& history, int16_t* pcm, int stride) const;
+
+    // The 32-point matrixing of one time slot into 64 values V[0..63] (direct form equivalent).
+    void Matrix(const double s[32], double v[64]) const;
+
+private:
+    double window_[kSynthesisWindowSize];
+    double c_[32];
+};
+
+}  // namespace mp3
