@@ -1,13 +1,17 @@
 #include "platform/scsi/scsi_devices.h"
 
+#include "platform/drives/drives.h"
 #include "platform/files/devices.h"
 #include "platform/scsi/pass_through.h"
+#include "platform/scsi/sg_io_target.h"
+#include "platform/scsi/sim_card_reader.h"
 
 #include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <strings.h>
+#include <unistd.h>
 
 namespace scsi {
 
@@ -15,8 +19,9 @@ namespace {
 
 class DiskDevice final : public platform::files::FileObject {
 public:
-    DiskDevice(std::shared_ptr<Target> target, DWORD number, std::weak_ptr<platform::files::Volume> volume)
-        : target_(std::move(target)), number_(number), volume_(std::move(volume))
+    // `letter` is the drive of a "\\.\X:" open, 0 for a whole-disk name.
+    DiskDevice(std::shared_ptr<Target> target, DWORD number, char letter)
+        : target_(std::move(target)), number_(number), letter_(letter)
     {
     }
 
@@ -36,7 +41,7 @@ public:
             return ERROR_SUCCESS;
         }
         default:
-            if (auto volume = volume_.lock())
+            if (auto volume = letter_ ? platform::drives::VolumeForDrive(letter_) : nullptr)
                 return volume->IoControl(code, in, inSize, out, outSize, returned);
             return ERROR_INVALID_FUNCTION;
         }
@@ -45,13 +50,12 @@ public:
 private:
     std::shared_ptr<Target> target_;
     DWORD number_;
-    std::weak_ptr<platform::files::Volume> volume_;
+    char letter_;
 };
 
 struct Disk {
     std::shared_ptr<Target> target;
     DWORD number = 0;
-    std::weak_ptr<platform::files::Volume> volume;
 };
 
 struct Registry {
@@ -73,12 +77,12 @@ DWORD OpenByName(const std::string& name, DWORD, std::shared_ptr<platform::files
     Registry& r = Disks();
     std::lock_guard guard(r.lock);
     const Disk* found = nullptr;
-    bool isVolume = false;
+    char letter = 0;
     if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
         auto it = r.disks.find(char(std::toupper(static_cast<unsigned char>(name[0]))));
         if (it != r.disks.end()) {
             found = &it->second;
-            isVolume = true;
+            letter = it->first;
         }
     } else if (constexpr char prefix[] = "PhysicalDrive"; name.size() > sizeof prefix - 1 &&
                                                          name.size() <= sizeof prefix + 3 &&
@@ -96,8 +100,7 @@ DWORD OpenByName(const std::string& name, DWORD, std::shared_ptr<platform::files
     }
     if (!found)
         return ERROR_FILE_NOT_FOUND;
-    *device = std::make_shared<DiskDevice>(found->target, found->number,
-                                           isVolume ? found->volume : std::weak_ptr<platform::files::Volume>());
+    *device = std::make_shared<DiskDevice>(found->target, found->number, letter);
     return ERROR_SUCCESS;
 }
 
@@ -134,18 +137,30 @@ std::shared_ptr<Target> AttachedTarget(char letter)
     return it == r.disks.end() ? nullptr : it->second.target;
 }
 
-void SetDiskVolumeControl(char letter, std::weak_ptr<platform::files::Volume> volume)
+std::shared_ptr<platform::files::FileObject> AdoptDiskDescriptor(int fd)
 {
-    Registry& r = Disks();
-    std::lock_guard guard(r.lock);
-    auto it = r.disks.find(char(std::toupper(static_cast<unsigned char>(letter))));
-    if (it != r.disks.end())
-        it->second.volume = std::move(volume);
+    {
+        Registry& r = Disks();
+        std::lock_guard guard(r.lock);
+        for (const auto& [letter, disk] : r.disks) {
+            if (disk.target->IsServedBy(fd)) {
+                ::close(fd);
+                return std::make_shared<DiskDevice>(disk.target, disk.number, 0);
+            }
+        }
+    }
+    std::shared_ptr<Target> target = SgIoTarget::Adopt(fd);
+    if (!target)
+        return nullptr;
+    return std::make_shared<DiskDevice>(std::move(target), 0, 0);
 }
 
-std::shared_ptr<platform::files::FileObject> MakeDiskDevice(std::shared_ptr<Target> target, DWORD deviceNumber)
+bool IsCardReader(Target& target)
 {
-    return std::make_shared<DiskDevice>(std::move(target), deviceNumber, std::weak_ptr<platform::files::Volume>());
+    const uint8_t inquiry[6] = {kOpInquiry, 0, 0, 0, kInquiryAnswerLength, 0};
+    uint8_t answer[kInquiryAnswerLength] = {};
+    Outcome o = target.Execute(inquiry, Direction::In, answer);
+    return o.transportError == 0 && o.status == kStatusGood && std::memcmp(answer + 36, kReaderSignature, 8) == 0;
 }
 
 }  // namespace scsi

@@ -1,7 +1,8 @@
 // Whole-disk SCSI devices in the \\.\ namespace. Attaching a target to a drive letter makes
 // "\\.\X:" and "\\.\PhysicalDriveN" open a device whose DeviceIoControl serves
 // IOCTL_SCSI_PASS_THROUGH_DIRECT (run against the target) and IOCTL_STORAGE_GET_DEVICE_NUMBER.
-// Other control codes sent to "\\.\X:" go to the drive's volume when one is given.
+// Other control codes sent to "\\.\X:" (volume locks and dismounts) go to the drive's volume in the
+// drive table.
 #pragma once
 
 #include "platform/files/volume.h"
@@ -18,11 +19,12 @@ DWORD AttachDisk(char letter, std::shared_ptr<Target> target);
 void DetachDisk(char letter);
 // The target attached to `letter`, or null.
 std::shared_ptr<Target> AttachedTarget(char letter);
-// Gives "\\.\X:" a volume that answers the control codes the SCSI device does not serve (volume
-// locks and dismounts).
-void SetDiskVolumeControl(char letter, std::weak_ptr<platform::files::Volume> volume);
+// The device object for a descriptor received from the device-handle broker: the attached disk it
+// stands for, else a real device spoken to over SG_IO. Takes ownership of `fd`; null when the
+// descriptor is neither.
+std::shared_ptr<platform::files::FileObject> AdoptDiskDescriptor(int fd);
 
-// A device object over `target` that is not in the namespace (a handle the broker handed over).
-std::shared_ptr<platform::files::FileObject> MakeDiskDevice(std::shared_ptr<Target> target, DWORD deviceNumber);
+// INQUIRY on `target` answered with the card reader's signature.
+bool IsCardReader(Target& target);
 
 }  // namespace scsi

@@ -60,6 +60,16 @@ public:
     // Runs one command. `buffer` is the data-in destination or the data-out source; its size is the
     // transfer length of the request (empty for commands without data).
     virtual Outcome Execute(std::span<const uint8_t> cdb, Direction direction, std::span<uint8_t> buffer) = 0;
+
+    // The device-handle broker passes targets between processes as file descriptors: a new descriptor
+    // of what stands behind this target (-1 when there is none), and whether a received descriptor
+    // is this target.
+    virtual int OpenDescriptor() const { return -1; }
+    virtual bool IsServedBy(int fd) const
+    {
+        (void)fd;
+        return false;
+    }
 };
 
 }  // namespace scsi

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace scsi {
@@ -36,6 +37,19 @@ std::unique_ptr<SgIoTarget> SgIoTarget::Open(const std::string& path)
     if (fd < 0)
         return nullptr;
     return Adopt(fd);
+}
+
+int SgIoTarget::OpenDescriptor() const
+{
+    return ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+}
+
+bool SgIoTarget::IsServedBy(int fd) const
+{
+    struct stat mine {}, theirs {};
+    if (::fstat(fd_, &mine) != 0 || ::fstat(fd, &theirs) != 0)
+        return false;
+    return mine.st_rdev == theirs.st_rdev && mine.st_rdev != 0;
 }
 
 SgIoTarget::~SgIoTarget()

@@ -19,7 +19,8 @@ public:
 
     Outcome Execute(std::span<const uint8_t> cdb, Direction direction, std::span<uint8_t> buffer) override;
 
-    int Fd() const { return fd_; }
+    int OpenDescriptor() const override;
+    bool IsServedBy(int fd) const override;
 
 private:
     explicit SgIoTarget(int fd) : fd_(fd) {}

@@ -205,7 +205,12 @@ CardIo SimCardReader::WriteSectors(uint64_t first, uint32_t count, std::span<con
     return CheckedIo(true, first, count, const_cast<uint8_t*>(in.data()), in.size());
 }
 
-bool SimCardReader::IsImageOf(int fd) const
+int SimCardReader::OpenDescriptor() const
+{
+    return ::open(imagePath_.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+bool SimCardReader::IsServedBy(int fd) const
 {
     struct stat mine {}, theirs {};
     if (::fstat(fd_, &mine) != 0 || ::fstat(fd, &theirs) != 0)

@@ -68,8 +68,10 @@ public:
     CardIo WriteSectors(uint64_t first, uint32_t count, std::span<const uint8_t> in);
 
     const std::string& ImagePath() const { return imagePath_; }
+    // The image file, opened again read-write.
+    int OpenDescriptor() const override;
     // True when `fd` refers to this reader's image file (same device and inode).
-    bool IsImageOf(int fd) const;
+    bool IsServedBy(int fd) const override;
 
     bool Present() const;
     bool WriteProtected() const;

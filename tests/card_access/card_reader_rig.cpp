@@ -1,0 +1,92 @@
+#include "card_reader_rig.h"
+
+#include "platform/drives/drives.h"
+#include "platform/scsi/scsi_devices.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace cardtest {
+
+scsi::Outcome RecordingTarget::Execute(std::span<const uint8_t> cdb, scsi::Direction direction,
+                                       std::span<uint8_t> buffer)
+{
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back({{cdb.begin(), cdb.end()}, direction, buffer.size()});
+    }
+    return inner_->Execute(cdb, direction, buffer);
+}
+
+std::vector<Command> RecordingTarget::Take()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(commands_, {});
+}
+
+std::vector<uint8_t> RecordingTarget::Opcodes() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<uint8_t> ops;
+    for (const Command& c : commands_)
+        ops.push_back(c.cdb.empty() ? 0xFF : c.cdb[0]);
+    return ops;
+}
+
+void CardReaderRig::SetUp()
+{
+    char pattern[] = "/tmp/cardaccess-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ::setenv("ORVELLA_CARD_LOCK", Temp("card.lock").c_str(), 1);
+    ::setenv("ORVELLA_BROKER_SOCKET", Temp("broker.sock").c_str(), 1);
+    platform::drives::ClearDrives();
+    AddPlainDrive('C', 3 /* DRIVE_FIXED */);
+    readers_.reserve(8);
+    DDSetPlatformClass(DD_PLATFORM_NT5);
+    ASSERT_EQ(DDSysInit(), DD_OK);
+}
+
+void CardReaderRig::TearDown()
+{
+    DDSysFini();
+    for (char letter : letters_) {
+        scsi::DetachDisk(letter);
+        platform::drives::UnmapDrive(letter);
+    }
+    readers_.clear();
+    std::filesystem::remove_all(dir_);
+}
+
+void CardReaderRig::AddPlainDrive(char letter, UINT driveType)
+{
+    std::filesystem::path folder = Temp(std::string(1, letter));
+    std::filesystem::create_directories(folder);
+    platform::drives::MapDirectoryDrive(letter, folder.string(), driveType);
+    letters_.push_back(letter);
+}
+
+Reader& CardReaderRig::AddReader(char letter, uint64_t sectors, UINT driveType)
+{
+    AddPlainDrive(letter, driveType);
+    Reader r;
+    r.image = Temp(std::string(1, letter) + ".img").string();
+    std::ofstream(r.image, std::ios::binary).close();
+    std::filesystem::resize_file(r.image, sectors * scsi::kCardSectorSize);
+    scsi::SimCardReaderSettings settings;
+    settings.imagePath = r.image;
+    r.card = scsi::SimCardReader::Open(settings);
+    EXPECT_NE(r.card, nullptr);
+    r.recorder = std::make_shared<RecordingTarget>(r.card);
+    scsi::AttachDisk(letter, r.recorder);
+    readers_.push_back(r);
+    return readers_.back();
+}
+
+std::vector<uint8_t> CardReaderRig::ReadImage(const Reader& reader) const
+{
+    std::ifstream in(reader.image, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace cardtest
