@@ -103,7 +103,8 @@ int AacEncoderStart(int32_t flags, int32_t bitRate, int32_t sampleRate, int32_t 
         return 0;
     // A mean frame above the decoder buffer (6144 bits per channel) cannot be kept: refuse it
     // rather than overrun the frame.
-    if (rate * 1024.0f / static_cast<float>(sampleRate) + 0.5f > 6144.0f * static_cast<float>(channels))
+    const int meanFrameBits = static_cast<int>(rate * 1024.0f / static_cast<float>(sampleRate) + 0.5f);
+    if (meanFrameBits > 6144 * channels)
         return 0;
 
     EncoderStream& s = Stream();

@@ -33,7 +33,7 @@ TEST(EncoderStart, RefusesSettingsOutsideTheSupportedRange)
         // Accepted by the per-channel limit but above 6144 bits per channel and frame: refused.
         {0, 576000, 44100, 2, 0},
         {0, 264600, 44100, 1, 1},
-        {0, 192001, 32000, 1, 0},
+        {0, 192016, 32000, 1, 0},  // the first rate whose mean frame exceeds 6144 bits
         {1, 64000, 32000, 2, 1},
     };
     for (const StartCase& c : cases)
