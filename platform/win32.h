@@ -19,3 +19,12 @@
 #include "platform/files/files.h"
 #include "platform/drives/drives.h"
 #include "platform/drives/paths.h"
+
+#include "platform/ole/ole.h"
+#include "platform/loader/loader.h"
+#include "platform/mmio/mmio.h"
+
+#include "platform/user/user.h"
+#include "platform/timers/timers.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/profile.h"

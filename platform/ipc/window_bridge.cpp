@@ -1,0 +1,348 @@
+#include "platform/ipc/window_bridge.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/ipc/bridge_protocol.h"
+#include "platform/ipc/peer_socket.h"
+#include "platform/user/user.h"
+#include "platform/user/window_table.h"
+
+namespace platform::ipc {
+namespace {
+
+// A hang guard for peers that stop answering; a message being sent waits as long as its handler runs.
+constexpr unsigned kReplyTimeoutSeconds = 30;
+
+struct RemoteWindow {
+    pid_t pid;
+    uint64_t hwnd;
+};
+
+class Listener {
+public:
+    bool Start(const std::string& folder);
+    ~Listener();
+
+private:
+    void Run();
+    void Serve(int fd);
+
+    int listenFd_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    std::string path_;
+    std::thread thread_;
+};
+
+struct BridgeState {
+    std::mutex lock;
+    std::string folder;
+    std::vector<RemoteWindow> remotes;  // a remote handle is (1 << 40) | index
+    bool listening = false;
+};
+
+BridgeState& State()
+{
+    static BridgeState* state = new BridgeState;
+    return *state;
+}
+
+std::string DefaultFolder()
+{
+    if (const char* dir = std::getenv("ORVELLA_RUNTIME_DIR"); dir && *dir)
+        return dir;
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir)
+        return std::string(dir) + "/orvella";
+    return "/tmp/orvella-" + std::to_string(geteuid());
+}
+
+std::string FolderLocked(BridgeState& s)
+{
+    if (s.folder.empty())
+        s.folder = DefaultFolder();
+    return s.folder;
+}
+
+std::string SocketPath(const std::string& folder, pid_t pid)
+{
+    return folder + "/" + std::to_string(pid) + ".sock";
+}
+
+bool Listener::Start(const std::string& folder)
+{
+    if (!PrepareRuntimeFolder(folder) || pipe2(stopPipe_, O_CLOEXEC) != 0)
+        return false;
+    path_ = SocketPath(folder, getpid());
+    listenFd_ = ListenLocal(path_);
+    if (listenFd_ < 0)
+        return false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+Listener::~Listener()
+{
+    if (thread_.joinable()) {
+        char stop = 1;
+        (void)!write(stopPipe_[1], &stop, 1);
+        thread_.join();
+    }
+    if (listenFd_ >= 0) {
+        close(listenFd_);
+        unlink(path_.c_str());
+    }
+    for (int fd : stopPipe_) {
+        if (fd >= 0)
+            close(fd);
+    }
+}
+
+void Listener::Run()
+{
+    for (;;) {
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        if (fds[0].revents & POLLIN) {
+            int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                Serve(fd);
+                close(fd);
+            }
+        }
+    }
+}
+
+BridgeReply Handle(const BridgeRequest& request)
+{
+    BridgeReply reply;
+    HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
+    // Only windows of this process answer: no null, broadcast or forwarded handles.
+    const bool local = hwnd && hwnd != HWND_BROADCAST && !user::IsRemoteHandle(hwnd);
+    switch (request.operation) {
+    case BridgeOperation::findWindow:
+        reply.value = reinterpret_cast<uintptr_t>(user::FindLocalTopLevelWindow(
+            request.className ? request.className->c_str() : nullptr,
+            request.windowName ? request.windowName->c_str() : nullptr));
+        break;
+    case BridgeOperation::isWindow:
+        reply.value = local && IsWindow(hwnd) ? 1 : 0;
+        break;
+    case BridgeOperation::postMessage:
+        if (!local || !PostMessageA(hwnd, request.message, request.wParam, static_cast<LPARAM>(request.lParam)))
+            reply.status = local ? GetLastError() : ERROR_INVALID_WINDOW_HANDLE;
+        break;
+    case BridgeOperation::sendMessage:
+        if (!local || !IsWindow(hwnd)) {
+            reply.status = ERROR_INVALID_WINDOW_HANDLE;
+            break;
+        }
+        reply.value = static_cast<uint64_t>(SendMessageA(hwnd, request.message, request.wParam,
+                                                         static_cast<LPARAM>(request.lParam)));
+        break;
+    }
+    return reply;
+}
+
+void Listener::Serve(int fd)
+{
+    if (!PeerIsSameUser(fd))
+        return;  // another user's process gets nothing, not even a reply
+    SetReceiveTimeout(fd, kReplyTimeoutSeconds);
+    std::vector<uint8_t> request(kRequestHeaderSize);
+    size_t classLength = 0, nameLength = 0;
+    if (!ReadFull(fd, request.data(), request.size()) ||
+        !ReadRequestTextLengths(request.data(), request.size(), classLength, nameLength))
+        return;
+    request.resize(kRequestHeaderSize + classLength + nameLength);
+    if (!ReadFull(fd, request.data() + kRequestHeaderSize, classLength + nameLength))
+        return;
+    auto decoded = DecodeRequest(request.data(), request.size());
+    if (!decoded)
+        return;
+    std::vector<uint8_t> reply = EncodeReply(Handle(*decoded));
+    WriteFull(fd, reply.data(), reply.size());
+}
+
+// One request to the process `pid`; false when it cannot be reached or does not answer.
+bool Call(const std::string& folder, pid_t pid, const BridgeRequest& request, BridgeReply& reply)
+{
+    const std::string path = SocketPath(folder, pid);
+    int fd = ConnectLocal(path);
+    if (fd < 0) {
+        if (errno == ECONNREFUSED && kill(pid, 0) != 0 && errno == ESRCH)
+            unlink(path.c_str());  // its process ended without removing it
+        return false;
+    }
+    bool ok = PeerIsSameUser(fd);
+    if (ok && request.operation != BridgeOperation::sendMessage)
+        SetReceiveTimeout(fd, kReplyTimeoutSeconds);
+    std::vector<uint8_t> bytes = EncodeRequest(request);
+    uint8_t answer[kReplySize];
+    ok = ok && WriteFull(fd, bytes.data(), bytes.size()) && ReadFull(fd, answer, sizeof answer);
+    close(fd);
+    if (!ok)
+        return false;
+    auto decoded = DecodeReply(answer, sizeof answer);
+    if (!decoded)
+        return false;
+    reply = *decoded;
+    return true;
+}
+
+std::vector<pid_t> OtherProcesses(const std::string& folder)
+{
+    std::vector<pid_t> pids;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return pids;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".sock") != 0)
+            continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str(), &end, 10);
+        if (pid > 0 && end == name.c_str() + name.size() - 5 && pid != getpid())
+            pids.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(dir);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+// The folder, and the remote window behind a handle; false for an unknown handle.
+bool ResolveRemote(HWND hwnd, std::string& folder, RemoteWindow& remote)
+{
+    BridgeState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const uintptr_t index = reinterpret_cast<uintptr_t>(hwnd) & ((uintptr_t(1) << 40) - 1);
+    if (!user::IsRemoteHandle(hwnd) || index >= s.remotes.size())
+        return false;
+    folder = FolderLocked(s);
+    remote = s.remotes[index];
+    return true;
+}
+
+bool CallRemote(HWND hwnd, BridgeOperation operation, UINT message, WPARAM wParam, LPARAM lParam, BridgeReply& reply)
+{
+    std::string folder;
+    RemoteWindow remote{};
+    if (!ResolveRemote(hwnd, folder, remote))
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
+    BridgeRequest request;
+    request.operation = operation;
+    request.window = remote.hwnd;
+    request.message = message;
+    request.wParam = wParam;
+    request.lParam = static_cast<uint64_t>(lParam);
+    if (!Call(folder, remote.pid, request, reply))
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
+    if (reply.status != 0)
+        return FailWith(reply.status, false);
+    return true;
+}
+
+}  // namespace
+
+void EnsureWindowBridge()
+{
+    BridgeState& s = State();
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.listening)
+            return;
+        s.listening = true;
+        folder = FolderLocked(s);
+    }
+    // Ends with the process's static objects: the thread stops and the socket file goes.
+    static Listener listener;
+    listener.Start(folder);
+}
+
+HWND FindRemoteWindow(LPCSTR className, LPCSTR windowName)
+{
+    std::string folder;
+    {
+        BridgeState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        folder = FolderLocked(s);
+    }
+    if (className && reinterpret_cast<uintptr_t>(className) < 0x10000)
+        return nullptr;  // class atoms mean nothing in another process
+    if (!PrepareRuntimeFolder(folder))
+        return nullptr;
+    BridgeRequest request;
+    request.operation = BridgeOperation::findWindow;
+    if (className)
+        request.className = std::string(className);
+    if (windowName)
+        request.windowName = std::string(windowName);
+    for (pid_t pid : OtherProcesses(folder)) {
+        BridgeReply reply;
+        if (!Call(folder, pid, request, reply) || reply.status != 0 || reply.value == 0)
+            continue;
+        BridgeState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        size_t index = 0;
+        while (index < s.remotes.size() && (s.remotes[index].pid != pid || s.remotes[index].hwnd != reply.value))
+            ++index;
+        if (index == s.remotes.size())
+            s.remotes.push_back(RemoteWindow{pid, reply.value});
+        return reinterpret_cast<HWND>((uintptr_t(1) << 40) | index);
+    }
+    return nullptr;
+}
+
+bool IsRemoteWindow(HWND hwnd)
+{
+    BridgeReply reply;
+    return CallRemote(hwnd, BridgeOperation::isWindow, 0, 0, 0, reply) && reply.value != 0;
+}
+
+bool PostRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    BridgeReply reply;
+    return CallRemote(hwnd, BridgeOperation::postMessage, message, wParam, lParam, reply);
+}
+
+bool SendRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    BridgeReply reply;
+    if (!CallRemote(hwnd, BridgeOperation::sendMessage, message, wParam, lParam, reply))
+        return false;
+    result = static_cast<LRESULT>(reply.value);
+    return true;
+}
+
+void SetRuntimeFolder(const std::string& folder)
+{
+    BridgeState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.folder = folder;
+}
+
+std::string RuntimeFolder()
+{
+    BridgeState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return FolderLocked(s);
+}
+
+}  // namespace platform::ipc

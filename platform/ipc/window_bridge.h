@@ -1,0 +1,26 @@
+// Windows of the user's other processes: each process that has top-level windows listens on a local
+// socket in the user's runtime folder, and answers FindWindow, IsWindow, PostMessage and SendMessage for
+// them. Both ends check that the peer runs as the same user. Only integer message arguments cross.
+#pragma once
+
+#include <string>
+
+#include "platform/user/user_types.h"
+
+namespace platform::ipc {
+
+// Starts this process's listener once (the first top-level window calls it).
+void EnsureWindowBridge();
+// A handle for a matching top-level window of another process, or null.
+HWND FindRemoteWindow(LPCSTR className, LPCSTR windowName);
+bool IsRemoteWindow(HWND hwnd);
+// False with the last error set when the window or its process is gone.
+bool PostRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool SendRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+// The folder of the sockets: $ORVELLA_RUNTIME_DIR, else $XDG_RUNTIME_DIR/orvella, else
+// /tmp/orvella-<uid>. It must be a folder of this user that no one else may enter.
+void SetRuntimeFolder(const std::string& folder);
+std::string RuntimeFolder();
+
+}  // namespace platform::ipc

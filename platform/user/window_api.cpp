@@ -1,0 +1,744 @@
+// Creating and destroying windows, and the window object's fields: extra bytes and the GWL indexes,
+// relations, properties, text, visibility, rectangles, the invalid area, focus and capture.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ipc/window_bridge.h"
+#include "platform/kernel/threads.h"
+#include "platform/text/codepage.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/user.h"
+#include "platform/user/window_table.h"
+
+using namespace platform;
+using namespace platform::user;
+
+constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
+constexpr DWORD ERROR_INVALID_INDEX = 1413;
+
+namespace {
+
+uintptr_t g_nextHandle = 0x20000;
+HWND g_capture = nullptr;
+thread_local HWND t_focus = nullptr;
+
+std::shared_ptr<Window> Lookup(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    return LookupWindowLocked(hwnd);
+}
+
+// Runs fn on the window's fields under the window lock; false (last error set) for a bad handle.
+template <typename Fn>
+bool WithWindow(HWND hwnd, Fn fn)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(hwnd);
+    if (!window)
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
+    fn(*window);
+    return true;
+}
+
+void Unlink(Window& window)
+{
+    if (auto* siblings = SiblingsLocked(window))
+        siblings->erase(std::remove(siblings->begin(), siblings->end(), window.handle), siblings->end());
+}
+
+// Drops a window from the tables, without messages.
+void Forget(HWND hwnd)
+{
+    std::shared_ptr<Window> window;
+    {
+        std::lock_guard<std::mutex> guard(WindowLock());
+        window = LookupWindowLocked(hwnd);
+        if (!window)
+            return;
+        Unlink(*window);
+        WindowsLocked().erase(reinterpret_cast<uintptr_t>(hwnd));
+        window->windowClass->windows--;
+        if (g_capture == hwnd)
+            g_capture = nullptr;
+    }
+    if (t_focus == hwnd)
+        t_focus = nullptr;
+    if (auto queue = QueueOfThread(window->threadId))
+        queue->PurgeWindow(hwnd);
+}
+
+// A thread that ends takes its windows with it.
+void ForgetWindowsOfThread(DWORD threadId)
+{
+    std::vector<HWND> handles;
+    {
+        std::lock_guard<std::mutex> guard(WindowLock());
+        for (auto& entry : WindowsLocked()) {
+            if (entry.second->threadId == threadId)
+                handles.push_back(entry.second->handle);
+        }
+    }
+    for (HWND hwnd : handles)
+        Forget(hwnd);
+}
+
+size_t ExtraSize(int windowExtra)
+{
+    const size_t slot = sizeof(LONG_PTR);
+    return (static_cast<size_t>(std::max(windowExtra, 0)) + slot - 1) / slot * slot;
+}
+
+bool Matches(const char* wanted, const std::string& actual)
+{
+    return !wanted || lstrcmpiA(wanted, actual.c_str()) == 0;
+}
+
+bool MatchesClass(const char* wanted, const WindowClass& windowClass)
+{
+    const auto atom = reinterpret_cast<uintptr_t>(wanted);
+    if (wanted && atom < 0x10000)
+        return windowClass.atom == atom;
+    return Matches(wanted, windowClass.name);
+}
+
+std::string PropertyName(LPCSTR name)
+{
+    const auto value = reinterpret_cast<uintptr_t>(name);
+    if (value < 0x10000)
+        return "#" + std::to_string(value);
+    return name;
+}
+
+}  // namespace
+
+namespace platform::user {
+
+LRESULT CallWindowOfThisThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(WindowLock());
+        if (auto window = LookupWindowLocked(hwnd))
+            proc = window->proc;
+    }
+    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+HWND FindLocalTopLevelWindow(LPCSTR className, LPCSTR windowName)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    for (HWND hwnd : TopLevelWindowsLocked()) {
+        auto window = LookupWindowLocked(hwnd);
+        if (window && !window->destroying && MatchesClass(className, *window->windowClass) &&
+            Matches(windowName, window->text))
+            return hwnd;
+    }
+    return nullptr;
+}
+
+}  // namespace platform::user
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+{
+    const bool messageOnly = parent == HWND_MESSAGE;
+    if (messageOnly)
+        parent = nullptr;
+    if ((style & WS_CHILD) && !parent)
+        return FailWith(ERROR_TLW_WITH_WSCHILD, HWND(nullptr));
+    const DWORD threadId = GetCurrentThreadId();
+    CurrentQueue();
+    auto window = std::make_shared<Window>();
+    {
+        std::lock_guard<std::mutex> guard(WindowLock());
+        auto windowClass = LookupClassLocked(className);
+        if (!windowClass)
+            return FailWith(ERROR_CANNOT_FIND_WND_CLASS, HWND(nullptr));
+        if (parent && !LookupWindowLocked(parent))
+            return FailWith(ERROR_INVALID_WINDOW_HANDLE, HWND(nullptr));
+        window->handle = reinterpret_cast<HWND>(g_nextHandle);
+        g_nextHandle += 2;
+        window->windowClass = windowClass;
+        window->threadId = threadId;
+        window->proc = windowClass->proc;
+        window->style = style;
+        window->exStyle = exStyle;
+        window->messageOnly = messageOnly;
+        if (style & WS_CHILD) {
+            window->parent = parent;
+            window->id = reinterpret_cast<UINT_PTR>(menu);
+        } else {
+            window->owner = parent;
+        }
+        window->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        window->visible = (style & WS_VISIBLE) != 0;
+        window->enabled = (style & WS_DISABLED) == 0;
+        window->instance = instance;
+        window->extra.assign(ExtraSize(windowClass->windowExtra), 0);
+        windowClass->windows++;
+        WindowsLocked().emplace(reinterpret_cast<uintptr_t>(window->handle), window);
+        if (auto* siblings = SiblingsLocked(*window))
+            siblings->insert(siblings->begin(), window->handle);
+    }
+    HWND hwnd = window->handle;
+    if (!window->parent && !messageOnly)
+        ipc::EnsureWindowBridge();
+
+    CREATESTRUCTA create{param,
+                         instance,
+                         menu,
+                         parent,
+                         height,
+                         width,
+                         y,
+                         x,
+                         static_cast<LONG>(style),
+                         windowName,
+                         className,
+                         exStyle};
+    LPARAM createParam = reinterpret_cast<LPARAM>(&create);
+    if (!CallWindowOfThisThread(hwnd, WM_NCCREATE, 0, createParam)) {
+        CallWindowOfThisThread(hwnd, WM_NCDESTROY, 0, 0);
+        Forget(hwnd);
+        return nullptr;
+    }
+    if (CallWindowOfThisThread(hwnd, WM_CREATE, 0, createParam) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    if (window->visible)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd)
+{
+    std::vector<HWND> dependants;
+    {
+        std::lock_guard<std::mutex> guard(WindowLock());
+        auto window = LookupWindowLocked(hwnd);
+        if (!window)
+            return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+        if (window->threadId != GetCurrentThreadId())
+            return FailWith(ERROR_ACCESS_DENIED, FALSE);
+        if (window->destroying)
+            return TRUE;
+        window->destroying = true;
+        window->visible = false;
+        for (auto& entry : WindowsLocked()) {
+            if (entry.second->owner == hwnd)
+                dependants.push_back(entry.second->handle);
+        }
+    }
+    for (HWND owned : dependants)
+        DestroyWindow(owned);
+    CallWindowOfThisThread(hwnd, WM_DESTROY, 0, 0);
+    std::vector<HWND> children;
+    WithWindow(hwnd, [&](Window& window) { children = window.children; });
+    for (HWND child : children)
+        DestroyWindow(child);
+    CallWindowOfThisThread(hwnd, WM_NCDESTROY, 0, 0);
+    Forget(hwnd);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd)
+{
+    if (IsRemoteHandle(hwnd))
+        return ipc::IsRemoteWindow(hwnd) ? TRUE : FALSE;
+    return Lookup(hwnd) ? TRUE : FALSE;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId)
+{
+    auto window = Lookup(hwnd);
+    if (!window)
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, DWORD(0));
+    if (processId)
+        *processId = static_cast<DWORD>(getpid());
+    return window->threadId;
+}
+
+namespace {
+
+template <typename T>
+bool ExtraSlot(Window& window, int index, T*& slot)
+{
+    if (index < 0 || static_cast<size_t>(index) + sizeof(T) > window.extra.size())
+        return false;
+    slot = reinterpret_cast<T*>(window.extra.data() + index);
+    return true;
+}
+
+// Reads (and with `write` replaces) one field; answers the previous value.
+LONG_PTR AccessLong(HWND hwnd, int index, bool wide, bool write, LONG_PTR value)
+{
+    LONG_PTR previous = 0;
+    bool ok = true;
+    bool found = WithWindow(hwnd, [&](Window& window) {
+        auto field = [&](auto& member) {
+            using Field = std::remove_reference_t<decltype(member)>;
+            previous = (LONG_PTR)(member);
+            if (write)
+                member = (Field)(value);
+        };
+        switch (index) {
+        case GWLP_WNDPROC:
+            field(window.proc);
+            return;
+        case GWLP_HINSTANCE:
+            field(window.instance);
+            return;
+        case GWLP_HWNDPARENT:
+            previous = reinterpret_cast<LONG_PTR>(window.parent ? window.parent : window.owner);
+            if (write && !window.parent)
+                window.owner = reinterpret_cast<HWND>(value);
+            return;
+        case GWLP_ID:
+            field(window.id);
+            return;
+        case GWL_STYLE:
+            field(window.style);
+            return;
+        case GWL_EXSTYLE:
+            field(window.exStyle);
+            return;
+        case GWLP_USERDATA:
+            field(window.userData);
+            return;
+        default:
+            break;
+        }
+        if (wide) {
+            LONG_PTR* slot = nullptr;
+            if ((ok = ExtraSlot(window, index, slot))) {
+                std::memcpy(&previous, slot, sizeof previous);
+                if (write)
+                    std::memcpy(slot, &value, sizeof value);
+            }
+        } else {
+            LONG* slot = nullptr;
+            if ((ok = ExtraSlot(window, index, slot))) {
+                LONG narrow = 0;
+                std::memcpy(&narrow, slot, sizeof narrow);
+                previous = narrow;
+                if (write) {
+                    narrow = static_cast<LONG>(value);
+                    std::memcpy(slot, &narrow, sizeof narrow);
+                }
+            }
+        }
+    });
+    if (!found)
+        return 0;
+    if (!ok)
+        return FailWith(ERROR_INVALID_INDEX, LONG_PTR(0));
+    SetLastError(ERROR_SUCCESS);  // a previous value of 0 is then told apart from a failure
+    return previous;
+}
+
+}  // namespace
+
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
+{
+    return AccessLong(hwnd, index, true, false, 0);
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
+{
+    return AccessLong(hwnd, index, true, true, value);
+}
+
+LONG GetWindowLongA(HWND hwnd, int index)
+{
+    return static_cast<LONG>(AccessLong(hwnd, index, false, false, 0));
+}
+
+LONG SetWindowLongA(HWND hwnd, int index, LONG value)
+{
+    return static_cast<LONG>(AccessLong(hwnd, index, false, true, value));
+}
+
+HWND GetDesktopWindow()
+{
+    return DesktopHandle();
+}
+
+HWND GetParent(HWND hwnd)
+{
+    HWND parent = nullptr;
+    WithWindow(hwnd, [&](Window& window) { parent = window.parent ? window.parent : window.owner; });
+    return parent;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    if (hwnd == DesktopHandle()) {
+        auto& top = TopLevelWindowsLocked();
+        return relation == GW_CHILD && !top.empty() ? top.front() : nullptr;
+    }
+    auto window = LookupWindowLocked(hwnd);
+    if (!window)
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, HWND(nullptr));
+    if (relation == GW_CHILD)
+        return window->children.empty() ? nullptr : window->children.front();
+    if (relation == GW_OWNER)
+        return window->owner;
+    std::vector<HWND>* siblings = SiblingsLocked(*window);
+    if (!siblings || siblings->empty())
+        return nullptr;
+    auto it = std::find(siblings->begin(), siblings->end(), hwnd);
+    switch (relation) {
+    case GW_HWNDFIRST:
+        return siblings->front();
+    case GW_HWNDLAST:
+        return siblings->back();
+    case GW_HWNDNEXT:
+        return it == siblings->end() || it + 1 == siblings->end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+        return it == siblings->begin() || it == siblings->end() ? nullptr : *(it - 1);
+    default:
+        return FailWith(ERROR_INVALID_PARAMETER, HWND(nullptr));
+    }
+}
+
+BOOL IsChild(HWND parent, HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    for (auto window = LookupWindowLocked(hwnd); window && window->parent;
+         window = LookupWindowLocked(window->parent)) {
+        if (window->parent == parent)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName)
+{
+    if (HWND local = FindLocalTopLevelWindow(className, windowName))
+        return local;
+    if (HWND remote = ipc::FindRemoteWindow(className, windowName))
+        return remote;
+    return FailWith(ERROR_FILE_NOT_FOUND, HWND(nullptr));
+}
+
+BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE value)
+{
+    if (!name)
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    const std::string key = PropertyName(name);
+    return WithWindow(hwnd, [&](Window& window) {
+        for (auto& property : window.properties) {
+            if (lstrcmpiA(property.first.c_str(), key.c_str()) == 0) {
+                property.second = value;
+                return;
+            }
+        }
+        window.properties.emplace_back(key, value);
+    });
+}
+
+HANDLE GetPropA(HWND hwnd, LPCSTR name)
+{
+    if (!name)
+        return nullptr;
+    const std::string key = PropertyName(name);
+    HANDLE value = nullptr;
+    WithWindow(hwnd, [&](Window& window) {
+        for (auto& property : window.properties) {
+            if (lstrcmpiA(property.first.c_str(), key.c_str()) == 0)
+                value = property.second;
+        }
+    });
+    return value;
+}
+
+HANDLE RemovePropA(HWND hwnd, LPCSTR name)
+{
+    if (!name)
+        return nullptr;
+    const std::string key = PropertyName(name);
+    HANDLE value = nullptr;
+    WithWindow(hwnd, [&](Window& window) {
+        auto& properties = window.properties;
+        for (auto it = properties.begin(); it != properties.end(); ++it) {
+            if (lstrcmpiA(it->first.c_str(), key.c_str()) == 0) {
+                value = it->second;
+                properties.erase(it);
+                return;
+            }
+        }
+    });
+    return value;
+}
+
+namespace platform::user {
+
+// The text as DefWindowProc keeps it.
+void StoreWindowText(HWND hwnd, LPCSTR text)
+{
+    WithWindow(hwnd, [&](Window& window) { window.text = text ? text : ""; });
+}
+
+std::string WindowText(HWND hwnd)
+{
+    std::string text;
+    WithWindow(hwnd, [&](Window& window) { text = window.text; });
+    return text;
+}
+
+}  // namespace platform::user
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
+{
+    if (!Lookup(hwnd))
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+int GetWindowTextA(HWND hwnd, LPSTR buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = '\0';
+    if (!Lookup(hwnd))
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, 0);
+    std::string text = WindowText(hwnd);
+    const size_t count = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = '\0';
+    return static_cast<int>(count);
+}
+
+BOOL ShowWindow(HWND hwnd, int command)
+{
+    bool was = false;
+    if (!WithWindow(hwnd, [&](Window& window) { was = window.visible; }))
+        return FALSE;
+    const bool show = command != SW_HIDE;
+    if (show != was) {
+        WithWindow(hwnd, [&](Window& window) {
+            window.visible = show;
+            window.style = show ? (window.style | WS_VISIBLE) : (window.style & ~WS_VISIBLE);
+        });
+        SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if (show)
+            InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    return was ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    for (auto window = LookupWindowLocked(hwnd); window; window = LookupWindowLocked(window->parent)) {
+        if (!window->visible)
+            return FALSE;
+        if (!window->parent)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable)
+{
+    bool was = false;
+    bool changed = false;
+    WithWindow(hwnd, [&](Window& window) {
+        was = window.enabled;
+        changed = was != (enable != FALSE);
+        window.enabled = enable != FALSE;
+        window.style = enable ? (window.style & ~WS_DISABLED) : (window.style | WS_DISABLED);
+    });
+    if (changed)
+        SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    return was ? FALSE : TRUE;  // non-zero when the window was disabled before
+}
+
+BOOL IsWindowEnabled(HWND hwnd)
+{
+    bool enabled = false;
+    WithWindow(hwnd, [&](Window& window) { enabled = window.enabled; });
+    return enabled ? TRUE : FALSE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
+{
+    RECT before{};
+    RECT after{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    if (!WithWindow(hwnd, [&](Window& window) {
+            before = window.rect;
+            window.rect = after;
+        }))
+        return FALSE;
+    if (before.left != after.left || before.top != after.top)
+        SendMessageA(hwnd, WM_MOVE, 0, static_cast<LPARAM>(MAKELONG(WORD(x), WORD(y))));
+    if (before.right - before.left != after.right - after.left || before.bottom - before.top != after.bottom - after.top)
+        SendMessageA(hwnd, WM_SIZE, 0, static_cast<LPARAM>(MAKELONG(WORD(width), WORD(height))));
+    if (repaint)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect)
+{
+    if (!rect)
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(hwnd);
+    if (!window)
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    *rect = window->rect;
+    // Children keep parent-relative rectangles; the answer is in screen coordinates.
+    for (auto parent = LookupWindowLocked(window->parent); parent; parent = LookupWindowLocked(parent->parent)) {
+        rect->left += parent->rect.left;
+        rect->right += parent->rect.left;
+        rect->top += parent->rect.top;
+        rect->bottom += parent->rect.top;
+    }
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect)
+{
+    if (!rect)
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    return WithWindow(hwnd, [&](Window& window) {
+               *rect = RECT{0, 0, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top};
+           })
+               ? TRUE
+               : FALSE;
+}
+
+namespace {
+
+void SetPaintPending(const Window& window, bool pending)
+{
+    if (auto queue = QueueOfThread(window.threadId))
+        queue->SetPaintPending(window.handle, pending);
+}
+
+}  // namespace
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL)
+{
+    std::shared_ptr<Window> window;
+    bool visible = false;
+    if (!WithWindow(hwnd, [&](Window& w) {
+            RECT client{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+            RECT add = rect ? *rect : client;
+            if (w.needsPaint) {
+                w.invalid.left = std::min(w.invalid.left, add.left);
+                w.invalid.top = std::min(w.invalid.top, add.top);
+                w.invalid.right = std::max(w.invalid.right, add.right);
+                w.invalid.bottom = std::max(w.invalid.bottom, add.bottom);
+            } else {
+                w.invalid = add;
+            }
+            w.needsPaint = true;
+            visible = w.visible;
+        }))
+        return FALSE;
+    window = Lookup(hwnd);
+    // Hidden windows keep their invalid area but get no WM_PAINT until shown.
+    if (window && visible)
+        SetPaintPending(*window, true);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*)
+{
+    if (!WithWindow(hwnd, [&](Window& window) {
+            window.needsPaint = false;
+            window.invalid = RECT{};
+        }))
+        return FALSE;
+    if (auto window = Lookup(hwnd))
+        SetPaintPending(*window, false);
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL)
+{
+    bool pending = false;
+    WithWindow(hwnd, [&](Window& window) {
+        pending = window.needsPaint;
+        if (rect)
+            *rect = pending ? window.invalid : RECT{};
+    });
+    return pending ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    bool pending = false;
+    if (!WithWindow(hwnd, [&](Window& window) { pending = window.needsPaint && window.visible; }))
+        return FALSE;
+    if (pending)
+        SendMessageA(hwnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+HWND SetFocus(HWND hwnd)
+{
+    if (hwnd && !Lookup(hwnd))
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, HWND(nullptr));
+    HWND previous = t_focus;
+    if (previous == hwnd)
+        return previous;
+    t_focus = hwnd;
+    if (previous && Lookup(previous))
+        SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd)
+        SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    return previous;
+}
+
+HWND GetFocus()
+{
+    return t_focus;
+}
+
+HWND SetCapture(HWND hwnd)
+{
+    HWND previous = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(WindowLock());
+        if (!LookupWindowLocked(hwnd))
+            return FailWith(ERROR_INVALID_WINDOW_HANDLE, HWND(nullptr));
+        previous = g_capture;
+        g_capture = hwnd;
+    }
+    if (previous && previous != hwnd)
+        SendMessageA(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    return previous;
+}
+
+BOOL ReleaseCapture()
+{
+    HWND previous = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(WindowLock());
+        previous = g_capture;
+        g_capture = nullptr;
+    }
+    if (previous)
+        SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture()
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    return g_capture;
+}
+
+namespace {
+// Registers the clean-up of the windows of threads that end, before any window exists.
+struct ThreadEndRegistration {
+    ThreadEndRegistration() { SetThreadEndHandler(ForgetWindowsOfThread); }
+} g_threadEndRegistration;
+}  // namespace

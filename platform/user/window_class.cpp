@@ -1,0 +1,73 @@
+// RegisterClass, RegisterClassEx and UnregisterClass. Class names are one table for the process,
+// compared without regard to case; each registration gets an atom of its own.
+#include <algorithm>
+
+#include "platform/user/user.h"
+#include "platform/user/window_table.h"
+
+using namespace platform;
+using namespace platform::user;
+
+namespace {
+
+ATOM g_nextAtom = 0xC000;
+
+ATOM Register(const WNDCLASSEXA& c)
+{
+    if (!c.lpszClassName || !c.lpfnWndProc || c.cbWndExtra < 0 || c.cbClsExtra < 0 || c.cbWndExtra > 40960 ||
+        c.cbClsExtra > 40960)
+        return FailWith(ERROR_INVALID_PARAMETER, ATOM(0));
+    if (reinterpret_cast<uintptr_t>(c.lpszClassName) < 0x10000)
+        return FailWith(ERROR_INVALID_PARAMETER, ATOM(0));
+    std::lock_guard<std::mutex> guard(WindowLock());
+    if (LookupClassLocked(c.lpszClassName))
+        return FailWith(ERROR_CLASS_ALREADY_EXISTS, ATOM(0));
+    if (g_nextAtom == 0xFFFF)
+        return FailWith(ERROR_NOT_ENOUGH_MEMORY, ATOM(0));
+    auto windowClass = std::make_shared<WindowClass>();
+    windowClass->name = c.lpszClassName;
+    windowClass->atom = g_nextAtom++;
+    windowClass->style = c.style;
+    windowClass->proc = c.lpfnWndProc;
+    windowClass->instance = c.hInstance;
+    windowClass->icon = c.hIcon;
+    windowClass->cursor = c.hCursor;
+    windowClass->background = c.hbrBackground;
+    windowClass->windowExtra = c.cbWndExtra;
+    windowClass->classExtra.assign(static_cast<size_t>(c.cbClsExtra), 0);
+    ClassesLocked().push_back(windowClass);
+    return windowClass->atom;
+}
+
+}  // namespace
+
+ATOM RegisterClassA(const WNDCLASSA* windowClass)
+{
+    if (!windowClass)
+        return FailWith(ERROR_INVALID_PARAMETER, ATOM(0));
+    WNDCLASSEXA ex{sizeof(WNDCLASSEXA),       windowClass->style,         windowClass->lpfnWndProc,
+                   windowClass->cbClsExtra,   windowClass->cbWndExtra,    windowClass->hInstance,
+                   windowClass->hIcon,        windowClass->hCursor,       windowClass->hbrBackground,
+                   windowClass->lpszMenuName, windowClass->lpszClassName, nullptr};
+    return Register(ex);
+}
+
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass)
+{
+    if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXA))
+        return FailWith(ERROR_INVALID_PARAMETER, ATOM(0));
+    return Register(*windowClass);
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto windowClass = LookupClassLocked(className);
+    if (!windowClass)
+        return FailWith(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
+    if (windowClass->windows > 0)
+        return FailWith(ERROR_CLASS_HAS_WINDOWS, FALSE);
+    auto& classes = ClassesLocked();
+    classes.erase(std::find(classes.begin(), classes.end(), windowClass));
+    return TRUE;
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "tests/platform/user/user_fixture.h"
+
+namespace {
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override { StartClean(); }
+};
+
+TEST_F(Windows, ASecondRegistrationOfAClassFailsWithClassAlreadyExists)
+{
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = DefWindowProc;
+    windowClass.lpszClassName = "TwiceRegistered";
+    ATOM atom = RegisterClass(&windowClass);
+    ASSERT_NE(atom, 0);
+    windowClass.lpszClassName = "twiceREGISTERED";  // class names ignore case
+    EXPECT_EQ(RegisterClass(&windowClass), 0);
+    EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+    // The atom names the class as well as its name does.
+    HWND hwnd = CreateWindowEx(0, MAKEINTATOM(atom), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_FALSE(UnregisterClass("TwiceRegistered", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+    DestroyWindow(hwnd);
+    EXPECT_TRUE(UnregisterClass("TwiceRegistered", nullptr));
+    EXPECT_EQ(CreateWindowEx(0, "TwiceRegistered", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
+}
+
+TEST_F(Windows, CreationRunsNcCreateThenCreateWithTheCreationRecord)
+{
+    HWND hwnd = CreateWindowEx(0, RecordingClass(), "Title", 0, 1, 2, 3, 4, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    auto seen = Recorder::Get().Take();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].message, WM_NCCREATE);
+    EXPECT_EQ(seen[1].message, WM_CREATE);
+    char title[16];
+    EXPECT_EQ(GetWindowText(hwnd, title, sizeof title), 5);
+    EXPECT_STREQ(title, "Title");
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+    EXPECT_EQ(rect.left, 1);
+    EXPECT_EQ(rect.bottom, 6);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    DestroyWindow(hwnd);
+}
+
+LRESULT RefusingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE)
+        return -1;
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(Windows, AWindowThatRefusesCreationIsNotLeftBehind)
+{
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = RefusingProc;
+    windowClass.lpszClassName = "Refusing";
+    ASSERT_NE(RegisterClass(&windowClass), 0);
+    EXPECT_EQ(CreateWindowEx(0, "Refusing", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(FindWindow("Refusing", nullptr), nullptr);
+    EXPECT_TRUE(UnregisterClass("Refusing", nullptr));  // no window of the class lives on
+}
+
+TEST_F(Windows, ExtraBytesHoldAPointerEvenWhenTheClassAsksForFour)
+{
+    HiddenWindow window;
+    ASSERT_NE(window.get(), nullptr);
+    int object = 0;
+    const auto pointer = reinterpret_cast<LONG_PTR>(&object);
+    SetLastError(12345);
+    EXPECT_EQ(SetWindowLongPtr(window.get(), 0, pointer), 0);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);  // a previous value of 0 is no failure
+    EXPECT_EQ(GetWindowLongPtr(window.get(), 0), pointer);
+    EXPECT_EQ(GetWindowLongPtr(window.get(), 4), 0);
+    EXPECT_EQ(GetLastError(), 1413u);  // past the extra bytes
+}
+
+TEST_F(Windows, TheIndexedFieldsReadAndReplace)
+{
+    HiddenWindow parent;
+    HiddenWindow child(nullptr, parent.get(), WS_CHILD);
+    ASSERT_NE(child.get(), nullptr);
+    struct Case {
+        int index;
+        LONG_PTR initial;
+        LONG_PTR replacement;
+    };
+    const Case cases[] = {
+        {GWLP_USERDATA, 0, 77},
+        {GWLP_ID, 0, 1012},
+        {GWL_STYLE, static_cast<LONG_PTR>(WS_CHILD), static_cast<LONG_PTR>(WS_CHILD | 1)},
+        {GWL_EXSTYLE, 0, 8},
+        {GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingProc), reinterpret_cast<LONG_PTR>(&RecordingProc)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetWindowLongPtr(child.get(), c.index), c.initial) << c.index;
+        EXPECT_EQ(SetWindowLongPtr(child.get(), c.index, c.replacement), c.initial) << c.index;
+        EXPECT_EQ(GetWindowLongPtr(child.get(), c.index), c.replacement) << c.index;
+    }
+    EXPECT_EQ(GetParent(child.get()), parent.get());
+    EXPECT_TRUE(IsChild(parent.get(), child.get()));
+    EXPECT_EQ(GetWindow(parent.get(), GW_CHILD), child.get());
+}
+
+TEST_F(Windows, DestroyingAParentDestroysItsChildrenAndForgetsTheHandles)
+{
+    HWND parent = CreateWindowEx(0, RecordingClass(), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowEx(0, RecordingClass(), nullptr, WS_CHILD, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    Recorder::Get().Take();
+    ASSERT_TRUE(DestroyWindow(parent));
+    std::vector<std::pair<HWND, UINT>> order;
+    for (const Seen& seen : Recorder::Get().Take())
+        order.emplace_back(seen.hwnd, seen.message);
+    const std::vector<std::pair<HWND, UINT>> expected = {
+        {parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}};
+    EXPECT_EQ(order, expected);
+    EXPECT_FALSE(IsWindow(parent));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(DestroyWindow(parent));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(GetWindowLongPtr(parent, 0), 0);
+}
+
+TEST_F(Windows, FindWindowMatchesClassAndTitleOfTopLevelWindowsOnly)
+{
+    HiddenWindow tray("Tray");
+    HiddenWindow messageOnly("Hidden", HWND_MESSAGE);
+    HiddenWindow child("Child", tray.get(), WS_CHILD);
+    struct Case {
+        const char* className;
+        const char* title;
+        HWND expected;
+    };
+    const Case cases[] = {
+        {"recordingwindow", "Tray", tray.get()},
+        {nullptr, "tray", tray.get()},
+        {"RecordingWindow", "Hidden", nullptr},  // message-only windows are not found
+        {"RecordingWindow", "Child", nullptr},
+        {"NoSuchClass", nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindWindow(c.className, c.title), c.expected) << (c.title ? c.title : "(any)");
+}
+
+TEST_F(Windows, TopLevelWindowsAreWalkedFromTheDesktopAndCarryProperties)
+{
+    HiddenWindow first("first");
+    HiddenWindow second("second");
+    ASSERT_TRUE(SetProp(second.get(), "orvella", reinterpret_cast<HANDLE>(1)));
+    HWND found = nullptr;
+    for (HWND hwnd = GetWindow(GetDesktopWindow(), GW_CHILD); hwnd; hwnd = GetWindow(hwnd, GW_HWNDNEXT)) {
+        if (GetProp(hwnd, "ORVELLA"))
+            found = hwnd;
+    }
+    EXPECT_EQ(found, second.get());
+    EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), second.get());  // the newest is on top
+    EXPECT_EQ(RemoveProp(second.get(), "orvella"), reinterpret_cast<HANDLE>(1));
+    EXPECT_EQ(GetProp(second.get(), "orvella"), nullptr);
+}
+
+TEST_F(Windows, ShownWindowsGetOnePaintUntilValidated)
+{
+    HiddenWindow window;
+    MoveWindow(window.get(), 0, 0, 20, 10, FALSE);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));  // hidden: no paint
+    ShowWindow(window.get(), SW_SHOW);
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, window.get());
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(window.get(), &update, FALSE));
+    EXPECT_EQ(update.right, 20);
+    DispatchMessage(&msg);  // DefWindowProc validates
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));
+}
+
+}  // namespace
