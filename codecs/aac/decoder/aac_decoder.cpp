@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "codecs/aac/common/huffman_codebooks.h"
 #include "codecs/aac/common/sampling_rates.h"
 #include "codecs/aac/decoder/decoding_tables.h"
 #include "codecs/aac/decoder/filter_bank.h"
@@ -111,6 +112,7 @@ int AacDecoder::Init(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t chann
     profile_ = Profile::LowComplexity;
     framesDecoded_ = 0;
     error_ = kAacNoError;
+    toolCounts_ = AacToolCounts{};
     try {
         state_ = std::make_unique<State>();
         state_->tables = &SharedDecodingTables();
@@ -205,6 +207,7 @@ bool AacDecoder::DecodeFrame(const uint8_t* frame, uint32_t length, uint8_t* pcm
         ChannelSlot& slot = s.slots[i];
         if (!slot.present)
             continue;
+        CountTools(slot, slot.pair ? s.msMaskPresent[slot.left ? i : slot.partner] : 0);
         ApplyTemporalNoiseShaping(samplingIndex_, profile_, &slot);
         s.filterBank.Synthesize(&slot);
     }
@@ -472,13 +475,35 @@ void AacDecoder::ApplyJointStereo()
         if (!left.present || !left.left || s.msMaskPresent[i] == 0)
             continue;
         ChannelSlot& right = s.slots[left.partner];
-        MapMsMaskToIntensity(&left, &right);
+        if (s.msMaskPresent[i] == 1)
+            MapMsMaskToIntensity(&left, &right);
         ApplyMsStereo(&left, &right);
     }
     for (int i = 0; i < kSlotCount; ++i) {
         ChannelSlot& right = s.slots[i];
         if (right.present && right.pair && !right.left)
             ApplyIntensityStereo(s.slots[right.partner], &right);
+    }
+}
+
+void AacDecoder::CountTools(const ChannelSlot& slot, int msMaskPresent)
+{
+    const WindowInfo& info = slot.info;
+    AacToolCounts& c = toolCounts_;
+    ++c.windowSequences[info.windowSequence & 3];
+    c.kbdWindows += info.windowShape;
+    for (int w = 0; w < info.numWindows; ++w)
+        c.tnsFilters += static_cast<uint32_t>(slot.tns[w].filterCount);
+    c.pulseChannels += slot.pulsePresent;
+    for (int g = 0; g < info.numGroups; ++g) {
+        for (int b = 0; b < info.maxSfb; ++b) {
+            const int book = slot.bandBook[g][b];
+            const bool intensity = book == kIntensityBook || book == kIntensityBook2;
+            c.intensityBands += intensity;
+            c.intensityBandsUnderFullMsMask += intensity && msMaskPresent == 2;
+            c.escapeBands += book == kEscapeBook;
+            c.msBands += slot.left && msMaskPresent != 0 && slot.msUsed[g][b];
+        }
     }
 }
 

@@ -26,6 +26,21 @@ enum AacDecoderError : int {
     kAacErrorSpectrumOverflow = 4,  // spectral data past 1024 lines
 };
 
+// What the decoded frames used, counted per channel and frame; tests read it to state what a
+// stream covers.
+struct AacToolCounts {
+    uint32_t windowSequences[4] = {};  // by WindowSequence
+    uint32_t kbdWindows = 0;
+    uint32_t msBands = 0;
+    uint32_t intensityBands = 0;
+    // Intensity bands of pairs whose M/S mask is "all bands": they keep their direction, as
+    // the standard's invert_intensity() says; some decoders invert them.
+    uint32_t intensityBandsUnderFullMsMask = 0;
+    uint32_t tnsFilters = 0;
+    uint32_t pulseChannels = 0;
+    uint32_t escapeBands = 0;
+};
+
 class AacDecoder {
 public:
     static constexpr int kSlotCount = 9;     // 3 front, 2 side, 2 back, 1 LFE, 1 scratch
@@ -54,6 +69,7 @@ public:
     uint32_t FramePcmBytes() const;
 
     int ErrorCode() const { return error_; }
+    const AacToolCounts& ToolCounts() const { return toolCounts_; }
     uint32_t FramesDecoded() const { return framesDecoded_; }
     bool Alive() const { return state_ != nullptr; }
     void SetWarningHook(WarningHook hook, void* context)
@@ -80,6 +96,7 @@ private:
     void ApplyJointStereo();
     void WriteOutput(uint8_t* pcm, uint32_t* pcmLength);
     void Fail(int code, const char* diagnostic);
+    void CountTools(const ChannelSlot& slot, int msMaskPresent);
 
     std::unique_ptr<State> state_;
     uint32_t channels_ = 0;
@@ -88,6 +105,7 @@ private:
     Profile profile_ = Profile::LowComplexity;
     uint32_t framesDecoded_ = 0;
     int error_ = kAacNoError;
+    AacToolCounts toolCounts_;
     WarningHook warningHook_ = nullptr;
     void* warningContext_ = nullptr;
 };
