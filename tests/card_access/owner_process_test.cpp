@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,13 +15,20 @@ extern char** environ;
 namespace cardtest {
 namespace {
 
+// The probe is built beside the test program.
+std::string BinDir()
+{
+    if (const char* bin = std::getenv("ORVELLA_BIN_DIR"); bin && *bin)
+        return bin;
+    return std::filesystem::canonical("/proc/self/exe").parent_path().string();
+}
+
 // The probe program, with a pipe to its standard input and one from its standard output.
 class Probe {
 public:
     explicit Probe(bool hold)
     {
-        const char* bin = std::getenv("ORVELLA_BIN_DIR");
-        std::string path = std::string(bin ? bin : ".") + "/card_access_probe";
+        std::string path = BinDir() + "/card_access_probe";
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0)
             return;
@@ -30,8 +39,10 @@ public:
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         char* argv[] = {path.data(), const_cast<char*>(hold ? "hold" : "once"), nullptr};
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0)
+        spawnError_ = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+        if (spawnError_ != 0)
             pid_ = -1;
+        path_ = path;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
@@ -60,9 +71,12 @@ public:
         }
     }
     bool Started() const { return pid_ > 0; }
+    std::string Why() const { return path_ + ": " + std::strerror(spawnError_); }
 
 private:
     pid_t pid_ = -1;
+    int spawnError_ = 0;
+    std::string path_;
     int stdin_ = -1;
     FILE* stdout_ = nullptr;
 };
@@ -72,7 +86,7 @@ using OwnerProcess = CardReaderRig;
 TEST_F(OwnerProcess, AnotherProcessCannotClaimOrUseTheLibrary)
 {
     Probe probe(false);
-    ASSERT_TRUE(probe.Started());
+    ASSERT_TRUE(probe.Started()) << probe.Why();
     unsigned long init = 0, scan = 0;
     ASSERT_TRUE(probe.Results(init, scan));
     EXPECT_EQ(init, DD_E_GENERAL);
@@ -83,7 +97,7 @@ TEST_F(OwnerProcess, ClaimEndsWhenTheOwningProcessDies)
 {
     ASSERT_EQ(DDSysFini(), DD_OK);
     Probe holder(true);
-    ASSERT_TRUE(holder.Started());
+    ASSERT_TRUE(holder.Started()) << holder.Why();
     unsigned long init = 1, scan = 0;
     ASSERT_TRUE(holder.Results(init, scan));
     ASSERT_EQ(init, DD_OK) << "the probe owns the library now";
