@@ -75,7 +75,8 @@ struct BrokerService::State {
     std::atomic<unsigned> refused{0};
 
     void Serve();
-    bool Answer(int client);
+    void Answer(int client);
+    void Refuse(int client);
 };
 
 std::string SocketPath()
@@ -95,28 +96,35 @@ int OpenAttachedCardReader(char letter)
     return target->OpenDescriptor();
 }
 
-bool BrokerService::State::Answer(int client)
+// Counted before the final word goes out, so that a client that has its answer sees the count.
+void BrokerService::State::Refuse(int client)
+{
+    ++refused;
+    SendWord(client, kRefused);
+}
+
+void BrokerService::State::Answer(int client)
 {
     pid_t peerPid = 0;
-    if (!PeerAllowed(client, peerPid))
-        return false;
+    if (!PeerAllowed(client, peerPid)) {
+        ++refused;
+        return;
+    }
     uint32_t mode = 0, letter = 0, pid = 0;
     // The service's own words carry nothing; the client reads and ignores them.
     if (!SendWord(client, 0) || !ReceiveWord(client, mode) || !SendWord(client, 0) || !ReceiveWord(client, letter) ||
-        !SendWord(client, 0) || !ReceiveWord(client, pid))
-        return false;
-    if (mode > 1 || letter < 'A' || letter > 'Z' || pid != uint32_t(peerPid)) {
-        SendWord(client, kRefused);
-        return false;
+        !SendWord(client, 0) || !ReceiveWord(client, pid)) {
+        ++refused;
+        return;
     }
+    if (mode > 1 || letter < 'A' || letter > 'Z' || pid != uint32_t(peerPid))
+        return Refuse(client);
     int device = opener ? opener(char(letter)) : -1;
-    if (device < 0) {
-        SendWord(client, kRefused);
-        return false;
-    }
-    bool sent = SendWord(client, kHandleFollows, device);
+    if (device < 0)
+        return Refuse(client);
+    ++served;
+    SendWord(client, kHandleFollows, device);
     ::close(device);
-    return sent;
 }
 
 void BrokerService::State::Serve()
@@ -136,10 +144,7 @@ void BrokerService::State::Serve()
         timeval timeout{kClientTimeoutSeconds, 0};
         ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        if (Answer(client))
-            ++served;
-        else
-            ++refused;
+        Answer(client);
         ::close(client);
     }
 }
