@@ -21,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Sp1Header header;
     if (ParseSp1Header(data, size, &header) == kSdOk && header.isLink) {
         std::string name;
+        // A followed name is one plain file name of the folder (a 0x5C may only be a trail byte).
         if (Sp1LinkTarget(data + kSp1HeaderSize, size - kSp1HeaderSize, &name) &&
-            (name.empty() || name.find('\\') != std::string::npos || name.find('/') != std::string::npos ||
-             name == ".."))
+            (name.empty() || name == "." || name == ".." || name.find(':') != std::string::npos ||
+             name.find('/') != std::string::npos || name[0] == '\\'))
             __builtin_trap();
     }
     return 0;

@@ -129,6 +129,9 @@ TEST(PictureManagerFile, LinksAreFollowedOnlyIntoTheCardsOwnFolder)
         // 0x95 0x5C is one Shift-JIS character whose second byte is the separator's code.
         {"E:\\SD_AUDIO\\\x95\x5C.jpg", "\x95\x5C.jpg"},
         {"E:\\SD_AUDIO\x95\\x.jpg", nullptr},
+        // A first byte before a byte that cannot follow it is not Shift-JIS and not followed.
+        {"E:\\SD_AUDIO\\P\xE0/x", nullptr},
+        {"E:\\SD_AUDIO\\a\tb", nullptr},
     };
     for (const Case& c : cases) {
         std::string name;

@@ -10,54 +10,22 @@
 #include "card/plugin/sdaudio/sd_audio_errors.h"
 #include "card/plugin/sdaudio/sd_audio_info.h"
 #include "card/plugin/sdaudio/sd_audio_save.h"
+#include "card/plugin/sdaudio/text_records.h"
+#include "card/plugin/sdaudio/track_text_store.h"
 #include "tests/card_plugin/card_builder.h"
 #include "tests/card_plugin/catalogue_snapshot.h"
 #include "tests/card_plugin/failing_card_files.h"
 #include "tests/card_plugin/memory_card_files.h"
+#include "tests/card_plugin/sample_card.h"
 
 namespace sdaudio {
 namespace {
 
-constexpr unsigned kDrive = 5; // E:
-const std::string kDir = "E:\\SD_AUDIO";
+constexpr unsigned kDrive = kSampleDrive;
+const std::string kDir = kSampleDir;
+const CatalogueSnapshot kSampleSnapshot = SampleSnapshot();
 
-struct InfoDeleter {
-    void operator()(CSdAudioInfo* p) const { SdAudioInfoFree(p); }
-};
-using InfoPtr = std::unique_ptr<CSdAudioInfo, InfoDeleter>;
-
-InfoPtr Load(CardFiles& files, int* result, SdSavedTimes times = {})
-{
-    CSdAudioInfo* raw = nullptr;
-    *result = SdAudioInfoCreate(kDrive, times, &raw, &files);
-    return InfoPtr(raw);
-}
-
-// Three tracks (one of three parts), two playlists, a picture shown by two tracks and one by none.
-CardBuilder SampleCard()
-{
-    CardBuilder card;
-    card.AddPicture(1, 2);
-    card.AddPicture(4, 0);
-    card.AddTrack({1}, 3000, {1});
-    card.AddTrack({2, 3, 6}, 9000);
-    card.AddTrack({5}, 4000, {1});
-    card.AddPlaylist({5, 1}, "Road");
-    card.AddPlaylist({2});
-    std::memcpy(card.plm.data() + plm::kName, "Card", 4);
-    be::Store16(card.plm.data() + plm::kNameCode1, 1);
-    return card;
-}
-
-const CatalogueSnapshot kSampleSnapshot = [] {
-    CatalogueSnapshot s;
-    s.tracks = {{1}, {2, 3, 6}, {5}};
-    s.playlists = {{5, 1}, {2}};
-    s.pictures = {1, 4};
-    s.name.assign(200, 0);
-    std::memcpy(s.name.data(), "Card", 4);
-    return s;
-}();
+InfoPtr Load(CardFiles& files, int* result, SdSavedTimes times = {}) { return LoadCard(files, result, times); }
 
 TEST(SdAudioInfo, NewCardGetsA2560BytePlaylistManagerOnly)
 {
@@ -189,76 +157,20 @@ TEST(SdAudioInfo, FreeSpaceRuleCountsWholeClusters)
         EXPECT_EQ(DecideSaveRoom(c.freeBytes, 2048, c.needed, c.existing), c.room) << c.freeBytes;
 }
 
-// A change that the save must carry: the catalogue gets a new name.
-void Rename(CSdAudioInfo* info, const char* name)
+TEST(SdAudioInfo, EveryFailedSaveStepLeavesTheCatalogueItHad)
 {
-    std::memset(info->plm.data() + plm::kName, 0, 200);
-    std::memcpy(info->plm.data() + plm::kName, name, std::strlen(name));
-}
-
-struct SaveFaultCase {
-    const char* what;
-    uint64_t freeBytes; // room beside backups, or only after deleting
-};
-
-class SaveFaults : public testing::TestWithParam<SaveFaultCase> {};
-
-TEST_P(SaveFaults, EveryFailedStepLeavesTheCatalogueItHad)
-{
-    // Count the changes of an undisturbed save first.
-    int changes = 0;
-    {
-        MemoryCardFiles disk;
-        SampleCard().WriteTo(disk, kDir);
-        disk.freeBytes = GetParam().freeBytes;
-        FailingCardFiles files(disk);
-        int rc = -1;
-        InfoPtr info = Load(files, &rc);
-        ASSERT_EQ(rc, 0);
-        Rename(info.get(), "Renamed");
-        files.FailChange(0);
-        ASSERT_EQ(SdAudioInfoSave(info.get(), kDrive), 0);
-        changes = files.Changes();
-        ASSERT_GT(changes, 3);
-    }
-    CatalogueSnapshot renamed = kSampleSnapshot;
-    std::memset(renamed.name.data(), 0, 200);
-    std::memcpy(renamed.name.data(), "Renamed", 7);
-
-    for (int k = 1; k <= changes; ++k) {
-        for (int writeCode : {kSdWriteFailed, kSdCardFull}) {
-            MemoryCardFiles disk;
-            SampleCard().WriteTo(disk, kDir);
-            disk.freeBytes = GetParam().freeBytes;
-            FailingCardFiles files(disk);
-            int rc = -1;
-            InfoPtr info = Load(files, &rc);
-            ASSERT_EQ(rc, 0);
-            Rename(info.get(), "Renamed");
-            files.FailChange(k, writeCode);
-            const int saved = SdAudioInfoSave(info.get(), kDrive);
-            files.FailChange(0);
-
-            // Whatever the result, the card loads with every track and playlist, old or new.
-            int reload = -1;
-            InfoPtr after = Load(disk, &reload);
-            ASSERT_EQ(reload, 0) << "change " << k;
-            const CatalogueSnapshot s = Snapshot(*after);
-            if (saved == 0) {
-                EXPECT_EQ(s, renamed) << "change " << k;
-            } else {
-                EXPECT_EQ(saved, kSdInfoSaveFailed);
-                EXPECT_EQ(s, kSampleSnapshot) << "change " << k;
-                EXPECT_EQ(Snapshot(*info), kSampleSnapshot) << "the object is loaded again, change " << k;
-            }
-        }
+    // With room for backups, and with room only once the old files are deleted.
+    for (uint64_t freeBytes : {uint64_t(64) << 20, uint64_t(2048)}) {
+        SCOPED_TRACE(freeBytes);
+        std::unique_ptr<MemoryCardFiles> disk;
+        ExpectEveryFailedSaveStepKeepsTheCatalogue([&]() -> CardFiles& {
+            disk = std::make_unique<MemoryCardFiles>();
+            SampleCard().WriteTo(*disk, kDir);
+            disk->freeBytes = freeBytes;
+            return *disk;
+        });
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(RoomModes, SaveFaults,
-                         testing::Values(SaveFaultCase{"beside backups", 64u << 20},
-                                         SaveFaultCase{"after deleting the old files", 2048}),
-                         [](const auto& info) { return info.index == 0 ? "BesideBackups" : "AfterDeletingOld"; });
 
 TEST(SdAudioInfo, SaveThatFindsNoRoomLeavesTheCardUntouched)
 {
@@ -284,7 +196,7 @@ TEST(SdAudioInfo, BackupThatCannotBeRemovedDoesNotFailTheSave)
     int rc = -1;
     InfoPtr info = Load(files, &rc);
     ASSERT_EQ(rc, 0);
-    Rename(info.get(), "Kept");
+    RenameCatalogue(info.get(), "Kept");
     // Changes of the save: 3 renames, 3 × (writable, write, attributes), then the backup of the
     // playlist manager is made writable and removed: fail that removal.
     files.FailChange(3 + 9 + 2);
@@ -385,6 +297,42 @@ TEST(SdAudioInfo, PicturesAreDescribedFromTheirObjectFiles)
         EXPECT_EQ(info->pictures[0].availability, c.availability) << c.what;
         EXPECT_EQ(info->pictures[0].size, c.size) << c.what;
     }
+}
+
+} // namespace
+} // namespace sdaudio
+
+namespace sdaudio {
+namespace {
+
+TEST(SdAudioInfo, PackedTrackTextGoesIntoEveryPartOfTheTrack)
+{
+    MemoryCardFiles disk;
+    SampleCard().WriteTo(disk, kDir);
+    int rc = -1;
+    InfoPtr info = Load(disk, &rc);
+    ASSERT_EQ(rc, 0);
+    uint8_t text[kTrackTextSize] = {};
+    std::memcpy(text + 1, "Song", 4);
+    uint8_t single[kTextItems];
+    uint8_t dbl[kTextItems];
+    std::memset(single, kAbsentItem, sizeof single);
+    std::memset(dbl, kAbsentItem, sizeof dbl);
+    single[0] = 0;
+    const SdTrackHandle* track = info->tracks[1].handle; // parts 2, 3 and 6
+    ASSERT_EQ(PackAndStoreTrackText(track, text, single, dbl, kCharsetJisX0201, kCharsetShiftJis), 0);
+    for (unsigned part : {2u, 3u, 6u}) {
+        const uint8_t* entry = TrackEntry(info->tkm.data(), part);
+        EXPECT_EQ(be::Load16(entry + tkm::kTextCode1), kCharsetJisX0201) << part;
+        EXPECT_EQ(be::Load16(entry + tkm::kTextCode2), 0) << part << ": no double-byte item";
+        EXPECT_EQ(entry[tkm::kText], 1) << part;
+        EXPECT_EQ(0, std::memcmp(entry + tkm::kText + 1, "Song", 5)) << part;
+    }
+    EXPECT_EQ(be::Load16(TrackEntry(info->tkm.data(), 1) + tkm::kTextCode1), 0) << "other tracks keep theirs";
+    EXPECT_EQ(PackAndStoreTrackText(track, text, single, dbl, 4, 0), 678);
+    SdTrackHandle freed = *track;
+    freed.inUse = 0;
+    EXPECT_EQ(PackAndStoreTrackText(&freed, text, single, dbl, 1, 0), 32);
 }
 
 } // namespace

@@ -96,13 +96,20 @@ int ParseSp1Header(const uint8_t* data, size_t size, Sp1Header* out)
     return kSdOk;
 }
 
-// Splits a Shift-JIS path at '\' and '/', keeping a lead byte and its trail byte together.
+static bool IsShiftJisTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// Splits a Shift-JIS path at '\' and '/', keeping a lead byte and its trail byte together. An empty
+// list for a path that is not valid Shift-JIS or holds a control character.
 static std::vector<std::string> SplitPath(const uint8_t* path, size_t size)
 {
     std::vector<std::string> parts(1);
     for (size_t i = 0; i < size; ++i) {
         const uint8_t c = path[i];
-        if (IsShiftJisLeadByte(c) && i + 1 < size) {
+        if (c < 0x20)
+            return {};
+        if (IsShiftJisLeadByte(c)) {
+            if (i + 1 >= size || !IsShiftJisTrailByte(path[i + 1]))
+                return {};
             parts.back().push_back(char(c));
             parts.back().push_back(char(path[++i]));
         } else if (c == '\\' || c == '/') {
