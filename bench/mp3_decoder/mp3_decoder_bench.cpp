@@ -2,7 +2,6 @@
 // prints the CPU-time ratios (ours / theirs; at most 1.0 is the goal). The file is made by lame
 // from a generated signal in a temporary folder. Each decoder runs three times; the best run counts.
 #include <fcntl.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,0 +1,33 @@
+// Helpers of the MP3 decoder tests: decoding a whole stream, comparing PCM, running outside tools.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codecs/mp3/mp3_decoder.h"
+
+namespace mp3test {
+
+// Decodes every whole frame of a raw stream (no tags) with a fresh decoder, frame by frame.
+std::vector<int16_t> DecodeStream(const std::vector<uint8_t>& stream);
+
+struct PcmDifference {
+    int maxAbs = 0;
+    double rms = 0.0;
+};
+PcmDifference Compare(const std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t count);
+
+// A short stereo test signal: tones, a sweep, noise and transients, in 16-bit WAV form.
+std::vector<int16_t> TestSignal(int sampleRate, int channels, double seconds);
+
+// Runs a shell command line; true when it exits with 0.
+bool Run(const std::string& command);
+
+std::string TempDir();
+std::string TestData(const std::string& name);
+
+// Silences the decoder's diagnostic lines.
+mp3::Diagnostics Quiet();
+
+}  // namespace mp3test
