@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/files/name_match.h"
 #include "platform/kernel/clock.h"
 
 namespace platform::files {
@@ -407,7 +408,8 @@ public:
     }
 
 private:
-    // The host path of a volume path, taking for each missing component an entry that differs only in case.
+    // The host path of a volume path, taking for each missing component an entry that differs only in
+    // case or in a character code page 932 cannot tell apart.
     std::string Resolve(const std::string& path) const {
         std::string host = root_;
         size_t start = 0;
@@ -420,7 +422,7 @@ private:
             if (lstat(next.c_str(), &st) != 0 && errno == ENOENT) {
                 if (DIR* dir = opendir(host.c_str())) {
                     while (dirent* entry = readdir(dir)) {
-                        if (strcasecmp(entry->d_name, part.c_str()) == 0) {
+                        if (SameName(entry->d_name, part)) {
                             next = host + (host == "/" ? "" : "/") + entry->d_name;
                             break;
                         }

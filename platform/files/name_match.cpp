@@ -69,6 +69,17 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
     return pi == p.size();
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+    const auto ca = text::Utf8ToCp932(a);
+    const auto cb = text::Utf8ToCp932(b);
+    if (ca && cb) return lstrcmpiA(ca->c_str(), cb->c_str()) == 0;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
 bool IsShortName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return !name.empty();
     const size_t dot = name.find('.');

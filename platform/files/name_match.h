@@ -12,6 +12,11 @@ namespace platform::files {
 bool MatchWildcard(std::string_view pattern, std::string_view name);
 bool HasWildcard(std::string_view pattern);
 
+// Do two UTF-8 names stand for the same name on the system's side? They are compared in code page 932,
+// ASCII letters without regard to case, so host names that differ only in a character code page 932 maps
+// to one code (U+301C and U+FF5E both 0x8160) are the same name.
+bool SameName(std::string_view a, std::string_view b);
+
 // True when a code page 932 name already fits 8.3 (at most 8 + 3 bytes, one dot, no forbidden characters).
 bool IsShortName(std::string_view cp932Name);
 // The 8.3 alias of a code page 932 name ("LONGNA~1.TXT"), not in `taken` (upper-case aliases).

@@ -57,6 +57,8 @@ Key MakeKey(const Volume& volume, const std::string& path) {
 std::shared_ptr<void> AcquireShare(const Volume& volume, const std::string& path, DWORD access, DWORD share) {
     const DWORD rights = Rights(access);
     const DWORD allowed = Allowed(share);
+    // An open without data rights (attributes only) takes no part in sharing, either way.
+    if (rights == 0) return std::make_shared<int>(0);
     Table& t = TheTable();
     const Key key = MakeKey(volume, path);
     uint64_t id;

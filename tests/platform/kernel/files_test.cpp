@@ -1,42 +1,386 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "platform/win32.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// Each test gets a fresh host folder mapped as drive Q:.
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("orvella-files-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
+        root_ = fs::temp_directory_path() / ("orvella-files-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
         platform::drives::ClearDrives();
         platform::drives::MapDirectoryDrive('Q', root_.string());
     }
     void TearDown() override {
         platform::drives::ClearDrives();
-        std::filesystem::permissions(root_, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(root_);
+        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        }
+        fs::remove_all(root_);
     }
-    std::filesystem::path root_;
+    void Write(const std::string& relative, const std::string& content) {
+        fs::create_directories((root_ / relative).parent_path());
+        std::ofstream(root_ / relative, std::ios::binary) << content;
+    }
+    std::string Read(const std::string& relative) {
+        std::ifstream in(root_ / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path root_;
 };
 
-TEST_F(FilesTest, SecondOpenWithoutSharingIsASharingViolation) {
-    HANDLE a = CreateFileA("Q:\\a.bin", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(a, INVALID_HANDLE_VALUE);
-    HANDLE b = CreateFileA("q:/A.BIN", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    EXPECT_EQ(b, INVALID_HANDLE_VALUE);
+TEST_F(FilesTest, SharingViolationsBetweenOpenHandles) {
+    struct Case {
+        DWORD firstAccess, firstShare, secondAccess, secondShare;
+        bool secondOpens;
+    };
+    const Case cases[] = {
+        {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
+        {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, 0, false},  // the second refuses the first's reading
+        {GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ, false},
+        {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_WRITE,
+         FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {0, 0, GENERIC_READ, FILE_SHARE_READ, true},  // an attributes-only open holds nothing
+    };
+    Write("a.bin", "data");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.firstAccess << "/" << c.firstShare << " then "
+                                        << c.secondAccess << "/" << c.secondShare);
+        HANDLE first = CreateFileA("Q:\\a.bin", c.firstAccess, c.firstShare, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(first, INVALID_HANDLE_VALUE);
+        // Another spelling of the same name: case and separators do not matter.
+        HANDLE second = CreateFileA("q:/A.BIN", c.secondAccess, c.secondShare, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.secondOpens);
+        if (second == INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        } else {
+            CloseHandle(second);
+        }
+        CloseHandle(first);
+    }
+    // Deleting or renaming an open file needs FILE_SHARE_DELETE from every open.
+    HANDLE open = CreateFileA("Q:\\a.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(DeleteFileA("Q:\\a.bin"));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    HANDLE c = CreateFileA("Q:\\a.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    EXPECT_NE(c, INVALID_HANDLE_VALUE);
-    CloseHandle(c);
-    CloseHandle(a);
+    EXPECT_FALSE(MoveFileA("Q:\\a.bin", "Q:\\b.bin"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(open);
+    EXPECT_TRUE(DeleteFileA("Q:\\a.bin"));
+}
+
+TEST_F(FilesTest, ReadOnlyIsKeptAndHonouredEvenForRoot) {
+    Write("locked.txt", "keep");
+    ASSERT_TRUE(SetFileAttributesA("Q:\\locked.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(GetFileAttributesA("Q:\\locked.txt"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(DeleteFileA("Q:\\locked.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(CreateFileA("Q:\\locked.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(CreateFileA("Q:\\locked.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win_fopen("Q:\\locked.txt", "w"), nullptr);
+    HANDLE reader = CreateFileA("Q:\\locked.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    CloseHandle(reader);
+    Write("other.txt", "x");
+    EXPECT_FALSE(MoveFileExA("Q:\\other.txt", "Q:\\locked.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Read("locked.txt"), "keep");
+    ASSERT_TRUE(SetFileAttributesA("Q:\\locked.txt", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributesA("Q:\\locked.txt"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFileA("Q:\\locked.txt"));
+}
+
+TEST_F(FilesTest, WildcardSearchIgnoresCaseAndGivesShortNames) {
+    for (const char* name : {"Track01.AOB", "track02.aob", "readme", "SD_AUDIO.PLM", "Long File Name.text"}) {
+        Write(std::string("music/") + name, "x");
+    }
+    fs::create_directories(root_ / "music" / "sub");
+    struct Case {
+        const char* pattern;
+        std::set<std::string> names;
+    };
+    const Case cases[] = {
+        {"Q:\\music\\*.aob", {"Track01.AOB", "track02.aob"}},
+        {"Q:\\music\\TRACK0?.AOB", {"Track01.AOB", "track02.aob"}},
+        {"Q:\\music\\track?.aob", {}},
+        {"Q:\\music\\*.*", {".", "..", "Track01.AOB", "track02.aob", "readme", "SD_AUDIO.PLM", "Long File Name.text", "sub"}},
+        {"Q:\\music\\readme.*", {"readme"}},
+        {"Q:\\music\\sd_audio.plm", {"SD_AUDIO.PLM"}},
+        {"Q:\\music\\*.tex", {"Long File Name.text"}},  // matched through its 8.3 alias
+        {"Q:/music/s*", {"SD_AUDIO.PLM", "sub"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::set<std::string> found;
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA(c.pattern, &data);
+        if (c.names.empty()) {
+            EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+            continue;
+        }
+        ASSERT_NE(find, INVALID_HANDLE_VALUE);
+        do {
+            found.insert(data.cFileName);
+            if (std::strcmp(data.cFileName, "Long File Name.text") == 0) {
+                EXPECT_STREQ(data.cAlternateFileName, "LONGFI~1.TEX");
+            }
+            if (std::strcmp(data.cFileName, "sub") == 0) {
+                EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+            }
+        } while (FindNextFileA(find, &data));
+        EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+        EXPECT_TRUE(FindClose(find));
+        EXPECT_EQ(found, c.names);
+    }
+    WIN32_FIND_DATAA data;
+    EXPECT_EQ(FindFirstFileA("Q:\\nowhere\\*", &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FilesTest, MoveRefusesAnExistingTargetUnlessAskedToReplace) {
+    Write("a.txt", "A");
+    Write("b.txt", "B");
+    EXPECT_FALSE(MoveFileA("Q:\\a.txt", "Q:\\b.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(MoveFileExA("Q:\\a.txt", "Q:\\b.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(Read("b.txt"), "A");
+    EXPECT_TRUE(MoveFileA("Q:\\b.txt", "Q:\\B.TXT"));  // a change of case only
+    EXPECT_EQ(GetFileAttributesA("Q:\\a.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(CopyFileA("Q:\\B.TXT", "Q:\\c.txt", TRUE));
+    EXPECT_FALSE(CopyFileA("Q:\\B.TXT", "Q:\\c.txt", TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(Read("c.txt"), "A");
+    // Across drives a move copies and deletes.
+    const fs::path other = root_ / "other-drive";
+    fs::create_directories(other);
+    platform::drives::MapDirectoryDrive('R', other.string());
+    EXPECT_TRUE(MoveFileA("Q:\\c.txt", "R:\\moved.txt"));
+    EXPECT_FALSE(fs::exists(root_ / "c.txt"));
+    EXPECT_EQ(Read("other-drive/moved.txt"), "A");
+    EXPECT_FALSE(MoveFileExA("R:\\moved.txt", "Q:\\back.txt", 0));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
+}
+
+TEST_F(FilesTest, ReadWriteSeekTruncateAndSizes) {
+    HANDLE file = CreateFileA("Q:\\data.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(file, "0123456789", 10, &done, nullptr));
+    EXPECT_EQ(done, 10u);
+    EXPECT_EQ(SetFilePointer(file, -4, nullptr, FILE_END), 6u);
+    char buffer[16] = {};
+    ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &done, nullptr));
+    EXPECT_EQ(std::string(buffer, done), "6789");
+    ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &done, nullptr));  // the end reads 0 bytes
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(SetFilePointer(file, 4, nullptr, FILE_BEGIN), 4u);
+    EXPECT_TRUE(SetEndOfFile(file));
+    DWORD high = 1;
+    EXPECT_EQ(GetFileSize(file, &high), 4u);
+    EXPECT_EQ(high, 0u);
+    EXPECT_EQ(SetFilePointer(file, -5, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+    LONG far = 1;  // 4 GiB + 0: a sparse seek past 32 bits
+    EXPECT_EQ(SetFilePointer(file, 0, &far, FILE_BEGIN), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(far, 1);
+    EXPECT_TRUE(FlushFileBuffers(file));
+    CloseHandle(file);
+    EXPECT_EQ(Read("data.bin"), "0123");
+    // OPEN_ALWAYS on an existing file says so; CREATE_NEW refuses it.
+    file = CreateFileA("Q:\\data.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(WriteFile(file, "x", 1, &done, nullptr));  // opened for reading only
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(file);
+    EXPECT_EQ(CreateFileA("Q:\\data.bin", GENERIC_READ, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(CreateFileA("Q:\\no\\such.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(CreateFileA("Z:\\x.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FilesTest, FileTimesIncludingCreationAreKept) {
+    HANDLE file = CreateFileA("Q:\\t.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    const SYSTEMTIME created{2003, 4, 0, 5, 6, 7, 8, 0};
+    const SYSTEMTIME written{2004, 5, 0, 6, 7, 8, 9, 0};
+    FILETIME c, w;
+    SystemTimeToFileTime(&created, &c);
+    SystemTimeToFileTime(&written, &w);
+    ASSERT_TRUE(SetFileTime(file, &c, nullptr, &w));
+    CloseHandle(file);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA("Q:\\t.bin", GetFileExInfoStandard, &data));
+    EXPECT_EQ(CompareFileTime(&data.ftCreationTime, &c), 0);
+    EXPECT_EQ(CompareFileTime(&data.ftLastWriteTime, &w), 0);
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+    file = CreateFileA("Q:\\t.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME c2, w2;
+    ASSERT_TRUE(GetFileTime(file, &c2, nullptr, &w2));
+    EXPECT_EQ(CompareFileTime(&c2, &c), 0);
+    EXPECT_EQ(CompareFileTime(&w2, &w), 0);
+    CloseHandle(file);
+}
+
+TEST_F(FilesTest, DirectoriesDrivesAndSpace) {
+    EXPECT_TRUE(CreateDirectoryA("Q:\\dir", nullptr));
+    EXPECT_FALSE(CreateDirectoryA("Q:\\dir", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(CreateDirectoryA("Q:\\a\\b", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    Write("dir/f.txt", "x");
+    EXPECT_FALSE(RemoveDirectoryA("Q:\\dir"));
+    EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+    EXPECT_TRUE(DeleteFileA("Q:\\dir\\f.txt"));
+    EXPECT_TRUE(RemoveDirectoryA("Q:\\DIR"));
+    EXPECT_EQ(GetFileAttributesA("Q:\\"), FILE_ATTRIBUTE_DIRECTORY);
+
+    platform::drives::MapDirectoryDrive('E', root_.string(), DRIVE_REMOVABLE);
+    EXPECT_EQ(GetLogicalDrives(), (1u << ('E' - 'A')) | (1u << ('Q' - 'A')));
+    EXPECT_EQ(GetDriveTypeA("E:\\"), DRIVE_REMOVABLE);
+    EXPECT_EQ(GetDriveTypeA("Q:\\"), DRIVE_FIXED);
+    EXPECT_EQ(GetDriveTypeA("K:\\"), DRIVE_NO_ROOT_DIR);
+    char drives[64];
+    EXPECT_EQ(GetLogicalDriveStringsA(sizeof drives, drives), 8u);
+    EXPECT_STREQ(drives, "E:\\");
+    EXPECT_STREQ(drives + 4, "Q:\\");
+
+    ULARGE_INTEGER free{}, total{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("Q:\\", &free, &total, nullptr));
+    EXPECT_GT(total.QuadPart, 0u);
+    EXPECT_LE(free.QuadPart, total.QuadPart);
+    DWORD spc = 0, bps = 0, freeClusters = 0, clusters = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceA("Q:\\", &spc, &bps, &freeClusters, &clusters));
+    EXPECT_EQ(bps, 512u);
+    char fileSystem[16];
+    DWORD serial = 0;
+    ASSERT_TRUE(GetVolumeInformationA("Q:\\", nullptr, 0, &serial, nullptr, nullptr, fileSystem, sizeof fileSystem));
+    EXPECT_STREQ(fileSystem, "NTFS");
+}
+
+TEST_F(FilesTest, DriveTableIsReadFromTheSettingsFile) {
+    fs::create_directories(root_ / "cd");
+    const fs::path conf = root_ / "drives.conf";
+    std::ofstream(conf) << "# drives\n"
+                        << "D: dir cdrom " << (root_ / "cd").string() << "\n"
+                        << "F: dir " << root_.string() << "   # a comment\n"
+                        << "G: nosuchkind /x\n"
+                        << "bad line\n";
+    platform::drives::ClearDrives();
+    ASSERT_TRUE(platform::drives::LoadDriveTable(conf.string()));
+    EXPECT_EQ(GetDriveTypeA("D:\\"), DRIVE_CDROM);
+    EXPECT_EQ(GetDriveTypeA("F:\\"), DRIVE_FIXED);
+    EXPECT_EQ(GetDriveTypeA("G:\\"), DRIVE_NO_ROOT_DIR);
+    EXPECT_FALSE(platform::drives::LoadDriveTable((root_ / "missing.conf").string()));
+}
+
+TEST_F(FilesTest, HostPathsTempFilesAndStdio) {
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+    EXPECT_EQ(temp[std::strlen(temp) - 1], '\\');
+    char name[MAX_PATH];
+    const UINT unique = GetTempFileNameA("Q:\\", "ovl", 0, name);
+    ASSERT_NE(unique, 0u);
+    EXPECT_EQ(std::string(name).substr(0, 6), "Q:\\ovl");
+    EXPECT_NE(GetFileAttributesA(name), INVALID_FILE_ATTRIBUTES);  // made, empty
+
+    // The host file system is reached without a drive letter, in either separator.
+    std::string host = (root_ / "host.txt").string();
+    std::string windows = host;
+    for (char& c : windows) c = c == '/' ? '\\' : c;
+    FILE* out = win_fopen(windows.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("through stdio", out);
+    std::fclose(out);
+    EXPECT_EQ(Read("host.txt"), "through stdio");
+    FILE* in = win_fopen("Q:\\HOST.TXT", "rb");
+    ASSERT_NE(in, nullptr);
+    char line[32] = {};
+    std::fseek(in, 8, SEEK_SET);
+    std::fgets(line, sizeof line, in);
+    EXPECT_STREQ(line, "stdio");
+    std::fclose(in);
+    FILE* append = win_fopen("Q:\\host.txt", "a");
+    std::fputs("!", append);
+    std::fclose(append);
+    EXPECT_EQ(Read("host.txt"), "through stdio!");
+    EXPECT_EQ(win_fopen("Q:\\none.txt", "r"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+
+    char full[MAX_PATH];
+    EXPECT_GT(GetFullPathNameA("/tmp/./a/../b.txt", MAX_PATH, full, nullptr), 0u);
+    EXPECT_STREQ(full, "\\tmp\\b.txt");
+    char module[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, module, MAX_PATH), 0u);
+    EXPECT_NE(std::strstr(module, "platform_kernel_test"), nullptr);
+    EXPECT_NE(GetFileAttributesA(module), INVALID_FILE_ATTRIBUTES);  // the layer's own path form opens
+    char tiny[4];
+    EXPECT_EQ(GetModuleFileNameA(nullptr, tiny, sizeof tiny), 4u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(tiny[3], '\0');
+}
+
+// A device that counts its control calls.
+class CountingDevice : public platform::files::FileObject {
+public:
+    DWORD IoControl(DWORD code, const void*, DWORD, void* out, DWORD outSize, DWORD* returned) override {
+        if (code != 0x4D014 || outSize < 4) return ERROR_INVALID_PARAMETER;
+        std::memcpy(out, &code, 4);
+        *returned = 4;
+        return ERROR_SUCCESS;
+    }
+};
+
+TEST_F(FilesTest, DeviceNamesReachTheirProvidersAndVolumeHandlesLock) {
+    const int id = platform::RegisterDeviceProvider(
+        [](const std::string& name, DWORD, std::shared_ptr<platform::files::FileObject>* device) -> DWORD {
+            if (name != "PhysicalDrive3") return ERROR_FILE_NOT_FOUND;
+            *device = std::make_shared<CountingDevice>();
+            return ERROR_SUCCESS;
+        });
+    HANDLE device = CreateFileA("\\\\.\\PhysicalDrive3", GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    DWORD out = 0, returned = 0;
+    EXPECT_TRUE(DeviceIoControl(device, 0x4D014, nullptr, 0, &out, sizeof out, &returned, nullptr));
+    EXPECT_EQ(out, 0x4D014u);
+    EXPECT_EQ(returned, 4u);
+    EXPECT_FALSE(DeviceIoControl(device, 0x1234, nullptr, 0, &out, sizeof out, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    CloseHandle(device);
+    EXPECT_EQ(CreateFileA("\\\\.\\PhysicalDrive4", GENERIC_READ, 3, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    platform::UnregisterDeviceProvider(id);
+
+    HANDLE volume = CreateFileA("\\\\.\\Q:", GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(volume, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(DeviceIoControl(volume, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_FALSE(DeviceIoControl(volume, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_TRUE(DeviceIoControl(volume, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_TRUE(DeviceIoControl(volume, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_FALSE(DeviceIoControl(volume, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_LOCKED);
+    CloseHandle(volume);
 }
 
 }  // namespace

@@ -83,4 +83,207 @@ TEST_F(SyncTest, TimeOutExpiresOnlyWhenTheTestAdvancesTheClock) {
     CloseHandle(event);
 }
 
+DWORD TakeMutexAndEnd(LPVOID mutex) {
+    return WaitForSingleObject(static_cast<HANDLE>(mutex), 0);
+}
+
+TEST_F(SyncTest, MutexOfAnEndedThreadIsAbandonedOnce) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    HANDLE owner = CreateThread(nullptr, 0, TakeMutexAndEnd, mutex, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(owner, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(owner, &code);
+    ASSERT_EQ(code, WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED);
+    // The new owner holds it normally from then on.
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(owner);
+    CloseHandle(mutex);
+}
+
+DWORD ReleaseForeignMutex(LPVOID mutex) {
+    const BOOL released = ReleaseMutex(static_cast<HANDLE>(mutex));
+    return released ? 0 : GetLastError();
+}
+
+TEST_F(SyncTest, MutexIsRecursiveForItsOwnerAndRefusesOthers) {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // second level
+    HANDLE other = CreateThread(nullptr, 0, ReleaseForeignMutex, mutex, 0, nullptr);
+    WaitForSingleObject(other, INFINITE);
+    DWORD code = 0;
+    GetExitCodeThread(other, &code);
+    EXPECT_EQ(code, ERROR_NOT_OWNER);
+    CloseHandle(other);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    CloseHandle(mutex);
+}
+
+TEST_F(SyncTest, NamedObjectsAreSharedAndReportThatTheyExisted) {
+    HANDLE first = CreateMutexA(nullptr, FALSE, "OrvellaTestInstance");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE second = CreateMutexA(nullptr, FALSE, "OrvellaTestInstance");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(CreateEventA(nullptr, TRUE, FALSE, "OrvellaTestInstance"), nullptr);  // a name holds one kind
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+    HANDLE opened = OpenMutexA(SYNCHRONIZE, FALSE, "OrvellaTestInstance");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(ReleaseMutex(second));  // the same mutex through another handle
+    CloseHandle(first);
+    CloseHandle(second);
+    CloseHandle(opened);
+    // Once every handle is closed the name is free again.
+    EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, "OrvellaTestInstance"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SyncTest, EventsSemaphoresAndWaitAll) {
+    HANDLE manual = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    HANDLE automatic = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 2, nullptr);
+    HANDLE all[] = {manual, automatic, semaphore};
+    EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 0), WAIT_OBJECT_0);
+    // The manual event stays set; the automatic one and the count were taken.
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_TIMEOUT);
+    // Wait-all takes nothing unless it can take everything.
+    EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 0), WAIT_TIMEOUT);
+    LONG previous = -1;
+    EXPECT_TRUE(ReleaseSemaphore(semaphore, 2, &previous));
+    EXPECT_EQ(previous, 0);
+    EXPECT_FALSE(ReleaseSemaphore(semaphore, 1, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_POSTS);
+    HANDLE any[] = {automatic, semaphore};
+    EXPECT_EQ(WaitForMultipleObjects(2, any, FALSE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_TRUE(ResetEvent(manual));
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(0x7777770), 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    for (HANDLE h : all) CloseHandle(h);
+    EXPECT_FALSE(CloseHandle(manual));
+}
+
+struct PulseWaiter {
+    HANDLE event;
+    std::atomic<DWORD> result{0xDEAD};
+};
+
+DWORD WaitForPulse(LPVOID raw) {
+    auto* w = static_cast<PulseWaiter*>(raw);
+    w->result = WaitForSingleObject(w->event, 1000);
+    return 0;
+}
+
+TEST_F(SyncTest, PulseReleasesOnlyThreadsAlreadyWaitingAndLeavesTheEventReset) {
+    for (BOOL manual : {TRUE, FALSE}) {
+        SCOPED_TRACE(manual ? "manual reset" : "auto reset");
+        PulseWaiter a, b;
+        a.event = b.event = CreateEventA(nullptr, manual, FALSE, nullptr);
+        HANDLE ta = CreateThread(nullptr, 0, WaitForPulse, &a, 0, nullptr);
+        HANDLE tb = CreateThread(nullptr, 0, WaitForPulse, &b, 0, nullptr);
+        ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(ta));
+        ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(tb));
+        EXPECT_TRUE(PulseEvent(a.event));
+        EXPECT_EQ(WaitForSingleObject(a.event, 0), WAIT_TIMEOUT);
+        platform::clock::Advance(1000);  // lets the waiter that got nothing time out
+        HANDLE threads[] = {ta, tb};
+        WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+        const int released = (a.result == WAIT_OBJECT_0) + (b.result == WAIT_OBJECT_0);
+        EXPECT_EQ(released, manual ? 2 : 1);
+        CloseHandle(ta);
+        CloseHandle(tb);
+        CloseHandle(a.event);
+    }
+}
+
+TEST_F(SyncTest, CriticalSectionIsRecursiveAndExclusive) {
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    EnterCriticalSection(&section);
+    EnterCriticalSection(&section);
+    EXPECT_EQ(section.RecursionCount, 2);
+    HANDLE other = CreateThread(
+        nullptr, 0, [](LPVOID s) -> DWORD { return TryEnterCriticalSection(static_cast<CRITICAL_SECTION*>(s)); },
+        &section, 0, nullptr);
+    WaitForSingleObject(other, INFINITE);
+    DWORD entered = 1;
+    GetExitCodeThread(other, &entered);
+    EXPECT_EQ(entered, 0u);
+    CloseHandle(other);
+    LeaveCriticalSection(&section);
+    LeaveCriticalSection(&section);
+    DeleteCriticalSection(&section);
+}
+
+TEST_F(SyncTest, SuspendCountStopsAt127) {
+    Gate gate;
+    HANDLE worker = CreateThread(nullptr, 0, WaitTwiceThenFinish, &gate, CREATE_SUSPENDED, nullptr);
+    for (DWORD i = 1; i < MAXIMUM_SUSPEND_COUNT; ++i) ASSERT_EQ(SuspendThread(worker), i);
+    EXPECT_EQ(SuspendThread(worker), static_cast<DWORD>(-1));
+    EXPECT_EQ(GetLastError(), ERROR_SIGNAL_REFUSED);
+    for (DWORD i = MAXIMUM_SUSPEND_COUNT; i > 0; --i) ASSERT_EQ(ResumeThread(worker), i);
+    SetEvent(gate.go);
+    EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(worker);
+}
+
+TEST_F(SyncTest, TimeAndSleepFollowTheManualClock) {
+    platform::clock::UseManualClock(5000, platform::clock::kDefaultManualFileTime);
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    EXPECT_EQ(now.wYear, 2001);
+    EXPECT_EQ(now.wMonth, 1);
+    EXPECT_EQ(now.wDay, 1);
+    EXPECT_EQ(now.wDayOfWeek, 1);  // a Monday
+    HANDLE sleeper = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { Sleep(60000); return 0; }, nullptr, 0, nullptr);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(sleeper));
+    platform::clock::Advance(59999);
+    EXPECT_EQ(WaitForSingleObject(sleeper, 0), WAIT_TIMEOUT);
+    platform::clock::Advance(1);
+    EXPECT_EQ(WaitForSingleObject(sleeper, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(sleeper);
+    EXPECT_EQ(GetTickCount(), 65000u);
+    EXPECT_EQ(timeGetTime(), 65000u);
+    GetSystemTime(&now);
+    EXPECT_EQ(now.wMinute, 1);
+}
+
+struct DateCase {
+    SYSTEMTIME time;
+    uint64_t fileTime;
+};
+
+TEST(FileTimes, SystemTimeConversionsAgreeWithTheCalendar) {
+    const DateCase cases[] = {
+        {{1601, 1, 1, 1, 0, 0, 0, 0}, 0},
+        {{1970, 1, 4, 1, 0, 0, 0, 0}, 116444736000000000ull},
+        {{2000, 2, 2, 29, 12, 30, 15, 250}, 125963010152500000ull},
+        {{2026, 12, 3, 16, 7, 17, 23, 0}, 134418790430000000ull},
+    };
+    for (const auto& c : cases) {
+        FILETIME ft;
+        ASSERT_TRUE(SystemTimeToFileTime(&c.time, &ft));
+        EXPECT_EQ(platform::clock::FromFileTime(ft), c.fileTime) << c.time.wYear;
+        SYSTEMTIME back;
+        ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
+        EXPECT_EQ(back.wYear, c.time.wYear);
+        EXPECT_EQ(back.wMonth, c.time.wMonth);
+        EXPECT_EQ(back.wDay, c.time.wDay);
+        EXPECT_EQ(back.wDayOfWeek, c.time.wDayOfWeek);
+        EXPECT_EQ(back.wHour, c.time.wHour);
+        EXPECT_EQ(back.wSecond, c.time.wSecond);
+        EXPECT_EQ(back.wMilliseconds, c.time.wMilliseconds);
+    }
+    const SYSTEMTIME bad{2023, 2, 0, 29, 0, 0, 0, 0};  // not a leap year
+    FILETIME ft;
+    EXPECT_FALSE(SystemTimeToFileTime(&bad, &ft));
+}
+
 }  // namespace
