@@ -33,7 +33,12 @@ public:
     bool Exists(const std::string& p) override { return inner_.Exists(p); }
     bool FileSize(const std::string& p, uint64_t* s) override { return inner_.FileSize(p, s); }
     bool SetAttributes(const std::string& p, uint32_t a) override { return !Fails() && inner_.SetAttributes(p, a); }
-    bool Rename(const std::string& f, const std::string& t) override { return !Fails() && inner_.Rename(f, t); }
+    bool Rename(const std::string& f, const std::string& t) override
+    {
+        ++renames_;
+        return !Fails() && inner_.Rename(f, t);
+    }
+    int Renames() const { return renames_; }
     bool Remove(const std::string& p) override { return !Fails() && inner_.Remove(p); }
     bool FreeSpace(const std::string& d, uint64_t* f, uint64_t* c) override { return inner_.FreeSpace(d, f, c); }
     uint32_t ModificationTime(const std::string& p) override { return inner_.ModificationTime(p); }
@@ -49,6 +54,7 @@ private:
     int failAt_ = 0;
     int changes_ = 0;
     int writeCode_ = kSdWriteFailed;
+    int renames_ = 0;
     bool failed_ = false;
 };
 

@@ -188,6 +188,35 @@ TEST(SdAudioInfo, SaveThatFindsNoRoomLeavesTheCardUntouched)
     EXPECT_EQ(disk.Find(kDir + "\\SD_AUDIO.PLM")->bytes, before);
 }
 
+TEST(SdAudioInfo, SaveWithRoomOnlyAfterDeletingMakesNoBackups)
+{
+    MemoryCardFiles disk;
+    SampleCard().WriteTo(disk, kDir);
+    disk.freeBytes = 1024;
+    FailingCardFiles files(disk);
+    int rc = -1;
+    InfoPtr info = Load(files, &rc);
+    ASSERT_EQ(rc, 0);
+    RenameCatalogue(info.get(), "Tight");
+    EXPECT_EQ(SdAudioInfoSave(info.get(), kDrive), 0);
+    EXPECT_EQ(files.Renames(), 0) << "no file was moved to a backup name";
+    EXPECT_EQ(disk.Find(kDir + "\\SD_AUDIO.PLM")->bytes.size(), 3584u);
+}
+
+TEST(SdAudioInfo, LongPlaylistManagerIsReadUpToItsImageSize)
+{
+    MemoryCardFiles disk;
+    CardBuilder card = SampleCard();
+    card.WriteTo(disk, kDir);
+    std::vector<uint8_t> plm = disk.Find(kDir + "\\SD_AUDIO.PLM")->bytes;
+    plm.resize(60000, 0xEE);
+    disk.Put(kDir + "\\SD_AUDIO.PLM", plm);
+    int rc = -1;
+    InfoPtr info = Load(disk, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(Snapshot(*info), kSampleSnapshot);
+}
+
 TEST(SdAudioInfo, BackupThatCannotBeRemovedDoesNotFailTheSave)
 {
     MemoryCardFiles disk;

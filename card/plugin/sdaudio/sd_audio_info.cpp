@@ -306,7 +306,10 @@ int SdAudioInfoSave(CSdAudioInfo* info, unsigned drive)
     if (SaveSdAudioFiles(info) == kSdOk)
         return kSdInfoOk;
     const int saveError = SdAudioLastError();
-    if (LoadImages(info, drive) == kSdOk)
+    // A card left without a playlist manager holds no catalogue to protect: the object stays usable
+    // (as a new card) so that a later save can write one.
+    const int reload = LoadImages(info, drive);
+    if (reload == kSdOk || reload == kSdNoFile)
         info->usable = true;
     g_lastError = saveError;
     return kSdInfoSaveFailed;
