@@ -38,6 +38,19 @@ std::vector<int16_t> DecodeStream(const std::vector<uint8_t>& stream)
     return out;
 }
 
+std::vector<uint8_t> FirstFrames(const std::vector<uint8_t>& stream, int n)
+{
+    size_t offset = 0;
+    for (int i = 0; i < n && stream.size() - offset >= 4; ++i) {
+        mp3::FrameHeader h;
+        if (!mp3::ParseFrameHeader(stream.data() + offset, &h) ||
+            static_cast<size_t>(mp3::FrameBytes(h)) > stream.size() - offset)
+            break;
+        offset += static_cast<size_t>(mp3::FrameBytes(h));
+    }
+    return std::vector<uint8_t>(stream.begin(), stream.begin() + static_cast<long>(offset));
+}
+
 PcmDifference Compare(const std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t count)
 {
     PcmDifference d;

@@ -9,6 +9,9 @@
 
 namespace mp3test {
 
+// The first n whole frames of a raw stream.
+std::vector<uint8_t> FirstFrames(const std::vector<uint8_t>& stream, int n);
+
 // Decodes every whole frame of a raw stream (no tags) with a fresh decoder, frame by frame.
 std::vector<int16_t> DecodeStream(const std::vector<uint8_t>& stream);
 
