@@ -84,4 +84,25 @@ struct ChannelSlot {
     uint8_t previousShape = 0;
 };
 
+// Visits the coefficients of every band below max_sfb in bitstream order: group by group, band
+// by band, and within a band window by window of the group. fn(group, band, first line, end line)
+// answers false to stop; the visit then answers false.
+template <typename Fn>
+bool ForEachBandWindow(const WindowInfo& info, Fn fn)
+{
+    const uint16_t* offsets = info.bands.offsets;
+    int firstWindow = 0;
+    for (int g = 0; g < info.numGroups; ++g) {
+        for (int b = 0; b < info.maxSfb; ++b) {
+            for (int w = 0; w < info.groupLength[g]; ++w) {
+                const int base = (firstWindow + w) * info.windowLength;
+                if (!fn(g, b, base + offsets[b], base + offsets[b + 1]))
+                    return false;
+            }
+        }
+        firstWindow += info.groupLength[g];
+    }
+    return true;
+}
+
 }  // namespace codecs::aac

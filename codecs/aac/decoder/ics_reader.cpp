@@ -142,56 +142,45 @@ int ReadEscape(BitReader& reader)
 // spectral_data, written de-interleaved: window w's line k goes to quantized[w * 128 + k].
 bool ReadSpectralData(BitReader& reader, const DecodingTables& tables, ChannelSlot* slot)
 {
-    const WindowInfo& info = slot->info;
-    const uint16_t* offsets = info.bands.offsets;
     int32_t* q = slot->quantized;
     std::memset(q, 0, sizeof(slot->quantized));
-    int firstWindow = 0;
-    for (int g = 0; g < info.numGroups; ++g) {
-        for (int b = 0; b < info.maxSfb; ++b) {
-            const int book = slot->bandBook[g][b];
-            if (book == kZeroBook || IsIntensity(book))
+    return ForEachBandWindow(slot->info, [&](int g, int b, int lo, int hi) {
+        const int book = slot->bandBook[g][b];
+        if (book == kZeroBook || IsIntensity(book))
+            return true;
+        const SpectralCodebook& cb = SpectralBook(book);
+        const HuffmanDecodeTable& table = tables.spectral[book];
+        const int dimension = cb.dimension;
+        for (int k = lo; k < hi; k += dimension) {
+            const int index = table.Decode(reader);
+            if (index < 0)
+                return false;
+            const int8_t* tuple = tables.tuples[book][index];
+            if (cb.isSigned) {
+                for (int d = 0; d < dimension; ++d)
+                    q[k + d] = tuple[d];
                 continue;
-            const SpectralCodebook& cb = SpectralBook(book);
-            const HuffmanDecodeTable& table = tables.spectral[book];
-            const int dimension = cb.dimension;
-            for (int w = 0; w < info.groupLength[g]; ++w) {
-                int32_t* line = q + (firstWindow + w) * info.windowLength;
-                for (int k = offsets[b]; k < offsets[b + 1]; k += dimension) {
-                    const int index = table.Decode(reader);
-                    if (index < 0)
-                        return false;
-                    const int8_t* tuple = tables.tuples[book][index];
-                    if (cb.isSigned) {
-                        for (int d = 0; d < dimension; ++d)
-                            line[k + d] = tuple[d];
-                        continue;
-                    }
-                    for (int d = 0; d < dimension; ++d) {
-                        int v = tuple[d];
-                        if (v != 0 && reader.ReadBit())
-                            v = -v;
-                        line[k + d] = v;
-                    }
-                    if (book == kEscapeBook) {
-                        for (int d = 0; d < 2; ++d) {
-                            const int v = line[k + d];
-                            if (v != kEscapeValue && v != -kEscapeValue)
-                                continue;
-                            const int magnitude = ReadEscape(reader);
-                            if (magnitude < 0)
-                                return false;
-                            line[k + d] = v < 0 ? -magnitude : magnitude;
-                        }
-                    }
-                }
-                if (reader.Overrun())
+            }
+            for (int d = 0; d < dimension; ++d) {
+                int v = tuple[d];
+                if (v != 0 && reader.ReadBit())
+                    v = -v;
+                q[k + d] = v;
+            }
+            if (book != kEscapeBook)
+                continue;
+            for (int d = 0; d < 2; ++d) {
+                const int v = q[k + d];
+                if (v != kEscapeValue && v != -kEscapeValue)
+                    continue;
+                const int magnitude = ReadEscape(reader);
+                if (magnitude < 0)
                     return false;
+                q[k + d] = v < 0 ? -magnitude : magnitude;
             }
         }
-        firstWindow += info.groupLength[g];
-    }
-    return true;
+        return !reader.Overrun();
+    });
 }
 
 // Pulses add to the magnitudes of single quantised lines of a long window.
@@ -210,31 +199,22 @@ void ApplyPulses(ChannelSlot* slot)
 // scale factor 0 (book 0 bands among them) stay zero, intensity bands are filled later.
 bool DequantizeAndScale(const DecodingTables& tables, ChannelSlot* slot)
 {
-    const WindowInfo& info = slot->info;
-    const uint16_t* offsets = info.bands.offsets;
-    int firstWindow = 0;
-    for (int g = 0; g < info.numGroups; ++g) {
-        for (int b = 0; b < info.maxSfb; ++b) {
-            const int book = slot->bandBook[g][b];
-            const int sf = slot->scalefactor[g][b];
-            if (book == kZeroBook || IsIntensity(book) || sf == 0)
-                continue;
-            const float gain = tables.gain[sf];
-            for (int w = 0; w < info.groupLength[g]; ++w) {
-                const int base = (firstWindow + w) * info.windowLength;
-                for (int k = base + offsets[b]; k < base + offsets[b + 1]; ++k) {
-                    const int32_t v = slot->quantized[k];
-                    const int32_t m = v < 0 ? -v : v;
-                    if (m > kMaxQuantizedValue)
-                        return false;  // only a pulse can push a line past the table
-                    const float x = tables.power43[m] * gain;
-                    slot->coef[k] = v < 0 ? -x : x;
-                }
-            }
+    return ForEachBandWindow(slot->info, [&](int g, int b, int lo, int hi) {
+        const int book = slot->bandBook[g][b];
+        const int sf = slot->scalefactor[g][b];
+        if (book == kZeroBook || IsIntensity(book) || sf == 0)
+            return true;
+        const float gain = tables.gain[sf];
+        for (int k = lo; k < hi; ++k) {
+            const int32_t v = slot->quantized[k];
+            const int32_t m = v < 0 ? -v : v;
+            if (m > kMaxQuantizedValue)
+                return false;  // only a pulse can push a line past the table
+            const float x = tables.power43[m] * gain;
+            slot->coef[k] = v < 0 ? -x : x;
         }
-        firstWindow += info.groupLength[g];
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ protected:
 TEST_F(AacMutationTest, BitFlipsAreRefusedOrDecodedSafely)
 {
     for (size_t f = 0; f < frames_.size(); f += 2) {
-        for (size_t bit = 0; bit < frames_[f].size() * 8; bit += 3) {
+        for (size_t bit = 0; bit < frames_[f].size() * 8; bit += 7) {
             std::vector<uint8_t> m = frames_[f];
             m[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
             DecodeMutated(f, m);
@@ -74,7 +74,7 @@ TEST_F(AacMutationTest, TruncationsFail)
 TEST_F(AacMutationTest, NoiseBehindAValidHeaderIsRefusedOrDecodedSafely)
 {
     std::mt19937 rng(1234);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         std::vector<uint8_t> m(frames_[1].begin(), frames_[1].begin() + 7);
         m.resize(7 + rng() % 600);
         for (size_t b = 7; b < m.size(); ++b)

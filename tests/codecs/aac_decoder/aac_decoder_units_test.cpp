@@ -215,6 +215,45 @@ TEST(AacFrameLoop, ThreePairsFailAtTheThirdWithTooManyChannels)
     EXPECT_EQ(d.ErrorCode(), kAacErrorTooManyChannels);
 }
 
+// A frame with a program configuration of one front pair (tag 0), then a pair element.
+std::vector<uint8_t> ConfiguredPairFrame(int pairTag, bool mixdown)
+{
+    Bits b;
+    b.Put(5, 3).Put(0, 4).Put(1, 2).Put(k44100, 4).Put(1, 4).Put(0, 4).Put(0, 4).Put(0, 2).Put(0, 3).Put(0, 4);
+    b.Put(mixdown ? 1 : 0, 1);
+    if (mixdown)
+        b.Put(0, 4);
+    b.Put(0, 2).Put(1, 1).Put(0, 4).Bytes();
+    b.Put(0, 8);
+    b.Put(1, 3).Put(uint32_t(pairTag), 4).Put(0, 1).Put(100, 8).LongInfo(0).NoTools().Put(100, 8).LongInfo(0).NoTools();
+    b.Put(7, 3);
+    return b.Bytes();
+}
+
+TEST(AacFrameLoop, ProgramConfigPlacesItsElementsByTag)
+{
+    const struct {
+        const char* what;
+        int pairTag;
+        bool mixdown;
+        bool decodes;
+    } cases[] = {
+        {"pair named by the configuration", 0, false, true},
+        {"pair the configuration does not name", 1, false, false},
+        {"configuration with a mixdown is not taken over", 1, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AacDecoder d;
+        ASSERT_EQ(d.Init(44100, 16, 2), 1);
+        const std::vector<uint8_t> frame = ConfiguredPairFrame(c.pairTag, c.mixdown);
+        std::vector<uint8_t> pcm(4096);
+        uint32_t n = 0;
+        EXPECT_EQ(d.DecodeFrame(frame.data(), uint32_t(frame.size()), pcm.data(), 4096, &n), c.decodes) << d.ErrorCode();
+        EXPECT_EQ(n, c.decodes ? 4096u : 0u);
+    }
+}
+
 // A pair with a common window over the first `bands` long bands at 44.1 kHz.
 struct PairFixture {
     std::unique_ptr<ChannelSlot> left = std::make_unique<ChannelSlot>();
