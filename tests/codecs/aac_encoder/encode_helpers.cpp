@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "codecs/aac/decoder/aac_decoder_api.h"
 #include "codecs/aac/encoder/aac_encoder.h"
 #include "tests/support/wav_io.h"
 
@@ -205,6 +206,44 @@ Decoded DecodeWithFaad(const std::string& aac)
     d.complaints = ReadAll(err);
     d.ok = rc == 0 && d.complaints.find("rror") == std::string::npos;
     d.samples = ReadRaw(raw);
+    return d;
+}
+
+Decoded DecodeWithOurs(const std::vector<uint8_t>& aac, int sampleRate, int channels)
+{
+    Decoded d;
+    if (!AacDecoderInit(static_cast<uint32_t>(sampleRate), 16, static_cast<uint32_t>(channels)))
+        return d;
+    constexpr uint32_t kSlots = 16;
+    AspFrameListBuffer in(kSlots, 8192), out(kSlots, 4096);
+    size_t pos = 0;
+    d.ok = true;
+    while (pos + 7 <= aac.size() && d.ok) {
+        uint32_t count = 0;
+        while (count < kSlots && pos + 7 <= aac.size()) {
+            const size_t length = static_cast<size_t>((aac[pos + 3] & 3) << 11 | aac[pos + 4] << 3 | aac[pos + 5] >> 5);
+            if (length < 7 || pos + length > aac.size() || length > 8192) {
+                d.ok = false;
+                d.complaints = "bad ADTS frame length";
+                break;
+            }
+            std::memcpy(in[count].data, aac.data() + pos, length);
+            in[count].length = static_cast<uint32_t>(length);
+            in[count].flags = kAspFrameWholeFrame;
+            ++count;
+            pos += length;
+        }
+        in->count = count;
+        out->capacity = kSlots;
+        if (AacDecodeFrames(in.get(), out.get()) != 0) {
+            d.ok = false;
+            d.complaints = "AacDecodeFrames failed";
+        }
+        for (uint32_t k = 0; k < out->count; ++k)
+            for (uint32_t i = 0; i + 1 < out[k].length; i += 2)
+                d.samples.push_back(static_cast<int16_t>(out[k].data[i] | (out[k].data[i + 1] << 8)));
+    }
+    AacDecoderEnd();
     return d;
 }
 

@@ -35,6 +35,9 @@ struct Decoded {
 Decoded DecodeWithFfmpeg(const std::string& aacPath, int channels);
 Decoded DecodeWithFaad(const std::string& aacPath);
 
+// Our own decoder over the ADTS frames of a stream.
+Decoded DecodeWithOurs(const std::vector<uint8_t>& aac, int sampleRate, int channels);
+
 bool ToolAvailable(const char* name);
 
 // Energy of channel c of interleaved samples from frame `from` on.

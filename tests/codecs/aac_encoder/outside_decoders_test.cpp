@@ -1,4 +1,4 @@
-// Streams of the three system settings and of mono, judged by the outside decoders.
+// Streams of the three system settings and of mono, judged by the outside decoders and ours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +157,9 @@ TEST_P(OutsideDecoders, DecodeCleanlyAgreeAndKeepTheCodedBand)
 
     size_t overlap = 0;
     EXPECT_LE(LargestDifference(ff.samples, fa.samples, s.channels, &overlap), 1) << "ffmpeg and faad disagree";
+    const Decoded ours = DecodeWithOurs(aac, s.sampleRate, s.channels);
+    EXPECT_TRUE(ours.ok) << ours.complaints;
+    EXPECT_LE(LargestDifference(ff.samples, ours.samples, s.channels, &overlap), 1) << "ffmpeg and our decoder disagree";
 
     // A sweep above the split line keeps the full band on purpose; the short windows of clicks
     // spread every line over neighbours that a long analysis window cannot separate.
