@@ -26,6 +26,14 @@ bool FillAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
+// A stream socket and the address of path; -1 when the path does not fit an address.
+int NewSocket(const std::string& path, sockaddr_un& address)
+{
+    if (!FillAddress(path, address))
+        return -1;
+    return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
 }  // namespace
 
 bool PrepareRuntimeFolder(const std::string& folder)
@@ -50,9 +58,7 @@ bool PeerIsSameUser(int fd)
 int ConnectLocal(const std::string& path)
 {
     sockaddr_un address;
-    if (!FillAddress(path, address))
-        return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = NewSocket(path, address);
     if (fd < 0)
         return -1;
     while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -69,9 +75,7 @@ int ConnectLocal(const std::string& path)
 int ListenLocal(const std::string& path)
 {
     sockaddr_un address;
-    if (!FillAddress(path, address))
-        return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = NewSocket(path, address);
     if (fd < 0)
         return -1;
     unlink(path.c_str());  // a leftover of a process of ours that ended without cleaning up

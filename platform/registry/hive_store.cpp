@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include "include/big_endian.h"
 #include "platform/registry/hive_file.h"
 
 namespace platform::registry {
@@ -135,17 +136,13 @@ uint64_t HiveStore::ReadGeneration() const
     uint8_t bytes[8] = {};
     if (pread(lockFd_, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
         return 0;
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = value << 8 | bytes[i];
-    return value;
+    return be::Load(bytes, sizeof bytes);
 }
 
 bool HiveStore::WriteGeneration(uint64_t generation)
 {
     uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = static_cast<uint8_t>(generation >> (8 * i));
+    be::Store(bytes, generation, sizeof bytes);
     return pwrite(lockFd_, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes);
 }
 

@@ -133,6 +133,14 @@ LONG FromStatus(HiveStatus status, LONG result)
     return result;
 }
 
+// The open key behind a handle that allows `needed`, or the error that says why not.
+LONG CheckHandleLocked(RegistryState& s, HKEY key, REGSAM needed, OpenKey& open)
+{
+    if (!ResolveLocked(s, key, open))
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    return Allows(open, needed) ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_ACCESS_DENIED);
+}
+
 // Runs read on the key behind `key` (or an empty key for a predefined root not made yet).
 template <typename Fn>
 LONG ReadKey(HKEY key, REGSAM needed, Fn read)
@@ -140,11 +148,9 @@ LONG ReadKey(HKEY key, REGSAM needed, Fn read)
     RegistryState& s = State();
     std::lock_guard<std::mutex> guard(s.mutex);
     OpenKey open;
-    if (!ResolveLocked(s, key, open))
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    if (!Allows(open, needed))
-        return static_cast<LONG>(ERROR_ACCESS_DENIED);
-    LONG result = ERROR_SUCCESS;
+    LONG result = CheckHandleLocked(s, key, needed, open);
+    if (result != ERROR_SUCCESS)
+        return result;
     HiveStatus status = s.hives[open.hive].Read(FolderLocked(s), [&](const RegKey& root) {
         static const RegKey kEmpty;
         const RegKey* found = Walk(const_cast<RegKey&>(root), open.path);
@@ -164,11 +170,9 @@ LONG WriteKey(HKEY key, REGSAM needed, Fn change)
     RegistryState& s = State();
     std::lock_guard<std::mutex> guard(s.mutex);
     OpenKey open;
-    if (!ResolveLocked(s, key, open))
-        return static_cast<LONG>(ERROR_INVALID_HANDLE);
-    if (!Allows(open, needed))
-        return static_cast<LONG>(ERROR_ACCESS_DENIED);
-    LONG result = ERROR_SUCCESS;
+    LONG result = CheckHandleLocked(s, key, needed, open);
+    if (result != ERROR_SUCCESS)
+        return result;
     HiveStatus status = s.hives[open.hive].Write(FolderLocked(s), [&](RegKey& root) {
         bool changed = false;
         RegKey* found = open.predefined ? WalkOrCreate(root, open.path, changed) : Walk(root, open.path);

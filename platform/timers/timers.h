@@ -2,12 +2,12 @@
 // layer's clock: under the manual clock they fall due only when a test advances it.
 #pragma once
 
+#include "platform/timers/mm_results.h"
 #include "platform/user/user_types.h"
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
-using MMRESULT = UINT;
 using LPTIMECALLBACK = void (*)(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1, DWORD_PTR reserved2);
 
 constexpr UINT TIME_ONESHOT = 0x0000;
@@ -16,9 +16,6 @@ constexpr UINT TIME_CALLBACK_FUNCTION = 0x0000;
 constexpr UINT TIME_CALLBACK_EVENT_SET = 0x0010;
 constexpr UINT TIME_CALLBACK_EVENT_PULSE = 0x0020;
 constexpr UINT TIME_KILL_SYNCHRONOUS = 0x0100;
-constexpr MMRESULT TIMERR_NOERROR = 0;
-constexpr MMRESULT TIMERR_NOCANDO = 97;
-constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 
 struct TIMECAPS {
     UINT wPeriodMin;

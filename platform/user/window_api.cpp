@@ -111,6 +111,13 @@ std::string PropertyName(LPCSTR name)
     return name;
 }
 
+// Property names compare as atom names do, without regard to case.
+std::vector<std::pair<std::string, HANDLE>>::iterator FindProperty(Window& window, const std::string& key)
+{
+    return std::find_if(window.properties.begin(), window.properties.end(),
+                        [&](const auto& property) { return lstrcmpiA(property.first.c_str(), key.c_str()) == 0; });
+}
+
 }  // namespace
 
 namespace platform::user {
@@ -431,13 +438,11 @@ BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE value)
         return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     const std::string key = PropertyName(name);
     return WithWindow(hwnd, [&](Window& window) {
-        for (auto& property : window.properties) {
-            if (lstrcmpiA(property.first.c_str(), key.c_str()) == 0) {
-                property.second = value;
-                return;
-            }
-        }
-        window.properties.emplace_back(key, value);
+        auto it = FindProperty(window, key);
+        if (it != window.properties.end())
+            it->second = value;
+        else
+            window.properties.emplace_back(key, value);
     });
 }
 
@@ -448,10 +453,9 @@ HANDLE GetPropA(HWND hwnd, LPCSTR name)
     const std::string key = PropertyName(name);
     HANDLE value = nullptr;
     WithWindow(hwnd, [&](Window& window) {
-        for (auto& property : window.properties) {
-            if (lstrcmpiA(property.first.c_str(), key.c_str()) == 0)
-                value = property.second;
-        }
+        auto it = FindProperty(window, key);
+        if (it != window.properties.end())
+            value = it->second;
     });
     return value;
 }
@@ -463,13 +467,10 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name)
     const std::string key = PropertyName(name);
     HANDLE value = nullptr;
     WithWindow(hwnd, [&](Window& window) {
-        auto& properties = window.properties;
-        for (auto it = properties.begin(); it != properties.end(); ++it) {
-            if (lstrcmpiA(it->first.c_str(), key.c_str()) == 0) {
-                value = it->second;
-                properties.erase(it);
-                return;
-            }
+        auto it = FindProperty(window, key);
+        if (it != window.properties.end()) {
+            value = it->second;
+            window.properties.erase(it);
         }
     });
     return value;
