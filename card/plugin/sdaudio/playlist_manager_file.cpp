@@ -74,7 +74,9 @@ int CheckPlaylistManager(const uint8_t* image, size_t bytesRead)
 
 size_t PlaylistManagerFileSize(const uint8_t* image)
 {
-    const size_t playlists = be::Load16(image + plm::kPlaylistCount);
+    size_t playlists = be::Load16(image + plm::kPlaylistCount);
+    if (playlists > size_t(kMaxPlaylists))
+        playlists = kMaxPlaylists;
     return kPlaylistRecordSize * (playlists + 5);
 }
 

@@ -278,7 +278,7 @@ int BuildPlaylists(CSdAudioInfo* info)
 
 int SdAudioInfoLoad(CSdAudioInfo* info, unsigned drive)
 {
-    if (info == nullptr)
+    if (info == nullptr || info->files == nullptr)
         return kSdInfoNullObject;
     const int rc = LoadImages(info, drive);
     if (rc == kSdOk) {
@@ -298,7 +298,7 @@ int SdAudioInfoLoad(CSdAudioInfo* info, unsigned drive)
 
 int SdAudioInfoSave(CSdAudioInfo* info, unsigned drive)
 {
-    if (info == nullptr)
+    if (info == nullptr || info->files == nullptr)
         return kSdInfoNullObject;
     // An object whose load failed holds no catalogue of the card; writing it would replace the card's.
     if (!info->usable)

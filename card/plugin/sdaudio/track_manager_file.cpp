@@ -239,10 +239,10 @@ unsigned LayoutParts(uint64_t b, unsigned f, unsigned s, uint32_t hz, PartLayout
 
 int ListTrackParts(const uint8_t* plmImage, int indexPosition, uint16_t* numbers, int maxNumbers)
 {
+    if (indexPosition < 0)
+        return -1;
     int count = 0;
-    for (int pos = indexPosition; pos >= 0; ++pos) {
-        if (pos >= kMaxParts || count >= maxNumbers)
-            return -1;
+    for (int pos = indexPosition; pos < kMaxParts && count < maxNumbers; ++pos) {
         const uint16_t entry = IndexEntry(plmImage, pos);
         const unsigned kind = IndexKind(entry);
         if (!IsUsedKind(kind))
