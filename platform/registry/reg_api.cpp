@@ -220,6 +220,10 @@ LONG CopyData(const RegValue& value, LPDWORD type, LPBYTE data, LPDWORD dataSize
         }
         if (size != 0)
             std::memcpy(data, value.data.data(), size);
+        // Text stored without its terminator still reads as a terminated string when there is room.
+        const bool text = value.type == REG_SZ || value.type == REG_EXPAND_SZ || value.type == REG_MULTI_SZ;
+        if (text && *dataSize > size)
+            data[size] = 0;
     }
     *dataSize = size;
     return ERROR_SUCCESS;

@@ -78,6 +78,15 @@ TEST_F(Registry, QueryValueFollowsTheBufferConventions)
     }
     BYTE data[4];
     EXPECT_EQ(RegQueryValueEx(key.get(), "Name", nullptr, nullptr, data, nullptr), ERROR_INVALID_PARAMETER);
+
+    // Text written without its terminator reads back terminated when the buffer has room.
+    ASSERT_EQ(RegSetValueEx(key.get(), "Bare", 0, REG_SZ, reinterpret_cast<const BYTE*>("play"), 4), ERROR_SUCCESS);
+    char bare[8];
+    std::memset(bare, 'x', sizeof bare);
+    DWORD size = sizeof bare;
+    ASSERT_EQ(RegQueryValueEx(key.get(), "Bare", nullptr, nullptr, reinterpret_cast<LPBYTE>(bare), &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 4u);
+    EXPECT_STREQ(bare, "play");
 }
 
 TEST_F(Registry, SetValueReplacesInPlaceAndKeepsTheOrderOfValues)
