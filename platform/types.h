@@ -56,7 +56,9 @@ using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 struct HKEY__;
 using HKEY = HKEY__*;
-using FARPROC = intptr_t (*)();
+// void (*)() converts to and from any function pointer without a cast-function-type warning; callers
+// cast it to the export's real type before calling.
+using FARPROC = void (*)();
 
 #ifndef TRUE
 #define TRUE 1

@@ -1,5 +1,6 @@
 #include "platform/loader/loader.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <strings.h>
@@ -51,6 +52,23 @@ bool EndsWithNoCase(const std::string& s, const char* suffix) {
 
 void* TryOpen(const std::string& path, int extraFlags = 0) {
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | extraFlags);
+}
+
+// Opens `file` in `folder`, taking a file whose name differs only in case when the exact one is absent
+// (module names are not case-sensitive on the system's side).
+void* TryOpenIn(const std::string& folder, const std::string& file, int extraFlags = 0) {
+    if (void* handle = TryOpen(folder + "/" + file, extraFlags)) return handle;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return nullptr;
+    std::string match;
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, file.c_str()) == 0) {
+            match = entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return match.empty() || match == file ? nullptr : TryOpen(folder + "/" + match, extraFlags);
 }
 
 const PlatformExportTable* TableOf(void* handle) {
@@ -132,9 +150,9 @@ HMODULE LoadLibraryA(LPCSTR name) {
     Split(name, &folder, &file);
     void* handle = nullptr;
     if (!folder.empty()) {
-        handle = TryOpen(folder + "/" + file);
+        handle = TryOpenIn(folder, file);
     } else {
-        handle = TryOpen(ExecutableFolder() + "/" + file);
+        handle = TryOpenIn(ExecutableFolder(), file);
         if (handle == nullptr) handle = TryOpen(file);  // the library path
     }
     if (handle == nullptr) return FailWith(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
@@ -199,8 +217,8 @@ HMODULE GetModuleHandleA(LPCSTR name) {
     std::string folder, file;
     Split(name, &folder, &file);
     void* handle = nullptr;
-    if (!folder.empty()) handle = TryOpen(folder + "/" + file, RTLD_NOLOAD);
-    if (handle == nullptr) handle = TryOpen(ExecutableFolder() + "/" + file, RTLD_NOLOAD);
+    if (!folder.empty()) handle = TryOpenIn(folder, file, RTLD_NOLOAD);
+    if (handle == nullptr) handle = TryOpenIn(ExecutableFolder(), file, RTLD_NOLOAD);
     if (handle == nullptr) handle = TryOpen(file, RTLD_NOLOAD);
     if (handle == nullptr) return FailWith(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
     dlclose(handle);  // RTLD_NOLOAD took a reference; the module stays loaded by whoever loaded it

@@ -3,6 +3,8 @@
 // opening for writing fails with MMIOERR_CANNOTWRITE.
 #pragma once
 
+#include <cstdio>  // SEEK_SET, SEEK_CUR, SEEK_END for mmioSeek
+
 #include "platform/types.h"
 
 using FOURCC = DWORD;
