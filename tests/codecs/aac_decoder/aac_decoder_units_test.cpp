@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <numbers>
 #include <vector>
 
 #include "codecs/aac/common/huffman_codebooks.h"
+#include "codecs/aac/common/mdct.h"
+#include "codecs/aac/common/windows.h"
 #include "codecs/aac/decoder/aac_decoder.h"
+#include "codecs/aac/decoder/filter_bank.h"
 #include "codecs/aac/decoder/ics_reader.h"
 #include "codecs/aac/decoder/joint_stereo.h"
 #include "codecs/aac/decoder/pcm_conversion.h"
@@ -361,6 +367,81 @@ TEST(AacPcm, RoundsHalfAwayFromZeroAndLimitsSymmetrically)
     EXPECT_EQ(bytes[1], 0xFF);
     EXPECT_EQ(bytes[2], 0x2C);
     EXPECT_EQ(bytes[3], 0x01);
+}
+
+}  // namespace
+}  // namespace codecs::aac
+
+namespace codecs::aac {
+namespace {
+
+// The analysis window of a frame, as an encoder applies it: the left half follows the previous
+// frame's shape, the right half the current one.
+std::vector<float> AnalysisWindow(int sequence, int previousShape, int shape)
+{
+    std::vector<float> w(2 * kFrameLength, 0.0f);
+    const float* longRise = LongWindow(static_cast<WindowShape>(previousShape));
+    const float* longFall = LongWindow(static_cast<WindowShape>(shape));
+    const float* shortRise = ShortWindow(static_cast<WindowShape>(previousShape));
+    const float* shortFall = ShortWindow(static_cast<WindowShape>(shape));
+    for (int n = 0; n < kFrameLength; ++n) {
+        if (sequence == kLongStopSequence)
+            w[n] = n < 448 ? 0.0f : n < 576 ? shortRise[n - 448] : 1.0f;
+        else
+            w[n] = longRise[n];
+        if (sequence == kLongStartSequence)
+            w[kFrameLength + n] = n < 448 ? 1.0f : n < 576 ? shortFall[127 - (n - 448)] : 0.0f;
+        else
+            w[kFrameLength + n] = longFall[kFrameLength - 1 - n];
+    }
+    return w;
+}
+
+TEST(AacFilterBank, EverySequenceAndShapeChangeReconstructsTheSignal)
+{
+    const struct {
+        int sequence;
+        int shape;
+    } frames[] = {{kOnlyLongSequence, 0}, {kLongStartSequence, 1}, {kEightShortSequence, 1}, {kEightShortSequence, 0},
+                  {kLongStopSequence, 1}, {kOnlyLongSequence, 1},  {kLongStartSequence, 0}, {kEightShortSequence, 1},
+                  {kLongStopSequence, 0}, {kOnlyLongSequence, 0},  {kOnlyLongSequence, 1}};
+    const int count = static_cast<int>(std::size(frames));
+    // The signal, with 1024 zeros in front: frame i analyses samples [(i - 1) * 1024, (i + 1) * 1024).
+    std::vector<float> x(static_cast<size_t>(count + 2) * kFrameLength, 0.0f);
+    for (size_t n = kFrameLength; n < x.size(); ++n)
+        x[n] = static_cast<float>(8000.0 * std::sin(n * 0.03) + 3000.0 * std::sin(n * 0.77));
+
+    Mdct longMdct(2 * kFrameLength), shortMdct(2 * kShortLength);
+    FilterBank bank;
+    auto slot = std::make_unique<ChannelSlot>();
+    int previousShape = 0;
+    for (int i = 0; i < count; ++i) {
+        const float* segment = x.data() + static_cast<size_t>(i) * kFrameLength;
+        slot->info.windowSequence = static_cast<uint8_t>(frames[i].sequence);
+        slot->info.windowShape = static_cast<uint8_t>(frames[i].shape);
+        if (frames[i].sequence == kEightShortSequence) {
+            for (int w = 0; w < kMaxWindows; ++w) {
+                const float* rise = ShortWindow(static_cast<WindowShape>(w == 0 ? previousShape : frames[i].shape));
+                const float* fall = ShortWindow(static_cast<WindowShape>(frames[i].shape));
+                float z[2 * kShortLength];
+                for (int n = 0; n < kShortLength; ++n) {
+                    z[n] = segment[448 + w * kShortLength + n] * rise[n];
+                    z[kShortLength + n] = segment[448 + w * kShortLength + kShortLength + n] * fall[kShortLength - 1 - n];
+                }
+                shortMdct.Forward(z, slot->coef + w * kShortLength);
+            }
+        } else {
+            const std::vector<float> window = AnalysisWindow(frames[i].sequence, previousShape, frames[i].shape);
+            std::vector<float> z(2 * kFrameLength);
+            for (int n = 0; n < 2 * kFrameLength; ++n)
+                z[n] = segment[n] * window[n];
+            longMdct.Forward(z.data(), slot->coef);
+        }
+        bank.Synthesize(slot.get());
+        previousShape = frames[i].shape;
+        for (int n = 0; n < kFrameLength; ++n)
+            ASSERT_NEAR(slot->output[n], segment[n], 0.5) << "frame " << i << " sample " << n;
+    }
 }
 
 }  // namespace
