@@ -4,6 +4,7 @@
 
 #include "codecs/aac/encoder/bit_allocation.h"
 #include "codecs/aac/encoder/codebook_access.h"
+#include "codecs/aac/encoder/noiseless_coding.h"
 #include "codecs/common/bit_writer.h"
 
 namespace aacenc {
@@ -15,8 +16,6 @@ constexpr int kIdLfe = 3;
 constexpr int kIdFil = 6;
 constexpr int kIdEnd = 7;
 constexpr int kAdtsHeaderBytes = 7;
-
-bool IsIntensity(int book) { return book == kIntensityBook || book == kIntensityBook2; }
 
 void WriteIcsInfo(codecs::BitWriter& w, const EncoderChannel& ch)
 {
@@ -34,24 +33,11 @@ void WriteIcsInfo(codecs::BitWriter& w, const EncoderChannel& ch)
 
 void WriteScaleFactorData(codecs::BitWriter& w, const EncoderChannel& ch)
 {
-    int lastScale = ch.globalGain, lastPosition = 0;
-    for (int b = 0; b < ch.bandCount; ++b) {
-        const int book = ch.sectionBooks[b];
-        if (book == kZeroBook)
-            continue;
-        int diff;
-        if (IsIntensity(book)) {
-            diff = ch.scaleFactors[b] - lastPosition;
-            lastPosition = ch.scaleFactors[b];
-        } else {
-            diff = ch.scaleFactors[b] - lastScale;
-            lastScale = ch.scaleFactors[b];
-        }
+    ForEachScaleFactorDifference(ch, [&w](int diff) {
         // The rate control keeps differences codable; clamp so that no table is read outside it.
-        diff = std::clamp(diff, -60, 60);
-        Codeword c = ScaleFactorCodeword(diff + 60);
+        const Codeword c = ScaleFactorCodeword(std::clamp(diff, -60, 60) + 60);
         w.Write(c.code, static_cast<unsigned>(c.length));
-    }
+    });
 }
 
 void WriteIndividualStream(codecs::BitWriter& w, const EncoderChannel& ch, bool commonWindow)
@@ -127,23 +113,12 @@ void WriteSectionData(codecs::BitWriter& w, const EncoderChannel& ch)
     const bool isShort = ch.windowSequence == kEightShort;
     const unsigned lengthBits = isShort ? 3 : 5;
     const int escape = isShort ? 7 : 31;
-    for (int g = 0; g < ch.groupCount; ++g) {
-        const int* books = ch.sectionBooks + g * ch.maxSfb;
-        int b = 0;
-        while (b < ch.maxSfb) {
-            int run = 1;
-            while (b + run < ch.maxSfb && books[b + run] == books[b])
-                ++run;
-            w.Write(static_cast<uint32_t>(books[b]), 4);
-            int left = run;
-            while (left >= escape) {
-                w.Write(static_cast<uint32_t>(escape), lengthBits);
-                left -= escape;
-            }
-            w.Write(static_cast<uint32_t>(left), lengthBits);
-            b += run;
-        }
-    }
+    ForEachSection(ch, [&](int book, int run) {
+        w.Write(static_cast<uint32_t>(book), 4);
+        for (; run >= escape; run -= escape)
+            w.Write(static_cast<uint32_t>(escape), lengthBits);
+        w.Write(static_cast<uint32_t>(run), lengthBits);
+    });
 }
 
 int WriteFillElements(codecs::BitWriter& w, int fillBits)

@@ -179,41 +179,19 @@ int SectionDataBits(const EncoderChannel& ch)
 {
     const SectionConstants k = ConstantsFor(ch.windowSequence);
     int bits = 0;
-    for (int g = 0; g < ch.groupCount; ++g) {
-        const int* books = ch.sectionBooks + g * ch.maxSfb;
-        int b = 0;
-        while (b < ch.maxSfb) {
-            int run = 1;
-            while (b + run < ch.maxSfb && books[b + run] == books[b])
-                ++run;
-            bits += 4 + k.lengthBits * (run / k.escape + 1);
-            b += run;
-        }
-    }
+    ForEachSection(ch, [&](int, int run) { bits += 4 + k.lengthBits * (run / k.escape + 1); });
     return bits;
 }
 
 int ScaleFactorBits(const EncoderChannel& ch)
 {
     int bits = 0;
-    int lastScale = ch.globalGain, lastPosition = 0;
-    for (int b = 0; b < ch.bandCount; ++b) {
-        int book = ch.sectionBooks[b];
-        if (book == kZeroBook)
-            continue;
-        int diff;
-        if (IsIntensity(book)) {
-            diff = ch.scaleFactors[b] - lastPosition;
-            lastPosition = ch.scaleFactors[b];
-        } else {
-            diff = ch.scaleFactors[b] - lastScale;
-            lastScale = ch.scaleFactors[b];
-        }
+    ForEachScaleFactorDifference(ch, [&bits](int diff) {
         if (diff < -60 || diff > 60)
             bits += 19 + 2 * (diff < 0 ? -diff - 60 : diff - 60);
         else
             bits += ScaleFactorCodeword(diff + 60).length;
-    }
+    });
     return bits;
 }
 
@@ -264,18 +242,10 @@ struct Section {
 int EstimateSections(const EncoderChannel& ch, const SectionConstants& k)
 {
     int sections = 0, escapes = 0;
-    for (int g = 0; g < ch.groupCount; ++g) {
-        const int* books = ch.sectionBooks + g * ch.maxSfb;
-        int b = 0;
-        while (b < ch.maxSfb) {
-            int run = 1;
-            while (b + run < ch.maxSfb && books[b + run] == books[b])
-                ++run;
-            ++sections;
-            escapes += (run - 1) / (k.escape - 1);
-            b += run;
-        }
-    }
+    ForEachSection(ch, [&](int, int run) {
+        ++sections;
+        escapes += (run - 1) / (k.escape - 1);
+    });
     return k.header * sections + k.lengthBits * escapes;
 }
 
@@ -426,6 +396,18 @@ void AppendBandCodewords(EncoderChannel& ch, const QuantisedLines& lines, int ba
         }
     };
     auto signedValue = [&](int i) { return lines.negative[i] ? -lines.q[i] : lines.q[i]; };
+    // Unsigned books: the codeword, then one sign bit per nonzero value (1 for negative).
+    auto withSigns = [&](Codeword c, int first, int count) {
+        uint32_t value = c.code;
+        int length = c.length;
+        for (int k = first; k < first + count; ++k) {
+            if (lines.q[k]) {
+                value = (value << 1) | (lines.negative[k] ? 1u : 0u);
+                ++length;
+            }
+        }
+        push(value, length);
+    };
     if (book <= 4) {
         for (int i = from; i + 3 < to; i += 4) {
             if (book <= 2) {
@@ -433,17 +415,9 @@ void AppendBandCodewords(EncoderChannel& ch, const QuantisedLines& lines, int ba
                                                                      signedValue(i + 2), signedValue(i + 3)));
                 push(c.code, c.length);
             } else {
-                Codeword c = SpectralCodeword(book, 27 * lines.q[i] + 9 * lines.q[i + 1] + 3 * lines.q[i + 2] +
-                                                        lines.q[i + 3]);
-                uint32_t value = c.code;
-                int length = c.length;
-                for (int k = 0; k < 4; ++k) {
-                    if (lines.q[i + k]) {
-                        value = (value << 1) | (lines.negative[i + k] ? 1u : 0u);
-                        ++length;
-                    }
-                }
-                push(value, length);
+                withSigns(SpectralCodeword(book, 27 * lines.q[i] + 9 * lines.q[i + 1] + 3 * lines.q[i + 2] +
+                                                     lines.q[i + 3]),
+                          i, 4);
             }
         }
         return;
@@ -456,16 +430,7 @@ void AppendBandCodewords(EncoderChannel& ch, const QuantisedLines& lines, int ba
         }
         const int mod = kLargestValue[book] + 1;
         const int y = std::min(lines.q[i], 16), z = std::min(lines.q[i + 1], 16);
-        Codeword c = SpectralCodeword(book, mod * y + z);
-        uint32_t value = c.code;
-        int length = c.length;
-        for (int k = 0; k < 2; ++k) {
-            if (lines.q[i + k]) {
-                value = (value << 1) | (lines.negative[i + k] ? 1u : 0u);
-                ++length;
-            }
-        }
-        push(value, length);
+        withSigns(SpectralCodeword(book, mod * y + z), i, 2);
         if (book == kEscapeBook) {
             for (int k = 0; k < 2; ++k) {
                 int m = lines.q[i + k];

@@ -25,6 +25,43 @@ int GreedyCount(EncoderChannel& ch, const QuantisedLines& lines);
 int MergingCount(EncoderChannel& ch, const QuantisedLines& lines);
 
 int SectionDataBits(const EncoderChannel& ch);
+
+// Calls fn(book, run) for every section (maximal run of equal codebooks within a window group).
+template <typename Fn>
+void ForEachSection(const EncoderChannel& ch, Fn fn)
+{
+    for (int g = 0; g < ch.groupCount; ++g) {
+        const int* books = ch.sectionBooks + g * ch.maxSfb;
+        int b = 0;
+        while (b < ch.maxSfb) {
+            int run = 1;
+            while (b + run < ch.maxSfb && books[b + run] == books[b])
+                ++run;
+            fn(books[b], run);
+            b += run;
+        }
+    }
+}
+
+// Calls fn(difference) for every coded scale factor in transmission order: zero bands are
+// skipped, intensity positions chain from 0, the others from global_gain.
+template <typename Fn>
+void ForEachScaleFactorDifference(const EncoderChannel& ch, Fn fn)
+{
+    int lastScale = ch.globalGain, lastPosition = 0;
+    for (int b = 0; b < ch.bandCount; ++b) {
+        const int book = ch.sectionBooks[b];
+        if (book == kZeroBook)
+            continue;
+        if (book == kIntensityBook || book == kIntensityBook2) {
+            fn(ch.scaleFactors[b] - lastPosition);
+            lastPosition = ch.scaleFactors[b];
+        } else {
+            fn(ch.scaleFactors[b] - lastScale);
+            lastScale = ch.scaleFactors[b];
+        }
+    }
+}
 // A difference outside the codebook counts as the longest codeword plus a penalty.
 int ScaleFactorBits(const EncoderChannel& ch);
 

@@ -163,10 +163,7 @@ size_t DecodedPeak(int flags)
     pcm.channels = 1;
     pcm.samples.assign(8192, 0);
     pcm.samples[3000] = 30000;
-    const std::vector<uint8_t> aac = Encode(pcm, 48000, flags);
-    const std::string path = TempPath("lookahead" + std::to_string(flags) + ".aac");
-    WriteBytes(path, aac);
-    const Decoded d = DecodeWithFfmpeg(path, 1);
+    const Decoded d = DecodeWithOurs(Encode(pcm, 48000, flags), 32000, 1);
     size_t at = 0;
     for (size_t i = 0; i < d.samples.size(); ++i)
         if (std::abs(d.samples[i]) > std::abs(d.samples[at]))
@@ -176,8 +173,6 @@ size_t DecodedPeak(int flags)
 
 TEST(LookAhead, DelaysTheCodedSignalBy160SamplesAt32kHz)
 {
-    if (!ToolAvailable("ffmpeg"))
-        GTEST_SKIP() << "ffmpeg missing";
     const size_t plain = DecodedPeak(0);
     EXPECT_NEAR(static_cast<double>(plain), 3000.0 + 2048.0, 2.0);
     EXPECT_EQ(DecodedPeak(2), plain + 160);
