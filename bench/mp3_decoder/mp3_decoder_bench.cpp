@@ -106,7 +106,7 @@ int main()
         mp3tools::Mp3File file;
         std::vector<int16_t> pcm;
         if (!mp3tools::SplitFrames(testsupport::ReadFileBytes(mp3Path), &file, &error) ||
-            !mp3tools::DecodeFile(file, &pcm, &error)) {
+            !mp3tools::DecodeFile(file, &pcm, &error, false)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }

@@ -49,10 +49,10 @@ bool SplitFrames(std::vector<uint8_t> bytes, Mp3File* file, std::string* error)
     return true;
 }
 
-bool DecodeFile(const Mp3File& file, std::vector<int16_t>* pcm, std::string* error)
+bool DecodeFile(const Mp3File& file, std::vector<int16_t>* pcm, std::string* error, bool keep)
 {
     constexpr size_t kBatch = 64;
-    constexpr int kPcmBytes = 294912;
+    constexpr size_t kBatchSamples = 294912 / 2;
     pcm->clear();
     if (Mp3DecIfOpen() != 1) {
         *error = "decoder could not be opened";
@@ -63,22 +63,27 @@ bool DecodeFile(const Mp3File& file, std::vector<int16_t>* pcm, std::string* err
         *error = "decoder could not be started";
         return false;
     }
-    std::vector<int16_t> buffer(kPcmBytes / 2);
+    // Kept PCM is decoded in place at the end of the output; discarded PCM reuses one batch.
+    pcm->resize(keep ? file.frames.size() * 2304 : kBatchSamples);
+    size_t written = 0;
     bool ok = true;
-    for (size_t first = 0; first < file.frames.size() && ok; first += kBatch) {
+    for (size_t first = 0; first < file.frames.size(); first += kBatch) {
         // Frames of one batch are back to back in the file.
         const size_t last = std::min(file.frames.size(), first + kBatch) - 1;
         const size_t from = file.frames[first].offset;
         const size_t to = file.frames[last].offset + file.frames[last].size;
+        const size_t at = keep ? written : 0;
+        const size_t room = std::min(kBatchSamples, pcm->size() - at);
         int bytes = 0;
-        if (Mp3DecIfDecode(file.bytes.data() + from, static_cast<int>(to - from), buffer.data(), kPcmBytes, &bytes) <
-            0) {
+        if (Mp3DecIfDecode(file.bytes.data() + from, static_cast<int>(to - from), pcm->data() + at,
+                           static_cast<int>(room * 2), &bytes) < 0) {
             *error = "frames at byte " + std::to_string(from) + " could not be decoded";
             ok = false;
             break;
         }
-        pcm->insert(pcm->end(), buffer.begin(), buffer.begin() + bytes / 2);
+        written += static_cast<size_t>(bytes) / 2;
     }
+    pcm->resize(keep ? written : 0);
     Mp3DecIfEnd();
     Mp3DecIfClose();
     return ok;

@@ -26,7 +26,8 @@ struct Mp3File {
 // follows a frame; a last frame cut short by the end of the file is dropped.
 bool SplitFrames(std::vector<uint8_t> bytes, Mp3File* file, std::string* error);
 
-// Decodes the file through the decoder's C entry points, up to 64 frames per call.
-bool DecodeFile(const Mp3File& file, std::vector<int16_t>* pcm, std::string* error);
+// Decodes the file through the decoder's C entry points, up to 64 frames per call. With keep false
+// the PCM is decoded and dropped (as a decoder writing to /dev/null does) and pcm ends empty.
+bool DecodeFile(const Mp3File& file, std::vector<int16_t>* pcm, std::string* error, bool keep = true);
 
 }  // namespace mp3tools

@@ -1,5 +1,6 @@
 #include "codecs/mp3/polyphase_synthesis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -51,7 +52,8 @@ int16_t ToPcm16(double sum, int* clipped)
         ++*clipped;
         return -32768;
     }
-    return static_cast<int16_t>(std::lround(scaled));
+    // Halves away from zero; a plain add and truncation is much cheaper than lround here.
+    return static_cast<int16_t>(static_cast<int>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5));
 }
 
 PolyphaseSynthesis::PolyphaseSynthesis()
@@ -85,14 +87,21 @@ int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory
             s[sb] = samples[sb * kLinesPerSubband + slot];
         double v[64];
         Matrix(s, v);
-        for (int i = 0; i < 64; ++i)
-            h.v[(h.offset + i) & (kSynthesisHistory - 1)] = v[i];
-        for (int j = 0; j < 32; ++j) {
-            double sum = 0.0;
-            for (int i = 0; i < 16; ++i)
-                sum += window_[j + 32 * i] * h.v[(h.offset + j + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1)];
-            pcm[(32 * slot + j) * stride] = ToPcm16(sum, &clipped);
+        // offset is a multiple of 64, so these 64 values do not wrap around the history.
+        std::copy(v, v + 64, h.v.data() + h.offset);
+
+        // Window: the 16 terms of output j are the rows i of D[j + 32 i] times a run of 32
+        // consecutive V values that never wraps; summed row by row in the order of i.
+        double sum[32] = {};
+        for (int i = 0; i < 16; ++i) {
+            const double* d = window_ + 32 * i;
+            const double* row = h.v.data() + ((h.offset + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1));
+            for (int j = 0; j < 32; ++j)
+                sum[j] += d[j] * row[j];
         }
+        int16_t* out = pcm + 32 * slot * stride;
+        for (int j = 0; j < 32; ++j)
+            out[j * stride] = ToPcm16(sum[j], &clipped);
     }
     return clipped;
 }

@@ -25,10 +25,10 @@ const RequantTables& Tables()
     return tables;
 }
 
-inline double Dequantize(int q)
+inline double Dequantize(const double* pow43, int q)
 {
     const int m = std::min(q < 0 ? -q : q, kPow43Size - 1);
-    const double v = Tables().pow43[m];
+    const double v = pow43[m];
     return q < 0 ? -v : v;
 }
 
@@ -41,6 +41,7 @@ void Requantize(const QuantisedLines& q, int count, const GranuleChannelInfo& g,
                 const ScaleFactorBands& bands, GranuleLines& xr)
 {
     const double gain = std::pow(2.0, 0.25 * (double(g.global_gain) - 210.0));
+    const double* pow43 = Tables().pow43.data();
     const int shift = static_cast<int>(g.scalefac_scale);
     count = std::clamp(count, 0, kLinesPerGranule);
     std::fill(xr.begin() + count, xr.end(), 0.0);
@@ -55,7 +56,7 @@ void Requantize(const QuantisedLines& q, int count, const GranuleChannelInfo& g,
         const int index = (sf.l[band] + (g.preflag ? kPretab[std::min(band, 21)] : 0)) << shift;
         const double factor = gain * PowHalf(index);
         for (; i < bandEnd; ++i)
-            xr[i] = q[i] ? Dequantize(q[i]) * factor : 0.0;
+            xr[i] = q[i] ? Dequantize(pow43, q[i]) * factor : 0.0;
         ++band;
     }
     if (!g.ShortBlocks())
@@ -73,7 +74,7 @@ void Requantize(const QuantisedLines& q, int count, const GranuleChannelInfo& g,
                 gain * std::pow(2.0, -2.0 * double(g.subblock_gain[w]) - scaleStep * double(sf.s[w][sband]));
             const int end = std::min(i + width, count);
             for (; i < end; ++i)
-                xr[i] = q[i] ? Dequantize(q[i]) * factor : 0.0;
+                xr[i] = q[i] ? Dequantize(pow43, q[i]) * factor : 0.0;
         }
     }
 }

@@ -64,7 +64,7 @@ PcmDifference Compare(const std::vector<int16_t>& a, const std::vector<int16_t>&
     return d;
 }
 
-std::vector<int16_t> TestSignal(int sampleRate, int channels, double seconds)
+std::vector<int16_t> TestSignal(int sampleRate, int channels, double seconds, double clickPeriod)
 {
     const size_t frames = static_cast<size_t>(sampleRate * seconds);
     std::vector<int16_t> pcm(frames * static_cast<size_t>(channels));
@@ -75,10 +75,13 @@ std::vector<int16_t> TestSignal(int sampleRate, int channels, double seconds)
         seed = seed * 1664525u + 1013904223u;
         const double noise = (double(seed >> 8) / double(1u << 24) - 0.5) * 0.1;
         const double sweep = 0.25 * std::sin(2 * pi * (200.0 + 2000.0 * t) * t);
-        const double burst = std::fmod(t, 0.37) < 0.01 ? 0.6 * std::sin(2 * pi * 2500.0 * t) : 0.0;
+        // Dense clicks come out of near silence, so that an encoder hears each one as an attack.
+        const bool dense = clickPeriod < 0.1;
+        const double background = dense ? 0.01 : 1.0;
+        const double burst = std::fmod(t, clickPeriod) < 0.002 ? (dense ? 16.0 * noise : 0.8 * std::sin(2 * pi * 2500.0 * t)) : 0.0;
         for (int ch = 0; ch < channels; ++ch) {
             const double tone = 0.2 * std::sin(2 * pi * (ch ? 523.25 : 440.0) * t);
-            const double v = tone + (ch ? -0.7 : 1.0) * sweep + noise + burst;
+            const double v = background * (tone + (ch ? -0.7 : 1.0) * sweep + noise) + burst;
             pcm[i * static_cast<size_t>(channels) + static_cast<size_t>(ch)] =
                 static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 20000.0));
         }

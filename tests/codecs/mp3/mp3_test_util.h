@@ -21,8 +21,8 @@ struct PcmDifference {
 };
 PcmDifference Compare(const std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t count);
 
-// A short stereo test signal: tones, a sweep, noise and transients, in 16-bit WAV form.
-std::vector<int16_t> TestSignal(int sampleRate, int channels, double seconds);
+// A short test signal: tones, a sweep, noise and a click every clickPeriod seconds.
+std::vector<int16_t> TestSignal(int sampleRate, int channels, double seconds, double clickPeriod = 0.37);
 
 // Runs a shell command line; true when it exits with 0.
 bool Run(const std::string& command);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "bench/mp3_decoder/mp3_file.h"
+#include "codecs/mp3/frame_header.h"
+#include "codecs/mp3/side_info.h"
 #include "tests/codecs/mp3/mp3_test_util.h"
 #include "tests/support/wav_io.h"
 
@@ -12,7 +14,25 @@ struct LameCase {
     int sampleRate;
     int channels;
     const char* options;  // -t: no tag frame, so that both decoders see the same frames
+    bool transients;      // clicks every 23 ms: the encoder switches to short blocks throughout
 };
+
+// Granules coded with short blocks (block type 2), from the side information of every frame.
+int ShortBlockGranules(const mp3tools::Mp3File& file)
+{
+    int count = 0;
+    for (const mp3tools::FrameSpan& span : file.frames) {
+        mp3::FrameHeader h;
+        mp3::ParseFrameHeader(file.bytes.data() + span.offset, &h);
+        mp3::SideInfo si;
+        const uint8_t* side = file.bytes.data() + span.offset + 4 + (h.crc ? 2 : 0);
+        if (!mp3::ReadSideInfo(side, h, mp3::FrameDataLength(h) - h.SideInfoBytes(), &si, mp3test::Quiet()))
+            continue;
+        for (int gr = 0; gr < h.Granules(); ++gr)
+            count += si.gr[gr][0].ShortBlocks() ? 1 : 0;
+    }
+    return count;
+}
 
 class LameFile : public ::testing::TestWithParam<LameCase> {};
 
@@ -25,7 +45,7 @@ TEST_P(LameFile, DecodesWithinOneLsbOfMpg123)
     testsupport::WavData source;
     source.sampleRate = static_cast<uint32_t>(c.sampleRate);
     source.channels = static_cast<uint16_t>(c.channels);
-    source.samples = mp3test::TestSignal(c.sampleRate, c.channels, 1.5);
+    source.samples = mp3test::TestSignal(c.sampleRate, c.channels, 1.5, c.transients ? 0.023 : 0.37);
     std::string error;
     ASSERT_TRUE(testsupport::WriteWav(base + ".wav", source, &error)) << error;
     ASSERT_TRUE(mp3test::Run(std::string("lame --quiet -t ") + c.options + " " + base + ".wav " + base + ".mp3"));
@@ -38,6 +58,9 @@ TEST_P(LameFile, DecodesWithinOneLsbOfMpg123)
     testsupport::WavData reference;
     ASSERT_TRUE(testsupport::ReadWav(base + "-ref.wav", &reference, &error)) << error;
 
+    if (c.transients) {
+        EXPECT_GT(ShortBlockGranules(file), static_cast<int>(file.frames.size()) / 2);
+    }
     ASSERT_EQ(reference.channels, file.channels);
     ASSERT_EQ(static_cast<int>(reference.sampleRate), file.sampleRate);
     ASSERT_EQ(ours.size(), reference.samples.size());
@@ -48,16 +71,16 @@ TEST_P(LameFile, DecodesWithinOneLsbOfMpg123)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LameFile,
-    ::testing::Values(LameCase{"Mpeg1Stereo44100", 44100, 2, "-m s -b 128"},
-                      LameCase{"Mpeg1JointStereo48000", 48000, 2, "-m j -b 192"},
-                      LameCase{"Mpeg1DualChannel44100", 44100, 2, "-m d -b 160"},
-                      LameCase{"Mpeg1Mono32000", 32000, 1, "-m m -b 64"},
-                      LameCase{"Mpeg1WithCrc", 44100, 2, "-p -m j -b 128"},
-                      LameCase{"Mpeg1Vbr", 44100, 2, "-V 2"},
-                      LameCase{"Mpeg1AllShortBlocks", 44100, 2, "--allshort -m j -b 128"},
-                      LameCase{"Mpeg2JointStereo22050", 22050, 2, "-m j -b 64"},
-                      LameCase{"Mpeg2Mono24000", 24000, 1, "-m m -b 32"},
-                      LameCase{"Mpeg2Stereo16000AllShort", 16000, 2, "--allshort -m s -b 48"}),
+    ::testing::Values(LameCase{"Mpeg1Stereo44100", 44100, 2, "-m s -b 128", false},
+                      LameCase{"Mpeg1JointStereo48000", 48000, 2, "-m j -b 192", false},
+                      LameCase{"Mpeg1DualChannel44100", 44100, 2, "-m d -b 160", false},
+                      LameCase{"Mpeg1Mono32000", 32000, 1, "-m m -b 64", false},
+                      LameCase{"Mpeg1WithCrc", 44100, 2, "-p -m j -b 128", false},
+                      LameCase{"Mpeg1Vbr", 44100, 2, "-V 2", false},
+                      LameCase{"Mpeg1ShortBlocks", 44100, 2, "-m j -b 128", true},
+                      LameCase{"Mpeg2JointStereo22050", 22050, 2, "-m j -b 64", false},
+                      LameCase{"Mpeg2Mono24000", 24000, 1, "-m m -b 32", false},
+                      LameCase{"Mpeg2Stereo16000ShortBlocks", 16000, 2, "-m s -b 48", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutsideFiles, OtherLayersAreRefused)
