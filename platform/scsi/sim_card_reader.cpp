@@ -13,6 +13,14 @@ namespace scsi {
 
 namespace {
 
+// Copies an answer into the caller's data-in buffer, as much as fits; returns the bytes moved.
+size_t CopyAnswer(std::span<uint8_t> buffer, const uint8_t* answer, size_t size)
+{
+    size_t n = std::min(buffer.size(), size);
+    if (n != 0)
+        std::memcpy(buffer.data(), answer, n);
+    return n;
+}
 
 bool FullIo(bool write, int fd, uint8_t* data, size_t size, uint64_t offset)
 {
@@ -114,9 +122,7 @@ Outcome SimCardReader::Inquiry(std::span<const uint8_t> cdb, Direction direction
     std::memcpy(answer + 32, "1.00", 4);
     if (signature_)
         std::memcpy(answer + 36, kReaderSignature, 8);
-    size_t n = std::min({buffer.size(), size_t(cdb[4]), sizeof answer});
-    std::memcpy(buffer.data(), answer, n);
-    return Outcome::Good(n);
+    return Outcome::Good(CopyAnswer(buffer, answer, std::min(size_t(cdb[4]), sizeof answer)));
 }
 
 Outcome SimCardReader::CardCommand(std::span<const uint8_t> cdb, Direction direction, std::span<uint8_t> buffer)
@@ -137,18 +143,14 @@ Outcome SimCardReader::CardCommand(std::span<const uint8_t> cdb, Direction direc
         if (direction != Direction::In)
             return invalidField();
         CsdRegister csd = csd_ ? *csd_ : EncodeCsd(CsdFieldsForSectors(sectorCount_));
-        size_t n = std::min(buffer.size(), csd.size());
-        std::memcpy(buffer.data(), csd.data(), n);
-        return Outcome::Good(n);
+        return Outcome::Good(CopyAnswer(buffer, csd.data(), csd.size()));
     }
     case kOpCardGetStatus: {
         if (direction != Direction::In)
             return invalidField();
         uint8_t status[kCardStatusLength] = {};
         status[64] = writeProtected_ ? 0x80 : 0x00;
-        size_t n = std::min(buffer.size(), sizeof status);
-        std::memcpy(buffer.data(), status, n);
-        return Outcome::Good(n);
+        return Outcome::Good(CopyAnswer(buffer, status, sizeof status));
     }
     default:
         return TransferSectors(cdb, direction, buffer);
