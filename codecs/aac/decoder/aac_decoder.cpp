@@ -43,7 +43,6 @@ struct AacDecoder::State {
     int msMaskPresent[kSlotCount] = {};
     int elementId[kSlotCount] = {};
     SavedSlot saved[kSlotCount];
-    FilterBank filterBank;
     const DecodingTables* tables = nullptr;
 
     // Channel map.
@@ -116,6 +115,8 @@ int AacDecoder::Init(uint32_t sampleRate, uint32_t bitsPerSample, uint32_t chann
     try {
         state_ = std::make_unique<State>();
         state_->tables = &SharedDecodingTables();
+        if (!filterBank_)
+            filterBank_ = std::make_unique<FilterBank>();
     } catch (const std::bad_alloc&) {
         state_.reset();
         Fail(kAacErrorGeneral, "out of memory 1");
@@ -209,7 +210,7 @@ bool AacDecoder::DecodeFrame(const uint8_t* frame, uint32_t length, uint8_t* pcm
             continue;
         CountTools(slot, slot.pair ? s.msMaskPresent[slot.left ? i : slot.partner] : 0);
         ApplyTemporalNoiseShaping(samplingIndex_, profile_, &slot);
-        s.filterBank.Synthesize(&slot);
+        filterBank_->Synthesize(&slot);
     }
     WriteOutput(pcm, pcmLength);
     ++framesDecoded_;

@@ -99,6 +99,7 @@ private:
     void CountTools(const ChannelSlot& slot, int msMaskPresent);
 
     std::unique_ptr<State> state_;
+    std::unique_ptr<FilterBank> filterBank_;  // transform tables and work buffers, kept across runs
     uint32_t channels_ = 0;
     uint32_t bitsPerSample_ = 0;
     int samplingIndex_ = 0;

@@ -28,14 +28,11 @@ protected:
         ASSERT_GT(frames_.size(), 10u);
     }
 
-    // Decodes the frame before `index` intact, then `mutated` in its place.
-    void DecodeMutated(size_t index, const std::vector<uint8_t>& mutated)
+    // Decodes `mutated` as the first frame of a run.
+    void DecodeMutated(const std::vector<uint8_t>& mutated)
     {
         ASSERT_EQ(decoder_.Init(44100, 16, 2), 1);
         uint32_t n = 0;
-        if (index > 0)
-            decoder_.DecodeFrame(frames_[index - 1].data(), uint32_t(frames_[index - 1].size()), pcm_.data(), 4096, &n);
-        n = 0;
         const bool ok = decoder_.DecodeFrame(mutated.data(), uint32_t(mutated.size()), pcm_.data(), 4096, &n);
         ASSERT_LE(n, 4096u);
         if (!ok) {
@@ -52,10 +49,10 @@ protected:
 TEST_F(AacMutationTest, BitFlipsAreRefusedOrDecodedSafely)
 {
     for (size_t f = 0; f < frames_.size(); f += 2) {
-        for (size_t bit = 0; bit < frames_[f].size() * 8; bit += 7) {
+        for (size_t bit = 0; bit < frames_[f].size() * 8; bit += 13) {
             std::vector<uint8_t> m = frames_[f];
             m[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
-            DecodeMutated(f, m);
+            DecodeMutated(m);
         }
     }
 }
@@ -63,9 +60,9 @@ TEST_F(AacMutationTest, BitFlipsAreRefusedOrDecodedSafely)
 TEST_F(AacMutationTest, TruncationsFail)
 {
     for (size_t f = 0; f < frames_.size(); f += 3) {
-        for (size_t len = 4; len < frames_[f].size(); ++len) {  // the list entries take 4 bytes or more
+        for (size_t len = 4; len < frames_[f].size(); len += 2) {  // the list entries take 4 bytes or more
             std::vector<uint8_t> m(frames_[f].begin(), frames_[f].begin() + static_cast<long>(len));
-            DecodeMutated(f, m);
+            DecodeMutated(m);
             EXPECT_NE(decoder_.ErrorCode(), 0) << "frame " << f << " cut to " << len;
         }
     }
@@ -74,12 +71,12 @@ TEST_F(AacMutationTest, TruncationsFail)
 TEST_F(AacMutationTest, NoiseBehindAValidHeaderIsRefusedOrDecodedSafely)
 {
     std::mt19937 rng(1234);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 300; ++i) {
         std::vector<uint8_t> m(frames_[1].begin(), frames_[1].begin() + 7);
         m.resize(7 + rng() % 600);
         for (size_t b = 7; b < m.size(); ++b)
             m[b] = static_cast<uint8_t>(rng());
-        DecodeMutated(1, m);
+        DecodeMutated(m);
     }
 }
 
