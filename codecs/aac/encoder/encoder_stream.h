@@ -17,7 +17,6 @@ struct ChannelWork {
     float spectrum[kFrameLines];
     int highBand;
     float predictionGain;
-    ThresholdBands bands;
     QuantisedLines lines;
 };
 
@@ -49,6 +48,7 @@ struct EncoderStream {
     BitAllocation allocation;
     PsychoModel psycho;
     StereoMemory stereo;
+    ThresholdBands bands[kMaxChannels];  // threshold path: allowed noise per coded band
     float mid[kFrameLines];
     float side[kFrameLines];
     uint8_t frame[kFrameBufferBytes];

@@ -117,10 +117,7 @@ uint32_t CodeFrame(EncoderStream& s, float* const* input)
     if (s.codingPath == kThresholdPath) {
         ThresholdFrame f{channels, s.rateClass, {s.work[0].spectrum, s.work[1].spectrum}, s.mid, s.side, gains,
                          s.longOffsets, s.shortOffsets};
-        ThresholdBands bands[kMaxChannels];
-        split = PrepareThresholdPath(s.psycho, s.channel, f, bands);
-        for (int c = 0; c < channels; ++c)
-            s.work[c].bands = bands[c];
+        split = PrepareThresholdPath(s.psycho, s.channel, f, s.bands);
     } else {
         GainSearchFrame f{channels, s.rateClass, {s.work[0].spectrum, s.work[1].spectrum}, s.mid, s.side,
                           s.longOffsets, s.shortOffsets};
@@ -130,8 +127,7 @@ uint32_t CodeFrame(EncoderStream& s, float* const* input)
         if (s.channel[1].intensityOn) {
             const bool threshold = s.codingPath == kThresholdPath;
             ProcessIntensity(s.channel, s.work[0].spectrum, s.work[1].spectrum,
-                             threshold ? s.work[0].bands.ratio : nullptr,
-                             threshold ? s.work[1].bands.ratio : nullptr);
+                             threshold ? s.bands[0].ratio : nullptr, threshold ? s.bands[1].ratio : nullptr);
         } else {
             s.channel[1].intensityStart = s.channel[1].maxSfb;
         }
@@ -149,7 +145,7 @@ uint32_t CodeFrame(EncoderStream& s, float* const* input)
         const int budget = ChannelBitBudget(s.allocation, e.windowSequence, e.groupCount, split, header, c);
         if (s.codingPath == kThresholdPath) {
             const ChannelCoding coding{c, s.rateClass, budget, split, w.predictionGain, &ramp};
-            unspent[c] = CodeChannelThreshold(e, w.spectrum, w.bands, coding, w.lines);
+            unspent[c] = CodeChannelThreshold(e, w.spectrum, s.bands[c], coding, w.lines);
         } else {
             unspent[c] = CodeChannelGainSearch(e, w.spectrum, budget, w.predictionGain, ramp, w.lines);
         }
