@@ -36,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t half = size / 2;
     AspFrameListBuffer in(2, static_cast<uint32_t>(size - half + 1));
     AspFrameListBuffer out(64, 4608);
-    std::memcpy(in[0].data, data, half);
+    if (half > 0)
+        std::memcpy(in[0].data, data, half);
     in[0].length = static_cast<uint32_t>(half);
-    std::memcpy(in[1].data, data + half, size - half);
+    if (size > half)
+        std::memcpy(in[1].data, data + half, size - half);
     in[1].length = static_cast<uint32_t>(size - half);
     in->count = 2;
     if (size > 0 && (data[0] & 1))
