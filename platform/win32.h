@@ -17,8 +17,10 @@
 #include "platform/files/volume.h"
 #include "platform/files/devices.h"
 #include "platform/files/files.h"
+#include "platform/files/change_notify.h"
 #include "platform/drives/drives.h"
 #include "platform/drives/paths.h"
+#include "platform/scsi/pass_through.h"
 
 #include "platform/ole/ole.h"
 #include "platform/loader/loader.h"

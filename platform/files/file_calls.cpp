@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/drives/paths.h"
+#include "platform/files/change_notify.h"
 #include "platform/files/files.h"
 #include "platform/files/open_file.h"
 #include "platform/files/sharing.h"
@@ -14,7 +15,8 @@ constexpr DWORD kReadRights = GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FIL
 // A file handle remembers the rights it was opened with: ReadFile and WriteFile check them.
 class GrantedFile : public FileObject {
 public:
-    GrantedFile(std::shared_ptr<FileObject> inner, DWORD access) : inner_(std::move(inner)), access_(access) {}
+    GrantedFile(std::shared_ptr<FileObject> inner, DWORD access, std::shared_ptr<Volume> volume, std::string path)
+        : inner_(std::move(inner)), access_(access), volume_(std::move(volume)), path_(std::move(path)) {}
     DWORD Read(void* buffer, DWORD size, DWORD* done) override {
         if ((access_ & kReadRights) == 0) {
             *done = 0;
@@ -27,17 +29,30 @@ public:
             *done = 0;
             return ERROR_ACCESS_DENIED;
         }
-        return inner_->Write(buffer, size, done);
+        const DWORD error = inner_->Write(buffer, size, done);
+        if (*done != 0) NoteChange(*volume_, path_, FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+        return error;
     }
     DWORD Seek(int64_t distance, DWORD method, uint64_t* position) override {
         return inner_->Seek(distance, method, position);
     }
     DWORD GetSize(uint64_t* size) override { return inner_->GetSize(size); }
-    DWORD SetEnd() override { return (access_ & kWriteRights) == 0 ? ERROR_ACCESS_DENIED : inner_->SetEnd(); }
+    DWORD SetEnd() override {
+        if ((access_ & kWriteRights) == 0) return ERROR_ACCESS_DENIED;
+        const DWORD error = inner_->SetEnd();
+        if (error == ERROR_SUCCESS) NoteChange(*volume_, path_, FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+        return error;
+    }
     DWORD Flush() override { return inner_->Flush(); }
     DWORD GetTimes(FILETIME* c, FILETIME* a, FILETIME* w) override { return inner_->GetTimes(c, a, w); }
     DWORD SetTimes(const FILETIME* c, const FILETIME* a, const FILETIME* w) override {
-        return inner_->SetTimes(c, a, w);
+        const DWORD error = inner_->SetTimes(c, a, w);
+        if (error == ERROR_SUCCESS) {
+            NoteChange(*volume_, path_, (c != nullptr ? FILE_NOTIFY_CHANGE_CREATION : 0) |
+                                            (w != nullptr ? FILE_NOTIFY_CHANGE_LAST_WRITE : 0) |
+                                            (a != nullptr ? FILE_NOTIFY_CHANGE_LAST_ACCESS : 0));
+        }
+        return error;
     }
     DWORD IoControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) override {
         return inner_->IoControl(code, in, inSize, out, outSize, returned);
@@ -46,6 +61,8 @@ public:
 private:
     std::shared_ptr<FileObject> inner_;
     DWORD access_;
+    std::shared_ptr<Volume> volume_;
+    std::string path_;
 };
 
 }  // namespace
@@ -92,7 +109,12 @@ DWORD OpenFile(const char* path, DWORD access, DWORD share, DWORD disposition, D
     std::shared_ptr<FileObject> opened;
     error = r.volume->Open(r.path, request, &opened, &made);
     if (error != ERROR_SUCCESS) return error;
-    auto granted = std::make_shared<GrantedFile>(std::move(opened), access);
+    if (made) {
+        NoteChange(*r.volume, r.path, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_CREATION);
+    } else if (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) {
+        NoteChange(*r.volume, r.path, FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    }
+    auto granted = std::make_shared<GrantedFile>(std::move(opened), access, r.volume, r.path);
     granted->shareEntry = std::move(place);
     *file = std::move(granted);
     if (created != nullptr) *created = made;

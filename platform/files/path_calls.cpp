@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/drives/paths.h"
+#include "platform/files/change_notify.h"
 #include "platform/files/files.h"
 #include "platform/files/open_file.h"
 #include "platform/files/sharing.h"
@@ -82,6 +83,7 @@ BOOL DeleteFileA(LPCSTR name) {
     }
     if (error == ERROR_SUCCESS && !AllOpensAllowDelete(*r.volume, r.path)) error = ERROR_SHARING_VIOLATION;
     if (error == ERROR_SUCCESS) error = r.volume->Delete(r.path);
+    if (error == ERROR_SUCCESS) NoteChange(*r.volume, r.path, FILE_NOTIFY_CHANGE_FILE_NAME);
     return Result(error);
 }
 
@@ -102,7 +104,16 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
         }
         if (!AllOpensAllowDelete(*rt.volume, rt.path)) return Result(ERROR_SHARING_VIOLATION);
     }
-    if (rf.volume == rt.volume) return Result(rf.volume->Rename(rf.path, rt.path, replace));
+    const DWORD nameKind = (source.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FILE_NOTIFY_CHANGE_DIR_NAME
+                                                                                : FILE_NOTIFY_CHANGE_FILE_NAME;
+    if (rf.volume == rt.volume) {
+        error = rf.volume->Rename(rf.path, rt.path, replace);
+        if (error == ERROR_SUCCESS) {
+            NoteChange(*rf.volume, rf.path, nameKind);
+            NoteChange(*rt.volume, rt.path, nameKind);
+        }
+        return Result(error);
+    }
     // Across volumes a file is copied and the original deleted; folders cannot move.
     if ((flags & MOVEFILE_COPY_ALLOWED) == 0 || (source.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return Result(ERROR_NOT_SAME_DEVICE);
@@ -113,6 +124,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
             rf.volume->SetAttributes(rf.path, source.attributes & ~FILE_ATTRIBUTE_READONLY);
         }
         error = rf.volume->Delete(rf.path);
+        if (error == ERROR_SUCCESS) NoteChange(*rf.volume, rf.path, nameKind);
     }
     return Result(error);
 }
@@ -132,6 +144,7 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
     Resolved r;
     DWORD error = ResolveFile(name, &r);
     if (error == ERROR_SUCCESS) error = r.path.empty() ? ERROR_ALREADY_EXISTS : r.volume->CreateDirectory(r.path);
+    if (error == ERROR_SUCCESS) NoteChange(*r.volume, r.path, FILE_NOTIFY_CHANGE_DIR_NAME);
     return Result(error);
 }
 
@@ -143,6 +156,7 @@ BOOL RemoveDirectoryA(LPCSTR name) {
     if (error == ERROR_SUCCESS && (info.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) error = ERROR_DIRECTORY;
     if (error == ERROR_SUCCESS && (info.attributes & FILE_ATTRIBUTE_READONLY) != 0) error = ERROR_ACCESS_DENIED;
     if (error == ERROR_SUCCESS) error = r.volume->RemoveDirectory(r.path);
+    if (error == ERROR_SUCCESS) NoteChange(*r.volume, r.path, FILE_NOTIFY_CHANGE_DIR_NAME);
     return Result(error);
 }
 
@@ -183,5 +197,6 @@ BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
         error = r.volume->SetAttributes(r.path, (attributes & kSettable) |
                                                      (info.attributes & FILE_ATTRIBUTE_DIRECTORY));
     }
+    if (error == ERROR_SUCCESS) NoteChange(*r.volume, r.path, FILE_NOTIFY_CHANGE_ATTRIBUTES);
     return Result(error);
 }

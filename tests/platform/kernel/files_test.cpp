@@ -339,6 +339,39 @@ TEST_F(FilesTest, HostPathsTempFilesAndStdio) {
     EXPECT_EQ(tiny[3], '\0');
 }
 
+TEST_F(FilesTest, ChangeNotificationsSignalForTheirFolderAndFilter) {
+    fs::create_directories(root_ / "media" / "sub");
+    HANDLE flat = FindFirstChangeNotificationA("Q:\\media", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    HANDLE tree = FindFirstChangeNotificationA("Q:\\media", TRUE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    HANDLE attributes = FindFirstChangeNotificationA("Q:\\media", FALSE, FILE_NOTIFY_CHANGE_ATTRIBUTES);
+    ASSERT_NE(flat, INVALID_HANDLE_VALUE);
+    ASSERT_NE(tree, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WaitForSingleObject(flat, 0), WAIT_TIMEOUT);
+
+    // A file made through the layer in a subfolder: only the subtree watch hears it.
+    HANDLE file = CreateFileA("Q:\\media\\sub\\a.aob", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(WaitForSingleObject(tree, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(flat, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(tree, 0), WAIT_OBJECT_0);  // stays signalled until reset
+    EXPECT_TRUE(FindNextChangeNotification(tree));
+    EXPECT_EQ(WaitForSingleObject(tree, 0), WAIT_TIMEOUT);
+
+    // A file another program puts in the folder is seen too (through the host's notifications).
+    std::ofstream(root_ / "media" / "new.aob") << "x";
+    HANDLE both[] = {flat, tree};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(SetFileAttributesA("Q:\\media\\new.aob", FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(WaitForSingleObject(attributes, INFINITE), WAIT_OBJECT_0);
+
+    EXPECT_TRUE(FindCloseChangeNotification(flat));
+    EXPECT_TRUE(FindCloseChangeNotification(tree));
+    EXPECT_TRUE(FindCloseChangeNotification(attributes));
+    EXPECT_FALSE(FindCloseChangeNotification(flat));
+    EXPECT_EQ(FindFirstChangeNotificationA("Q:\\nowhere", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
 // A device that counts its control calls.
 class CountingDevice : public platform::files::FileObject {
 public:
