@@ -24,7 +24,6 @@ protected:
         if (!aactest::HaveTool("ffmpeg"))
             return;
         dir_ = new aactest::TempDir;
-        const std::string tone = "sine=frequency=440:sample_rate=44100:duration=0.3";
         auto make = [](const std::string& name, const std::string& layout, Frames* frames) {
             const std::string path = dir_->File(name + ".aac");
             const std::string src = "sine=frequency=440:sample_rate=44100:duration=0.3," +
@@ -36,7 +35,6 @@ protected:
         make("stereo", "stereo", &stereo_);
         make("three", "3.0", &three_);
         make("surround", "5.1", &surround_);
-        (void)tone;
     }
     static void TearDownTestSuite()
     {
@@ -145,6 +143,18 @@ TEST_F(AacInterfaceTest, UnfitEntryStopsTheBatchAfterTheFramesBeforeIt)
     }
 }
 
+TEST_F(AacInterfaceTest, SingleFrameEntryDecodesIntoAFullFrameBuffer)
+{
+    ASSERT_EQ(AacDecoderInit(44100, 16, 2), 1);
+    std::vector<uint8_t> pcm(4096);
+    uint32_t n = 0;
+    EXPECT_EQ(AacDecodeFrame(stereo_[0].data(), uint32_t(stereo_[0].size()), pcm.data(), &n), 1);
+    EXPECT_EQ(n, 4096u);
+    EXPECT_EQ(AacDecodeFrame(stereo_[1].data(), uint32_t(stereo_[1].size()), nullptr, &n), 0);
+    EXPECT_EQ(AacDecodeFrame(nullptr, 100, pcm.data(), &n), 0);
+    EXPECT_EQ(n, 0u);
+}
+
 TEST_F(AacInterfaceTest, AfterEndEveryFrameFails)
 {
     ASSERT_EQ(AacDecoderInit(44100, 16, 2), 1);
@@ -178,19 +188,40 @@ TEST_F(AacInterfaceTest, FrameMustEndInItsLastByteAndErrorsStayUntilInit)
     EXPECT_NE(d.ErrorCode(), 0);
 }
 
+// The same raw data block as a bare block and behind a header with a CRC word.
+std::vector<uint8_t> Reframe(const std::vector<uint8_t>& adts, bool withCrc)
+{
+    if (!withCrc)
+        return std::vector<uint8_t>(adts.begin() + 7, adts.end());
+    std::vector<uint8_t> f(adts.begin(), adts.begin() + 7);
+    f[1] &= 0xFE;  // protection_absent = 0
+    const uint32_t length = static_cast<uint32_t>(adts.size() + 2);
+    f[3] = static_cast<uint8_t>((f[3] & 0xFC) | (length >> 11));
+    f[4] = static_cast<uint8_t>(length >> 3);
+    f[5] = static_cast<uint8_t>((f[5] & 0x1F) | ((length & 7) << 5));
+    f.push_back(0x12);  // crc_check, not verified
+    f.push_back(0x34);
+    f.insert(f.end(), adts.begin() + 7, adts.end());
+    return f;
+}
+
 TEST_F(AacInterfaceTest, RawDataBlockDecodesLikeItsAdtsFrame)
 {
-    AacDecoder withHeader, bare;
-    ASSERT_EQ(withHeader.Init(44100, 16, 2), 1);
-    ASSERT_EQ(bare.Init(44100, 16, 2), 1);
-    std::vector<uint8_t> a(4096), b(4096);
-    for (size_t i = 0; i < 5; ++i) {
-        const auto& f = stereo_[i];
-        ASSERT_EQ(f[1] & 1, 1) << "expected frames without CRC";
-        uint32_t na = 0, nb = 0;
-        ASSERT_TRUE(withHeader.DecodeFrame(f.data(), uint32_t(f.size()), a.data(), 4096, &na));
-        ASSERT_TRUE(bare.DecodeFrame(f.data() + 7, uint32_t(f.size() - 7), b.data(), 4096, &nb));
-        EXPECT_EQ(a, b) << "frame " << i;
+    for (bool withCrc : {false, true}) {
+        SCOPED_TRACE(withCrc ? "header with CRC" : "no header");
+        AacDecoder original, other;
+        ASSERT_EQ(original.Init(44100, 16, 2), 1);
+        ASSERT_EQ(other.Init(44100, 16, 2), 1);
+        std::vector<uint8_t> a(4096), b(4096);
+        for (size_t i = 0; i < 5; ++i) {
+            const auto& f = stereo_[i];
+            ASSERT_EQ(f[1] & 1, 1) << "expected frames without CRC";
+            const std::vector<uint8_t> g = Reframe(f, withCrc);
+            uint32_t na = 0, nb = 0;
+            ASSERT_TRUE(original.DecodeFrame(f.data(), uint32_t(f.size()), a.data(), 4096, &na));
+            ASSERT_TRUE(other.DecodeFrame(g.data(), uint32_t(g.size()), b.data(), 4096, &nb));
+            EXPECT_EQ(a, b) << "frame " << i;
+        }
     }
 }
 
