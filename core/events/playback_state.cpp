@@ -1,0 +1,167 @@
+// The event manager's playback and presentation state: the plain accessors that event dispatch and the
+// stream notices keep up to date. The page-sequence navigation and notice handling built on them come
+// with the page sequences and answer E_NOTIMPL until then.
+#include "core/events/zov_event_manager.h"
+
+#include <algorithm>
+
+#include "content_library.h"
+#include "content_model.h"
+#include "zov_result.h"
+
+namespace zov {
+
+HRESULT CZovEventManager::SetPosition(int32_t track, int32_t position)
+{
+    trackNumber_ = track;
+    position_ = position;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::GetPosition(int32_t* track, int32_t* position)
+{
+    if (track != nullptr)
+        *track = trackNumber_;
+    if (position != nullptr)
+        *position = position_;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::SetPlayState(int32_t state)
+{
+    playState_ = state;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::GetPlayState(int32_t* out)
+{
+    if (out != nullptr)
+        *out = playState_;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::GetPlayedTime(int32_t* out)
+{
+    if (out != nullptr)
+        *out = playedTime_;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::PushHistory(int32_t value)
+{
+    history_.push_back(value);
+    return S_OK;
+}
+
+HRESULT CZovEventManager::NotifyOperation(IAspOperation*)
+{
+    playState_ = kEventTrackEnded;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::SetOption(int32_t value)
+{
+    option_ = value;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::GetOption(int32_t* out)
+{
+    if (out != nullptr)
+        *out = option_;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::SetSlideshowInterval(int32_t ms)
+{
+    trackInterval_ = ms;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::GetSlideshowInterval(int32_t* out)
+{
+    if (out != nullptr)
+        *out = trackInterval_;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::IsOperationAllowed(int32_t kind, int32_t* allowed)
+{
+    if (kind < 0 || kind > 13)
+        return kZovOutOfRange;
+    if (allowed != nullptr)
+        *allowed = kind == 12 ? 0 : 1;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::GetPageVisible(int32_t* out)
+{
+    if (out != nullptr)
+        *out = pageVisible_;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::AddController(IPageController* controller)
+{
+    if (controller == nullptr)
+        return E_POINTER;
+    controllers_.push_back(controller);
+    controller->AddRef();
+    return S_OK;
+}
+
+HRESULT CZovEventManager::AddPageSequence(IPageSequence* sequence)
+{
+    sequences_.push_back(sequence);
+    return S_OK;
+}
+
+HRESULT CZovEventManager::GetCurrentSequence(IPageSequence** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = currentSequence_;
+    return S_OK;
+}
+
+HRESULT CZovEventManager::GetCurrentTitle(ITitle** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    return library_ != nullptr ? library_->GetCurrentTitle(out) : S_OK;
+}
+
+HRESULT CZovEventManager::ClearPictureCache()
+{
+    return S_OK;  // the picture cache comes with picture decoding
+}
+
+// Built with the page sequences and the picture cache.
+HRESULT CZovEventManager::RemovePageSequence(IPageSequence*) { return E_NOTIMPL; }
+BOOL CZovEventManager::AttachToTrack(IPageSequence*, const char*) { return FALSE; }
+BOOL CZovEventManager::FindTitleByName(const char*, ITitle**) { return FALSE; }
+HRESULT CZovEventManager::ShowTitleSequence(int32_t) { return E_NOTIMPL; }
+HRESULT CZovEventManager::ShowSequenceAt(int32_t, int32_t, const char*) { return E_NOTIMPL; }
+HRESULT CZovEventManager::SetCurrentSequence(IPageSequence*) { return E_NOTIMPL; }
+HRESULT CZovEventManager::OnNotify(int32_t, intptr_t, int32_t, int32_t) { return E_NOTIMPL; }
+HRESULT CZovEventManager::Menu(int32_t) { return E_NOTIMPL; }
+HRESULT CZovEventManager::Title(int32_t) { return E_NOTIMPL; }
+HRESULT CZovEventManager::GoToNamed(const char*) { return E_NOTIMPL; }
+HRESULT CZovEventManager::PlayPrevious() { return E_NOTIMPL; }
+HRESULT CZovEventManager::PlayNext() { return E_NOTIMPL; }
+HRESULT CZovEventManager::SetPageVisible(int32_t visible)
+{
+    pageVisible_ = visible;
+    return S_OK;
+}
+HRESULT CZovEventManager::GetCurrentIndex(int32_t*) { return E_NOTIMPL; }
+HRESULT CZovEventManager::PreloadPicture(const char*) { return E_NOTIMPL; }
+HRESULT CZovEventManager::StopSlideshowTimer() { return S_OK; }  // no slideshow timer is armed yet
+
+void CZovEventManager::ShowSlideshowRequested(const char*)
+{
+    // The name lookup of the page sequences comes with them.
+}
+
+}  // namespace zov

@@ -1,0 +1,20 @@
+// Narrow (system code page) text to and from BSTRs, as texts enter and leave the core.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/ole/ole.h"
+#include "platform/types.h"
+
+namespace zov {
+
+// A new BSTR with the text; null only when memory ran out.
+BSTR NarrowToBstr(std::string_view text);
+// A new empty BSTR (not null) unless memory ran out.
+BSTR EmptyBstr();
+// `out` = the BSTR's text in the system code page (null reads as empty); E_OUTOFMEMORY when it could
+// not be converted for lack of memory.
+HRESULT BstrToNarrow(BSTR text, std::string& out);
+
+}  // namespace zov

@@ -1,0 +1,68 @@
+// A stream operation of the tests: Play replays a script of stream notices to its event sink, in order,
+// on the calling thread (the GUI thread, as the real operations' callback window does).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "asp_operation.h"
+
+namespace test_support {
+
+struct ScriptedNotice {
+    int32_t type;  // AspStreamEvent
+    intptr_t code;
+    int32_t value;
+    int32_t extra;
+};
+
+class FakeStreamOperation final : public CZovObject<IAspOperation> {
+public:
+    static FakeStreamOperation* Make(int32_t kind, std::vector<ScriptedNotice> script);
+
+    HRESULT Init(const char* description, IEventManager* sink, int32_t) override;
+    HRESULT Play(const char* reference, int32_t startTime, int32_t, int32_t, int32_t) override;
+    HRESULT Rip(FILE*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                int32_t, const int32_t*) override { return E_NOTIMPL; }
+    HRESULT Convert(FILE*, FILE*, int32_t, int32_t, int32_t, const int32_t*) override { return E_NOTIMPL; }
+    HRESULT Reserved1() override { return E_NOTIMPL; }
+    HRESULT IsPlaying(int32_t* out) override;
+    HRESULT IsPaused(int32_t* out) override;
+    HRESULT TogglePause() override;
+    HRESULT Stop() override;
+    HRESULT SetEventSink(IEventManager* sink) override;
+    HRESULT GetEventSink(IEventManager** out) override;
+    HRESULT GetKind(int32_t* out) override;
+    HRESULT GetDescription(BSTR* out) override;
+    HRESULT GetContentId(uint8_t out[32]) override;
+    HRESULT GetFormat(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) override { return E_NOTIMPL; }
+    HRESULT SetFormat(int32_t, int32_t, int32_t, int32_t, int32_t) override { return S_OK; }
+    HRESULT GetOutputLength(int32_t*, int32_t*) override { return E_NOTIMPL; }
+    HRESULT SetUserWord(int32_t) override { return S_OK; }
+    HRESULT Reserved2() override { return E_NOTIMPL; }
+    HRESULT SetSoundEffects(const AspSoundEffects*) override { return S_OK; }
+    HRESULT EnableSoundEffects(int32_t) override { return S_OK; }
+    void Close() override { closed = true; }
+    StreamEngine* GetEngine() override { return nullptr; }
+    void OnFinished(bool) override {}
+    HRESULT StopEngine() override { return S_OK; }
+    HRESULT ReleaseEngine(int32_t) override { return S_OK; }
+    void OnPosition(int32_t) override {}
+    void OnProgress(int32_t) override {}
+    void OnSourceDrained() override {}
+
+    std::vector<ScriptedNotice> script;
+    std::string description;
+    std::string playedReference;
+    int32_t playedFrom = 0;
+    bool playing = false;
+    bool paused = false;
+    bool closed = false;
+
+private:
+    int32_t kind_ = 0;
+    IEventManager* sink_ = nullptr;  // no reference
+};
+
+}  // namespace test_support
