@@ -18,6 +18,7 @@
 #include "platform/files/devices.h"
 #include "platform/files/files.h"
 #include "platform/files/change_notify.h"
+#include "platform/files/mapping.h"
 #include "platform/drives/drives.h"
 #include "platform/drives/paths.h"
 #include "platform/scsi/pass_through.h"

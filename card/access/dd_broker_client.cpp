@@ -1,11 +1,6 @@
 #include "card/access/dd_broker_client.h"
 
-#include "platform/debug/debug.h"
-#include "platform/drives/drives.h"
-#include "platform/files/files.h"
-#include "platform/kernel/handles.h"
-#include "platform/kernel/wait.h"
-#include "platform/scsi/pass_through.h"
+#include "platform/win32.h"
 
 #include <cstdint>
 

@@ -9,13 +9,8 @@
 #include "card/access/dd_reader_io.h"
 #include "card/access/dd_request.h"
 #include "card/access/quayside.h"
-#include "platform/scsi/sim_card_reader.h"
-#include "platform/debug/debug.h"
-#include "platform/drives/drives.h"
-#include "platform/files/files.h"
-#include "platform/kernel/handles.h"
-#include "platform/kernel/wait.h"
-#include "platform/scsi/pass_through.h"
+#include "platform/scsi/card_reader_commands.h"
+#include "platform/win32.h"
 
 #include <cstring>
 

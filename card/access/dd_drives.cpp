@@ -4,12 +4,7 @@
 #include "card/access/dd_error_map.h"
 #include "card/access/dd_reader_io.h"
 #include "card/access/quayside.h"
-#include "platform/debug/debug.h"
-#include "platform/drives/drives.h"
-#include "platform/files/files.h"
-#include "platform/kernel/handles.h"
-#include "platform/kernel/wait.h"
-#include "platform/scsi/pass_through.h"
+#include "platform/win32.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "card/access/dd_owner.h"
 
 #include "card/access/quayside.h"
-#include "platform/kernel/handles.h"
+#include "platform/win32.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "card/access/dd_platform.h"
 
 #include "card/access/quayside.h"
-#include "platform/debug/debug.h"
+#include "platform/win32.h"
 
 namespace quayside {
 

@@ -1,7 +1,7 @@
 #include "card/access/dd_request.h"
 
 #include "big_endian.h"
-#include "platform/scsi/sim_card_reader.h"
+#include "platform/scsi/card_reader_commands.h"
 
 #include <cstring>
 

@@ -6,6 +6,7 @@
 // tests: sector access, the card's state and state changes (see platform/scsi/README.md).
 #pragma once
 
+#include "platform/scsi/card_reader_commands.h"
 #include "platform/scsi/scsi_target.h"
 #include "platform/scsi/sd_csd.h"
 
@@ -17,21 +18,6 @@
 #include <string>
 
 namespace scsi {
-
-// Opcodes of the reader's command set.
-constexpr uint8_t kOpTestUnitReady = 0x00;
-constexpr uint8_t kOpInquiry = 0x12;
-constexpr uint8_t kOpCardReadCsd = 0xC0;
-constexpr uint8_t kOpCardGetStatus = 0xC1;
-constexpr uint8_t kOpCardReadSectors = 0xC3;
-constexpr uint8_t kOpCardWriteSectors = 0xC4;
-constexpr uint8_t kOpCardLock = 0xC5;
-constexpr uint8_t kOpCardUnlock = 0xC6;
-
-constexpr size_t kCardSectorSize = 512;
-constexpr size_t kInquiryAnswerLength = 58;
-constexpr size_t kCardStatusLength = 65;
-constexpr char kReaderSignature[] = "SDSECAPI";   // INQUIRY bytes 36..43
 
 struct SimCardReaderSettings {
     std::string imagePath;           // the card's user area, a whole number of 512-byte sectors
