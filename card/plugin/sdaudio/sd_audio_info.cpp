@@ -83,70 +83,84 @@ SdTrackHandle* FirstFreeTrackHandle(CSdAudioInfo* info)
     return nullptr;
 }
 
-// Load in the order of the format: the playlist manager, the track manager, the picture manager, then
-// the objects. Returns kSdOk or the code of the first failure.
-int LoadImages(CSdAudioInfo* info, unsigned drive)
+// SD_AUDIO.PLM: missing 115, unreadable 110 or 120, invalid 290.
+int ReadPlaylistManager(CSdAudioInfo* info)
 {
-    ResetSdAudioInfo(info);
-    BuildPaths(info, drive);
-    for (SdTrackHandle& h : info->trackHandles)
-        h.inUse = 0;
-    CardFiles& files = *info->files;
-    RecoverInterruptedSave(info);
-
     size_t got = 0;
-    int rc = files.ReadFile(info->plmPath, info->plm.data(), kPlmImageSize, &got);
+    int rc = info->files->ReadFile(info->plmPath, info->plm.data(), kPlmImageSize, &got);
     if (rc != kSdOk)
-        return Fail(rc == kSdNoFile || rc == kSdReadFailed ? rc : kSdOpenFailed);
+        return rc == kSdNoFile || rc == kSdReadFailed ? rc : kSdOpenFailed;
     // Bytes past the end of a short file read as zero.
     std::memset(info->plm.data() + got, 0, kPlmImageSize - got);
     if ((rc = CheckPlaylistManager(info->plm.data(), got)) != kSdOk)
-        return Fail(rc);
+        return rc;
     info->playlistCount = be::Load16(info->plm.data() + plm::kPlaylistCount);
     info->trackCount = be::Load16(info->plm.data() + plm::kTrackCount);
     info->usedCount = be::Load16(info->plm.data() + plm::kUsedCount);
     for (unsigned n = 1; n <= info->playlistCount; ++n)
         info->playlistHandles[n - 1].inUse = 1;
+    return kSdOk;
+}
 
-    got = 0;
-    rc = files.ReadFile(info->tkmPath, info->tkm.data(), kTkmImageSize, &got);
+// SD_AUDIO.TKM: needed only when the index lists parts (110 otherwise); unreadable 120, invalid 290.
+int ReadTrackManager(CSdAudioInfo* info)
+{
+    size_t got = 0;
+    const int rc = info->files->ReadFile(info->tkmPath, info->tkm.data(), kTkmImageSize, &got);
     if (rc == kSdReadFailed)
-        return Fail(kSdReadFailed);
+        return rc;
     if (rc != kSdOk) {
         // Without a track manager only a catalogue without parts loads; its pictures and playlists are
         // still read so that the next save keeps them.
-        if (info->usedCount != 0)
-            return Fail(kSdOpenFailed);
         g_lastError = kSdOpenFailed;
-    } else if ((rc = CheckTrackManager(info->plm.data(), info->tkm.data(), got)) != kSdOk) {
-        return Fail(rc);
+        return info->usedCount == 0 ? kSdOk : kSdOpenFailed;
     }
+    return CheckTrackManager(info->plm.data(), info->tkm.data(), got);
+}
 
-    got = 0;
-    rc = files.ReadFile(info->pomPath, info->pom.data(), kPomImageSize, &got);
+// POB000.POM: missing means no pictures (115 is only recorded); unreadable 110 or 120, invalid 290.
+// Every listed picture gets its handle and use count.
+int ReadPictureManager(CSdAudioInfo* info)
+{
+    size_t got = 0;
+    int rc = info->files->ReadFile(info->pomPath, info->pom.data(), kPomImageSize, &got);
     if (rc == kSdNoFile) {
         g_lastError = kSdNoFile;
         InitNewPictureManager(info->pom.data());
-    } else if (rc != kSdOk) {
-        return Fail(rc);
-    } else {
-        if ((rc = CheckPictureManager(info->pom.data(), got)) != kSdOk)
-            return Fail(rc);
-        for (unsigned n = 1; n <= kMaxPictures; ++n) {
-            const uint16_t entry = PictureEntry(info->pom.data(), n);
-            if (!PictureEntryInUse(entry))
-                continue;
-            info->pictureHandles[n - 1].inUse = 1;
-            info->pictures[n - 1].uses = uint16_t(PictureEntryUses(entry));
-        }
+        return kSdOk;
+    }
+    if (rc != kSdOk)
+        return rc;
+    if ((rc = CheckPictureManager(info->pom.data(), got)) != kSdOk)
+        return rc;
+    for (unsigned n = 1; n <= kMaxPictures; ++n) {
+        const uint16_t entry = PictureEntry(info->pom.data(), n);
+        if (!PictureEntryInUse(entry))
+            continue;
+        info->pictureHandles[n - 1].inUse = 1;
+        info->pictures[n - 1].uses = uint16_t(PictureEntryUses(entry));
     }
     info->pictureCount = uint16_t(PictureCount(info->pom.data()));
-
-    if ((rc = BuildTracks(info)) != kSdOk)
-        return Fail(rc);
-    if ((rc = BuildPlaylists(info)) != kSdOk)
-        return Fail(rc);
     return kSdOk;
+}
+
+// Load in the order of the format: the playlist manager, the track manager, the picture manager, then
+// the objects. Returns kSdOk or the code of the first failure, which is left in the error variable.
+int LoadImages(CSdAudioInfo* info, unsigned drive)
+{
+    ResetSdAudioInfo(info);
+    BuildPaths(info, drive);
+    RecoverInterruptedSave(info);
+    int rc = ReadPlaylistManager(info);
+    if (rc == kSdOk)
+        rc = ReadTrackManager(info);
+    if (rc == kSdOk)
+        rc = ReadPictureManager(info);
+    if (rc == kSdOk)
+        rc = BuildTracks(info);
+    if (rc == kSdOk)
+        rc = BuildPlaylists(info);
+    return rc == kSdOk ? kSdOk : Fail(rc);
 }
 
 } // namespace

@@ -70,6 +70,102 @@ int Fail(int code)
     return code;
 }
 
+using FileSet = ManagedFile[3];
+
+void RemoveStaleBackups(CardFiles& files, FileSet& set)
+{
+    for (ManagedFile& f : set) {
+        if (files.Exists(*f.backup))
+            RemoveFile(files, *f.backup);
+    }
+}
+
+SaveRoom MeasureRoom(CardFiles& files, const std::string& directory, FileSet& set)
+{
+    uint64_t needed[3];
+    uint64_t existing[3];
+    for (int i = 0; i < 3; ++i) {
+        ManagedFile& f = set[i];
+        f.existed = files.Exists(*f.path);
+        if (f.existed && !files.FileSize(*f.path, &f.existingSize))
+            f.existingSize = 0;
+        needed[i] = f.size;
+        existing[i] = f.existed ? f.existingSize : 0;
+    }
+    uint64_t freeBytes = 0;
+    uint64_t clusterBytes = 0;
+    if (!files.FreeSpace(directory, &freeBytes, &clusterBytes))
+        return SaveRoom::BesideBackups;
+    return DecideSaveRoom(freeBytes, clusterBytes, needed, existing);
+}
+
+// No room for backups: the old files are kept in memory instead, so that a failed write can still put
+// them back, and then deleted.
+int DeleteOldFiles(CardFiles& files, FileSet& set)
+{
+    for (ManagedFile& f : set) {
+        if (!f.existed)
+            continue;
+        if (f.existingSize > kLargestKeptFile)
+            return kSdCardFull;
+        f.old.resize(size_t(f.existingSize));
+        size_t got = 0;
+        const int rc = files.ReadFile(*f.path, f.old.data(), f.old.size(), &got);
+        if (rc != kSdOk)
+            return rc == kSdNoFile ? kSdOpenFailed : rc;
+        f.old.resize(got);
+    }
+    for (ManagedFile& f : set) {
+        if (!f.existed)
+            continue;
+        files.SetAttributes(*f.path, kAttrNormal);
+        if (!files.Remove(*f.path))
+            return kSdWriteFailed;
+        f.deleted = true;
+    }
+    return kSdOk;
+}
+
+int MakeBackups(CardFiles& files, FileSet& set)
+{
+    for (ManagedFile& f : set) {
+        if (!f.existed)
+            continue;
+        if (!files.Rename(*f.path, *f.backup))
+            return kSdBackupFailed;
+        f.backedUp = true;
+    }
+    return kSdOk;
+}
+
+int WriteNewFiles(CardFiles& files, FileSet& set)
+{
+    for (ManagedFile& f : set) {
+        if (f.size == 0)
+            continue;
+        files.SetAttributes(*f.path, kAttrNormal);
+        f.written = true;
+        if (const int rc = files.WriteNewFile(*f.path, f.data, f.size); rc != kSdOk)
+            return rc;
+        if (!files.SetAttributes(*f.path, kCardFileAttributes))
+            return kSdAttributesFailed;
+    }
+    return kSdOk;
+}
+
+// The new files stand whatever happens here: a backup that cannot be removed is noted and removed by
+// the next save, and the save has succeeded.
+void RemoveBackups(CardFiles& files, FileSet& set, const std::string& pomPath)
+{
+    for (ManagedFile& f : set) {
+        if (!f.backedUp)
+            continue;
+        files.SetAttributes(*f.backup, kAttrNormal);
+        if (!files.Remove(*f.backup) && f.path != &pomPath)
+            SetSdAudioLastError(kSdBackupRemoveFailed);
+    }
+}
+
 } // namespace
 
 SaveRoom DecideSaveRoom(uint64_t freeBytes, uint64_t clusterBytes, const uint64_t needed[3], const uint64_t existing[3])
@@ -90,8 +186,7 @@ SaveRoom DecideSaveRoom(uint64_t freeBytes, uint64_t clusterBytes, const uint64_
 int SaveSdAudioFiles(CSdAudioInfo* info)
 {
     CardFiles& files = *info->files;
-    const unsigned highest = HighestWrittenEntry(info->tkm.data());
-    ManagedFile set[3];
+    FileSet set;
     set[0].path = &info->plmPath;
     set[0].backup = &info->plbPath;
     set[0].data = info->plm.data();
@@ -100,7 +195,7 @@ int SaveSdAudioFiles(CSdAudioInfo* info)
     set[1].path = &info->tkmPath;
     set[1].backup = &info->tkbPath;
     set[1].data = info->tkm.data();
-    set[1].size = kTkmEntrySize * highest;
+    set[1].size = kTkmEntrySize * HighestWrittenEntry(info->tkm.data());
     set[1].time = info->times.tkm;
     set[2].path = &info->pomPath;
     set[2].backup = &info->pobPath;
@@ -108,96 +203,22 @@ int SaveSdAudioFiles(CSdAudioInfo* info)
     set[2].size = PictureCount(info->pom.data()) != 0 ? kPomImageSize : 0;
     set[2].time = info->times.pom;
 
-    // 1. Backups left from before.
-    for (ManagedFile& f : set) {
-        if (files.Exists(*f.backup))
-            RemoveFile(files, *f.backup);
-    }
-
-    // 2. Room, and the previous files out of the way.
-    uint64_t needed[3];
-    uint64_t existing[3];
-    for (int i = 0; i < 3; ++i) {
-        ManagedFile& f = set[i];
-        f.existed = files.Exists(*f.path);
-        if (f.existed && !files.FileSize(*f.path, &f.existingSize))
-            f.existingSize = 0;
-        needed[i] = f.size;
-        existing[i] = f.existed ? f.existingSize : 0;
-    }
-    uint64_t freeBytes = 0;
-    uint64_t clusterBytes = 0;
-    const SaveRoom room = files.FreeSpace(info->directory, &freeBytes, &clusterBytes)
-                              ? DecideSaveRoom(freeBytes, clusterBytes, needed, existing)
-                              : SaveRoom::BesideBackups;
+    RemoveStaleBackups(files, set);
+    const SaveRoom room = MeasureRoom(files, info->directory, set);
     if (room == SaveRoom::None)
         return Fail(kSdCardFull);
-    if (room == SaveRoom::AfterDeletingOld) {
-        // No room for backups: the old files are kept in memory instead, so a failed write can still
-        // put them back.
-        for (ManagedFile& f : set) {
-            if (!f.existed)
-                continue;
-            if (f.existingSize > kLargestKeptFile)
-                return Fail(kSdCardFull);
-            f.old.resize(size_t(f.existingSize));
-            size_t got = 0;
-            const int rc = files.ReadFile(*f.path, f.old.data(), f.old.size(), &got);
-            if (rc != kSdOk)
-                return Fail(rc == kSdNoFile ? kSdOpenFailed : rc);
-            f.old.resize(got);
-        }
-        for (ManagedFile& f : set) {
-            if (!f.existed)
-                continue;
-            files.SetAttributes(*f.path, kAttrNormal);
-            if (!files.Remove(*f.path)) {
-                RestorePrevious(files, set);
-                return Fail(kSdWriteFailed);
-            }
-            f.deleted = true;
-        }
-    } else {
-        for (ManagedFile& f : set) {
-            if (!f.existed)
-                continue;
-            if (!files.Rename(*f.path, *f.backup)) {
-                RestorePrevious(files, set);
-                return Fail(kSdBackupFailed);
-            }
-            f.backedUp = true;
-        }
-    }
-
-    // 3-5. The new files.
-    for (ManagedFile& f : set) {
-        if (f.size == 0)
-            continue;
-        files.SetAttributes(*f.path, kAttrNormal);
-        f.written = true;
-        if (const int rc = files.WriteNewFile(*f.path, f.data, f.size); rc != kSdOk) {
-            RestorePrevious(files, set);
-            return Fail(rc);
-        }
-        if (!files.SetAttributes(*f.path, kCardFileAttributes)) {
-            RestorePrevious(files, set);
-            return Fail(kSdAttributesFailed);
-        }
+    int rc = room == SaveRoom::AfterDeletingOld ? DeleteOldFiles(files, set) : MakeBackups(files, set);
+    if (rc == kSdOk)
+        rc = WriteNewFiles(files, set);
+    if (rc != kSdOk) {
+        RestorePrevious(files, set);
+        return Fail(rc);
     }
     for (ManagedFile& f : set) {
         if (f.time != nullptr)
             *f.time = f.size != 0 ? files.ModificationTime(*f.path) : 0;
     }
-
-    // 6. The backups go. The new files stand whatever happens here: a backup that cannot be removed is
-    // noted and removed by the next save, and the save has succeeded.
-    for (ManagedFile& f : set) {
-        if (!f.backedUp)
-            continue;
-        files.SetAttributes(*f.backup, kAttrNormal);
-        if (!files.Remove(*f.backup) && f.path != &info->pomPath)
-            SetSdAudioLastError(kSdBackupRemoveFailed);
-    }
+    RemoveBackups(files, set, info->pomPath);
     return kSdOk;
 }
 
