@@ -2,8 +2,9 @@
 // and the process-wide stream state that every layer reads and updates.
 #pragma once
 
-#include <array>
 #include <cstdint>
+
+#include "codecs/aac/common/huffman_codebooks.h"
 
 namespace aacenc {
 
@@ -36,12 +37,11 @@ enum CodingPath : int {
     kGainSearchPath = 1,
 };
 
-enum Codebook : int {
-    kZeroBook = 0,
-    kEscapeBook = 11,
-    kIntensityBook2 = 14,  // out of phase
-    kIntensityBook = 15,   // in phase
-};
+// Codebook numbers of section_data; the standard's own from the shared tables.
+constexpr int kZeroBook = 0;
+constexpr int kEscapeBook = codecs::aac::kEscapeBook;
+constexpr int kIntensityBook2 = codecs::aac::kIntensityBook2;  // out of phase
+constexpr int kIntensityBook = codecs::aac::kIntensityBook;    // in phase
 
 constexpr int kNoAttack = 1;
 constexpr int kAttack = 2;

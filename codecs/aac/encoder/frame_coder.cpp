@@ -1,6 +1,7 @@
 // The order in which one frame passes through the encoder's layers.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "codecs/aac/encoder/band_layout.h"
 #include "codecs/aac/encoder/bitstream_writer.h"
