@@ -216,6 +216,8 @@ public:
         return ERROR_SUCCESS;
     }
 
+    int NativeDescriptor() const override { return fd_; }
+
 private:
     int fd_;
     std::string hostPath_;

@@ -57,6 +57,7 @@ public:
     DWORD IoControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) override {
         return inner_->IoControl(code, in, inSize, out, outSize, returned);
     }
+    int NativeDescriptor() const override { return inner_->NativeDescriptor(); }
 
 private:
     std::shared_ptr<FileObject> inner_;

@@ -83,6 +83,8 @@ public:
     virtual DWORD GetTimes(FILETIME* creation, FILETIME* access, FILETIME* write);
     virtual DWORD SetTimes(const FILETIME* creation, const FILETIME* access, const FILETIME* write);
     virtual DWORD IoControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned);
+    // The host file descriptor behind the object, or -1 (file mappings map it directly when there is one).
+    virtual int NativeDescriptor() const { return -1; }
 
     // Kept by the file layer: this open's entry in the sharing table, released with the object.
     std::shared_ptr<void> shareEntry;

@@ -205,3 +205,8 @@ void Sleep(DWORD milliseconds) {
     options.timeoutMs = milliseconds;
     WaitForObjects({}, options);
 }
+
+DWORD SleepEx(DWORD milliseconds, BOOL) {
+    Sleep(milliseconds);
+    return 0;
+}

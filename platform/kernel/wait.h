@@ -19,6 +19,8 @@ constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 void Sleep(DWORD milliseconds);
+// No asynchronous procedure calls are queued by the layer, so an alertable sleep is a plain one.
+DWORD SleepEx(DWORD milliseconds, BOOL alertable);
 
 namespace platform::kernel {
 

@@ -372,6 +372,27 @@ TEST_F(FilesTest, ChangeNotificationsSignalForTheirFolderAndFilter) {
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(FilesTest, ReadOnlyMappingShowsTheWholeFile) {
+    Write("pack.bin", std::string(5000, 'a') + "tail");
+    HANDLE file = CreateFileA("Q:\\pack.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    const auto* base = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(std::string(base + 5000, 4), "tail");
+    EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0), nullptr);
+    EXPECT_EQ(CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);
+    EXPECT_TRUE(UnmapViewOfFile(base));
+    EXPECT_FALSE(UnmapViewOfFile(base));
+    CloseHandle(mapping);
+    CloseHandle(file);
+    Write("empty.bin", "");
+    file = CreateFileA("Q:\\empty.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_INVALID);
+    CloseHandle(file);
+}
+
 // A device that counts its control calls.
 class CountingDevice : public platform::files::FileObject {
 public:
