@@ -183,8 +183,9 @@ bool AacDecoder::DecodeFrame(const uint8_t* frame, uint32_t length, uint8_t* pcm
 
     if (s.defaultConfig) {
         ClearChannelMap();
-        if (framesDecoded_ == 0)
-            s.leadingSingles = 0;
+        // Counted afresh in every frame, so that each frame places its elements as the first
+        // one did (a count kept from the whole first frame would move a second single element).
+        s.leadingSingles = 0;
     } else {
         for (ChannelSlot& slot : s.slots)
             std::memset(slot.coef, 0, sizeof(slot.coef));
@@ -371,7 +372,7 @@ int AacDecoder::EnterChannel(int elementId, int tag)
     }
     if (elementId == kChannelPair)
         s.pairSeen = true;
-    else if (framesDecoded_ == 0 && elementId == kSingleChannel && !s.pairSeen)
+    else if (elementId == kSingleChannel && !s.pairSeen)
         ++s.leadingSingles;
     Position position;
     if (elementId == kLfeChannel) {

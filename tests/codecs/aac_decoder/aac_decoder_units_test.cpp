@@ -221,6 +221,45 @@ TEST(AacFrameLoop, ThreePairsFailAtTheThirdWithTooManyChannels)
     EXPECT_EQ(d.ErrorCode(), kAacErrorTooManyChannels);
 }
 
+TEST(AacFrameLoop, LayoutsKeepTheirSlotsFromFrameToFrame)
+{
+    const struct {
+        const char* what;
+        int elements[3];  // element ids, -1 for none
+        uint32_t channels;
+        uint32_t bytes;
+    } cases[] = {
+        {"single element", {0, -1, -1}, 1, 2048},
+        {"pair", {1, -1, -1}, 2, 4096},
+        {"centre and pair", {0, 1, -1}, 2, 4096},
+        {"two single elements", {0, 0, -1}, 2, 0},
+        {"pair and LFE", {1, 3, -1}, 2, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits b;
+        for (int id : c.elements) {
+            if (id < 0)
+                break;
+            b.Put(uint32_t(id), 3).Put(0, 4);
+            if (id == 1)
+                b.Put(0, 1).Put(100, 8).LongInfo(0).NoTools();
+            b.Put(100, 8).LongInfo(0).NoTools();
+        }
+        b.Put(7, 3);
+        const std::vector<uint8_t> frame = b.Bytes();
+        AacDecoder d;
+        ASSERT_EQ(d.Init(32000, 16, c.channels), 1);
+        std::vector<uint8_t> pcm(4096);
+        for (int i = 0; i < 3; ++i) {
+            uint32_t n = 0;
+            ASSERT_TRUE(d.DecodeFrame(frame.data(), uint32_t(frame.size()), pcm.data(), 4096, &n))
+                << "frame " << i << " error " << d.ErrorCode();
+            EXPECT_EQ(n, c.bytes);
+        }
+    }
+}
+
 // A frame with a program configuration of one front pair (tag 0), then a pair element.
 std::vector<uint8_t> ConfiguredPairFrame(int pairTag, bool mixdown)
 {
