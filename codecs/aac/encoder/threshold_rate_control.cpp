@@ -122,6 +122,14 @@ int CodeEmpty(EncoderChannel& ch, QuantisedLines& lines, int budget)
 
 }  // namespace
 
+int StepOffsetCap(int rateClass, int channelIndex, int msMaskPresent, float splitFactor)
+{
+    const float base = static_cast<float>(ParametersFor(rateClass).base);
+    if (msMaskPresent == 2)
+        return static_cast<int>(base + (channelIndex == 0 ? 10.0f : -40.0f) * splitFactor);
+    return static_cast<int>(base + (channelIndex == 0 ? 20.0f : -20.0f) * splitFactor);
+}
+
 float EnergySplitFactor(float e0, float e1, int rateClass, int msMaskPresent)
 {
     float m = e0 <= 1.0f ? 0.0f : e1 == 0.0f ? 100.0f : std::min(10.0f * std::log10(e0 / e1), 100.0f);
@@ -341,15 +349,10 @@ int CodeChannelThreshold(EncoderChannel& ch, const float* x, const ThresholdBand
         for (int b = 0; b < std::min(n, 8); ++b)
             s.d[b] = std::max(s.d[b], kFloors[b]);
     }
-    float o;
-    if (ch.msMaskPresent == 2)
-        o = static_cast<float>(cp.base) + (c.channelIndex == 0 ? 10.0f : -40.0f) * c.splitFactor;
-    else
-        o = static_cast<float>(cp.base) + (c.channelIndex == 0 ? 20.0f : -20.0f) * c.splitFactor;
     int largestD = 0;
     for (int b = 0; b < n; ++b)
         largestD = std::max(largestD, s.d[b]);
-    int cap = std::min({largestD, static_cast<int>(o), G});
+    int cap = std::min({largestD, StepOffsetCap(c.rateClass, c.channelIndex, ch.msMaskPresent, c.splitFactor), G});
     for (int b = 0; b < n; ++b)
         s.d[b] = std::clamp(s.d[b], 0, std::max(cap, 0));
 

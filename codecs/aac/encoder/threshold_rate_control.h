@@ -45,6 +45,9 @@ struct ChannelCoding {
 int CodeChannelThreshold(EncoderChannel& ch, const float* spectrum, const ThresholdBands& bands,
                          const ChannelCoding& c, QuantisedLines& lines);
 
+// The class's cap on step offsets, moved by the split factor towards the channel that gets bits.
+int StepOffsetCap(int rateClass, int channelIndex, int msMaskPresent, float splitFactor);
+
 // Split factor from the two channels' energies (shared by both paths).
 float EnergySplitFactor(float e0, float e1, int rateClass, int msMaskPresent);
 

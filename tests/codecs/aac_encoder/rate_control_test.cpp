@@ -97,6 +97,24 @@ TEST(ThresholdPath, SilentSecondChannelKeepsItsIntensityBands)
     EXPECT_EQ(c.ch->sideBits, SectionDataBits(*c.ch) + ScaleFactorBits(*c.ch));
 }
 
+TEST(ThresholdPath, SplitFactorMovesTheStepCapBetweenChannels)
+{
+    EXPECT_EQ(StepOffsetCap(1, 0, 2, 0.5f), 50);
+    EXPECT_EQ(StepOffsetCap(1, 1, 2, 0.5f), 25);
+    EXPECT_EQ(StepOffsetCap(0, 0, 1, -0.25f), 50);
+    EXPECT_EQ(StepOffsetCap(2, 1, 0, 0.0f), 50);
+}
+
+TEST(SplitFactor, GrowsWithTheLevelDifferenceBeyondSixDecibels)
+{
+    EXPECT_EQ(EnergySplitFactor(1000, 500, 0, 0), 0.0f);        // 3 dB
+    EXPECT_NEAR(EnergySplitFactor(1e6f, 1e3f, 0, 0), 24 * 0.0125f, 1e-5);  // 30 dB
+    EXPECT_NEAR(EnergySplitFactor(1e6f, 1e3f, 1, 2), 24 * 0.015f, 1e-5);
+    EXPECT_EQ(EnergySplitFactor(1e9f, 0, 0, 0), 0.5f);
+    EXPECT_EQ(EnergySplitFactor(1e9f, 0, 2, 2), 0.65f);
+    EXPECT_EQ(EnergySplitFactor(0.5f, 1e9f, 0, 0), 0.0f);  // first channel silent: no measure
+}
+
 TEST(GainSearchPath, SilentChannelIsOneZeroSectionWithoutOutput)
 {
     Channel c;
