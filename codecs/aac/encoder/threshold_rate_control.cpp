@@ -405,14 +405,14 @@ int CodeChannelThreshold(EncoderChannel& ch, const float* x, const ThresholdBand
             if (j > 4 || !anyChanged)
                 for (int b = 0; b < n; ++b)
                     s.allowed[b] *= 25.0f / static_cast<float>(left);
-            float hf;
+            int raw;
             if (!s.isShort)
-                hf = static_cast<float>(left) * (c.rateClass <= 0 ? 0.05f : 0.04f);
+                raw = static_cast<int>(static_cast<float>(left) * (c.rateClass <= 0 ? 0.05f : 0.04f));
             else if (c.rateClass <= 0)
-                hf = static_cast<float>(ch.groupCount * left) * 0.0125f / 2.0f;
+                raw = static_cast<int>(static_cast<float>(ch.groupCount * left) * 0.0125f) / 2;
             else
-                hf = static_cast<float>(ch.groupCount * left) * 0.01f;
-            h = std::clamp(static_cast<int>(hf), 1, 16);
+                raw = static_cast<int>(static_cast<float>(ch.groupCount * left) * 0.01f);
+            h = std::clamp(raw, 1, 16);
         } else {
             for (int b = 0; b < n; ++b)
                 if (changed[b]) {
