@@ -125,14 +125,27 @@ int HuffmanDecoder::DecodeGranule(codecs::BitReader& br, const GranuleChannelInf
                 x = symbol / table.size;
                 y = symbol % table.size;
             }
-            if (x == 15 && linbits)
-                x += static_cast<int>(br.Read(linbits));
-            if (x && br.ReadBit())
-                x = -x;
-            if (y == 15 && linbits)
-                y += static_cast<int>(br.Read(linbits));
-            if (y && br.ReadBit())
-                y = -y;
+            if (linbits && (x == 15 || y == 15)) {
+                if (x == 15)
+                    x += static_cast<int>(br.Read(linbits));
+                if (x && br.ReadBit())
+                    x = -x;
+                if (y == 15)
+                    y += static_cast<int>(br.Read(linbits));
+                if (y && br.ReadBit())
+                    y = -y;
+            } else {
+                // Without escapes the sign bits of x and y (each present when its value is not 0)
+                // are the next one or two bits: take them without branching on the data.
+                const uint32_t bits = br.Peek(2);
+                const int hasX = x != 0;
+                const int hasY = y != 0;
+                const int signX = hasX & static_cast<int>(bits >> 1);
+                const int signY = hasY & static_cast<int>((bits >> (1 - hasX)) & 1);
+                br.Skip(static_cast<unsigned>(hasX + hasY));
+                x = (x ^ -signX) + signX;
+                y = (y ^ -signY) + signY;
+            }
             q[i] = x;
             q[i + 1] = y;
         }

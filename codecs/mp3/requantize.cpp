@@ -56,7 +56,7 @@ void Requantize(const QuantisedLines& q, int count, const GranuleChannelInfo& g,
         const int index = (sf.l[band] + (g.preflag ? kPretab[std::min(band, 21)] : 0)) << shift;
         const double factor = gain * PowHalf(index);
         for (; i < bandEnd; ++i)
-            xr[i] = q[i] ? Dequantize(pow43, q[i]) * factor : 0.0;
+            xr[i] = Dequantize(pow43, q[i]) * factor;
         ++band;
     }
     if (!g.ShortBlocks())
@@ -74,7 +74,7 @@ void Requantize(const QuantisedLines& q, int count, const GranuleChannelInfo& g,
                 gain * std::pow(2.0, -2.0 * double(g.subblock_gain[w]) - scaleStep * double(sf.s[w][sband]));
             const int end = std::min(i + width, count);
             for (; i < end; ++i)
-                xr[i] = q[i] ? Dequantize(pow43, q[i]) * factor : 0.0;
+                xr[i] = Dequantize(pow43, q[i]) * factor;
         }
     }
 }
