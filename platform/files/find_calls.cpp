@@ -2,6 +2,7 @@
 #include <set>
 
 #include "platform/drives/paths.h"
+#include "platform/files/attribute_data.h"
 #include "platform/files/files.h"
 #include "platform/files/name_match.h"
 #include "platform/text/codepage.h"
@@ -30,12 +31,7 @@ std::string ToCp932OrQuestion(const std::string& utf8) {
 
 void Fill(const FileInfo& info, WIN32_FIND_DATAA* data) {
     std::memset(data, 0, sizeof *data);
-    data->dwFileAttributes = info.attributes;
-    data->ftCreationTime = info.creation;
-    data->ftLastAccessTime = info.lastAccess;
-    data->ftLastWriteTime = info.lastWrite;
-    data->nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
-    data->nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFFu);
+    FillAttributeData(info, data);
     const std::string name = ToCp932OrQuestion(info.name);
     std::strncpy(data->cFileName, name.c_str(), sizeof data->cFileName - 1);
     std::strncpy(data->cAlternateFileName, info.shortName.c_str(), sizeof data->cAlternateFileName - 1);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/drives/paths.h"
+#include "platform/files/attribute_data.h"
 #include "platform/files/change_notify.h"
 #include "platform/files/files.h"
 #include "platform/files/open_file.h"
@@ -19,6 +20,12 @@ DWORD ResolveFile(LPCSTR name, Resolved* r) {
     const DWORD error = platform::paths::Resolve(name, r);
     if (error != ERROR_SUCCESS) return error;
     return r->kind == Resolved::Kind::File ? ERROR_SUCCESS : ERROR_INVALID_NAME;
+}
+
+// Resolves a path and fetches what its volume knows of the file or folder.
+DWORD StatFile(LPCSTR name, Resolved* r, FileInfo* info) {
+    const DWORD error = ResolveFile(name, r);
+    return error == ERROR_SUCCESS ? r->volume->Stat(r->path, info) : error;
 }
 
 BOOL Result(DWORD error) {
@@ -75,9 +82,8 @@ DWORD CopyContents(LPCSTR from, LPCSTR to, bool failIfExists) {
 
 BOOL DeleteFileA(LPCSTR name) {
     Resolved r;
-    DWORD error = ResolveFile(name, &r);
     FileInfo info;
-    if (error == ERROR_SUCCESS) error = r.volume->Stat(r.path, &info);
+    DWORD error = StatFile(name, &r, &info);
     if (error == ERROR_SUCCESS && (info.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         error = ERROR_ACCESS_DENIED;
     }
@@ -162,9 +168,8 @@ BOOL RemoveDirectoryA(LPCSTR name) {
 
 DWORD GetFileAttributesA(LPCSTR name) {
     Resolved r;
-    DWORD error = ResolveFile(name, &r);
     FileInfo info;
-    if (error == ERROR_SUCCESS) error = r.volume->Stat(r.path, &info);
+    const DWORD error = StatFile(name, &r, &info);
     if (error != ERROR_SUCCESS) return FailWith(error, INVALID_FILE_ATTRIBUTES);
     return info.attributes;
 }
@@ -172,25 +177,17 @@ DWORD GetFileAttributesA(LPCSTR name) {
 BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID out) {
     if (level != GetFileExInfoStandard || out == nullptr) return Result(ERROR_INVALID_PARAMETER);
     Resolved r;
-    DWORD error = ResolveFile(name, &r);
     FileInfo info;
-    if (error == ERROR_SUCCESS) error = r.volume->Stat(r.path, &info);
+    const DWORD error = StatFile(name, &r, &info);
     if (error != ERROR_SUCCESS) return Result(error);
-    auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(out);
-    data->dwFileAttributes = info.attributes;
-    data->ftCreationTime = info.creation;
-    data->ftLastAccessTime = info.lastAccess;
-    data->ftLastWriteTime = info.lastWrite;
-    data->nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
-    data->nFileSizeLow = static_cast<DWORD>(info.size & 0xFFFFFFFFu);
+    FillAttributeData(info, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(out));
     return TRUE;
 }
 
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
     Resolved r;
-    DWORD error = ResolveFile(name, &r);
     FileInfo info;
-    if (error == ERROR_SUCCESS) error = r.volume->Stat(r.path, &info);
+    DWORD error = StatFile(name, &r, &info);
     constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY;
     if (error == ERROR_SUCCESS) {
