@@ -1,5 +1,6 @@
 #include "card/access/dd_broker_client.h"
 
+#include "little_endian.h"
 #include "platform/win32.h"
 
 #include <cstdint>
@@ -32,13 +33,14 @@ bool ReadWord(HANDLE pipe, uint32_t& word)
     DWORD got = 0;
     if (!ReadFile(pipe, bytes, sizeof bytes, &got, nullptr) || got != sizeof bytes)
         return false;
-    word = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+    word = le::Load32(bytes);
     return true;
 }
 
 bool WriteWord(HANDLE pipe, uint32_t word)
 {
-    const uint8_t bytes[4] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
+    uint8_t bytes[4];
+    le::Store32(bytes, word);
     DWORD put = 0;
     if (!WriteFile(pipe, bytes, sizeof bytes, &put, nullptr) || put != sizeof bytes)
         return false;

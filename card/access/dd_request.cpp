@@ -1,6 +1,7 @@
 #include "card/access/dd_request.h"
 
 #include "big_endian.h"
+#include "little_endian.h"
 #include "platform/scsi/card_reader_commands.h"
 
 #include <cstring>
@@ -32,28 +33,6 @@ void PrepareSectors(DD_PassThroughRequest& r, WORD drive, UCHAR opcode, DWORD fi
     Prepare(r, drive, {opcode, 0, 0, 0, 0, 0, 0, 0, 0, 0}, dataIn, ULONG(count) * scsi::kCardSectorSize, buffer);
     be::Store32(&r.header.Cdb[2], first);
     be::Store16(&r.header.Cdb[7], count);
-}
-
-void Store16Le(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void Store32Le(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-uint16_t Load16Le(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t Load32Le(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 }  // namespace
@@ -103,7 +82,7 @@ void BuildUnlock(DD_PassThroughRequest& r, WORD drive)
 WireRequest EncodeWireRequest(const DD_PassThroughRequest& r, uint32_t bufferWord)
 {
     WireRequest w{};
-    Store16Le(&w[0], kWireHeaderLength);
+    le::Store16(&w[0], kWireHeaderLength);
     w[2] = r.header.ScsiStatus;
     w[3] = r.header.PathId;
     w[4] = r.header.TargetId;
@@ -111,12 +90,12 @@ WireRequest EncodeWireRequest(const DD_PassThroughRequest& r, uint32_t bufferWor
     w[6] = r.header.CdbLength;
     w[7] = r.header.SenseInfoLength;
     w[8] = r.header.DataIn;
-    Store32Le(&w[12], r.header.DataTransferLength);
-    Store32Le(&w[16], r.header.TimeOutValue);
-    Store32Le(&w[20], bufferWord);
-    Store32Le(&w[24], kWireSenseOffset);
+    le::Store32(&w[12], r.header.DataTransferLength);
+    le::Store32(&w[16], r.header.TimeOutValue);
+    le::Store32(&w[20], bufferWord);
+    le::Store32(&w[24], kWireSenseOffset);
     std::memcpy(&w[28], r.header.Cdb, sizeof r.header.Cdb);
-    Store16Le(&w[44], r.drive);
+    le::Store16(&w[44], r.drive);
     std::memcpy(&w[kWireSenseOffset], r.sense, kSenseLength);
     return w;
 }
@@ -125,9 +104,9 @@ bool DecodeWireRequest(std::span<const uint8_t> w, DD_PassThroughRequest& r, uin
 {
     if (w.size() < kWireRequestSize)
         return false;
-    uint32_t senseOffset = Load32Le(&w[24]);
+    uint32_t senseOffset = le::Load32(&w[24]);
     uint8_t senseLength = w[7];
-    if (Load16Le(&w[0]) != kWireHeaderLength || w[6] == 0 || w[6] > 16)
+    if (le::Load16(&w[0]) != kWireHeaderLength || w[6] == 0 || w[6] > 16)
         return false;
     if (senseLength != 0 && (senseOffset != kWireSenseOffset || senseLength > kSenseLength))
         return false;
@@ -140,13 +119,13 @@ bool DecodeWireRequest(std::span<const uint8_t> w, DD_PassThroughRequest& r, uin
     r.header.CdbLength = w[6];
     r.header.SenseInfoLength = senseLength;
     r.header.DataIn = w[8];
-    r.header.DataTransferLength = Load32Le(&w[12]);
-    r.header.TimeOutValue = Load32Le(&w[16]);
+    r.header.DataTransferLength = le::Load32(&w[12]);
+    r.header.TimeOutValue = le::Load32(&w[16]);
     r.header.SenseInfoOffset = offsetof(DD_PassThroughRequest, sense);
     std::memcpy(r.header.Cdb, &w[28], sizeof r.header.Cdb);
-    r.drive = Load16Le(&w[44]);
+    r.drive = le::Load16(&w[44]);
     std::memcpy(r.sense, &w[kWireSenseOffset], kSenseLength);
-    bufferWord = Load32Le(&w[20]);
+    bufferWord = le::Load32(&w[20]);
     return true;
 }
 

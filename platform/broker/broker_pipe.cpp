@@ -1,6 +1,8 @@
 // The client's end of the broker pipe: CreateFile("\\.\pipe\quenmarl") connects to the broker's socket.
 #include "platform/broker/broker.h"
 
+#include "little_endian.h"
+
 #include "platform/files/devices.h"
 #include "platform/scsi/scsi_devices.h"
 
@@ -48,9 +50,7 @@ public:
         if (n == 0)
             return ERROR_BROKEN_PIPE;
         if (device >= 0 && n >= 4) {
-            uint32_t word = HandOver(device);
-            for (int i = 0; i < 4; ++i)
-                bytes[i] = uint8_t(word >> (8 * i));
+            le::Store32(bytes, HandOver(device));
         } else if (device >= 0) {
             ::close(device);
         }

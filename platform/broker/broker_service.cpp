@@ -1,5 +1,7 @@
 #include "platform/broker/broker.h"
 
+#include "little_endian.h"
+
 #include "platform/scsi/scsi_devices.h"
 
 #include <atomic>
@@ -25,7 +27,8 @@ constexpr int kClientTimeoutSeconds = 2;   // a silent client must not hold the 
 
 bool SendWord(int fd, uint32_t word, int passFd = -1)
 {
-    uint8_t bytes[4] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
+    uint8_t bytes[4];
+    le::Store32(bytes, word);
     iovec io{bytes, sizeof bytes};
     msghdr msg{};
     msg.msg_iov = &io;
@@ -48,7 +51,7 @@ bool ReceiveWord(int fd, uint32_t& word)
     uint8_t bytes[4];
     if (::recv(fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
         return false;
-    word = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+    word = le::Load32(bytes);
     return true;
 }
 
