@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -33,7 +34,7 @@ int SharedWriter(const std::vector<std::string>& args)
     platform::registry::SetStorageFolder(args.at(0));
     const std::string prefix = args.at(1);
     const int count = std::stoi(args.at(2));
-    int failures = 0;
+    std::atomic<int> failures{0};
     auto write = [&](int first) {
         Key key;
         if (CreateKey(HKEY_CURRENT_USER, "Software\\Shared", key) != ERROR_SUCCESS) {
