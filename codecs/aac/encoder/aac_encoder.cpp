@@ -9,6 +9,8 @@
 
 namespace aacenc {
 
+constexpr int kMinReservoir = 64;
+
 EncoderStream& Stream()
 {
     static EncoderStream stream;
@@ -101,10 +103,11 @@ int AacEncoderStart(int32_t flags, int32_t bitRate, int32_t sampleRate, int32_t 
         return 0;
     if (sampleRate != 32000 && sampleRate != 44100 && sampleRate != 48000)
         return 0;
-    // A mean frame above the decoder buffer (6144 bits per channel) cannot be kept: refuse it
-    // rather than overrun the frame.
+    // The decoder buffer holds 6144 bits per channel. A mean frame that leaves it less than
+    // kMinReservoir bits overruns it (and the frame buffer) as soon as the reservoir moves:
+    // refuse such rates.
     const int meanFrameBits = static_cast<int>(rate * 1024.0f / static_cast<float>(sampleRate) + 0.5f);
-    if (meanFrameBits > 6144 * channels)
+    if (6144 * channels - meanFrameBits < kMinReservoir)
         return 0;
 
     EncoderStream& s = Stream();

@@ -1,6 +1,7 @@
 // Stream configuration, the frame-list contract and the per-block channel coupling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,14 +27,18 @@ TEST(EncoderStart, RefusesSettingsOutsideTheSupportedRange)
         {0, 0, 44100, 2, 0},
         {0, -1, 44100, 2, 0},
         {0, 128000, 22050, 2, 0},
-        {0, 576000, 48000, 2, 1},  // 288000 per channel at 48 kHz fills the decoder buffer exactly
-        {0, 576001, 48000, 2, 0},
-        {0, 288000, 48000, 1, 1},
-        {0, 288001, 48000, 1, 0},
-        // Accepted by the per-channel limit but above 6144 bits per channel and frame: refused.
+        // The mean frame must leave the reservoir at least 64 bits of the 6144-bit decoder
+        // buffer per frame: 288000 per channel at 48 kHz would fill it exactly and is refused.
+        {0, 576000, 48000, 2, 0},
+        {0, 572000, 48000, 2, 1},
+        {0, 573024, 48000, 2, 0},  // the first rate whose mean frame leaves less than 64 bits
+        {0, 288000, 48000, 1, 0},
+        {0, 285000, 48000, 1, 1},
         {0, 576000, 44100, 2, 0},
-        {0, 264600, 44100, 1, 1},
-        {0, 192016, 32000, 1, 0},  // the first rate whose mean frame exceeds 6144 bits
+        {0, 260000, 44100, 1, 1},
+        {0, 264600, 44100, 1, 0},
+        {0, 190000, 32000, 1, 1},
+        {0, 192000, 32000, 1, 0},
         {1, 64000, 32000, 2, 1},
     };
     for (const StartCase& c : cases)
@@ -94,6 +99,29 @@ TEST(ChannelCoupling, SeparatesSilentOrDistantChannelsAndCrossMixesTheLowestClas
     Coupling(1000, 1000 * std::pow(10.0f, -20.5f / 20));  // 20.5 dB: idx 39
     EXPECT_NEAR(Stream().config.crossMix, 0.023041f, 1e-7);
     EXPECT_FLOAT_EQ(Stream().mixA, 1.0f / (1.0f + Stream().config.crossMix));
+}
+
+TEST(EncoderStart, HighestAcceptedRateKeepsFramesWithinTheDecoderBuffer)
+{
+    Pcm pcm;
+    pcm.sampleRate = 48000;
+    pcm.channels = 2;
+    pcm.samples.resize(2 * 48000);
+    uint32_t seed = 1;
+    for (int16_t& v : pcm.samples) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<int16_t>(seed >> 16);  // full-scale white noise
+    }
+    const std::vector<uint8_t> aac = Encode(pcm, 572000, 0);
+    ASSERT_FALSE(aac.empty());
+    size_t largest = 0;
+    for (size_t pos = 0; pos + 7 <= aac.size();) {
+        const size_t length = static_cast<size_t>((aac[pos + 3] & 3) << 11 | aac[pos + 4] << 3 | aac[pos + 5] >> 5);
+        ASSERT_GE(length, 7u);
+        largest = std::max(largest, length);
+        pos += length;
+    }
+    EXPECT_LE(largest, 1536u);
 }
 
 class FrameList : public testing::Test {
