@@ -43,24 +43,22 @@ HybridFilter::HybridFilter()
         window_[3][i] = stop;
         window_[2][i] = i < 12 ? std::sin(kPi / 12.0 * (i + 0.5)) : 0.0;
     }
-    for (int o = 0; o < 18; ++o)
-        for (int k = 0; k < 18; ++k)
-            longCos_[o][k] = std::cos(kPi / 72.0 * (2 * kLongOutputs[o] + 1 + 18) * (2 * k + 1));
-    for (int o = 0; o < 6; ++o)
-        for (int k = 0; k < 6; ++k)
-            shortCos_[o][k] = std::cos(kPi / 24.0 * (2 * kShortOutputs[o] + 1 + 6) * (2 * k + 1));
+    for (int k = 0; k < 18; ++k)
+        for (int o = 0; o < 18; ++o)
+            longCos_[k][o] = std::cos(kPi / 72.0 * (2 * kLongOutputs[o] + 1 + 18) * (2 * k + 1));
+    for (int k = 0; k < 6; ++k)
+        for (int o = 0; o < 6; ++o)
+            shortCos_[k][o] = std::cos(kPi / 24.0 * (2 * kShortOutputs[o] + 1 + 6) * (2 * k + 1));
 }
 
 void HybridFilter::InverseMdct(const double in[18], int blockType, double out[36]) const
 {
     if (blockType != 2) {
-        double half[18];
-        for (int o = 0; o < 18; ++o) {
-            double sum = 0.0;
-            for (int k = 0; k < 18; ++k)
-                sum += in[k] * longCos_[o][k];
-            half[o] = sum;
-        }
+        // Input by input, so that the 18 sums advance together (each still in the order of k).
+        double half[18] = {};
+        for (int k = 0; k < 18; ++k)
+            for (int o = 0; o < 18; ++o)
+                half[o] += in[k] * longCos_[k][o];
         double raw[36];
         for (int i = 0; i < 9; ++i) {
             raw[i] = half[i];
@@ -79,13 +77,10 @@ void HybridFilter::InverseMdct(const double in[18], int blockType, double out[36
         double x[6];
         for (int k = 0; k < 6; ++k)
             x[k] = in[3 * k + win];
-        double half[6];
-        for (int o = 0; o < 6; ++o) {
-            double sum = 0.0;
-            for (int k = 0; k < 6; ++k)
-                sum += x[k] * shortCos_[o][k];
-            half[o] = sum;
-        }
+        double half[6] = {};
+        for (int k = 0; k < 6; ++k)
+            for (int o = 0; o < 6; ++o)
+                half[o] += x[k] * shortCos_[k][o];
         double raw[12];
         for (int i = 0; i < 3; ++i) {
             raw[i] = half[i];

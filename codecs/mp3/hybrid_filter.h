@@ -21,8 +21,8 @@ public:
 
 private:
     double window_[4][36];     // block types 0 (normal), 1 (start), 2 (short, first 12), 3 (stop)
-    double longCos_[18][18];   // outputs 0..8 and 18..26 of the 36-point transform
-    double shortCos_[6][6];    // outputs 0..2 and 6..8 of the 12-point transform
+    double longCos_[18][18];   // [input][output]: outputs 0..8 and 18..26 of the 36-point transform
+    double shortCos_[6][6];    // [input][output]: outputs 0..2 and 6..8 of the 12-point transform
 };
 
 }  // namespace mp3

@@ -10,7 +10,7 @@ namespace {
 // Fast DCT-II (X[m] = sum s[k] cos((2k + 1) m pi / 2n)) by even/odd splitting; the odd half is
 // scaled by 1 / (2 cos((2k + 1) pi / 2n)) = c[(2k + 1) * 32 / n].
 template <int N>
-void Dct(const double* in, double* out, const double* c)
+[[gnu::always_inline]] inline void Dct(const double* in, double* out, const double* c)
 {
     if constexpr (N == 1) {
         out[0] = in[0];
@@ -91,13 +91,22 @@ int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory
         std::copy(v, v + 64, h.v.data() + h.offset);
 
         // Window: the 16 terms of output j are the rows i of D[j + 32 i] times a run of 32
-        // consecutive V values that never wraps; summed row by row in the order of i.
-        double sum[32] = {};
-        for (int i = 0; i < 16; ++i) {
-            const double* d = window_ + 32 * i;
-            const double* row = h.v.data() + ((h.offset + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1));
-            for (int j = 0; j < 32; ++j)
-                sum[j] += d[j] * row[j];
+        // consecutive V values that never wraps (each run starts at a multiple of 32), summed in
+        // the order of i. Eight outputs at a time keep their sums in registers.
+        const double* rows[16];
+        for (int i = 0; i < 16; ++i)
+            rows[i] = h.v.data() + ((h.offset + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1));
+        double sum[32];
+        for (int j0 = 0; j0 < 32; j0 += 8) {
+            double acc[8] = {};
+            for (int i = 0; i < 16; ++i) {
+                const double* d = window_ + 32 * i + j0;
+                const double* row = rows[i] + j0;
+                for (int j = 0; j < 8; ++j)
+                    acc[j] += d[j] * row[j];
+            }
+            for (int j = 0; j < 8; ++j)
+                sum[j0 + j] = acc[j];
         }
         int16_t* out = pcm + 32 * slot * stride;
         for (int j = 0; j < 32; ++j)
