@@ -157,22 +157,24 @@ void CZovEventManager::WithdrawDeviceCallbacks()
     }
 }
 
-HRESULT CZovEventManager::FormatCard(int32_t device)
+// Runs one of the plug-in's operations on the device's record; its result, or E_FAIL without one.
+HRESULT RunOnDeviceRecord(int32_t device, uint32_t (*DeviceControlInterface::*operation)(PD_DeviceInfo*))
 {
     const DeviceControlInterface* control = nullptr;
     PD_DeviceInfo* info = DeviceInfoOf(device, control);
     if (info == nullptr)
         return E_FAIL;
-    return static_cast<HRESULT>(control->FormatCard(info));
+    return static_cast<HRESULT>((control->*operation)(info));
+}
+
+HRESULT CZovEventManager::FormatCard(int32_t device)
+{
+    return RunOnDeviceRecord(device, &DeviceControlInterface::FormatCard);
 }
 
 HRESULT CZovEventManager::InitializeAudioCard(int32_t device)
 {
-    const DeviceControlInterface* control = nullptr;
-    PD_DeviceInfo* info = DeviceInfoOf(device, control);
-    if (info == nullptr)
-        return E_FAIL;
-    return static_cast<HRESULT>(control->InitializeAudioCard(info));
+    return RunOnDeviceRecord(device, &DeviceControlInterface::InitializeAudioCard);
 }
 
 HRESULT CZovEventManager::GetDeviceStatus(int32_t device, PD_DeviceStatus* out)

@@ -31,15 +31,25 @@ TEST_F(EventManagerTest, RemovingAnUnknownCookieOrTheSameCookieTwiceChangesNothi
     EXPECT_TRUE(b.heard.empty());
 }
 
-TEST_F(EventManagerTest, ListenersAreCalledInRegistrationOrderAndTwiceWhenAddedTwice)
-{
+// Listeners a, b and c added in this order (cookies 1, 2, 3), and one more not yet added, all writing
+// their names to one log.
+class ThreeListeners : public EventManagerTest {
+protected:
+    void SetUp() override
+    {
+        EventManagerTest::SetUp();
+        for (RecordingListener* l : {&a, &b, &c, &added})
+            l->callLog = &log;
+        Add(a);
+        Add(b);
+        Add(c);
+    }
     Strings log;
-    RecordingListener a("a"), b("b"), c("c");
-    for (RecordingListener* l : {&a, &b, &c})
-        l->callLog = &log;
-    Add(a);
-    Add(b);
-    Add(c);
+    RecordingListener a{"a"}, b{"b"}, c{"c"}, added{"new"};
+};
+
+TEST_F(ThreeListeners, AreCalledInRegistrationOrderAndTwiceWhenAddedTwice)
+{
     Add(a);
     manager_->FireEvent(kEventPageExit, nullptr);
     EXPECT_EQ(log, (Strings{"a", "b", "c", "a"}));
@@ -54,18 +64,11 @@ struct ChangeDuringDispatch {
     Strings secondEvent;
 };
 
-class ChangeDuringDispatchTest : public EventManagerTest,
+class ChangeDuringDispatchTest : public ThreeListeners,
                                  public ::testing::WithParamInterface<ChangeDuringDispatch> {};
 
 TEST_P(ChangeDuringDispatchTest, EachListenerHearsWhatTheChangeAllows)
 {
-    Strings log;
-    RecordingListener a("a"), b("b"), c("c"), added("new");
-    for (RecordingListener* l : {&a, &b, &c, &added})
-        l->callLog = &log;
-    Add(a);
-    Add(b);
-    Add(c);
     bool changed = false;
     b.hook = [&](int32_t) {
         if (!std::exchange(changed, true))
@@ -108,32 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
                              {"a", "b", "c"}, {"a", "b", "c"}}),
     [](const ::testing::TestParamInfo<ChangeDuringDispatch>& info) { return info.param.name; });
 
-TEST_F(EventManagerTest, AListenerMayFireAnEventFromInsideOnEvent)
+TEST_F(ThreeListeners, OneMayFireAnEventFromInsideOnEvent)
 {
-    Strings log;
-    RecordingListener a("a"), b("b");
-    a.callLog = &log;
-    b.callLog = &log;
-    Add(a);
-    Add(b);
     a.hook = [&](int32_t id) {
         if (id == kEventPageExit)
             manager_->FireEvent(kEventPageMenu, nullptr);
     };
     manager_->FireEvent(kEventPageExit, nullptr);
-    EXPECT_EQ(log, (Strings{"a", "a", "b", "b"}));
+    EXPECT_EQ(log, (Strings{"a", "a", "b", "c", "b", "c"}));
     EXPECT_EQ(b.Ids(), (std::vector<int32_t>{kEventPageMenu, kEventPageExit}));
 }
 
-TEST_F(EventManagerTest, AListenerRemovedByANestedDispatchIsNotCalledAfterwards)
+TEST_F(ThreeListeners, OneRemovedByANestedDispatchIsNotCalledAfterwards)
 {
-    Strings log;
-    RecordingListener a("a"), b("b"), c("c");
-    for (RecordingListener* l : {&a, &b, &c})
-        l->callLog = &log;
-    Add(a);
-    Add(b);
-    Add(c);
     b.hook = [&](int32_t id) {
         if (id == kEventPageExit)
             manager_->FireEvent(kEventPageMenu, nullptr);  // heard by a, b, c
