@@ -103,6 +103,28 @@ TEST_F(SyncTest, MutexOfAnEndedThreadIsAbandonedOnce) {
     CloseHandle(mutex);
 }
 
+unsigned TakeMutexAndExitThread(void* mutex) {
+    WaitForSingleObject(static_cast<HANDLE>(mutex), 0);
+    ExitThread(5);
+}
+
+TEST_F(SyncTest, ExitThreadEndsTheThreadWithItsCodeAndAbandonsItsMutex) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    unsigned id = 0;
+    auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, TakeMutexAndExitThread, mutex, 0, &id));
+    ASSERT_NE(thread, nullptr);
+    EXPECT_NE(id, GetCurrentThreadId());
+    EXPECT_EQ(GetThreadId(thread), id);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 5u);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED);
+    ReleaseMutex(mutex);
+    CloseHandle(thread);
+    CloseHandle(mutex);
+}
+
 DWORD ReleaseForeignMutex(LPVOID mutex) {
     const BOOL released = ReleaseMutex(static_cast<HANDLE>(mutex));
     return released ? 0 : GetLastError();
@@ -253,6 +275,73 @@ TEST_F(SyncTest, TimeAndSleepFollowTheManualClock) {
     EXPECT_EQ(timeGetTime(), 65000u);
     GetSystemTime(&now);
     EXPECT_EQ(now.wMinute, 1);
+}
+
+// A stand-in for a message queue: input and sent work flags set by other threads.
+class FakeQueue : public platform::kernel::ThreadWaitHook {
+public:
+    bool HasInput(DWORD mask) override { return (mask & 1) != 0 && input; }
+    bool HasSentWork() override { return sent; }
+    void RunSentWork() override {
+        std::lock_guard<std::mutex> guard(platform::kernel::LayerMutex());
+        sent = false;
+        ++ran;
+    }
+    bool input = false;  // layer lock
+    bool sent = false;   // layer lock
+    int ran = 0;
+};
+
+void Post(FakeQueue& queue, bool FakeQueue::*flag) {
+    {
+        std::lock_guard<std::mutex> guard(platform::kernel::LayerMutex());
+        queue.*flag = true;
+    }
+    platform::kernel::NotifyWaiters();
+}
+
+TEST_F(SyncTest, WaitsWakeForQueuedInputAndRunSentWork) {
+    FakeQueue queue;
+    platform::kernel::SetCurrentThreadWaitHook(&queue);
+    HANDLE eventHandle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    auto event = platform::kernel::LookupHandle(eventHandle);
+    platform::kernel::WaitOptions options;
+    options.wakeMask = 1;
+    options.runSentWork = true;
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    struct Poster {
+        HANDLE waiter;
+        FakeQueue* queue;
+    } poster{self, &queue};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID raw) -> DWORD {
+            auto* p = static_cast<Poster*>(raw);
+            platform::kernel::WaitUntilThreadBlocked(p->waiter);
+            Post(*p->queue, &FakeQueue::sent);
+            Post(*p->queue, &FakeQueue::input);
+            return 0;
+        },
+        &poster, 0, nullptr);
+    std::shared_ptr<platform::kernel::KernelObject> objects[] = {event};
+    EXPECT_EQ(platform::kernel::WaitForObjects(objects, options), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(queue.ran, 1);
+    WaitForSingleObject(thread, INFINITE);
+    // Sent work queued while waiting runs before the wait returns for input.
+    {
+        std::lock_guard<std::mutex> guard(platform::kernel::LayerMutex());
+        queue.input = false;
+        queue.sent = true;
+    }
+    options.timeoutMs = 0;
+    EXPECT_EQ(platform::kernel::WaitForObjects(objects, options), WAIT_TIMEOUT);
+    EXPECT_EQ(queue.ran, 2);
+    EXPECT_FALSE(queue.sent);
+    platform::kernel::SetCurrentThreadWaitHook(nullptr);
+    CloseHandle(eventHandle);
+    CloseHandle(thread);
+    CloseHandle(self);
 }
 
 struct DateCase {
