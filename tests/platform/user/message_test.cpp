@@ -5,6 +5,7 @@
 
 #include "platform/kernel/sync.h"
 #include "platform/kernel/threads.h"
+#include "platform/timers/timers.h"
 #include "tests/platform/user/user_fixture.h"
 
 namespace {
@@ -165,6 +166,46 @@ TEST_F(Messages, APostToADestroyedWindowFailsAndQueuedOnesAreDropped)
     idle.join();
     EXPECT_FALSE(PostThreadMessage(quiet, WM_USER, 0, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+}
+
+TEST_F(Messages, PostsRacingADestroyEitherLandBeforeItOrFailCleanly)
+{
+    for (int round = 0; round < 20; ++round) {
+        HWND hwnd = CreateWindowEx(0, RecordingClass(), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        std::atomic<bool> refused{false};
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 2; ++t) {
+            posters.emplace_back([&] {
+                while (PostMessage(hwnd, WM_USER + 4, 0, 0)) {
+                }
+                refused = GetLastError() == ERROR_INVALID_WINDOW_HANDLE || GetLastError() == ERROR_NOT_ENOUGH_QUOTA;
+            });
+        }
+        DestroyWindow(hwnd);
+        for (auto& thread : posters)
+            thread.join();
+        EXPECT_TRUE(refused);
+        platform::test::PumpUntilIdle();
+        EXPECT_TRUE(Recorder::Get().Of(WM_USER + 4).empty());  // nothing reached the destroyed window
+        StartClean();
+    }
+}
+
+TEST_F(Messages, ASenderIsReleasedWhenTheReceivingThreadEnds)
+{
+    HWND window = nullptr;
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread owner([&] {
+        window = CreateWindowEx(0, RecordingClass(), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        SetEvent(ready);
+        // Wait until the message is sent, then end without ever handling it.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    EXPECT_EQ(SendMessage(window, kAdd, 1, 1), 0);
+    owner.join();
+    CloseHandle(ready);
+    EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(Messages, GetMessageEndsWithQuitAfterThePostedMessages)
