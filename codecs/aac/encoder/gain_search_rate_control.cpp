@@ -79,7 +79,7 @@ int CodeChannelGainSearch(EncoderChannel& ch, const float* x, int budget, float 
     if (m0 == 0.0f) {
         // Intensity bands keep their codebooks and positions: the partner's lines carry them.
         ch.codewordCount = 0;
-        ChooseGlobalGain(ch);
+        ch.globalGain = 0;
         ch.sideBits = SectionDataBits(ch) + ScaleFactorBits(ch);
         return budget - ch.sideBits;
     }
