@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "codecs/aac/encoder/encoder_types.h"
+#include "codecs/aac/encoder/noiseless_coding.h"
 #include "codecs/aac/encoder/rounding_ramps.h"
 
 namespace aacenc {
@@ -87,12 +88,6 @@ float ScaleStep(int n)
     return std::ldexp(kSixteenths[frac], whole);
 }
 
-}  // namespace aacenc
-
-#include "codecs/aac/encoder/noiseless_coding.h"
-
-namespace aacenc {
-
 void QuantiseLines(const float* a, int from, int to, float scale, float offset, QuantisedLines& out)
 {
     const float add = 0.4054f + offset;
@@ -111,7 +106,11 @@ void BandRoundingOffsets(const EncoderChannel& ch, const RoundingRamp& ramp, flo
             offsets[g * ch.maxSfb + b] = perBand[b];
 }
 
-static bool CarriesSpectrum(int book) { return book != kZeroBook && book != kIntensityBook && book != kIntensityBook2; }
+namespace {
+
+bool CarriesSpectrum(int book) { return book != kZeroBook && book != kIntensityBook && book != kIntensityBook2; }
+
+}  // namespace
 
 int LimitScaleFactorSpread(EncoderChannel& ch, bool* changed)
 {

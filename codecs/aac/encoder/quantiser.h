@@ -30,10 +30,6 @@ inline int QuantiseValue(float v, float offset)
 
 constexpr int kMaxQuantised = 8191;
 
-}  // namespace aacenc
-
-namespace aacenc {
-
 struct EncoderChannel;
 struct QuantisedLines;
 
