@@ -25,11 +25,10 @@ const RequantTables& Tables()
     return tables;
 }
 
+// |q| never exceeds 15 + 2^13 - 1 (the largest escape), which the table covers.
 inline double Dequantize(const double* pow43, int q)
 {
-    const int m = std::min(q < 0 ? -q : q, kPow43Size - 1);
-    const double v = pow43[m];
-    return q < 0 ? -v : v;
+    return std::copysign(pow43[q < 0 ? -q : q], static_cast<double>(q));
 }
 
 }  // namespace

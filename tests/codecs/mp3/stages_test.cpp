@@ -19,6 +19,16 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
+// Side information of a granule of short blocks, mixed or not.
+mp3::GranuleChannelInfo ShortGranule(bool mixed)
+{
+    mp3::GranuleChannelInfo g;
+    g.window_switching_flag = 1;
+    g.block_type = 2;
+    g.mixed_block_flag = mixed ? 1 : 0;
+    return g;
+}
+
 TEST(HuffmanTables, EveryTableIsACompletePrefixCodeThatDecodesBackToItsSymbols)
 {
     for (int n = 0; n < mp3::kHuffmanTableCount; ++n) {
@@ -156,10 +166,7 @@ TEST(HybridFilter, InverseMdctEqualsTheDirectFormForEveryBlockType)
 TEST(HybridFilter, MixedBlocksUseTheLongTransformInTheFirstTwoSubbands)
 {
     mp3::HybridFilter filter;
-    mp3::GranuleChannelInfo g;
-    g.window_switching_flag = 1;
-    g.block_type = 2;
-    g.mixed_block_flag = 1;
+    const mp3::GranuleChannelInfo g = ShortGranule(true);
     mp3::GranuleLines lines{};
     for (int sb = 0; sb < 3; ++sb)
         lines[sb * 18 + 1] = 1.0;
@@ -201,9 +208,7 @@ TEST(Requantize, GainScaleFactorsAndPreemphasis)
     EXPECT_DOUBLE_EQ(xr[line], 1.0 / 16.0);
 
     // Short blocks: 2^(-2 subblock_gain - 0.5 (1 + scalefac_scale) sf).
-    mp3::GranuleChannelInfo s;
-    s.window_switching_flag = 1;
-    s.block_type = 2;
+    mp3::GranuleChannelInfo s = ShortGranule(false);
     s.global_gain = 210;
     s.subblock_gain[1] = 1;
     mp3::ScaleFactors ssf;
@@ -316,10 +321,7 @@ TEST(ScaleFactors, Mpeg2CompressionSelectsSlenRowAndPreflag)
 TEST(ReorderAlias, MixedBlocksAreAliasReducedOnlyAcrossTheFirstBoundary)
 {
     mp3::AliasCoefficients c;
-    mp3::GranuleChannelInfo g;
-    g.window_switching_flag = 1;
-    g.block_type = 2;
-    g.mixed_block_flag = 1;
+    mp3::GranuleChannelInfo g = ShortGranule(true);
     mp3::GranuleLines xr{};
     xr.fill(1.0);
     mp3::ReduceAliasing(g, c, xr);
