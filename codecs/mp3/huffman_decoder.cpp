@@ -161,10 +161,17 @@ int HuffmanDecoder::DecodeGranule(codecs::BitReader& br, const GranuleChannelInf
             log.Emit(DiagnosticStream::kOut, "Illegal Huffman code in data.\n");
             symbol = 0;
         }
-        int v[4] = {(symbol >> 3) & 1, (symbol >> 2) & 1, (symbol >> 1) & 1, symbol & 1};
-        for (int& value : v)
-            if (value && br.ReadBit())
-                value = -value;
+        // One sign bit follows for each nonzero value, in order: take them from one peek.
+        const uint32_t signs = br.Peek(4);
+        unsigned used = 0;
+        int v[4];
+        for (int k = 0; k < 4; ++k) {
+            const int value = (symbol >> (3 - k)) & 1;
+            const int negative = value & static_cast<int>((signs >> (3 - used)) & 1);
+            used += static_cast<unsigned>(value);
+            v[k] = value - 2 * negative;
+        }
+        br.Skip(used);
         for (int k = 0; k < 4 && i + k < kLinesPerGranule; ++k)
             q[i + k] = v[k];
         lastQuad = i;

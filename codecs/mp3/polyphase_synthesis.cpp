@@ -52,8 +52,9 @@ int16_t ToPcm16(double sum, int* clipped)
         ++*clipped;
         return -32768;
     }
-    // Halves away from zero; a plain add and truncation is much cheaper than lround here.
-    return static_cast<int16_t>(static_cast<int>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5));
+    // Halves away from zero: add a half of the value's sign and truncate (no branch on the sign,
+    // which the processor could not predict).
+    return static_cast<int16_t>(static_cast<int>(scaled + std::copysign(0.5, scaled)));
 }
 
 PolyphaseSynthesis::PolyphaseSynthesis()
