@@ -81,9 +81,9 @@ void Hold(CEnumHolder<Enumerator>& holder, Create&& create)
 }  // namespace detail
 
 template <class Sequence>
-void HoldPageEnumerator(CEnumHolder<IEnumPages>& holder, Sequence* sequence)
+void HoldPageEnumerator(CEnumHolder<IEnumMenuPages>& holder, Sequence* sequence)
 {
-    detail::Hold(holder, [&](IEnumPages** out) { return sequence->CreatePageEnumerator(out); });
+    detail::Hold(holder, [&](IEnumMenuPages** out) { return sequence->CreatePageEnumerator(out); });
 }
 
 template <class Track>

@@ -15,6 +15,7 @@ struct ScriptedNotice {
     intptr_t code;
     int32_t value;
     int32_t extra;
+    bool operator==(const ScriptedNotice&) const = default;
 };
 
 class FakeStreamOperation final : public CZovObject<IAspOperation> {

@@ -1,9 +1,10 @@
-// Titles and libraries of the tests: every operation answers E_NOTIMPL until a test overrides the
-// few it needs.
+// Titles, libraries and event managers of the tests: every operation answers E_NOTIMPL (FALSE, or
+// nothing) until a test overrides the few it needs.
 #pragma once
 
 #include "content_library.h"
 #include "content_model.h"
+#include "event_manager.h"
 
 namespace test_support {
 
@@ -127,6 +128,56 @@ public:
     HRESULT EndCheckOutNoWait(int32_t, int32_t) override { return E_NOTIMPL; }
     HRESULT RegisterName(intptr_t, const char*) override { return E_NOTIMPL; }
     HRESULT UnregisterName(intptr_t, const char*) override { return E_NOTIMPL; }
+};
+
+class UnimplementedEventManager : public CZovObject<IEventManager> {
+public:
+    HRESULT Create() override { return E_NOTIMPL; }
+    HRESULT AddController(IPageController*) override { return E_NOTIMPL; }
+    HRESULT AddPageSequence(IPageSequence*) override { return E_NOTIMPL; }
+    HRESULT RemovePageSequence(IPageSequence*) override { return E_NOTIMPL; }
+    BOOL AttachToTrack(IPageSequence*, const char*) override { return FALSE; }
+    BOOL FindTitleByName(const char*, ITitle**) override { return FALSE; }
+    HRESULT FireEvent(int32_t, void*) override { return E_NOTIMPL; }
+    HRESULT SetLibrary(IContentLibrary*) override { return E_NOTIMPL; }
+    HRESULT GetLibrary(IContentLibrary**) override { return E_NOTIMPL; }
+    HRESULT AddListener(IEventListener*, int32_t*) override { return E_NOTIMPL; }
+    HRESULT RemoveListener(int32_t) override { return E_NOTIMPL; }
+    HRESULT ShowTitleSequence(int32_t) override { return E_NOTIMPL; }
+    HRESULT ShowSequenceAt(int32_t, int32_t, const char*) override { return E_NOTIMPL; }
+    HRESULT SetCurrentSequence(IPageSequence*) override { return E_NOTIMPL; }
+    HRESULT GetCurrentSequence(IPageSequence**) override { return E_NOTIMPL; }
+    HRESULT OnNotify(int32_t, intptr_t, int32_t, int32_t) override { return E_NOTIMPL; }
+    HRESULT GetCurrentTitle(ITitle**) override { return E_NOTIMPL; }
+    HRESULT SetPosition(int32_t, int32_t) override { return E_NOTIMPL; }
+    HRESULT GetPosition(int32_t*, int32_t*) override { return E_NOTIMPL; }
+    HRESULT SetPlayState(int32_t) override { return E_NOTIMPL; }
+    HRESULT GetPlayState(int32_t*) override { return E_NOTIMPL; }
+    HRESULT Menu(int32_t) override { return E_NOTIMPL; }
+    HRESULT Title(int32_t) override { return E_NOTIMPL; }
+    HRESULT GoToNamed(const char*) override { return E_NOTIMPL; }
+    HRESULT PlayPrevious() override { return E_NOTIMPL; }
+    HRESULT PlayNext() override { return E_NOTIMPL; }
+    HRESULT PushHistory(int32_t) override { return E_NOTIMPL; }
+    HRESULT NotifyOperation(IAspOperation*) override { return E_NOTIMPL; }
+    HRESULT SetPageVisible(int32_t) override { return E_NOTIMPL; }
+    HRESULT GetPageVisible(int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetPackageRegistry(IPackageRegistry**) override { return E_NOTIMPL; }
+    HRESULT GetCurrentIndex(int32_t*) override { return E_NOTIMPL; }
+    HRESULT SetOption(int32_t) override { return E_NOTIMPL; }
+    HRESULT GetOption(int32_t*) override { return E_NOTIMPL; }
+    HRESULT ClearPictureCache() override { return E_NOTIMPL; }
+    HRESULT PreloadPicture(const char*) override { return E_NOTIMPL; }
+    HRESULT RegisterDeviceCallbacks() override { return E_NOTIMPL; }
+    HRESULT FormatCard(int32_t) override { return E_NOTIMPL; }
+    HRESULT InitializeAudioCard(int32_t) override { return E_NOTIMPL; }
+    HRESULT GetDeviceStatus(int32_t, PD_DeviceStatus*) override { return E_NOTIMPL; }
+    HRESULT SetSlideshowInterval(int32_t) override { return E_NOTIMPL; }
+    HRESULT GetSlideshowInterval(int32_t*) override { return E_NOTIMPL; }
+    HRESULT IsOperationAllowed(int32_t, int32_t*) override { return E_NOTIMPL; }
+    HRESULT GetPlayedTime(int32_t*) override { return E_NOTIMPL; }
+    HRESULT StopSlideshowTimer() override { return E_NOTIMPL; }
+    void Shutdown() override {}
 };
 
 }  // namespace test_support
