@@ -44,7 +44,7 @@ bool ReadRequestTextLengths(const uint8_t* header, size_t size, size_t& classLen
     if (size < kRequestHeaderSize || std::memcmp(header, kRequestMagic, 4) != 0 || be::Load16(header + 4) != kVersion)
         return false;
     const uint16_t operation = be::Load16(header + 6);
-    if (operation < 1 || operation > 4 || (header[36] & ~3u) != 0)
+    if (operation < 1 || operation > 6 || (header[36] & ~3u) != 0)
         return false;
     classLength = be::Load16(header + 37);
     nameLength = be::Load16(header + 39);

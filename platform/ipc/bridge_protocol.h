@@ -13,7 +13,16 @@
 
 namespace platform::ipc {
 
-enum class BridgeOperation : uint16_t { findWindow = 1, isWindow = 2, postMessage = 3, sendMessage = 4 };
+// nextWindow: the top-level window after `window` in that process's z-order (its first for 0);
+// getProperty: the property named by the class text.
+enum class BridgeOperation : uint16_t {
+    findWindow = 1,
+    isWindow = 2,
+    postMessage = 3,
+    sendMessage = 4,
+    nextWindow = 5,
+    getProperty = 6,
+};
 
 struct BridgeRequest {
     BridgeOperation operation = BridgeOperation::findWindow;

@@ -148,6 +148,13 @@ BridgeReply Handle(const BridgeRequest& request)
         if (!local || !PostMessageA(hwnd, request.message, request.wParam, static_cast<LPARAM>(request.lParam)))
             reply.status = local ? GetLastError() : ERROR_INVALID_WINDOW_HANDLE;
         break;
+    case BridgeOperation::nextWindow:
+        reply.value = reinterpret_cast<uintptr_t>(user::NextLocalTopLevelWindow(local ? hwnd : nullptr));
+        break;
+    case BridgeOperation::getProperty:
+        if (local && request.className)
+            reply.value = reinterpret_cast<uintptr_t>(GetPropA(hwnd, request.className->c_str()));
+        break;
     case BridgeOperation::sendMessage:
         if (!local || !IsWindow(hwnd)) {
             reply.status = ERROR_INVALID_WINDOW_HANDLE;
@@ -226,6 +233,19 @@ std::vector<pid_t> OtherProcesses(const std::string& folder)
     return pids;
 }
 
+// The handle that stands for window `hwnd` of process `pid`, the same one each time.
+HWND RemoteHandle(pid_t pid, uint64_t hwnd)
+{
+    BridgeState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    size_t index = 0;
+    while (index < s.remotes.size() && (s.remotes[index].pid != pid || s.remotes[index].hwnd != hwnd))
+        ++index;
+    if (index == s.remotes.size())
+        s.remotes.push_back(RemoteWindow{pid, hwnd});
+    return reinterpret_cast<HWND>((uintptr_t(1) << 40) | index);
+}
+
 // The folder, and the remote window behind a handle; false for an unknown handle.
 bool ResolveRemote(HWND hwnd, std::string& folder, RemoteWindow& remote)
 {
@@ -298,16 +318,51 @@ HWND FindRemoteWindow(LPCSTR className, LPCSTR windowName)
         BridgeReply reply;
         if (!Call(folder, pid, request, reply) || reply.status != 0 || reply.value == 0)
             continue;
-        BridgeState& s = State();
-        std::lock_guard<std::mutex> guard(s.lock);
-        size_t index = 0;
-        while (index < s.remotes.size() && (s.remotes[index].pid != pid || s.remotes[index].hwnd != reply.value))
-            ++index;
-        if (index == s.remotes.size())
-            s.remotes.push_back(RemoteWindow{pid, reply.value});
-        return reinterpret_cast<HWND>((uintptr_t(1) << 40) | index);
+        return RemoteHandle(pid, reply.value);
     }
     return nullptr;
+}
+
+HWND NextRemoteTopLevelWindow(HWND after)
+{
+    std::string folder;
+    RemoteWindow from{0, 0};
+    if (after) {
+        if (!ResolveRemote(after, folder, from))
+            return nullptr;
+    } else {
+        folder = RuntimeFolder();
+        if (!PrepareRuntimeFolder(folder))
+            return nullptr;
+    }
+    // The rest of the current process's windows, then each later process from its first window.
+    for (pid_t pid : OtherProcesses(folder)) {
+        if (pid < from.pid)
+            continue;
+        BridgeRequest request;
+        request.operation = BridgeOperation::nextWindow;
+        request.window = pid == from.pid ? from.hwnd : 0;
+        BridgeReply reply;
+        if (Call(folder, pid, request, reply) && reply.status == 0 && reply.value != 0)
+            return RemoteHandle(pid, reply.value);
+    }
+    return nullptr;
+}
+
+HANDLE GetRemoteProperty(HWND hwnd, LPCSTR name)
+{
+    std::string folder;
+    RemoteWindow remote{};
+    if (!name || reinterpret_cast<uintptr_t>(name) < 0x10000 || !ResolveRemote(hwnd, folder, remote))
+        return nullptr;
+    BridgeRequest request;
+    request.operation = BridgeOperation::getProperty;
+    request.window = remote.hwnd;
+    request.className = std::string(name);
+    BridgeReply reply;
+    if (!Call(folder, remote.pid, request, reply) || reply.status != 0)
+        return nullptr;
+    return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(reply.value));
 }
 
 bool IsRemoteWindow(HWND hwnd)

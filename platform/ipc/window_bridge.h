@@ -17,6 +17,10 @@ bool IsRemoteWindow(HWND hwnd);
 // False with the last error set when the window or its process is gone.
 bool PostRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool SendRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// The walk over top-level windows continues into the other processes: their first window after the last
+// local one (after = null), or the next after a remote window; null at the end.
+HWND NextRemoteTopLevelWindow(HWND after);
+HANDLE GetRemoteProperty(HWND hwnd, LPCSTR name);
 
 // The folder of the sockets: $ORVELLA_RUNTIME_DIR, else $XDG_RUNTIME_DIR/orvella, else
 // /tmp/orvella-<uid>. It must be a folder of this user that no one else may enter.

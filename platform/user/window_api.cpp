@@ -133,6 +133,16 @@ LRESULT CallWindowOfThisThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
+HWND NextLocalTopLevelWindow(HWND after)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto& top = TopLevelWindowsLocked();
+    if (!after)
+        return top.empty() ? nullptr : top.front();
+    auto it = std::find(top.begin(), top.end(), after);
+    return it == top.end() || it + 1 == top.end() ? nullptr : *(it + 1);
+}
+
 HWND FindLocalTopLevelWindow(LPCSTR className, LPCSTR windowName)
 {
     std::lock_guard<std::mutex> guard(WindowLock());
@@ -380,7 +390,9 @@ HWND GetParent(HWND hwnd)
     return parent;
 }
 
-HWND GetWindow(HWND hwnd, UINT relation)
+namespace {
+
+HWND LocalRelative(HWND hwnd, UINT relation)
 {
     std::lock_guard<std::mutex> guard(WindowLock());
     if (hwnd == DesktopHandle()) {
@@ -410,6 +422,28 @@ HWND GetWindow(HWND hwnd, UINT relation)
     default:
         return FailWith(ERROR_INVALID_PARAMETER, HWND(nullptr));
     }
+}
+
+bool IsTopLevel(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(hwnd);
+    return window && !window->parent && !window->messageOnly;
+}
+
+}  // namespace
+
+HWND GetWindow(HWND hwnd, UINT relation)
+{
+    // The walk over top-level windows goes on into the user's other processes once the local ones end.
+    if (IsRemoteHandle(hwnd))
+        return relation == GW_HWNDNEXT ? ipc::NextRemoteTopLevelWindow(hwnd) : nullptr;
+    HWND found = LocalRelative(hwnd, relation);
+    const bool walkingTopLevel = (hwnd == DesktopHandle() && relation == GW_CHILD) ||
+                                 (relation == GW_HWNDNEXT && IsTopLevel(hwnd));
+    if (!found && walkingTopLevel)
+        return ipc::NextRemoteTopLevelWindow(nullptr);
+    return found;
 }
 
 BOOL IsChild(HWND parent, HWND hwnd)
@@ -450,6 +484,8 @@ HANDLE GetPropA(HWND hwnd, LPCSTR name)
 {
     if (!name)
         return nullptr;
+    if (IsRemoteHandle(hwnd))
+        return ipc::GetRemoteProperty(hwnd, name);
     const std::string key = PropertyName(name);
     HANDLE value = nullptr;
     WithWindow(hwnd, [&](Window& window) {

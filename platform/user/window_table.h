@@ -82,5 +82,7 @@ namespace platform::user {
 // The first top-level window of this process (message-only windows excluded) whose class and title
 // match; null matches anything.
 HWND FindLocalTopLevelWindow(LPCSTR className, LPCSTR windowName);
+// The local top-level window after `after` in z-order (the first for null); null at the end.
+HWND NextLocalTopLevelWindow(HWND after);
 
 }  // namespace platform::user

@@ -46,6 +46,14 @@ int SecondInstance(const std::vector<std::string>&)
     HWND tray = FindWindow(kTrayClass, nullptr);
     if (!tray)
         return 2;
+    // The walk over the top-level windows reaches the other process's windows and their properties.
+    HWND marked = nullptr;
+    for (HWND hwnd = GetWindow(GetDesktopWindow(), GW_CHILD); hwnd; hwnd = GetWindow(hwnd, GW_HWNDNEXT)) {
+        if (GetProp(hwnd, "orvella") == reinterpret_cast<HANDLE>(1))
+            marked = hwnd;
+    }
+    if (marked != tray)
+        return 7;
     if (!IsWindow(tray))
         return 3;
     if (!PostMessage(tray, kOpenCommandLine, 1, 0))
@@ -111,8 +119,11 @@ TEST_F(Bridge, ASecondProcessFindsTheTrayWindowAndPostsAndSendsToIt)
 {
     HWND tray = CreateTray();
     ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(SetProp(tray, "orvella", reinterpret_cast<HANDLE>(1)));
+    HiddenWindow above("not the tray");  // the walk passes it on the way
     std::thread watcher = WatchChild("bridge-second-instance", {});
-    EXPECT_EQ(PumpUntilChildEnds(), 0);
+    EXPECT_EQ(PumpUntilChildEnds(), 0) << "2: not found, 3: not a window, 4: post failed, 5: wrong send result, "
+                                          "6: found a class that does not exist, 7: the walk missed the tray";
     watcher.join();
     auto opened = Recorder::Get().Of(kOpenCommandLine);
     ASSERT_EQ(opened.size(), 1u);
@@ -127,6 +138,7 @@ TEST_F(Bridge, AProcessOfAnotherUserIsTurnedAway)
         GTEST_SKIP() << "needs root to run a child as another user";
     HWND tray = CreateTray();
     ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(SetProp(tray, "orvella", reinterpret_cast<HANDLE>(1)));
     // Let the other user reach the socket at all, so that the peer check is what stops it.
     const std::string folder = platform::ipc::RuntimeFolder();
     const std::string socket = folder + "/" + std::to_string(getpid()) + ".sock";
