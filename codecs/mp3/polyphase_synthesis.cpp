@@ -8,27 +8,30 @@ namespace mp3 {
 namespace {
 
 // Fast DCT-II (X[m] = sum s[k] cos((2k + 1) m pi / 2n)) by even/odd splitting; the odd half is
-// scaled by 1 / (2 cos((2k + 1) pi / 2n)) = c[(2k + 1) * 32 / n].
+// scaled by 1 / (2 cos((2k + 1) pi / 2n)) = c[(2k + 1) * 32 / n], kept per size in scale[level]
+// (level 0 for n = 32, 1 for 16, ... 4 for 2) so that the loops read them in order.
 template <int N>
-[[gnu::always_inline]] inline void Dct(const double* in, double* out, const double* c)
+[[gnu::always_inline]] inline void Dct(const double* in, double* out, const double (*scale)[16])
 {
     if constexpr (N == 1) {
         out[0] = in[0];
     } else {
         constexpr int H = N / 2;
+        constexpr int kLevel = N == 32 ? 0 : N == 16 ? 1 : N == 8 ? 2 : N == 4 ? 3 : 4;
         double even[H];
         double odd[H];
         for (int k = 0; k < H; ++k) {
             even[k] = in[k] + in[N - 1 - k];
-            odd[k] = (in[k] - in[N - 1 - k]) * c[(2 * k + 1) * 32 / N];
+            odd[k] = (in[k] - in[N - 1 - k]) * scale[kLevel][k];
         }
         double e[H];
-        double o[H];
-        Dct<H>(even, e, c);
-        Dct<H>(odd, o, c);
+        double o[H + 1];
+        Dct<H>(even, e, scale);
+        Dct<H>(odd, o, scale);
+        o[H] = 0.0;
         for (int j = 0; j < H; ++j) {
             out[2 * j] = e[j];
-            out[2 * j + 1] = o[j] + (j + 1 < H ? o[j + 1] : 0.0);
+            out[2 * j + 1] = o[j] + o[j + 1];
         }
     }
 }
@@ -60,14 +63,15 @@ int16_t ToPcm16(double sum, int* clipped)
 PolyphaseSynthesis::PolyphaseSynthesis()
 {
     BuildSynthesisWindow(window_);
-    for (int i = 0; i < 32; ++i)
-        c_[i] = MatrixingCoefficient(i);
+    for (int level = 0, n = 32; n >= 2; ++level, n /= 2)
+        for (int k = 0; k < n / 2; ++k)
+            scale_[level][k] = MatrixingCoefficient((2 * k + 1) * 32 / n);
 }
 
 void PolyphaseSynthesis::Matrix(const double s[32], double v[64]) const
 {
     double x[32];
-    Dct<32>(s, x, c_);
+    Dct<32>(s, x, scale_);
     // V[i] = X[i + 16] for i < 16, 0 at 16, -X[48 - i] up to 47, -X[i - 48] from 48.
     for (int i = 0; i < 16; ++i)
         v[i] = x[i + 16];

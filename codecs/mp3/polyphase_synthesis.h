@@ -39,7 +39,7 @@ public:
 
 private:
     double window_[kSynthesisWindowSize];
-    double c_[32];
+    double scale_[5][16] = {};  // the c[i] that each size of the fast transform uses, in order
 };
 
 }  // namespace mp3
