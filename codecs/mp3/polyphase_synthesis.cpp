@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace mp3 {
@@ -34,6 +35,17 @@ template <int N>
             out[2 * j + 1] = o[j] + o[j + 1];
         }
     }
+}
+
+// Two doubles that the compiler keeps in one vector register; each lane is computed exactly as
+// the scalar expression would be.
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 }  // namespace
@@ -97,21 +109,20 @@ int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory
 
         // Window: the 16 terms of output j are the rows i of D[j + 32 i] times a run of 32
         // consecutive V values that never wraps (each run starts at a multiple of 32), summed in
-        // the order of i. Eight outputs at a time keep their sums in registers.
+        // the order of i. Eight outputs at a time, two per vector register.
         const double* rows[16];
         for (int i = 0; i < 16; ++i)
             rows[i] = h.v.data() + ((h.offset + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1));
         double sum[32];
         for (int j0 = 0; j0 < 32; j0 += 8) {
-            double acc[8] = {};
+            Pair acc[4] = {};
             for (int i = 0; i < 16; ++i) {
                 const double* d = window_ + 32 * i + j0;
                 const double* row = rows[i] + j0;
-                for (int j = 0; j < 8; ++j)
-                    acc[j] += d[j] * row[j];
+                for (int k = 0; k < 4; ++k)
+                    acc[k] += LoadPair(d + 2 * k) * LoadPair(row + 2 * k);
             }
-            for (int j = 0; j < 8; ++j)
-                sum[j0 + j] = acc[j];
+            std::memcpy(sum + j0, acc, sizeof acc);
         }
         int16_t* out = pcm + 32 * slot * stride;
         for (int j = 0; j < 32; ++j)
