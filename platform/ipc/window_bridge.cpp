@@ -62,7 +62,7 @@ std::string DefaultFolder()
 {
     if (const char* dir = std::getenv("ORVELLA_RUNTIME_DIR"); dir && *dir)
         return dir;
-    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir)
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir == '/')
         return std::string(dir) + "/orvella";
     return "/tmp/orvella-" + std::to_string(geteuid());
 }

@@ -43,7 +43,7 @@ std::string DefaultFolder()
 {
     if (const char* dir = std::getenv("ORVELLA_CONFIG_DIR"); dir && *dir)
         return std::string(dir) + "/registry";
-    if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir)
+    if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir == '/')  // relative ones are invalid
         return std::string(dir) + "/orvella/registry";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : "/tmp") + "/.config/orvella/registry";

@@ -265,3 +265,12 @@ BOOL InSendMessage()
 {
     return InSentMessage() ? TRUE : FALSE;
 }
+
+BOOL WaitMessage()
+{
+    CurrentQueue();
+    kernel::WaitOptions options;
+    options.wakeMask = QS_ALLINPUT;
+    options.runSentWork = true;
+    return kernel::WaitForObjects({}, options) == WAIT_FAILED ? FALSE : TRUE;
+}

@@ -83,6 +83,8 @@ UINT RegisterWindowMessageA(LPCSTR name);
 // Waits for objects or for input of the kinds in wakeMask (QS_*) on the calling thread's queue.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 BOOL InSendMessage();
+// Blocks until the calling thread has input (present input counts, so a loop cannot miss a wake-up).
+BOOL WaitMessage();
 inline BOOL PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return PostMessageA(h, m, w, l); }
 inline LRESULT SendMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return SendMessageA(h, m, w, l); }
 inline BOOL PostThreadMessage(DWORD t, UINT m, WPARAM w, LPARAM l) { return PostThreadMessageA(t, m, w, l); }

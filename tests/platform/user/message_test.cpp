@@ -245,6 +245,7 @@ TEST_F(Messages, MsgWaitEndsForInputOrForAnObject)
     PostThreadMessage(GetCurrentThreadId(), WM_USER, 0, 0);
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_TIMER), WAIT_TIMEOUT);
+    EXPECT_TRUE(WaitMessage());  // input already present ends the wait at once
     SetEvent(event);
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
     CloseHandle(event);
