@@ -124,8 +124,11 @@ HRESULT CZovEventManager::OnCardDeviceEvent(uint32_t event, uint32_t device, uin
 
 HRESULT CZovEventManager::RegisterDeviceCallbacks()
 {
-    if (window_ == nullptr)
-        return static_cast<HRESULT>(GetLastError());
+    if (window_ == nullptr) {
+        // The system's reason when it kept one; never 0, which would report the failure as success.
+        const DWORD error = GetLastError();
+        return error != 0 ? static_cast<HRESULT>(error) : E_FAIL;
+    }
     SetWindowLongPtrA(window_, kEventManagerSlot, reinterpret_cast<LONG_PTR>(this));
 
     const CardServices& cards = CurrentCardServices();

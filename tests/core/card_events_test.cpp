@@ -124,6 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Registration{"RefusedWithoutDevices", {}, 32, E_FAIL, {0}}),
     [](const ::testing::TestParamInfo<Registration>& info) { return info.param.name; });
 
+TEST_F(EventManagerTest, RegistrationWithoutAWindowNeverAnswersSuccess)
+{
+    IEventManager* uncreated = nullptr;  // Create was never called: no window
+    ASSERT_EQ(CZovEventManager_CoCreateInstance(&uncreated), S_OK);
+    SetLastError(0);
+    EXPECT_EQ(uncreated->RegisterDeviceCallbacks(), E_FAIL);
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    EXPECT_EQ(uncreated->RegisterDeviceCallbacks(), static_cast<HRESULT>(ERROR_CLASS_ALREADY_EXISTS));
+    EXPECT_TRUE(cards_->registrations.empty());
+    uncreated->Release();
+}
+
 TEST_F(EventManagerTest, RegistrationFailsWhenTheDeviceCountOrListFails)
 {
     cards_->deviceCountResult = static_cast<int>(E_FAIL);
