@@ -3,22 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/registry/registry.h"
+#include "tests/support/temp_folder.h"
 
 class RegistryFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvella-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        ASSERT_FALSE(temp_.path().empty());
+        folder_ = temp_.path();
         platform::registry::SetStorageFolder(folder_);
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     // Drops what the process has cached so that the next call reads the files again.
     void Reopen()
@@ -30,6 +27,7 @@ protected:
         platform::registry::SetStorageFolder(folder_);
     }
 
+    test_support::TempFolder temp_{"orvella-registry"};
     std::string folder_;
 };
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <thread>
 
 #include "platform/ipc/bridge_protocol.h"
@@ -14,6 +13,7 @@
 #include "platform/kernel/threads.h"
 #include "tests/platform/user/user_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -197,13 +197,12 @@ TEST(BridgeProtocol, RequestsRoundTripAndDamagedOnesAreRefused)
 
 TEST(RuntimeFolderCheck, RefusesFoldersOthersCanEnter)
 {
-    char pattern[] = "/tmp/orvella-folder-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    EXPECT_TRUE(platform::ipc::PrepareRuntimeFolder(pattern));
-    EXPECT_TRUE(platform::ipc::PrepareRuntimeFolder(std::string(pattern) + "/made"));
-    chmod(pattern, 0755);
-    EXPECT_FALSE(platform::ipc::PrepareRuntimeFolder(pattern));
-    std::filesystem::remove_all(pattern);
+    test_support::TempFolder temp("orvella-folder");
+    ASSERT_FALSE(temp.path().empty());
+    EXPECT_TRUE(platform::ipc::PrepareRuntimeFolder(temp.path()));
+    EXPECT_TRUE(platform::ipc::PrepareRuntimeFolder(temp.path() + "/made"));
+    chmod(temp.path().c_str(), 0755);
+    EXPECT_FALSE(platform::ipc::PrepareRuntimeFolder(temp.path()));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/ipc/window_bridge.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -13,16 +13,13 @@ class RuntimeFolder : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvella-runtime-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        platform::ipc::SetRuntimeFolder(folder_);
-        setenv("ORVELLA_RUNTIME_DIR", folder_.c_str(), 1);  // the child processes' folder
+        ASSERT_FALSE(folder_.path().empty());
+        platform::ipc::SetRuntimeFolder(folder_.path());
+        setenv("ORVELLA_RUNTIME_DIR", folder_.path().c_str(), 1);  // the child processes' folder
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
 private:
-    std::string folder_;
+    test_support::TempFolder folder_{"orvella-runtime"};
 };
 
 }  // namespace
