@@ -129,9 +129,22 @@ void Listener::Run()
     }
 }
 
+// Messages of the system below WM_USER may carry addresses (texts, records, timer procedures) that mean
+// nothing here and would be followed by DefWindowProc or DispatchMessage; only the harmless ones cross.
+bool MayCrossProcesses(uint32_t message)
+{
+    return message >= WM_USER || message == WM_NULL || message == WM_CLOSE;
+}
+
 BridgeReply Handle(const BridgeRequest& request)
 {
     BridgeReply reply;
+    const bool delivers =
+        request.operation == BridgeOperation::postMessage || request.operation == BridgeOperation::sendMessage;
+    if (delivers && !MayCrossProcesses(request.message)) {
+        reply.status = ERROR_ACCESS_DENIED;
+        return reply;
+    }
     HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.window));
     // Only windows of this process answer: no null, broadcast or forwarded handles.
     const bool local = hwnd && hwnd != HWND_BROADCAST && !user::IsRemoteHandle(hwnd);

@@ -1,6 +1,7 @@
 // Windows of the user's other processes: each process that has top-level windows listens on a local
 // socket in the user's runtime folder, and answers FindWindow, IsWindow, PostMessage and SendMessage for
-// them. Both ends check that the peer runs as the same user. Only integer message arguments cross.
+// them. Both ends check that the peer runs as the same user. Only integer message arguments cross, so
+// system messages below WM_USER other than WM_NULL and WM_CLOSE are refused (ERROR_ACCESS_DENIED).
 #pragma once
 
 #include <string>

@@ -62,6 +62,11 @@ int SecondInstance(const std::vector<std::string>&)
         return 5;
     if (FindWindow("NoSuchClassAnywhere", nullptr))
         return 6;
+    // An address in lParam would mean nothing in the other process: such system messages are refused.
+    if (PostMessage(tray, WM_SETTEXT, 0, 0x1234) || GetLastError() != ERROR_ACCESS_DENIED)
+        return 8;
+    if (PostMessage(tray, WM_TIMER, 1, 0x1234) || SendMessage(tray, WM_GETTEXT, 10, 0x1234) != 0)
+        return 9;
     return 0;
 }
 test_support::ChildRoleRegistrar secondInstance("bridge-second-instance", SecondInstance);
@@ -123,7 +128,8 @@ TEST_F(Bridge, ASecondProcessFindsTheTrayWindowAndPostsAndSendsToIt)
     HiddenWindow above("not the tray");  // the walk passes it on the way
     std::thread watcher = WatchChild("bridge-second-instance", {});
     EXPECT_EQ(PumpUntilChildEnds(), 0) << "2: not found, 3: not a window, 4: post failed, 5: wrong send result, "
-                                          "6: found a class that does not exist, 7: the walk missed the tray";
+                                          "6: found a class that does not exist, 7: the walk missed the tray, "
+                                          "8-9: a system message with an address crossed";
     watcher.join();
     auto opened = Recorder::Get().Of(kOpenCommandLine);
     ASSERT_EQ(opened.size(), 1u);
