@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr MMRESULT kNoError = 0;
-constexpr MMRESULT kInvalidHandle = 5;
-constexpr MMRESULT kInvalidParam = 11;
-
 // The byte source under one HMMIO: a file object or a memory block, with a 64-bit position.
 class RiffSource : public platform::kernel::KernelObject {
 public:
@@ -95,10 +91,10 @@ HMMIO mmioOpenA(LPSTR name, MMIOINFO* info, DWORD flags) {
     if ((flags & (MMIO_WRITE | MMIO_READWRITE | MMIO_CREATE)) != 0) return fail(MMIOERR_CANNOTWRITE);
     std::shared_ptr<RiffSource> source;
     if (info != nullptr && info->fccIOProc == FOURCC_MEM) {
-        if (info->pchBuffer == nullptr || info->cchBuffer < 0) return fail(kInvalidParam);
+        if (info->pchBuffer == nullptr || info->cchBuffer < 0) return fail(MMSYSERR_INVALPARAM);
         source = std::make_shared<RiffSource>(info->pchBuffer, static_cast<size_t>(info->cchBuffer));
     } else {
-        if (name == nullptr) return fail(kInvalidParam);
+        if (name == nullptr) return fail(MMSYSERR_INVALPARAM);
         const DWORD share = (flags & 0x70) == MMIO_DENYWRITE || (flags & 0x70) == 0x10 ? FILE_SHARE_READ
                                                                                        : FILE_SHARE_READ | FILE_SHARE_WRITE;
         std::shared_ptr<platform::files::FileObject> file;
@@ -107,14 +103,14 @@ HMMIO mmioOpenA(LPSTR name, MMIOINFO* info, DWORD flags) {
         if (error != ERROR_SUCCESS) return fail(MMIOERR_CANNOTOPEN);
         source = std::make_shared<RiffSource>(std::move(file));
     }
-    if (info != nullptr) info->wErrorRet = kNoError;
+    if (info != nullptr) info->wErrorRet = MMSYSERR_NOERROR;
     return reinterpret_cast<HMMIO>(platform::kernel::InsertHandle(std::move(source)));
 }
 
 MMRESULT mmioClose(HMMIO mmio, UINT) {
-    if (!SourceOf(mmio)) return kInvalidHandle;
+    if (!SourceOf(mmio)) return MMSYSERR_INVALHANDLE;
     platform::kernel::RemoveHandle(reinterpret_cast<HANDLE>(mmio));
-    return kNoError;
+    return MMSYSERR_NOERROR;
 }
 
 LONG mmioRead(HMMIO mmio, HPSTR buffer, LONG size) {
@@ -146,8 +142,8 @@ LONG mmioSeek(HMMIO mmio, LONG offset, int origin) {
 
 MMRESULT mmioDescend(HMMIO mmio, MMCKINFO* chunk, const MMCKINFO* parent, UINT flags) {
     auto source = SourceOf(mmio);
-    if (!source) return kInvalidHandle;
-    if (chunk == nullptr) return kInvalidParam;
+    if (!source) return MMSYSERR_INVALHANDLE;
+    if (chunk == nullptr) return MMSYSERR_INVALPARAM;
     // A search stays inside the parent's data (its form type included).
     const uint64_t limit = parent != nullptr ? static_cast<uint64_t>(parent->dwDataOffset) + parent->cksize : UINT64_MAX;
     const FOURCC wantedId = (flags & MMIO_FINDRIFF) != 0 ? FOURCC_RIFF
@@ -163,7 +159,7 @@ MMRESULT mmioDescend(HMMIO mmio, MMCKINFO* chunk, const MMCKINFO* parent, UINT f
         if (!ReadChunkHeader(*source, &found)) return MMIOERR_CHUNKNOTFOUND;
         if (!searching || (found.ckid == wantedId && (!matchType || found.fccType == wantedType))) {
             *chunk = found;
-            return kNoError;
+            return MMSYSERR_NOERROR;
         }
         const uint64_t next = ChunkEnd(found);
         if (next <= start || next > limit) return MMIOERR_CHUNKNOTFOUND;
@@ -173,10 +169,10 @@ MMRESULT mmioDescend(HMMIO mmio, MMCKINFO* chunk, const MMCKINFO* parent, UINT f
 
 MMRESULT mmioAscend(HMMIO mmio, MMCKINFO* chunk, UINT) {
     auto source = SourceOf(mmio);
-    if (!source) return kInvalidHandle;
-    if (chunk == nullptr) return kInvalidParam;
+    if (!source) return MMSYSERR_INVALHANDLE;
+    if (chunk == nullptr) return MMSYSERR_INVALPARAM;
     source->position_ = ChunkEnd(*chunk);
-    return kNoError;
+    return MMSYSERR_NOERROR;
 }
 
 FOURCC mmioStringToFOURCCA(LPCSTR text, UINT flags) {

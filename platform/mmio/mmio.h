@@ -5,10 +5,10 @@
 
 #include <cstdio>  // SEEK_SET, SEEK_CUR, SEEK_END for mmioSeek
 
+#include "platform/timers/mm_results.h"
 #include "platform/types.h"
 
 using FOURCC = DWORD;
-using MMRESULT = UINT;
 struct HMMIO__;
 using HMMIO = HMMIO__*;
 using HPSTR = char*;
@@ -23,8 +23,6 @@ constexpr FOURCC FOURCC_LIST = mmioFOURCC('L', 'I', 'S', 'T');
 constexpr FOURCC FOURCC_DOS = mmioFOURCC('D', 'O', 'S', ' ');
 constexpr FOURCC FOURCC_MEM = mmioFOURCC('M', 'E', 'M', ' ');
 
-// Success is 0 (MMSYSERR_NOERROR); a bad handle answers 5 and a bad argument 11, the multimedia
-// system's general codes, which the wave and timer services define.
 constexpr MMRESULT MMIOERR_BASE = 256;
 constexpr MMRESULT MMIOERR_FILENOTFOUND = MMIOERR_BASE + 1;
 constexpr MMRESULT MMIOERR_OUTOFMEMORY = MMIOERR_BASE + 2;
