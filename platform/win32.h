@@ -22,6 +22,7 @@
 #include "platform/drives/drives.h"
 #include "platform/drives/paths.h"
 #include "platform/scsi/pass_through.h"
+#include "platform/fat/card_drive.h"
 
 #include "platform/ole/ole.h"
 #include "platform/loader/loader.h"

@@ -1,0 +1,86 @@
+// FAT directories: the fixed root area or a cluster chain of 32-byte entries. A directory is named by its
+// first cluster (0 for the root). Loading gathers each short entry with the long name before it; changes
+// write only the sectors they touch.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/fat/fat_names.h"
+#include "platform/fat/fat_table.h"
+
+namespace platform::fat {
+
+constexpr uint32_t kRootDirectory = 0;
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrVolumeLabel = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+constexpr uint8_t kAttrLongName = 0x0F;
+constexpr uint8_t kAttrStored = 0x27;  // read-only, hidden, system, archive
+
+struct DirEntry {
+    std::string name;        // the long name when there is one, else the 8.3 name (UTF-8)
+    std::string shortName;   // the 8.3 name when a long name is shown, else empty
+    ShortField field{};
+    uint8_t caseFlags = 0;
+    uint8_t attributes = 0;
+    uint32_t firstCluster = 0;
+    uint32_t size = 0;
+    uint8_t createTenths = 0;
+    uint16_t createTime = 0, createDate = 0, accessDate = 0, writeTime = 0, writeDate = 0;
+    uint32_t firstSlot = 0;  // the first long-name entry, or the short entry itself
+    uint32_t slot = 0;       // the short entry
+
+    bool IsDirectory() const { return (attributes & kAttrDirectory) != 0; }
+};
+
+// The short-entry fields of `entry` (name bytes excepted) into a 32-byte slot, and back.
+void StoreEntryFields(const DirEntry& entry, uint8_t* slot);
+DirEntry LoadEntryFields(const uint8_t* slot);
+
+// The device sector that holds entry `slot` of a directory.
+DWORD SlotSector(const FatLayout& layout, const FatTable& fat, uint32_t directory, uint32_t slot, uint64_t* sector);
+// Rewrites the fields of one short entry in place (read, patch, write of its sector).
+DWORD WriteEntry(SectorDevice& device, const FatLayout& layout, const FatTable& fat, uint32_t directory,
+                 const DirEntry& entry);
+
+class Directory {
+public:
+    DWORD Load(SectorDevice& device, const FatLayout& layout, const FatTable& fat, uint32_t cluster);
+
+    uint32_t Cluster() const { return cluster_; }
+    const std::vector<DirEntry>& Entries() const { return entries_; }
+    // The entry whose long or short name is `name` (without regard to case), or null.
+    const DirEntry* Find(const std::string& name) const;
+    std::set<std::string> AliasKeys() const;
+    // The volume label entry's text (root only), or empty.
+    const std::string& Label() const { return label_; }
+
+    // Writes the entries of a new name; a subdirectory grows by a zeroed cluster when it is full.
+    // `entry` gives the fields; its name, slots and short field are filled in.
+    DWORD Add(SectorDevice& device, FatTable& fat, const NamePlan& plan, DirEntry* entry);
+    // Marks the entries of `entry` deleted.
+    DWORD Remove(SectorDevice& device, const DirEntry& entry);
+    // Writes back raw slots as they were before a Remove (a failed rename puts its source back).
+    DWORD Restore(SectorDevice& device, uint32_t firstSlot, const std::vector<std::array<uint8_t, 32>>& raw);
+    std::vector<std::array<uint8_t, 32>> RawSlots(uint32_t first, uint32_t last) const;
+
+private:
+    void Parse();
+    DWORD WriteSlots(SectorDevice& device, uint32_t first, uint32_t last);
+    DWORD Grow(SectorDevice& device, FatTable& fat);
+
+    FatLayout layout_;
+    uint32_t cluster_ = 0;
+    std::vector<std::array<uint8_t, 32>> slots_;
+    std::vector<uint64_t> sectors_;  // device sector of each run of 16 slots
+    std::vector<DirEntry> entries_;
+    uint32_t end_ = 0;               // first slot of the end mark (every slot from here is free)
+    std::string label_;
+};
+
+}  // namespace platform::fat

@@ -1,0 +1,153 @@
+#include "card_image.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "little_endian.h"
+#include "platform/fat/card_drive.h"
+
+namespace fat_test {
+
+ToolResult RunTool(const std::vector<std::string>& argv) {
+    int pipeFds[2];
+    ToolResult result;
+    if (pipe(pipeFds) != 0) return result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        setenv("MTOOLS_SKIP_CHECK", "1", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string ReadWholeFile(const std::string& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteWholeFile(const std::string& hostPath, const std::string& content) {
+    std::ofstream(hostPath, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+CardImage::CardImage(int fatBits, int kilobytes, const std::string& label, uint32_t partitionOffset)
+    : offset_(partitionOffset) {
+    char pattern[] = "/tmp/fatcard-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    folder_ = pattern;
+    image_ = folder_ + "/card.img";
+    const uint64_t bytes = uint64_t(kilobytes) * 1024;
+    WriteWholeFile(image_, std::string(bytes, '\0'));
+    std::vector<std::string> mkfs = {"mkfs.fat", "-F", std::to_string(fatBits), "-i", "1234ABCD"};
+    if (fatBits == 16) mkfs.insert(mkfs.end(), {"-s", "2"});
+    if (!label.empty()) mkfs.insert(mkfs.end(), {"-n", label});
+    if (partitionOffset != 0) {
+        mkfs.insert(mkfs.end(), {"--offset=" + std::to_string(partitionOffset), "-h", std::to_string(partitionOffset)});
+    }
+    mkfs.push_back(image_);
+    if (partitionOffset != 0) mkfs.push_back(std::to_string((bytes - uint64_t(partitionOffset) * 512) / 1024));
+    const ToolResult made = RunTool(mkfs);
+    if (made.exitCode != 0) throw std::runtime_error("mkfs.fat: " + made.output);
+    if (partitionOffset != 0) {
+        // A master boot record with one partition over the rest of the card, as a formatted card holds it.
+        std::string image = ReadWholeFile(image_);
+        auto* p = reinterpret_cast<uint8_t*>(image.data());
+        p[446 + 4] = fatBits == 12 ? 0x01 : 0x06;
+        le::Store32(p + 446 + 8, partitionOffset);
+        le::Store32(p + 446 + 12, static_cast<uint32_t>(bytes / 512 - partitionOffset));
+        p[510] = 0x55;
+        p[511] = 0xAA;
+        WriteWholeFile(image_, image);
+    }
+}
+
+CardImage::~CardImage() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string CardImage::MtoolsImage() const {
+    return offset_ == 0 ? image_ : image_ + "@@" + std::to_string(uint64_t(offset_) * 512);
+}
+
+ToolResult CardImage::Mtools(const std::string& tool, std::vector<std::string> args) const {
+    std::vector<std::string> argv = {tool, "-i", MtoolsImage()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv);
+}
+
+void CardImage::PutFile(const std::string& cardPath, const std::string& content) const {
+    const std::string host = folder_ + "/put.bin";
+    WriteWholeFile(host, content);
+    const ToolResult r = Mtools("mcopy", {"-o", host, "::" + cardPath});
+    if (r.exitCode != 0) throw std::runtime_error("mcopy: " + r.output);
+}
+
+std::string CardImage::GetFile(const std::string& cardPath, bool* ok) const {
+    const std::string host = folder_ + "/get.bin";
+    std::filesystem::remove(host);
+    const ToolResult r = Mtools("mcopy", {"-n", "::" + cardPath, host});
+    if (ok != nullptr) *ok = r.exitCode == 0;
+    return ReadWholeFile(host);
+}
+
+std::vector<std::string> CardImage::Tree() const {
+    const ToolResult r = Mtools("mdir", {"-/", "-b", "::/"});
+    std::vector<std::string> lines;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("::/", 0) == 0) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+ToolResult CardImage::Fsck() const {
+    if (offset_ == 0) return RunTool({"fsck.fat", "-n", image_});
+    const std::string part = folder_ + "/partition.img";
+    WriteWholeFile(part, ReadWholeFile(image_).substr(uint64_t(offset_) * 512));
+    return RunTool({"fsck.fat", "-n", part});
+}
+
+std::shared_ptr<scsi::SimCardReader> CardImage::OpenReader(bool writeProtected) const {
+    scsi::SimCardReaderSettings settings;
+    settings.imagePath = image_;
+    settings.writeProtected = writeProtected;
+    return scsi::SimCardReader::Open(settings);
+}
+
+std::shared_ptr<scsi::SimCardReader> CardImage::MapAs(char letter, bool writeProtected) const {
+    auto reader = OpenReader(writeProtected);
+    if (reader) platform::fat::MapCardDrive(letter, reader);
+    return reader;
+}
+
+}  // namespace fat_test
