@@ -21,6 +21,10 @@ FARPROC Proc(Function* function)
 
 const PlatformExport kExports[] = {
     {2, nullptr, Proc(&CZovEventManager_CoCreateInstance)},
+    {3, nullptr, Proc(&CZovFileItem_CoCreateInstance)},
+    {4, nullptr, Proc(&CZovMarker_CoCreateInstance)},
+    {6, nullptr, Proc(&CZovTitle_CoCreateInstance)},
+    {10, nullptr, Proc(&CZovTrack_CoCreateInstance)},
     {0, "RegisterPackageDataSource", Proc(&RegisterPackageDataSource)},
     {0, "WithdrawPackageDataSource", Proc(&WithdrawPackageDataSource)},
     {0, "LookupPackageDataSource", Proc(&LookupPackageDataSource)},

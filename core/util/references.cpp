@@ -137,7 +137,8 @@ bool ResolvePackUrl(std::string_view reference, ResolvedPackUrl& out, IEventMana
     if (registry == nullptr)
         return true;
     FindPackagePath(registry, out.packageId, kReferenceIdSize, out.path);
-    registry->FindEntry(out.packageId, kReferenceIdSize, out.blockId, kReferenceIdSize, &out.offset, &out.size);
+    out.blockFound = SUCCEEDED(
+        registry->FindEntry(out.packageId, kReferenceIdSize, out.blockId, kReferenceIdSize, &out.offset, &out.size));
     out.found = true;
     return true;
 }

@@ -36,6 +36,7 @@ struct ResolvedPackUrl {
     uint32_t offset = 0;
     uint32_t size = 0;
     bool found = false;  // the registry was asked
+    bool blockFound = false;  // the registry knows the block (offset and size are its own)
     uint8_t packageId[kReferenceIdSize] = {};
     uint8_t blockId[kReferenceIdSize] = {};
 };

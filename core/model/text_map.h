@@ -1,0 +1,33 @@
+// The text maps of titles and tracks (METADATA, USERDATA, ROMANIZED_METADATA, TEXT): one value per tag,
+// kept in ascending byte order of the tags, which is also the order the package writer emits them in.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/ole/ole.h"
+#include "platform/types.h"
+
+namespace zov {
+
+using TextMap = std::map<std::string, std::string>;
+// TEXT entries: type -> {label, text}.
+using LabelledTextMap = std::map<std::string, std::pair<std::string, std::string>>;
+
+// A null text reads as empty.
+inline std::string_view TextOrEmpty(const char* text)
+{
+    return text == nullptr ? std::string_view() : std::string_view(text);
+}
+
+// *out = a new BSTR of the text (an empty BSTR for an empty text); E_OUTOFMEMORY with null otherwise.
+HRESULT TextToBstr(std::string_view text, BSTR* out);
+
+// Inserts the tag when absent, then stores the value.
+void SetMapText(TextMap& map, const char* tag, const char* value);
+// The value as a new BSTR, an empty one when the tag is absent.
+HRESULT GetMapText(const TextMap& map, const char* tag, BSTR* out);
+
+}  // namespace zov

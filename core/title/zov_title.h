@@ -1,0 +1,145 @@
+// CZovTitle: the playlist object, made by the core's factory export 6. It holds its tracks in a list
+// order and a shuffled order, three text maps, title-level page sequences and linked tracks. The
+// content library and event manager it reaches are held without references and must outlive it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "content_model.h"
+#include "core/model/text_map.h"
+#include "core/title/track_orders.h"
+
+namespace zov {
+
+class CZovTitle final : public CZovObject<ITitle> {
+public:
+    CZovTitle() = default;
+
+    HRESULT Init(IContentLibrary* library, int32_t kind, int32_t readOnly, const char* sourceReference) override;
+    HRESULT SetName(const char* text) override { return SetMetadata("NAME", text); }
+    HRESULT GetName(BSTR* out) override { return GetMetadata("NAME", out); }
+    HRESULT SetArtist(const char* text) override { return SetMetadata("ARTIST", text); }
+    HRESULT GetArtist(BSTR* out) override { return GetMetadata("ARTIST", out); }
+    HRESULT SetRomanizedName(const char* text) override { return SetRomanizedMetadata("NAME", text); }
+    HRESULT GetRomanizedName(BSTR* out) override { return GetRomanizedMetadata("NAME", out); }
+    HRESULT SetRomanizedArtist(const char* text) override { return SetRomanizedMetadata("ARTIST", text); }
+    HRESULT GetRomanizedArtist(BSTR* out) override { return GetRomanizedMetadata("ARTIST", out); }
+    HRESULT SetUpc(const char* text) override { return SetText(upc_, text); }
+    HRESULT GetUpc(BSTR* out) override { return TextToBstr(upc_, out); }
+    HRESULT SetPackagePath(const char* text) override { return SetText(packagePath_, text); }
+    HRESULT GetPackagePath(BSTR* out) override { return TextToBstr(packagePath_, out); }
+    HRESULT SetCreationDate(const char* text) override { return SetText(creationDate_, text); }
+    HRESULT GetCreationDate(BSTR* out) override { return TextToBstr(creationDate_, out); }
+    HRESULT SetSourceCookie(int32_t cookie) override;
+    HRESULT GetSourceCookie(int32_t* out) override;
+
+    HRESULT AddTrack(ITrack* track) override;
+    HRESULT GetTrackCount(int32_t* out) override;
+    HRESULT GetTrackAt(int32_t position, ITrack** out) override;
+    HRESULT FindTrackByIsrc(const char* isrc, ITrack** out) override;
+    HRESULT FindTrackByAudioCel(const char* reference, ITrack** out) override;
+    HRESULT RemoveAllTracks() override;
+    HRESULT RemoveTrack(ITrack* track) override;
+    HRESULT SetCurrentPosition(int32_t position) override;
+    HRESULT SetStopPosition(int32_t position) override;
+    HRESULT GetCurrentTrack(ITrack** out) override;
+    HRESULT GetCurrentPosition(int32_t* out) override;
+    HRESULT GetPositionOfTrack(ITrack* track, int32_t* out) override;
+    HRESULT CreateTrackEnumerator(IEnumTracks** out) override;
+
+    HRESULT AddPageSequence(IPageSequence* sequence) override;
+    HRESULT FindPageSequenceAt(int32_t trackPosition, int32_t position, int32_t inTrack,
+                               IPageSequence** out) override;
+    HRESULT FindPageSequenceByNameAt(const char* name, int32_t trackPosition, int32_t position, int32_t inTrack,
+                                     IPageSequence** out) override;
+    HRESULT FindPageSequenceByName(const char* name, int32_t trackPosition, int32_t inTrack,
+                                   IPageSequence** out) override;
+    HRESULT FindPageSequenceById(int32_t id, int32_t inTracks, IPageSequence** out) override;
+    HRESULT PreloadPresentation(ITrack* track) override;
+
+    // Play order and playback are not built yet.
+    HRESULT PlayAt(int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
+    HRESULT PlayPosition(int32_t) override { return E_NOTIMPL; }
+    HRESULT PlayFirst() override { return E_NOTIMPL; }
+    HRESULT StartPlayback(int32_t) override { return E_NOTIMPL; }
+    HRESULT SetPlayMode(int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
+    HRESULT SetPlayModeOnly(int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
+    HRESULT SetPlayModeDefault(int32_t) override { return E_NOTIMPL; }
+    HRESULT Shuffle(int32_t) override { return E_NOTIMPL; }
+    HRESULT ShuffleFlag(int32_t) override { return E_NOTIMPL; }
+    HRESULT GetPlayMode(int32_t* out) override;
+    HRESULT TogglePause() override { return E_NOTIMPL; }
+    HRESULT Stop() override { return E_NOTIMPL; }
+    HRESULT HasNext(int32_t*) override { return E_NOTIMPL; }
+    HRESULT PlayNext() override { return E_NOTIMPL; }
+    HRESULT PlayPrevious() override { return E_NOTIMPL; }
+    HRESULT PlayNextAgain() override { return E_NOTIMPL; }
+    HRESULT PlayTrackBetweenMarkers(ITrack*, IMarker*, IMarker*) override { return E_NOTIMPL; }
+    HRESULT PlayTrack(ITrack*, int32_t, int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
+    HRESULT PlayTrackAt(int32_t, int32_t, int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
+    HRESULT Reserved1() override { return E_NOTIMPL; }
+    HRESULT Reserved2() override { return E_NOTIMPL; }
+
+    HRESULT IsKind1(int32_t* out) override;
+    HRESULT IsOnCard(int32_t* out) override;
+
+    // Card playlists and package writing are not built yet.
+    HRESULT UpdateOnCardDefault() override { return E_NOTIMPL; }
+    HRESULT UpdateOnCard(int32_t) override { return E_NOTIMPL; }
+    HRESULT CreateOnCardDefault(int32_t) override { return E_NOTIMPL; }
+    HRESULT CreateOnCard(int32_t, int32_t) override { return E_NOTIMPL; }
+    HRESULT WritePackage(const char*, int32_t) override { return E_NOTIMPL; }
+    HRESULT SavePackage(const char*) override { return E_NOTIMPL; }
+    HRESULT WriteTrackPackage(const char*) override { return E_NOTIMPL; }
+
+    HRESULT AddLinkedTrack(ITrack* track) override;
+    HRESULT FindTrackByPath(const char* path, ITrack** out) override;
+    HRESULT FindLinkedTrack(const char* key, ITrack** out) override;
+    HRESULT IsWritable(int32_t* out) override;
+    HRESULT SetWritable(int32_t writable) override;
+    HRESULT GetKind(int32_t* out) override;
+    HRESULT SetMetadata(const char* tag, const char* value) override { return SetIn(metadata_, tag, value); }
+    HRESULT GetMetadata(const char* tag, BSTR* out) override { return GetMapText(metadata_, tag, out); }
+    HRESULT CreateMetadataEnumerator(IEnumMetadata** out) override;
+    HRESULT SetUserData(const char* tag, const char* value) override { return SetIn(userData_, tag, value); }
+    HRESULT GetUserData(const char* tag, BSTR* out) override { return GetMapText(userData_, tag, out); }
+    HRESULT CreateUserDataEnumerator(IEnumMetadata** out) override;
+    HRESULT SetRomanizedMetadata(const char* tag, const char* value) override
+    {
+        return SetIn(romanized_, tag, value);
+    }
+    HRESULT GetRomanizedMetadata(const char* tag, BSTR* out) override { return GetMapText(romanized_, tag, out); }
+    HRESULT CreateRomanizedMetadataEnumerator(IEnumMetadata** out) override;
+    HRESULT DeletePackage() override { return E_NOTIMPL; }
+
+private:
+    ~CZovTitle() override;
+
+    static HRESULT SetText(std::string& field, const char* text);
+    static HRESULT SetIn(TextMap& map, const char* tag, const char* value);
+    // The track at a 1-based place of the active order, or null.
+    ITrack* ActiveTrackAt(int32_t position) const;
+    IEventManager* EventManager() const;
+    // The first title sequence that `accepts`.
+    template <class Accepts>
+    IPageSequence* FirstSequence(Accepts&& accepts) const;
+
+    TrackOrders orders_;
+    IContentLibrary* library_ = nullptr;  // no reference
+    std::string packagePath_;
+    std::string upc_;
+    std::string creationDate_;
+    std::vector<IPageSequence*> sequences_;  // one reference each
+    int32_t playMode_ = 1;
+    TextMap metadata_;
+    TextMap userData_;
+    TextMap romanized_;
+    int32_t kind_ = 0;
+    int32_t writable_ = 0;
+    std::string sourceReference_;
+    std::vector<ITrack*> linkedTracks_;  // one reference each
+    int32_t sourceCookie_ = 0;
+};
+
+}  // namespace zov

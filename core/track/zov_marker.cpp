@@ -1,0 +1,43 @@
+#include "core/track/zov_marker.h"
+
+#include "core/base/factories.h"
+#include "core/model/text_map.h"
+
+namespace zov {
+
+HRESULT CZovMarker::Init(ITrack* owner, const char* name, int32_t time, int32_t address)
+{
+    owner_ = owner;
+    name_ = TextOrEmpty(name);
+    time_ = time;
+    address_ = address;
+    return S_OK;
+}
+
+HRESULT CZovMarker::GetName(BSTR* out)
+{
+    return TextToBstr(name_, out);
+}
+
+HRESULT CZovMarker::GetTime(int32_t* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = time_;
+    return S_OK;
+}
+
+HRESULT CZovMarker::GetAddress(int32_t* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = address_;
+    return S_OK;
+}
+
+}  // namespace zov
+
+HRESULT CZovMarker_CoCreateInstance(IMarker** out)
+{
+    return ZovCreateInstance<zov::CZovMarker>(out);
+}

@@ -1,0 +1,181 @@
+// The track's fields, lists, maps and enumerators.
+#include "core/track/zov_track.h"
+
+#include "content_library.h"
+#include "core/model/list_enumerator.h"
+#include "core/model/map_enumerators.h"
+
+namespace zov {
+namespace {
+
+template <class Item>
+void ReleaseAll(std::vector<Item*>& list)
+{
+    std::vector<Item*> released;
+    released.swap(list);
+    for (Item* item : released)
+        item->Release();
+}
+
+}  // namespace
+
+CZovTrack::~CZovTrack()
+{
+    ReleaseAll(markers_);
+    ReleaseAll(fileItems_);
+    ReleaseAll(sequences_);
+}
+
+HRESULT CZovTrack::Init(IContentLibrary* library)
+{
+    library_ = library;
+    return S_OK;
+}
+
+template <class Item>
+HRESULT CZovTrack::Append(std::vector<Item*>& list, Item* item)
+{
+    if (item == nullptr)
+        return E_INVALIDARG;
+    list.push_back(item);
+    item->AddRef();
+    return S_OK;
+}
+
+HRESULT CZovTrack::Count(size_t size, int32_t* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = static_cast<int32_t>(size);
+    return S_OK;
+}
+
+HRESULT CZovTrack::SetText(std::string& field, const char* text)
+{
+    field = TextOrEmpty(text);
+    return S_OK;
+}
+
+HRESULT CZovTrack::SetIn(TextMap& map, const char* tag, const char* value)
+{
+    SetMapText(map, tag, value);
+    return S_OK;
+}
+
+HRESULT CZovTrack::CreateMarkerEnumerator(IEnumMarkers** out)
+{
+    return CZovListEnumerator<IMarker>::Create([this]() -> const std::vector<IMarker*>& { return markers_; }, 0,
+                                               out);
+}
+
+HRESULT CZovTrack::GetMarker(int32_t index, IMarker** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    if (index < 0 || static_cast<size_t>(index) >= markers_.size())
+        return E_INVALIDARG;
+    *out = markers_[static_cast<size_t>(index)];
+    return S_OK;
+}
+
+HRESULT CZovTrack::SetDuration(int32_t ms)
+{
+    duration_ = ms;
+    return S_OK;
+}
+
+HRESULT CZovTrack::GetDuration(int32_t* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = duration_;
+    return S_OK;
+}
+
+HRESULT CZovTrack::AddUrl(const char* href, const char* label)
+{
+    urls_.emplace_back(TextOrEmpty(href), TextOrEmpty(label));
+    return S_OK;
+}
+
+HRESULT CZovTrack::GetUrl(int32_t index, BSTR* href, BSTR* label)
+{
+    if (href == nullptr || label == nullptr)
+        return E_POINTER;
+    if (index < 0 || static_cast<size_t>(index) >= urls_.size())
+        return E_INVALIDARG;
+    const auto& [hrefText, labelText] = urls_[static_cast<size_t>(index)];
+    if (FAILED(TextToBstr(hrefText, href)))
+        return E_OUTOFMEMORY;
+    if (FAILED(TextToBstr(labelText, label))) {
+        SysFreeString(*href);
+        *href = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CZovTrack::CreatePageSequenceEnumerator(IEnumPageSequences** out)
+{
+    return CZovListEnumerator<IPageSequence>::Create(
+        [this]() -> const std::vector<IPageSequence*>& { return sequences_; }, 0, out);
+}
+
+HRESULT CZovTrack::CreateFileItemEnumerator(IEnumFileItems** out)
+{
+    return CZovListEnumerator<IFileItem>::Create(
+        [this]() -> const std::vector<IFileItem*>& { return fileItems_; }, 0, out);
+}
+
+HRESULT CZovTrack::CreateMetadataEnumerator(IEnumMetadata** out)
+{
+    return zov::CreateMetadataEnumerator(&metadata_, out);
+}
+
+HRESULT CZovTrack::CreateUserDataEnumerator(IEnumMetadata** out)
+{
+    return zov::CreateMetadataEnumerator(&userData_, out);
+}
+
+HRESULT CZovTrack::CreateRomanizedMetadataEnumerator(IEnumMetadata** out)
+{
+    return zov::CreateMetadataEnumerator(&romanized_, out);
+}
+
+HRESULT CZovTrack::AddText(const char* type, const char* label, const char* text)
+{
+    texts_.insert_or_assign(std::string(TextOrEmpty(type)),
+                            std::pair<std::string, std::string>(TextOrEmpty(label), TextOrEmpty(text)));
+    return S_OK;
+}
+
+HRESULT CZovTrack::GetText(const char* type, BSTR* label, BSTR* text)
+{
+    if (label == nullptr || text == nullptr)
+        return E_POINTER;
+    const auto found = texts_.find(std::string(TextOrEmpty(type)));
+    const bool present = found != texts_.end();
+    if (FAILED(TextToBstr(present ? std::string_view(found->second.first) : std::string_view(), label)))
+        return E_OUTOFMEMORY;
+    if (FAILED(TextToBstr(present ? std::string_view(found->second.second) : std::string_view(), text))) {
+        SysFreeString(*label);
+        *label = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CZovTrack::CreateTextEnumerator(IEnumTexts** out)
+{
+    return zov::CreateTextEnumerator(&texts_, out);
+}
+
+IEventManager* CZovTrack::EventManager() const
+{
+    IEventManager* eventManager = nullptr;
+    if (library_ == nullptr || FAILED(library_->GetEventManager(&eventManager)))
+        return nullptr;
+    return eventManager;
+}
+
+}  // namespace zov
