@@ -1,0 +1,21 @@
+// Reading a description with Xerces-C's DOM parser into the plain values of caraf_model.h. The text is
+// code page 932 whatever its declaration says; no DTD or other outside entity is ever loaded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/caraf/caraf_model.h"
+
+namespace caraf {
+
+enum ReadResult : int {
+    kReadOk = 0,
+    kReadNotCp932 = 1,      // the bytes are not valid code page 932
+    kReadNotWellFormed = 2, // the parser refused the text
+    kReadNoTitle = 3,       // no CARAF root holding a TITLE
+};
+
+ReadResult ReadTitleDescription(const uint8_t* text, size_t size, Title& out);
+
+}  // namespace caraf
