@@ -8,6 +8,12 @@
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+// Fills the record of a registered class (lpszClassName points at the caller's name); FALSE with
+// ERROR_CLASS_DOES_NOT_EXIST otherwise.
+BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* windowClass);
+int GetClassNameA(HWND hwnd, LPSTR buffer, int size);
+inline BOOL GetClassInfo(HINSTANCE i, LPCSTR name, WNDCLASSA* c) { return GetClassInfoA(i, name, c); }
+inline int GetClassName(HWND hwnd, LPSTR buffer, int size) { return GetClassNameA(hwnd, buffer, size); }
 inline ATOM RegisterClass(const WNDCLASSA* c) { return RegisterClassA(c); }
 inline ATOM RegisterClassEx(const WNDCLASSEXA* c) { return RegisterClassExA(c); }
 inline BOOL UnregisterClass(LPCSTR name, HINSTANCE instance) { return UnregisterClassA(name, instance); }

@@ -1,6 +1,7 @@
 // RegisterClass, RegisterClassEx and UnregisterClass. Class names are one table for the process,
 // compared without regard to case; each registration gets an atom of its own.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/user/user.h"
 #include "platform/user/window_table.h"
@@ -70,4 +71,40 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE)
     auto& classes = ClassesLocked();
     classes.erase(std::find(classes.begin(), classes.end(), windowClass));
     return TRUE;
+}
+
+BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* windowClass)
+{
+    if (!windowClass)
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto found = LookupClassLocked(className);
+    if (!found)
+        return FailWith(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
+    *windowClass = WNDCLASSA{found->style,
+                             found->proc,
+                             static_cast<int>(found->classExtra.size()),
+                             found->windowExtra,
+                             found->instance,
+                             found->icon,
+                             found->cursor,
+                             found->background,
+                             nullptr,
+                             className};
+    return TRUE;
+}
+
+int GetClassNameA(HWND hwnd, LPSTR buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return FailWith(ERROR_INVALID_PARAMETER, 0);
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(hwnd);
+    if (!window)
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, 0);
+    const std::string& name = window->windowClass->name;
+    const size_t count = std::min(name.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, name.data(), count);
+    buffer[count] = '\0';
+    return static_cast<int>(count);
 }

@@ -24,8 +24,15 @@ TEST_F(Windows, ASecondRegistrationOfAClassFailsWithClassAlreadyExists)
     ASSERT_NE(hwnd, nullptr);
     EXPECT_FALSE(UnregisterClass("TwiceRegistered", nullptr));
     EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+    char name[8];
+    EXPECT_EQ(GetClassName(hwnd, name, sizeof name), 7);  // cut to the buffer, terminated
+    EXPECT_STREQ(name, "TwiceRe");
+    WNDCLASS info{};
+    ASSERT_TRUE(GetClassInfo(nullptr, "TWICEREGISTERED", &info));
+    EXPECT_EQ(info.lpfnWndProc, windowClass.lpfnWndProc);
     DestroyWindow(hwnd);
     EXPECT_TRUE(UnregisterClass("TwiceRegistered", nullptr));
+    EXPECT_FALSE(GetClassInfo(nullptr, "TwiceRegistered", &info));
     EXPECT_EQ(CreateWindowEx(0, "TwiceRegistered", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
