@@ -35,9 +35,9 @@ std::vector<uint8_t> RecordingTarget::Opcodes() const
 
 void CardReaderRig::SetUp()
 {
-    char pattern[] = "/tmp/cardaccess-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    temp_ = std::make_unique<test_support::TempFolder>("cardaccess");
+    ASSERT_FALSE(temp_->path().empty());
+    dir_ = temp_->path();
     ::setenv("ORVELLA_CARD_LOCK", Temp("card.lock").c_str(), 1);
     ::setenv("ORVELLA_BROKER_SOCKET", Temp("broker.sock").c_str(), 1);
     platform::drives::ClearDrives();
@@ -55,7 +55,7 @@ void CardReaderRig::TearDown()
         platform::drives::UnmapDrive(letter);
     }
     readers_.clear();
-    std::filesystem::remove_all(dir_);
+    temp_.reset();
 }
 
 void CardReaderRig::AddPlainDrive(char letter, UINT driveType)

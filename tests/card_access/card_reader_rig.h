@@ -6,6 +6,7 @@
 #include "card/access/quayside.h"
 #include "platform/scsi/scsi_target.h"
 #include "platform/scsi/sim_card_reader.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ protected:
     WORD Drive(char letter) const { return WORD(letter - 'A' + 1); }
     std::vector<uint8_t> ReadImage(const Reader& reader) const;
 
+    std::unique_ptr<test_support::TempFolder> temp_;
     std::filesystem::path dir_;
     std::vector<Reader> readers_;
     std::vector<char> letters_;

@@ -2,6 +2,7 @@
 
 #include "platform/scsi/sim_card_reader.h"
 #include "platform/win32.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,8 @@ class ScsiDevices : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/scsidev-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(temp_.path().empty());
+        dir_ = temp_.path();
         std::filesystem::create_directories(dir_ / "e");
         platform::drives::ClearDrives();
         platform::drives::MapDirectoryDrive('E', (dir_ / "e").string(), DRIVE_REMOVABLE);
@@ -37,7 +37,6 @@ protected:
         scsi::DetachDisk('E');
         platform::drives::UnmapDrive('E');
         reader_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     static HANDLE Open(const std::string& name)
@@ -68,6 +67,7 @@ protected:
                request.header.ScsiStatus == 0 && std::memcmp(answer + 36, "SDSECAPI", 8) == 0;
     }
 
+    test_support::TempFolder temp_{"scsidev"};
     std::filesystem::path dir_;
     std::shared_ptr<scsi::SimCardReader> reader_;
     DWORD number_ = 0;

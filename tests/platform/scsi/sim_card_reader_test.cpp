@@ -1,4 +1,5 @@
 #include "platform/scsi/sim_card_reader.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,14 @@ class SimCardReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/simcard-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(temp_.path().empty());
+        dir_ = temp_.path();
         settings_.imagePath = (dir_ / "card.img").string();
         std::vector<char> zeros(kSectors * 512);
         for (size_t i = 0; i < zeros.size(); ++i)
             zeros[i] = char(i / 512);   // every sector filled with its number
         std::ofstream(settings_.imagePath, std::ios::binary).write(zeros.data(), std::streamsize(zeros.size()));
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::shared_ptr<SimCardReader> Open()
     {
@@ -52,6 +51,7 @@ protected:
                 uint8_t(count >> 8), uint8_t(count), 0};
     }
 
+    test_support::TempFolder temp_{"simcard"};
     std::filesystem::path dir_;
     scsi::SimCardReaderSettings settings_;
 };
