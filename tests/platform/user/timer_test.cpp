@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
@@ -74,6 +75,31 @@ TEST_F(Timers, ATimerProcRunsInPlaceOfTheWindowProcedureAndThreadTimersNeedNoWin
     EXPECT_EQ(g_procCalls, 3);  // the thread timer once, the window's once for the period at 200 ms
     KillTimer(window.get(), 1);
     KillTimer(nullptr, threadTimer);
+}
+
+TEST_F(Timers, AThreadWaitingInGetMessageWakesWhenItsTimerFallsDue)
+{
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<uint64_t> wokeAt{0};
+    std::thread waiter([&] {
+        UINT_PTR id = SetTimer(nullptr, 0, 300, nullptr);
+        SetEvent(ready);
+        MSG msg;
+        while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+            if (msg.message == WM_TIMER && msg.wParam == id) {
+                wokeAt = platform::clock::NowMs();
+                break;
+            }
+        }
+        KillTimer(nullptr, id);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    platform::clock::Advance(299);
+    EXPECT_EQ(wokeAt, 0u);  // not due yet
+    platform::clock::Advance(1);
+    waiter.join();
+    EXPECT_EQ(wokeAt, 1300u);
+    CloseHandle(ready);
 }
 
 TEST_F(Timers, DestroyingAWindowEndsItsTimers)
