@@ -10,6 +10,17 @@
 #include "zov_result.h"
 
 namespace zov {
+namespace {
+
+// The plain getters: the value into *out when the caller gave a place for it.
+HRESULT Give(int32_t* out, int32_t value)
+{
+    if (out != nullptr)
+        *out = value;
+    return S_OK;
+}
+
+}  // namespace
 
 HRESULT CZovEventManager::SetPosition(int32_t track, int32_t position)
 {
@@ -35,16 +46,12 @@ HRESULT CZovEventManager::SetPlayState(int32_t state)
 
 HRESULT CZovEventManager::GetPlayState(int32_t* out)
 {
-    if (out != nullptr)
-        *out = playState_;
-    return S_OK;
+    return Give(out, playState_);
 }
 
 HRESULT CZovEventManager::GetPlayedTime(int32_t* out)
 {
-    if (out != nullptr)
-        *out = playedTime_;
-    return S_OK;
+    return Give(out, playedTime_);
 }
 
 HRESULT CZovEventManager::PushHistory(int32_t value)
@@ -67,9 +74,7 @@ HRESULT CZovEventManager::SetOption(int32_t value)
 
 HRESULT CZovEventManager::GetOption(int32_t* out)
 {
-    if (out != nullptr)
-        *out = option_;
-    return S_OK;
+    return Give(out, option_);
 }
 
 HRESULT CZovEventManager::SetSlideshowInterval(int32_t ms)
@@ -80,9 +85,7 @@ HRESULT CZovEventManager::SetSlideshowInterval(int32_t ms)
 
 HRESULT CZovEventManager::GetSlideshowInterval(int32_t* out)
 {
-    if (out != nullptr)
-        *out = trackInterval_;
-    return S_OK;
+    return Give(out, trackInterval_);
 }
 
 HRESULT CZovEventManager::IsOperationAllowed(int32_t kind, int32_t* allowed)
@@ -96,9 +99,7 @@ HRESULT CZovEventManager::IsOperationAllowed(int32_t kind, int32_t* allowed)
 
 HRESULT CZovEventManager::GetPageVisible(int32_t* out)
 {
-    if (out != nullptr)
-        *out = pageVisible_;
-    return S_OK;
+    return Give(out, pageVisible_);
 }
 
 HRESULT CZovEventManager::AddController(IPageController* controller)
