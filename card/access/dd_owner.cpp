@@ -21,7 +21,7 @@ std::string LockPath()
 {
     if (const char* path = std::getenv("ORVELLA_CARD_LOCK"); path && *path)
         return path;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
         return std::string(runtime) + "/orvella-card-access.lock";
     return "/tmp/orvella-card-access-" + std::to_string(::getuid()) + ".lock";
 }

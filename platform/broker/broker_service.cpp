@@ -86,7 +86,7 @@ std::string SocketPath()
 {
     if (const char* path = std::getenv("ORVELLA_BROKER_SOCKET"); path && *path)
         return path;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
         return std::string(runtime) + "/orvella-quenmarl.sock";
     return "/tmp/orvella-quenmarl-" + std::to_string(::getuid()) + ".sock";
 }
