@@ -118,8 +118,17 @@ std::string CardImage::GetFile(const std::string& cardPath, bool* ok) const {
     return ReadWholeFile(host);
 }
 
+std::string CardImage::CopyOut() const {
+    const std::string host = folder_ + "/tree";
+    std::filesystem::remove_all(host);
+    std::filesystem::create_directory(host);
+    const ToolResult r = Mtools("mcopy", {"-s", "-n", "-Q", "::/*", host});
+    if (r.exitCode != 0) throw std::runtime_error("mcopy -s: " + r.output);
+    return host;
+}
+
 std::vector<std::string> CardImage::Tree() const {
-    const ToolResult r = Mtools("mdir", {"-/", "-b", "::/"});
+    const ToolResult r = Mtools("mdir", {"-/", "-b", "-a", "::/"});
     std::vector<std::string> lines;
     std::istringstream in(r.output);
     std::string line;

@@ -37,6 +37,8 @@ public:
     void PutFile(const std::string& cardPath, const std::string& content) const;
     // The file's bytes as mtools reads them; `ok` false when mcopy fails.
     std::string GetFile(const std::string& cardPath, bool* ok = nullptr) const;
+    // Copies the whole tree out with one mcopy; the host folder that holds it.
+    std::string CopyOut() const;
     // "::/A/B.TXT" and "::/DIR/" lines of `mdir -/ -b`, sorted.
     std::vector<std::string> Tree() const;
     // fsck.fat -n on the file system (extracted first when it sits in a partition).
