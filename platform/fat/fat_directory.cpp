@@ -168,7 +168,7 @@ void Directory::Parse() {
         if (expected == 1 && checksum == LongNameChecksum(e.field)) {
             std::u16string wide;
             for (const auto& p : parts) wide += p;
-            if (auto utf8 = text::FromUtf16(wide, CP_UTF8); utf8 && !utf8->empty()) {
+            if (auto utf8 = LongNameToUtf8(wide); utf8 && !utf8->empty()) {
                 e.name = *utf8;
                 e.firstSlot = longStart;
                 if (e.name != shortName) e.shortName = shortName;
@@ -181,10 +181,10 @@ void Directory::Parse() {
 
 const DirEntry* Directory::Find(const std::string& name) const {
     for (const auto& e : entries_) {
-        if (files::SameName(e.name, name)) return &e;
+        if (SameFileName(e.name, name)) return &e;
     }
     for (const auto& e : entries_) {
-        if (!e.shortName.empty() && files::SameName(e.shortName, name)) return &e;
+        if (!e.shortName.empty() && SameFileName(e.shortName, name)) return &e;
     }
     return nullptr;
 }

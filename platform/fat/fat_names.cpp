@@ -27,6 +27,7 @@ std::string PartToUtf8(const uint8_t* bytes, size_t size, bool lower) {
         if (lead) cp += static_cast<char>(bytes[++i]);
     }
     while (!cp.empty() && cp.back() == ' ') cp.pop_back();
+    if (IsAscii(cp)) return cp;
     if (auto utf8 = text::Cp932ToUtf8(cp)) return *utf8;
     std::string out;
     for (char c : cp) out += (static_cast<unsigned char>(c) < 0x80 && c >= 0x20) ? c : '_';
@@ -125,6 +126,31 @@ bool ForbiddenInLongName(char16_t c) {
 
 }  // namespace
 
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+bool SameFileName(std::string_view a, std::string_view b) {
+    if (!IsAscii(a) || !IsAscii(b)) return files::SameName(a, b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> LongNameToUtf8(const std::u16string& wide) {
+    std::string ascii;
+    for (char16_t unit : wide) {
+        if (unit >= 0x80) return text::FromUtf16(wide, CP_UTF8);
+        ascii += static_cast<char>(unit);
+    }
+    return ascii;
+}
+
 std::string ShortFieldToName(const ShortField& field, uint8_t caseFlags) {
     ShortField f = field;
     if (f[0] == kLeadE5) f[0] = kDeletedMark;
@@ -151,14 +177,15 @@ uint8_t LongNameChecksum(const ShortField& field) {
 
 DWORD PlanName(const std::string& name, const std::set<std::string>& takenAliases, NamePlan* plan) {
     if (name.empty() || name == "." || name == "..") return ERROR_INVALID_NAME;
-    const auto wide = text::ToUtf16(name, CP_UTF8);
+    const auto wide = IsAscii(name) ? std::optional<std::u16string>(std::u16string(name.begin(), name.end()))
+                                    : text::ToUtf16(name, CP_UTF8);
     if (!wide) return ERROR_INVALID_NAME;
     if (wide->size() > kMaxLongName) return ERROR_FILENAME_EXCED_RANGE;
     for (char16_t c : *wide) {
         if (ForbiddenInLongName(c)) return ERROR_INVALID_NAME;
     }
     *plan = NamePlan{};
-    const auto cp = text::Utf8ToCp932(name);
+    const auto cp = IsAscii(name) ? std::optional<std::string>(name) : text::Utf8ToCp932(name);
     bool unsafe = false;
     const std::string safe = WithoutUnsafePairs(cp ? *cp : ToCp932Lossy(name), &unsafe);
     if (cp && !unsafe && files::IsShortName(*cp) && cp->front() != '.') {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/kernel/errors.h"
@@ -18,6 +19,13 @@ using ShortField = std::array<uint8_t, 11>;
 constexpr uint8_t kLowerBase = 0x08;  // byte 12: the base name is shown in lower case
 constexpr uint8_t kLowerExt = 0x10;   // byte 12: the extension is shown in lower case
 constexpr size_t kLongNameChars = 13; // UTF-16 units per long-name entry
+
+// True when every byte is below 0x80, so that no code page conversion is needed.
+bool IsAscii(std::string_view text);
+// Same name without regard to case, as files::SameName, with ASCII names compared directly.
+bool SameFileName(std::string_view a, std::string_view b);
+// UTF-8 of a long name's UTF-16 units; nullopt when they are not valid UTF-16.
+std::optional<std::string> LongNameToUtf8(const std::u16string& wide);
 
 // "NAME.EXT" (UTF-8) of an 8.3 field as the system shows it, the case flags applied.
 std::string ShortFieldToName(const ShortField& field, uint8_t caseFlags);
