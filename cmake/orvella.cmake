@@ -24,9 +24,14 @@ function(orvella_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  # Tests find the source tree, the shared conformance data and the built modules through the
+  # environment; a small object sets defaults for the tree this program was built from.
+  target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp TARGET_DIRECTORY ${T_NAME}
+    PROPERTIES COMPILE_DEFINITIONS
+      "ORVELLA_DEFAULT_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";ORVELLA_DEFAULT_TESTDATA=\"${PROJECT_SOURCE_DIR}/../shared/testdata\";ORVELLA_DEFAULT_BIN_DIR=\"${PROJECT_BINARY_DIR}/bin\"")
   gtest_discover_tests(${T_NAME}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "ORVELLA_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVELLA_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata;ORVELLA_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
