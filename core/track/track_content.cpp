@@ -47,8 +47,9 @@ HRESULT CardClusterBytes(uint32_t device, uint64_t* clusterBytes)
         return E_FAIL;
     void* table = nullptr;
     const int answer = cards.GetDeviceControlInterface(static_cast<int>(device), &table);
+    // 1 is the one success; 0, or 1 without a table, would read as success without a table to use.
     if (answer != 1 || table == nullptr)
-        return answer;
+        return answer == 0 || answer == 1 ? E_FAIL : answer;
     const auto* control = static_cast<const DeviceControlInterface*>(table);
     PD_DeviceInfo* info = nullptr;
     if (const uint32_t result = control->GetDeviceInfo(device, &info); result != 0)
@@ -162,8 +163,8 @@ HRESULT CZovTrack::GetSizeOnCard(int32_t* kilobytes, ITitle* cardTitle)
     if (device == 0)
         return E_INVALIDARG;
     uint64_t clusterBytes = 0;
-    if (const HRESULT result = CardClusterBytes(device, &clusterBytes); result != S_OK)
-        return result;
+    if (const HRESULT result = CardClusterBytes(device, &clusterBytes); result != S_OK || clusterBytes == 0)
+        return result != S_OK ? result : E_FAIL;
 
     uint64_t total = 0;
     if (uint32_t size = 0; SUCCEEDED(ContentBytes(&size)))
