@@ -8,7 +8,7 @@
 class IEventManager;
 
 // Content kinds of IContentLibrary::OpenSource.
-enum ContentSourceKind : int32_t { kSourceOwnFiles = 0, kSourceDownloads = 3 };
+enum ContentSourceKind : int32_t { kSourceOwnFiles = 0, kSourceAudioCd = 1, kSourceCard = 2, kSourceDownloads = 3 };
 
 // A content plug-in: one object per opened source. Each plug-in exports a factory of the
 // `_CoCreateInstance` form as its ordinal 1.

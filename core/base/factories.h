@@ -12,3 +12,4 @@ ZOV_FACTORY HRESULT CZovFileItem_CoCreateInstance(IFileItem** out);  // ordinal 
 ZOV_FACTORY HRESULT CZovMarker_CoCreateInstance(IMarker** out);  // ordinal 4
 ZOV_FACTORY HRESULT CZovTitle_CoCreateInstance(ITitle** out);  // ordinal 6
 ZOV_FACTORY HRESULT CZovTrack_CoCreateInstance(ITrack** out);  // ordinal 10
+ZOV_FACTORY HRESULT CZovContentLibrary_CoCreateInstance(IContentLibrary** out);  // ordinal 11

@@ -25,6 +25,7 @@ const PlatformExport kExports[] = {
     {4, nullptr, Proc(&CZovMarker_CoCreateInstance)},
     {6, nullptr, Proc(&CZovTitle_CoCreateInstance)},
     {10, nullptr, Proc(&CZovTrack_CoCreateInstance)},
+    {11, nullptr, Proc(&CZovContentLibrary_CoCreateInstance)},
     {0, "RegisterPackageDataSource", Proc(&RegisterPackageDataSource)},
     {0, "WithdrawPackageDataSource", Proc(&WithdrawPackageDataSource)},
     {0, "LookupPackageDataSource", Proc(&LookupPackageDataSource)},

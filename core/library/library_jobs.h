@@ -1,0 +1,68 @@
+// What the library drives of the jobs it holds (a file import or a check-out to a card playlist), and
+// the makers that create them. The job classes register their makers; until one is registered for a
+// kind, that kind of job does not start.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "content_model.h"
+#include "platform/ole/ole.h"
+
+class IEventManager;
+
+namespace zov {
+
+class LibraryJob {
+public:
+    virtual ~LibraryJob() = default;
+    virtual bool StopHook() = 0;  // the stop step of a cancel
+    virtual bool Finish() = 0;    // stops the operation and completes the output
+};
+
+// The content type values that the library hands to Begin.
+constexpr int32_t kImportTypeMp3 = 2;
+constexpr int32_t kImportTypeWave = 4;
+
+class ImportJob : public LibraryJob {
+public:
+    // True when the import runs; on false the output is already removed and the caller runs Finish.
+    virtual bool Begin(const char* folder, BSTR* fileName, const char* name, const char* romanizedName,
+                       const char* artist, const char* romanizedArtist, void* extraFiles, int32_t progressCode,
+                       int32_t contentType, int32_t withDescription) = 0;
+};
+
+class Mp3ImportJob : public ImportJob {
+public:
+    virtual bool Init(IEventManager* sink, const int32_t* bitRate, FILE* source, int32_t mode) = 0;
+};
+
+class WaveImportJob : public ImportJob {
+public:
+    virtual bool Init(IEventManager* sink, const int32_t* bitRate, FILE* source) = 0;
+};
+
+class CheckOutJob : public LibraryJob {
+public:
+    virtual bool Start(IEventManager* sink, ITrack** tracks, int32_t count, uint32_t device, uint32_t playlist) = 0;
+};
+
+// Where a WAVE import reads: the "fmt " sample rate and the "data" chunk.
+struct WaveDataChunk {
+    uint32_t sampleRate = 0;
+    uint32_t size = 0;
+    uint32_t offset = 0;  // from the start of the file
+};
+
+struct LibraryJobMakers {
+    std::function<std::unique_ptr<Mp3ImportJob>()> mp3Import;
+    std::function<std::unique_ptr<WaveImportJob>(const WaveDataChunk& data)> waveImport;
+    std::function<std::unique_ptr<CheckOutJob>()> checkOut;
+};
+
+// Process-wide; read on the GUI thread whenever a job starts.
+LibraryJobMakers& JobMakers();
+
+}  // namespace zov

@@ -1,0 +1,56 @@
+// Opening and closing content sources through the content plug-ins, and the link to the event manager.
+#include "core/library/plugin_loader.h"
+#include "core/library/zov_content_library.h"
+#include "event_manager.h"
+
+namespace zov {
+
+HRESULT CZovContentLibrary::OpenSource(const char* path, int32_t kind, int32_t param, int32_t* cookie)
+{
+    if (cookie == nullptr)
+        return E_POINTER;
+    IContentPlugIn* plugIn = CreateContentPlugIn(kind);
+    if (plugIn == nullptr)
+        return E_NOTIMPL;
+    // Cookies keep counting also when an Open fails.
+    const int32_t sourceCookie = nextCookie_++;
+    *cookie = sourceCookie;
+    const HRESULT result = plugIn->Open(path, this, param, sourceCookie);
+    plugIn->Release();
+    return result;
+}
+
+HRESULT CZovContentLibrary::CloseSource(int32_t cookie)
+{
+    if (cookie == 0)
+        return RemoveAllTitles();
+    // A title whose cookie cannot be read stays.
+    for (size_t i = 0; i < titles_.size();) {
+        int32_t titleCookie = 0;
+        if (titles_[i]->GetSourceCookie(&titleCookie) == S_OK && titleCookie == cookie)
+            RemoveTitleAt(i);
+        else
+            ++i;
+    }
+    return S_OK;
+}
+
+HRESULT CZovContentLibrary::SetEventManager(IEventManager* eventManager)
+{
+    eventManager_ = eventManager;
+    currentTitle_ = nullptr;
+    SetCurrentTrackHeld(nullptr);
+    if (eventManager_ != nullptr)
+        eventManager_->SetLibrary(this);
+    return S_OK;
+}
+
+HRESULT CZovContentLibrary::GetEventManager(IEventManager** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = eventManager_;
+    return S_OK;
+}
+
+}  // namespace zov

@@ -1,0 +1,73 @@
+#include "core/library/wave_probe.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "little_endian.h"
+#include "platform/mmio/mmio.h"
+
+namespace zov {
+namespace {
+
+constexpr LONG kFormatBytes = 16;  // format tag, channels, rate, byte rate, block align, bits
+constexpr size_t kSampleRateAt = 4;
+
+class RiffFile {
+public:
+    explicit RiffFile(const char* path)
+    {
+        std::vector<char> name(path, path + std::strlen(path) + 1);
+        mmio_ = mmioOpenA(name.data(), nullptr, MMIO_READ | MMIO_DENYWRITE);
+    }
+    ~RiffFile()
+    {
+        if (mmio_ != nullptr)
+            mmioClose(mmio_, 0);
+    }
+    RiffFile(const RiffFile&) = delete;
+    RiffFile& operator=(const RiffFile&) = delete;
+
+    HMMIO get() const { return mmio_; }
+
+private:
+    HMMIO mmio_ = nullptr;
+};
+
+}  // namespace
+
+bool ProbeWaveFile(const char* path, WaveDataChunk* out)
+{
+    if (path == nullptr || out == nullptr)
+        return false;
+    RiffFile file(path);
+    if (file.get() == nullptr)
+        return false;
+
+    MMCKINFO riff = {};
+    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+    if (mmioDescend(file.get(), &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
+        return false;
+
+    MMCKINFO format = {};
+    format.ckid = mmioFOURCC('f', 'm', 't', ' ');
+    if (mmioDescend(file.get(), &format, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || format.cksize < kFormatBytes)
+        return false;
+    uint8_t fields[kFormatBytes] = {};
+    if (mmioRead(file.get(), reinterpret_cast<HPSTR>(fields), kFormatBytes) != kFormatBytes)
+        return false;
+    if (mmioAscend(file.get(), &format, 0) != MMSYSERR_NOERROR)
+        return false;
+
+    MMCKINFO data = {};
+    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+    if (mmioDescend(file.get(), &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+        return false;
+
+    out->sampleRate = le::Load32(fields + kSampleRateAt);
+    out->size = data.cksize;
+    out->offset = data.dwDataOffset;
+    return true;
+}
+
+}  // namespace zov
