@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "little_endian.h"
-#include "platform/mmio/mmio.h"
 
 namespace zov {
 namespace {
@@ -41,27 +40,29 @@ bool ProbeWaveFile(const char* path, WaveDataChunk* out)
     if (path == nullptr || out == nullptr)
         return false;
     RiffFile file(path);
-    if (file.get() == nullptr)
-        return false;
+    return file.get() != nullptr && ProbeWave(file.get(), out);
+}
 
+bool ProbeWave(HMMIO file, WaveDataChunk* out)
+{
     MMCKINFO riff = {};
     riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioDescend(file.get(), &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
+    if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
         return false;
 
     MMCKINFO format = {};
     format.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(file.get(), &format, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || format.cksize < kFormatBytes)
+    if (mmioDescend(file, &format, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || format.cksize < kFormatBytes)
         return false;
     uint8_t fields[kFormatBytes] = {};
-    if (mmioRead(file.get(), reinterpret_cast<HPSTR>(fields), kFormatBytes) != kFormatBytes)
+    if (mmioRead(file, reinterpret_cast<HPSTR>(fields), kFormatBytes) != kFormatBytes)
         return false;
-    if (mmioAscend(file.get(), &format, 0) != MMSYSERR_NOERROR)
+    if (mmioAscend(file, &format, 0) != MMSYSERR_NOERROR)
         return false;
 
     MMCKINFO data = {};
     data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioDescend(file.get(), &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+    if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
         return false;
 
     out->sampleRate = le::Load32(fields + kSampleRateAt);
