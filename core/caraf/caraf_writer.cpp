@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "core/caraf/package_form.h"
 #include "core/caraf/tick_ids.h"
@@ -18,6 +20,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 // Builds the text line by line; attributes are always escaped.
 class XmlText {
 public:
+    using Attributes = std::initializer_list<std::pair<std::string_view, std::string>>;
+
     void Prolog()
     {
         out_ += "<?xml version=\"1.0\" encoding=\"shift_jis\"?>";
@@ -42,6 +46,29 @@ public:
         AttributeBody(name, value);
         out_ += ' ';
     }
+    // <name a="v" ...> on a line of its own.
+    void StartTag(int indent, std::string_view name, Attributes attributes)
+    {
+        Tag(indent, name, attributes);
+        Raw(">");
+        EndLine();
+    }
+    // <name a="v" .../>
+    void EmptyTag(int indent, std::string_view name, Attributes attributes)
+    {
+        Tag(indent, name, attributes);
+        Raw("/>");
+        EndLine();
+    }
+    // <name a="v" ...>content</name>, the content escaped.
+    void TextElement(int indent, std::string_view name, Attributes attributes, std::string_view content)
+    {
+        Tag(indent, name, attributes);
+        Raw(">");
+        Content(content);
+        CloseInline(name);
+        EndLine();
+    }
     void Raw(std::string_view text) { out_ += text; }
     void Content(std::string_view text) { AppendEscapedContent(out_, text); }
     void EndLine() { out_ += kLineEnd; }
@@ -60,6 +87,12 @@ public:
     std::string Take() { return std::move(out_); }
 
 private:
+    void Tag(int indent, std::string_view name, Attributes attributes)
+    {
+        Open(indent, name);
+        for (const auto& [attribute, value] : attributes)
+            Attribute(attribute, value);
+    }
     void AttributeBody(std::string_view name, std::string_view value)
     {
         out_ += name;
@@ -90,14 +123,8 @@ void WriteMetadata(XmlText& xml, int indent, const Metadata& metadata)
         xml.SpacedAttribute(tag, value);
     xml.Raw(">");
     xml.EndLine();
-    for (const auto& [tag, value] : metadata.userData) {
-        xml.Open(indent + 1, "USERDATA");
-        xml.Attribute("TAG", tag);
-        xml.Raw(">");
-        xml.Content(value);
-        xml.CloseInline("USERDATA");
-        xml.EndLine();
-    }
+    for (const auto& [tag, value] : metadata.userData)
+        xml.TextElement(indent + 1, "USERDATA", {{"TAG", tag}}, value);
     xml.Open(indent + 1, "ROMANIZED_METADATA");
     xml.Raw(" ");
     for (const auto& [tag, value] : AttributeEntries(metadata.romanized))
@@ -109,60 +136,31 @@ void WriteMetadata(XmlText& xml, int indent, const Metadata& metadata)
 
 void WriteTrackParts(XmlText& xml, const Track& track, const NewIdFunction& newId)
 {
-    for (const Url& url : track.urls) {
-        xml.Open(4, "URL");
-        xml.Attribute("ID", newId());
-        xml.Attribute("HREF", url.href);
-        xml.Attribute("LABEL", url.label);
-        xml.Raw("/>");
-        xml.EndLine();
-    }
-    for (const Text& text : track.texts) {
-        xml.Open(4, "TEXT");
-        xml.Attribute("ID", newId());
-        xml.Attribute("LABEL", text.label);
-        xml.Attribute("TYPE", text.type);
-        xml.Raw(">");
-        xml.Content(text.text);
-        xml.CloseInline("TEXT");
-        xml.EndLine();
-    }
-    for (const FileEntry& file : track.files) {
-        xml.Open(4, "FILE");
-        xml.Attribute("ID", file.id);
-        xml.Attribute("FILE_CEL", PackageFormOfReference(file.cel));
-        xml.Attribute("NAME", file.name);
-        xml.Attribute("TYPE", file.type);
-        xml.Raw("/>");
-        xml.EndLine();
-    }
-    xml.Open(4, "MARKERS");
-    xml.Raw(">");
-    xml.EndLine();
+    for (const Url& url : track.urls)
+        xml.EmptyTag(4, "URL", {{"ID", newId()}, {"HREF", url.href}, {"LABEL", url.label}});
+    for (const Text& text : track.texts)
+        xml.TextElement(4, "TEXT", {{"ID", newId()}, {"LABEL", text.label}, {"TYPE", text.type}}, text.text);
+    for (const FileEntry& file : track.files)
+        xml.EmptyTag(4, "FILE",
+                     {{"ID", file.id},
+                      {"FILE_CEL", PackageFormOfReference(file.cel)},
+                      {"NAME", file.name},
+                      {"TYPE", file.type}});
+    xml.StartTag(4, "MARKERS", {});
     for (const Marker& marker : track.markers) {
-        xml.Open(5, "MARKER");
-        xml.Attribute("TIME", std::to_string(marker.time));
-        xml.Attribute("ADDRESS", std::to_string(marker.address));
-        xml.Attribute("NAME", marker.name);
-        xml.Raw(">");
-        xml.CloseInline("MARKER");
-        xml.EndLine();
+        xml.TextElement(5, "MARKER",
+                        {{"TIME", std::to_string(marker.time)},
+                         {"ADDRESS", std::to_string(marker.address)},
+                         {"NAME", marker.name}},
+                        "");
     }
     xml.Close(4, "MARKERS");
     for (const Slideshow& show : track.slideshows) {
-        xml.Open(4, "SLIDESHOW");
-        xml.Attribute("ID", newId());
-        xml.Attribute("INTERVAL", std::to_string(show.interval));
-        xml.Raw(">");
-        xml.EndLine();
+        xml.StartTag(4, "SLIDESHOW", {{"ID", newId()}, {"INTERVAL", std::to_string(show.interval)}});
         for (const Slide& slide : show.slides) {
-            xml.Open(5, "SLIDE");
-            xml.Attribute("ID", slide.id);
-            xml.Attribute("NAME", slide.name);
-            xml.Attribute("IMAGE_CEL", PackageFormOfReference(slide.imageCel));
-            xml.Raw(">");
-            xml.CloseInline("SLIDE");
-            xml.EndLine();
+            xml.TextElement(5, "SLIDE",
+                            {{"ID", slide.id}, {"NAME", slide.name}, {"IMAGE_CEL", PackageFormOfReference(slide.imageCel)}},
+                            "");
         }
         xml.Close(4, "SLIDESHOW");
     }
@@ -170,15 +168,13 @@ void WriteTrackParts(XmlText& xml, const Track& track, const NewIdFunction& newI
 
 void WriteTrack(XmlText& xml, const Track& track, const NewIdFunction& newId)
 {
-    xml.Open(3, "TRACK");
-    xml.Attribute("ID", newId());
-    xml.Attribute("ISRC", track.isrc);
-    xml.Attribute("AUDIO_CEL", PackageFormOfReference(track.audioCel));
-    xml.Attribute("TSM_CEL", PackageFormOfReference(track.tsmCel));
-    xml.Attribute("THUMBNAIL_CEL", PackageFormOfReference(track.thumbnailCel));
-    xml.Attribute("DURATION", std::to_string(track.duration));
-    xml.Raw(">");
-    xml.EndLine();
+    xml.StartTag(3, "TRACK",
+                 {{"ID", newId()},
+                  {"ISRC", track.isrc},
+                  {"AUDIO_CEL", PackageFormOfReference(track.audioCel)},
+                  {"TSM_CEL", PackageFormOfReference(track.tsmCel)},
+                  {"THUMBNAIL_CEL", PackageFormOfReference(track.thumbnailCel)},
+                  {"DURATION", std::to_string(track.duration)}});
     WriteMetadata(xml, 4, track.metadata);
     WriteTrackParts(xml, track, newId);
     xml.Close(3, "TRACK");
@@ -196,11 +192,7 @@ void WriteContentFileMetadata(XmlText& xml, const ContentFileDescription& file)
     xml.Raw(">");
     xml.EndLine();
     if (!file.romanizedName.empty() || !file.romanizedArtist.empty()) {
-        xml.Open(0, "ROMANIZED_METADATA");
-        xml.Attribute("NAME", file.romanizedName);
-        xml.Attribute("ARTIST", file.romanizedArtist);
-        xml.Raw("/>");
-        xml.EndLine();
+        xml.EmptyTag(0, "ROMANIZED_METADATA", {{"NAME", file.romanizedName}, {"ARTIST", file.romanizedArtist}});
     }
     xml.Close(0, "METADATA");
 }
@@ -222,24 +214,15 @@ std::string WriteTitleDescription(const Title& title, const NewIdFunction& newId
 
     XmlText xml;
     xml.Prolog();
-    xml.Open(0, "CARAF");
-    xml.Raw(">");
-    xml.EndLine();
-    xml.Open(1, "TITLE");
-    xml.Attribute("VERSION", "01.00");
-    xml.Attribute("UPC", title.upc);
-    xml.Attribute("SELECTION", title.upc);
-    xml.Attribute("NAME", title.name);
-    xml.Attribute("CREATIONDATE", title.creationDate);
-    xml.Attribute("LANGUAGE", "jp");
-    xml.Raw(">");
-    xml.EndLine();
-    xml.Open(2, "PLAYLIST");
-    xml.Attribute("ID", title.upc);
-    xml.Attribute("DURATION", std::to_string(duration));
-    xml.Attribute("ONSTART", "TRACK");
-    xml.Raw(">");
-    xml.EndLine();
+    xml.StartTag(0, "CARAF", {});
+    xml.StartTag(1, "TITLE",
+                 {{"VERSION", "01.00"},
+                  {"UPC", title.upc},
+                  {"SELECTION", title.upc},
+                  {"NAME", title.name},
+                  {"CREATIONDATE", title.creationDate},
+                  {"LANGUAGE", "jp"}});
+    xml.StartTag(2, "PLAYLIST", {{"ID", title.upc}, {"DURATION", std::to_string(duration)}, {"ONSTART", "TRACK"}});
     WriteMetadata(xml, 4, title.metadata);
     for (const Track& track : title.tracks)
         WriteTrack(xml, track, newId);
@@ -257,40 +240,17 @@ std::string WriteContentFileDescription(const ContentFileDescription& file, Tick
 
     XmlText xml;
     xml.Prolog();
-    xml.Open(0, "CARAF");
-    xml.Raw(">");
-    xml.EndLine();
-    xml.Open(1, "TITLE");
-    xml.Attribute("CREATIONDATE", file.creationDate);
-    xml.Attribute("UPC", upc);
-    xml.Attribute("VERSION", "01.00");
-    xml.Attribute("LANGUAGE", "jp");
-    xml.Raw(">");
-    xml.EndLine();
-    xml.Open(0, "PLAYLIST");
-    xml.Attribute("ID", upc);
-    xml.Raw(">");
-    xml.EndLine();
+    xml.StartTag(0, "CARAF", {});
+    xml.StartTag(1, "TITLE",
+                 {{"CREATIONDATE", file.creationDate}, {"UPC", upc}, {"VERSION", "01.00"}, {"LANGUAGE", "jp"}});
+    xml.StartTag(0, "PLAYLIST", {{"ID", upc}});
     WriteContentFileMetadata(xml, file);
-    xml.Open(0, "TRACK");
-    xml.Attribute("ID", ids.Next());
-    xml.Attribute("ISRC", file.isrc);
-    xml.Attribute("AUDIO_CEL", file.audioCel);
-    xml.Attribute("DURATION", duration);
-    xml.Raw(">");
-    xml.EndLine();
+    xml.StartTag(0, "TRACK",
+                 {{"ID", ids.Next()}, {"ISRC", file.isrc}, {"AUDIO_CEL", file.audioCel}, {"DURATION", duration}});
     WriteContentFileMetadata(xml, file);
-    xml.Open(0, "SLIDESHOW");
-    xml.Attribute("ID", ids.Next());
-    xml.Raw(">");
-    xml.EndLine();
-    for (const std::string& cel : file.slideCels) {
-        xml.Open(0, "SLIDE");
-        xml.Attribute("ID", ids.Next());
-        xml.Attribute("IMAGE_CEL", cel);
-        xml.Raw("/>");
-        xml.EndLine();
-    }
+    xml.StartTag(0, "SLIDESHOW", {{"ID", ids.Next()}});
+    for (const std::string& cel : file.slideCels)
+        xml.EmptyTag(0, "SLIDE", {{"ID", ids.Next()}, {"IMAGE_CEL", cel}});
     xml.Close(0, "SLIDESHOW");
     xml.Close(0, "TRACK");
     xml.Close(0, "PLAYLIST");
