@@ -151,6 +151,12 @@ std::string HostPathToWindows(const std::string& hostPath) {
     return cp932 ? *cp932 : p;
 }
 
+bool EndsWithSeparator(const std::string& cp932Path) {
+    if (cp932Path.empty()) return false;
+    const char* last = CharPrevA(cp932Path.c_str(), cp932Path.c_str() + cp932Path.size());
+    return last == cp932Path.c_str() + cp932Path.size() - 1 && (*last == '\\' || *last == '/');
+}
+
 DWORD CopyOut(const std::string& value, DWORD length, LPSTR buffer) {
     if (buffer == nullptr || value.size() + 1 > length) return static_cast<DWORD>(value.size() + 1);
     std::memcpy(buffer, value.c_str(), value.size() + 1);

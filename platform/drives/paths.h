@@ -40,6 +40,9 @@ std::string HostPathToWindows(const std::string& hostPath);
 // The host file system as a volume (paths on no drive letter).
 std::shared_ptr<files::Volume> HostVolume();
 
+// Does a code page 932 path end in a separator? (Its last byte may be the trail byte of a character.)
+bool EndsWithSeparator(const std::string& cp932Path);
+
 // Copies `value` and its NUL to a caller's buffer the way the A calls do: the length without the NUL on
 // success, the needed size with the NUL when the buffer is too small.
 DWORD CopyOut(const std::string& value, DWORD length, LPSTR buffer);

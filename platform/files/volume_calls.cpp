@@ -88,14 +88,14 @@ DWORD GetTempPathA(DWORD length, LPSTR buffer) {
     std::string host = dir != nullptr && *dir == '/' ? dir : "/tmp";
     while (host.size() > 1 && host.back() == '/') host.pop_back();
     std::string windows = platform::paths::HostPathToWindows(host);
-    if (windows.back() != '\\') windows += '\\';
+    if (!platform::paths::EndsWithSeparator(windows)) windows += '\\';
     return platform::paths::CopyOut(windows, length, buffer);
 }
 
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR name) {
     if (path == nullptr || name == nullptr) return FailWith(ERROR_INVALID_PARAMETER, UINT{0});
     std::string base = path;
-    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+    if (!base.empty() && !platform::paths::EndsWithSeparator(base)) base += '\\';
     base.append(prefix != nullptr ? prefix : "", 0, prefix != nullptr ? std::min<size_t>(3, std::strlen(prefix)) : 0);
     auto format = [&](UINT number) {
         char digits[8];

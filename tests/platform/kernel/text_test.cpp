@@ -99,6 +99,10 @@ TEST(CodePage, TrailByte5CIsNotAPathSeparator) {
     ASSERT_GT(GetFullPathNameA("P:\\\x95\x5C\\..\\\x95\x5C\\x.txt", MAX_PATH, full, &name), 0u);
     EXPECT_STREQ(full, "P:\\\x95\x5C\\x.txt");
     EXPECT_STREQ(name, "x.txt");
+    // A folder name ending in a 0x5C trail byte still gets its separator.
+    char temp[MAX_PATH];
+    ASSERT_NE(GetTempFileNameA("P:\\\x95\x5C", "t", 0, temp), 0u);
+    EXPECT_EQ(std::string(temp).substr(0, 7), "P:\\\x95\x5C\\t");
     // A host name with U+301C (the wave dash as Linux writes it) is found through 0x8160, and listed so.
     { std::ofstream(root / u8"a\u301Cb.txt") << "x"; }
     EXPECT_NE(GetFileAttributesA("P:\\a\x81\x60" "b.txt"), INVALID_FILE_ATTRIBUTES);
