@@ -11,25 +11,27 @@ namespace {
 // Fast DCT-II (X[m] = sum s[k] cos((2k + 1) m pi / 2n)) by even/odd splitting; the odd half is
 // scaled by 1 / (2 cos((2k + 1) pi / 2n)) = c[(2k + 1) * 32 / n], kept per size in scale[level]
 // (level 0 for n = 32, 1 for 16, ... 4 for 2) so that the loops read them in order.
-template <int N>
-[[gnu::always_inline]] inline void Dct(const double* in, double* out, const double (*scale)[16])
+// T is double or a vector of doubles (one time slot per lane: each lane computes exactly what the
+// scalar form computes).
+template <int N, class T>
+[[gnu::always_inline]] inline void Dct(const T* in, T* out, const double (*scale)[16])
 {
     if constexpr (N == 1) {
         out[0] = in[0];
     } else {
         constexpr int H = N / 2;
         constexpr int kLevel = N == 32 ? 0 : N == 16 ? 1 : N == 8 ? 2 : N == 4 ? 3 : 4;
-        double even[H];
-        double odd[H];
+        T even[H];
+        T odd[H];
         for (int k = 0; k < H; ++k) {
             even[k] = in[k] + in[N - 1 - k];
             odd[k] = (in[k] - in[N - 1 - k]) * scale[kLevel][k];
         }
-        double e[H];
-        double o[H + 1];
+        T e[H];
+        T o[H + 1];
         Dct<H>(even, e, scale);
         Dct<H>(odd, o, scale);
-        o[H] = 0.0;
+        o[H] = T{};
         for (int j = 0; j < H; ++j) {
             out[2 * j] = e[j];
             out[2 * j + 1] = o[j] + o[j + 1];
@@ -56,22 +58,6 @@ double MatrixingCoefficient(int i)
     return std::round(exact * 1e9) * 1e-9;
 }
 
-int16_t ToPcm16(double sum, int* clipped)
-{
-    const double scaled = sum * 32768.0;
-    if (scaled >= 32767.5) {
-        ++*clipped;
-        return 32767;
-    }
-    if (scaled < -32768.5) {
-        ++*clipped;
-        return -32768;
-    }
-    // Halves away from zero: add a half of the value's sign and truncate (no branch on the sign,
-    // which the processor could not predict).
-    return static_cast<int16_t>(static_cast<int>(scaled + std::copysign(0.5, scaled)));
-}
-
 PolyphaseSynthesis::PolyphaseSynthesis()
 {
     BuildSynthesisWindow(window_);
@@ -80,53 +66,73 @@ PolyphaseSynthesis::PolyphaseSynthesis()
             scale_[level][k] = MatrixingCoefficient((2 * k + 1) * 32 / n);
 }
 
+// V[i] = X[i + 16] for i < 16, 0 at 16, -X[48 - i] up to 47, -X[i - 48] from 48; X[m] is lane
+// `lane` of x[m] (stride 1 for plain doubles, 2 for pairs).
+template <int Stride>
+inline void ExpandToV(const double* x, int lane, double* v)
+{
+    for (int i = 0; i < 16; ++i)
+        v[i] = x[(i + 16) * Stride + lane];
+    v[16] = 0.0;
+    for (int i = 17; i < 48; ++i)
+        v[i] = -x[(48 - i) * Stride + lane];
+    for (int i = 48; i < 64; ++i)
+        v[i] = -x[(i - 48) * Stride + lane];
+}
+
 void PolyphaseSynthesis::Matrix(const double s[32], double v[64]) const
 {
     double x[32];
     Dct<32>(s, x, scale_);
-    // V[i] = X[i + 16] for i < 16, 0 at 16, -X[48 - i] up to 47, -X[i - 48] from 48.
+    ExpandToV<1>(x, 0, v);
+}
+
+// The window sums of one time slot, written out as 16-bit samples.
+int PolyphaseSynthesis::Window(const SynthesisHistory& h, int16_t* out, int stride) const
+{
+    // The 16 terms of output j are the rows i of D[j + 32 i] times a run of 32 consecutive V
+    // values that never wraps (each run starts at a multiple of 32), summed in the order of i.
+    // Eight outputs at a time, two per vector register.
+    const double* rows[16];
     for (int i = 0; i < 16; ++i)
-        v[i] = x[i + 16];
-    v[16] = 0.0;
-    for (int i = 17; i < 48; ++i)
-        v[i] = -x[48 - i];
-    for (int i = 48; i < 64; ++i)
-        v[i] = -x[i - 48];
+        rows[i] = h.v.data() + ((h.offset + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1));
+    double sum[32];
+    for (int j0 = 0; j0 < 32; j0 += 8) {
+        Pair acc[4] = {};
+        for (int i = 0; i < 16; ++i) {
+            const double* d = window_ + 32 * i + j0;
+            const double* row = rows[i] + j0;
+            for (int k = 0; k < 4; ++k)
+                acc[k] += LoadPair(d + 2 * k) * LoadPair(row + 2 * k);
+        }
+        std::memcpy(sum + j0, acc, sizeof acc);
+    }
+    int clipped = 0;
+    for (int j = 0; j < 32; ++j)
+        out[j * stride] = ToPcm16(sum[j], &clipped);
+    return clipped;
 }
 
 int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory& h, int16_t* pcm, int stride) const
 {
+    static_assert(kLinesPerSubband % 2 == 0);
     int clipped = 0;
-    for (int slot = 0; slot < kLinesPerSubband; ++slot) {
-        h.offset = (h.offset - 64) & (kSynthesisHistory - 1);
-        double s[32];
+    // Two time slots per pass: their subband samples lie next to each other, so one pair holds
+    // S[k] of both and one transform serves the two slots.
+    for (int slot = 0; slot < kLinesPerSubband; slot += 2) {
+        Pair s[32];
         for (int sb = 0; sb < 32; ++sb)
-            s[sb] = samples[sb * kLinesPerSubband + slot];
-        double v[64];
-        Matrix(s, v);
-        // offset is a multiple of 64, so these 64 values do not wrap around the history.
-        std::copy(v, v + 64, h.v.data() + h.offset);
-
-        // Window: the 16 terms of output j are the rows i of D[j + 32 i] times a run of 32
-        // consecutive V values that never wraps (each run starts at a multiple of 32), summed in
-        // the order of i. Eight outputs at a time, two per vector register.
-        const double* rows[16];
-        for (int i = 0; i < 16; ++i)
-            rows[i] = h.v.data() + ((h.offset + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1));
-        double sum[32];
-        for (int j0 = 0; j0 < 32; j0 += 8) {
-            Pair acc[4] = {};
-            for (int i = 0; i < 16; ++i) {
-                const double* d = window_ + 32 * i + j0;
-                const double* row = rows[i] + j0;
-                for (int k = 0; k < 4; ++k)
-                    acc[k] += LoadPair(d + 2 * k) * LoadPair(row + 2 * k);
-            }
-            std::memcpy(sum + j0, acc, sizeof acc);
+            s[sb] = LoadPair(&samples[sb * kLinesPerSubband + slot]);
+        Pair x[32];
+        Dct<32>(s, x, scale_);
+        double lanes[64];
+        std::memcpy(lanes, x, sizeof lanes);
+        for (int lane = 0; lane < 2; ++lane) {
+            h.offset = (h.offset - 64) & (kSynthesisHistory - 1);
+            // offset is a multiple of 64, so these 64 values do not wrap around the history.
+            ExpandToV<2>(lanes, lane, h.v.data() + h.offset);
+            clipped += Window(h, pcm + 32 * (slot + lane) * stride, stride);
         }
-        int16_t* out = pcm + 32 * slot * stride;
-        for (int j = 0; j < 32; ++j)
-            out[j * stride] = ToPcm16(sum[j], &clipped);
     }
     return clipped;
 }

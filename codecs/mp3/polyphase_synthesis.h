@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "codecs/mp3/layer3_types.h"
@@ -24,7 +25,21 @@ struct SynthesisHistory {
 // Converts a window sum to a 16-bit sample: x 32768, rounded to the nearest integer (halves away
 // from zero), clipped to the 16-bit range; *clipped counts the clipped samples. Rounding, not
 // truncation toward zero: truncation biases every sample toward zero by half a step.
-int16_t ToPcm16(double sum, int* clipped);
+inline int16_t ToPcm16(double sum, int* clipped)
+{
+    const double scaled = sum * 32768.0;
+    if (scaled >= 32767.5) {
+        ++*clipped;
+        return 32767;
+    }
+    if (scaled < -32768.5) {
+        ++*clipped;
+        return -32768;
+    }
+    // Halves away from zero: add a half of the value's sign and truncate (no branch on the sign,
+    // which the processor could not predict).
+    return static_cast<int16_t>(static_cast<int>(scaled + std::copysign(0.5, scaled)));
+}
 
 class PolyphaseSynthesis {
 public:
@@ -38,6 +53,8 @@ public:
     void Matrix(const double s[32], double v[64]) const;
 
 private:
+    int Window(const SynthesisHistory& h, int16_t* out, int stride) const;
+
     double window_[kSynthesisWindowSize];
     double scale_[5][16] = {};  // the c[i] that each size of the fast transform uses, in order
 };
