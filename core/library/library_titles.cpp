@@ -35,6 +35,22 @@ bool HoldsTrack(ITitle* title, ITrack* track)
     return title->GetPositionOfTrack(track, &position) == S_OK && position > 0;
 }
 
+// Asks the titles in list order; *out is the first non-null answer, or null.
+template <class Item, class Ask>
+HRESULT FirstAnswer(const std::vector<ITitle*>& titles, Item** out, Ask ask)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    for (ITitle* title : titles) {
+        if (Item* found = ask(title)) {
+            *out = found;
+            break;
+        }
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 CZovContentLibrary::~CZovContentLibrary()
@@ -84,19 +100,11 @@ HRESULT CZovContentLibrary::CreateTitleEnumerator(IEnumTitles** out)
 
 HRESULT CZovContentLibrary::FindTitleByName(const char* name, ITitle** out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    if (name == nullptr)
-        return S_OK;
-    for (ITitle* title : titles_) {
+    return FirstAnswer(titles_, out, [name](ITitle* title) -> ITitle* {
         std::string titleName;
-        if (ReadText([title](BSTR* text) { return title->GetName(text); }, titleName) && titleName == name) {
-            *out = title;
-            break;
-        }
-    }
-    return S_OK;
+        const bool read = name != nullptr && ReadText([title](BSTR* text) { return title->GetName(text); }, titleName);
+        return read && titleName == name ? title : nullptr;
+    });
 }
 
 HRESULT CZovContentLibrary::GetTitle(int32_t index, ITitle** out)
@@ -181,61 +189,33 @@ HRESULT CZovContentLibrary::CreateTrackEnumerator(IEnumTracks** out)
 
 HRESULT CZovContentLibrary::FindTrackByPath(const char* path, ITrack** out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    for (ITitle* title : titles_) {
+    return FirstAnswer(titles_, out, [path](ITitle* title) {
         ITrack* track = nullptr;
-        if (title->FindTrackByPath(path, &track) == S_OK && track != nullptr) {
-            *out = track;
-            break;
-        }
-    }
-    return S_OK;
+        return title->FindTrackByPath(path, &track) == S_OK ? track : nullptr;
+    });
 }
 
 HRESULT CZovContentLibrary::FindTrackByIsrc(const char* isrc, ITrack** out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    for (ITitle* title : titles_) {
+    return FirstAnswer(titles_, out, [isrc](ITitle* title) {
         ITrack* track = nullptr;
-        if (title->FindTrackByIsrc(isrc, &track) == S_OK && track != nullptr) {
-            *out = track;
-            break;
-        }
-    }
-    return S_OK;
+        return title->FindTrackByIsrc(isrc, &track) == S_OK ? track : nullptr;
+    });
 }
 
 HRESULT CZovContentLibrary::FindTitleOfTrack(ITrack* track, ITitle** out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    for (ITitle* title : titles_) {
-        if (HoldsTrack(title, track)) {
-            *out = title;
-            break;
-        }
-    }
-    return S_OK;
+    return FirstAnswer(titles_, out, [track](ITitle* title) { return HoldsTrack(title, track) ? title : nullptr; });
 }
 
 HRESULT CZovContentLibrary::FindSourceTitleOfTrack(ITrack* track, ITitle** out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    for (ITitle* title : titles_) {
+    // Titles read from a source have no package file of their own: they are not writable.
+    return FirstAnswer(titles_, out, [track](ITitle* title) {
         int32_t writable = 0;
-        if (title->IsWritable(&writable) == S_OK && writable == 0 && HoldsTrack(title, track)) {
-            *out = title;
-            break;
-        }
-    }
-    return S_OK;
+        const bool fromSource = title->IsWritable(&writable) == S_OK && writable == 0;
+        return fromSource && HoldsTrack(title, track) ? title : nullptr;
+    });
 }
 
 HRESULT CZovContentLibrary::RegisterName(intptr_t value, const char* name)

@@ -57,40 +57,39 @@ protected:
     bool succeed_;
 };
 
-class FakeWaveJob final : public FakeJob<zov::WaveImportJob> {
+// Init of an MP3 job answers the configured success (a failed Init is tested through it); a WAVE
+// job's Init always succeeds and its Begin answers instead.
+template <class Base, bool kInitDecides>
+class FakeImportJob : public FakeJob<Base> {
 public:
-    using FakeJob::FakeJob;
-    bool Init(IEventManager*, const int32_t*, FILE* source) override
-    {
-        ++log_->inits;
-        log_->sourceOpenAtInit = source != nullptr;
-        return true;
-    }
+    using FakeJob<Base>::FakeJob;
     bool Begin(const char*, BSTR*, const char*, const char*, const char*, const char*, void*, int32_t,
                int32_t contentType, int32_t) override
     {
-        ++log_->begins;
-        log_->contentType = contentType;
-        return succeed_;
+        ++this->log_->begins;
+        this->log_->contentType = contentType;
+        return kInitDecides ? true : this->succeed_;
+    }
+
+protected:
+    bool Initialised(FILE* source)
+    {
+        ++this->log_->inits;
+        this->log_->sourceOpenAtInit = source != nullptr;
+        return kInitDecides ? this->succeed_ : true;
     }
 };
 
-class FakeMp3Job final : public FakeJob<zov::Mp3ImportJob> {
+class FakeWaveJob final : public FakeImportJob<zov::WaveImportJob, false> {
 public:
-    using FakeJob::FakeJob;
-    bool Init(IEventManager*, const int32_t*, FILE* source, int32_t) override
-    {
-        ++log_->inits;
-        log_->sourceOpenAtInit = source != nullptr;
-        return succeed_;
-    }
-    bool Begin(const char*, BSTR*, const char*, const char*, const char*, const char*, void*, int32_t,
-               int32_t contentType, int32_t) override
-    {
-        ++log_->begins;
-        log_->contentType = contentType;
-        return true;
-    }
+    using FakeImportJob::FakeImportJob;
+    bool Init(IEventManager*, const int32_t*, FILE* source) override { return Initialised(source); }
+};
+
+class FakeMp3Job final : public FakeImportJob<zov::Mp3ImportJob, true> {
+public:
+    using FakeImportJob::FakeImportJob;
+    bool Init(IEventManager*, const int32_t*, FILE* source, int32_t) override { return Initialised(source); }
 };
 
 class FakeCheckOutJob final : public FakeJob<zov::CheckOutJob> {
