@@ -50,6 +50,39 @@ inline Pair LoadPair(const double* p)
     return v;
 }
 
+// Four doubles in one AVX register, for the processors that have them.
+using Quad = double __attribute__((vector_size(32)));
+
+// The window sums of one time slot: sum[j] = D[j] x row 0 [j] + D[j + 32] x row 1 [j] + ..., in the
+// order of the rows, with four vector registers of outputs at a time. Every lane computes exactly
+// what the scalar expression computes (no fused multiply-add), whatever the width of the vector.
+template <class Vec>
+[[gnu::always_inline]] inline void WindowSums(const double* window, const double* const rows[16], double sum[32])
+{
+    constexpr int kLanes = sizeof(Vec) / sizeof(double);
+    for (int j0 = 0; j0 < 32; j0 += 4 * kLanes) {
+        Vec acc[4] = {};
+        for (int i = 0; i < 16; ++i) {
+            const double* d = window + 32 * i + j0;
+            const double* row = rows[i] + j0;
+            for (int k = 0; k < 4; ++k) {
+                Vec dv;
+                Vec rv;
+                std::memcpy(&dv, d + kLanes * k, sizeof dv);
+                std::memcpy(&rv, row + kLanes * k, sizeof rv);
+                acc[k] += dv * rv;
+            }
+        }
+        std::memcpy(sum + j0, acc, sizeof acc);
+    }
+}
+
+// The windowing takes most of the synthesis time; AVX halves its instructions where it is present.
+[[gnu::target("avx")]] void WindowSumsAvx(const double* window, const double* const rows[16], double sum[32])
+{
+    WindowSums<Quad>(window, rows, sum);
+}
+
 }  // namespace
 
 double MatrixingCoefficient(int i)
@@ -61,6 +94,8 @@ double MatrixingCoefficient(int i)
 PolyphaseSynthesis::PolyphaseSynthesis()
 {
     BuildSynthesisWindow(window_);
+    __builtin_cpu_init();
+    useAvx_ = __builtin_cpu_supports("avx");
     for (int level = 0, n = 32; n >= 2; ++level, n /= 2)
         for (int k = 0; k < n / 2; ++k)
             scale_[level][k] = MatrixingCoefficient((2 * k + 1) * 32 / n);
@@ -92,21 +127,14 @@ int PolyphaseSynthesis::Window(const SynthesisHistory& h, int16_t* out, int stri
 {
     // The 16 terms of output j are the rows i of D[j + 32 i] times a run of 32 consecutive V
     // values that never wraps (each run starts at a multiple of 32), summed in the order of i.
-    // Eight outputs at a time, two per vector register.
     const double* rows[16];
     for (int i = 0; i < 16; ++i)
         rows[i] = h.v.data() + ((h.offset + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1));
     double sum[32];
-    for (int j0 = 0; j0 < 32; j0 += 8) {
-        Pair acc[4] = {};
-        for (int i = 0; i < 16; ++i) {
-            const double* d = window_ + 32 * i + j0;
-            const double* row = rows[i] + j0;
-            for (int k = 0; k < 4; ++k)
-                acc[k] += LoadPair(d + 2 * k) * LoadPair(row + 2 * k);
-        }
-        std::memcpy(sum + j0, acc, sizeof acc);
-    }
+    if (useAvx_)
+        WindowSumsAvx(window_, rows, sum);
+    else
+        WindowSums<Pair>(window_, rows, sum);
     int clipped = 0;
     for (int j = 0; j < 32; ++j)
         out[j * stride] = ToPcm16(sum[j], &clipped);

@@ -57,6 +57,7 @@ private:
 
     double window_[kSynthesisWindowSize];
     double scale_[5][16] = {};  // the c[i] that each size of the fast transform uses, in order
+    bool useAvx_ = false;
 };
 
 }  // namespace mp3
