@@ -14,6 +14,7 @@
 #include "core/carf/carf_header.h"
 #include "core/carf/carf_id_list.h"
 #include "core/carf/carf_package.h"
+#include "core/package_writer/package_file_ops.h"
 #include "core/package_writer/title_package_writer.h"
 #include "core/package_writer/track_audio_format.h"
 #include "core/util/hex_ids.h"
@@ -361,6 +362,42 @@ TEST(TrackAudioFormatTest, FillsCodecFormatRateAndBitRate)
         EXPECT_EQ(format.sampleRateIndex, c.expected.sampleRateIndex);
         EXPECT_EQ(format.bitRate, c.expected.bitRate);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PackageFileOpsTest, DeletingAReadOnlyPackageAnswersFiveAndKeepsIt)
+{
+    const fs::path dir = fs::temp_directory_path() / ("pkgdel_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "p.sdi").string();
+    WriteFile(path, "x");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(package_writer::DeletePackageFile(path.c_str()), package_writer::kPackageReadOnly);
+    EXPECT_TRUE(fs::exists(path));
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(package_writer::DeletePackageFile(path.c_str()), 0);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(package_writer::DeletePackageFile(path.c_str()), package_writer::kPackageReadOnly);
+    fs::remove_all(dir);
+}
+
+TEST(PackageFileOpsTest, TrackPackageKeepsTheAudioPackagesIdPrefix)
+{
+    std::string reference;
+    uint8_t packageId[32] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11};
+    uint8_t blockId[32] = {};
+    zov::BuildPackUrl32(reference, packageId, blockId);
+    uint8_t id[16];
+    package_writer::TrackPackageId(reference, id);
+    EXPECT_EQ(0, std::memcmp(id, packageId, 16));
+    uint8_t first[16];
+    uint8_t second[16];
+    package_writer::TrackPackageId("C:\\a.aac", first);
+    package_writer::TrackPackageId("C:\\a.aac", second);
+    EXPECT_NE(0, std::memcmp(first, second, 16));
 }
 
 }  // namespace
