@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace platform::fat {
 
@@ -100,67 +101,54 @@ DWORD FatMount::Resize(OpenNode& node, uint32_t size) {
     return fat_.Flush(*device_);
 }
 
-DWORD FatMount::WriteData(const OpenNode& node, uint64_t offset, const uint8_t* data, uint32_t size) {
+DWORD FatMount::WalkData(const OpenNode& node, uint64_t offset, uint32_t size, uint32_t maxRun, const PieceFn& piece) {
     const uint32_t clusterBytes = layout_.ClusterBytes();
     const auto chain = fat_.Chain(node.entry.firstCluster);
-    static const std::vector<uint8_t> zeros(size_t{64} * kSectorSize, 0);
-    std::array<uint8_t, kSectorSize> sector{};
     uint32_t done = 0;
     while (done < size) {
         const uint64_t at = offset + done;
         const size_t index = at / clusterBytes;
         if (index >= chain.size()) return kErrorFileCorrupt;
         const uint32_t inCluster = static_cast<uint32_t>(at % clusterBytes);
-        const uint64_t first = layout_.ClusterSector(chain[index]) + inCluster / kSectorSize;
-        const uint32_t inSector = inCluster % kSectorSize;
+        DataPiece p;
+        p.sector = layout_.ClusterSector(chain[index]) + inCluster / kSectorSize;
+        p.inSector = inCluster % kSectorSize;
+        p.done = done;
         const uint32_t left = size - done;
-        DWORD error;
-        if (inSector == 0 && left >= kSectorSize) {
-            uint32_t count = std::min(left / kSectorSize, (clusterBytes - inCluster) / kSectorSize);
-            if (data == nullptr) count = std::min<uint32_t>(count, 64);
-            error = device_->Write(first, count, data != nullptr ? data + done : zeros.data());
-            done += count * kSectorSize;
+        if (p.inSector == 0 && left >= kSectorSize) {
+            p.sectors = std::min({left / kSectorSize, (clusterBytes - inCluster) / kSectorSize, maxRun});
+            p.bytes = p.sectors * kSectorSize;
         } else {
-            const uint32_t n = std::min(left, kSectorSize - inSector);
-            error = device_->Read(first, 1, sector.data());
-            if (error != ERROR_SUCCESS) return error;
-            if (data != nullptr) std::memcpy(&sector[inSector], data + done, n);
-            else std::memset(&sector[inSector], 0, n);
-            error = device_->Write(first, 1, sector.data());
-            done += n;
+            p.bytes = std::min(left, kSectorSize - p.inSector);
         }
+        const DWORD error = piece(p);
         if (error != ERROR_SUCCESS) return error;
+        done += p.bytes;
     }
     return ERROR_SUCCESS;
 }
 
-DWORD FatMount::ReadData(const OpenNode& node, uint64_t offset, uint8_t* data, uint32_t size) {
-    const uint32_t clusterBytes = layout_.ClusterBytes();
-    const auto chain = fat_.Chain(node.entry.firstCluster);
+DWORD FatMount::WriteData(const OpenNode& node, uint64_t offset, const uint8_t* data, uint32_t size) {
+    static const std::vector<uint8_t> zeros(size_t{64} * kSectorSize, 0);
     std::array<uint8_t, kSectorSize> sector{};
-    uint32_t done = 0;
-    while (done < size) {
-        const uint64_t at = offset + done;
-        const size_t index = at / clusterBytes;
-        if (index >= chain.size()) return kErrorFileCorrupt;
-        const uint32_t inCluster = static_cast<uint32_t>(at % clusterBytes);
-        const uint64_t first = layout_.ClusterSector(chain[index]) + inCluster / kSectorSize;
-        const uint32_t inSector = inCluster % kSectorSize;
-        const uint32_t left = size - done;
-        DWORD error;
-        if (inSector == 0 && left >= kSectorSize) {
-            const uint32_t count = std::min(left / kSectorSize, (clusterBytes - inCluster) / kSectorSize);
-            error = device_->Read(first, count, data + done);
-            done += count * kSectorSize;
-        } else {
-            const uint32_t n = std::min(left, kSectorSize - inSector);
-            error = device_->Read(first, 1, sector.data());
-            std::memcpy(data + done, &sector[inSector], n);
-            done += n;
-        }
+    return WalkData(node, offset, size, data != nullptr ? UINT32_MAX : 64, [&](const DataPiece& p) {
+        if (p.sectors != 0) return device_->Write(p.sector, p.sectors, data != nullptr ? data + p.done : zeros.data());
+        DWORD error = device_->Read(p.sector, 1, sector.data());
         if (error != ERROR_SUCCESS) return error;
-    }
-    return ERROR_SUCCESS;
+        if (data != nullptr) std::memcpy(&sector[p.inSector], data + p.done, p.bytes);
+        else std::memset(&sector[p.inSector], 0, p.bytes);
+        return device_->Write(p.sector, 1, sector.data());
+    });
+}
+
+DWORD FatMount::ReadData(const OpenNode& node, uint64_t offset, uint8_t* data, uint32_t size) {
+    std::array<uint8_t, kSectorSize> sector{};
+    return WalkData(node, offset, size, UINT32_MAX, [&](const DataPiece& p) {
+        if (p.sectors != 0) return device_->Read(p.sector, p.sectors, data + p.done);
+        const DWORD error = device_->Read(p.sector, 1, sector.data());
+        if (error == ERROR_SUCCESS) std::memcpy(data + p.done, &sector[p.inSector], p.bytes);
+        return error;
+    });
 }
 
 std::shared_ptr<OpenNode> FatMount::FindNode(uint32_t directory, uint32_t slot) {

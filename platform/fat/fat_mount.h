@@ -1,6 +1,7 @@
 // Internal: the state of a FAT volume shared by its path calls and its open files.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,20 @@ public:
     uint32_t Generation() const { return generation_; }
 
 private:
+    // A piece of a file's bytes on the device: `sectors` whole sectors, or (sectors 0) `bytes` bytes from
+    // `inSector` within one sector; `done` bytes of the walk came before it.
+    struct DataPiece {
+        uint64_t sector = 0;
+        uint32_t inSector = 0;
+        uint32_t sectors = 0;
+        uint32_t bytes = 0;
+        uint32_t done = 0;
+    };
+    using PieceFn = std::function<DWORD(const DataPiece&)>;
+    // Walks the bytes [offset, offset + size) of a file's chain piece by piece, whole-sector runs at most
+    // `maxRun` sectors long.
+    DWORD WalkData(const OpenNode& node, uint64_t offset, uint32_t size, uint32_t maxRun, const PieceFn& piece);
+
     std::shared_ptr<SectorDevice> device_;
     std::recursive_mutex lock_;
     bool mounted_ = false;
