@@ -1,6 +1,8 @@
 // Volume locks, dismounts after raw writes, and what a removed, changed, protected or full card answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "card_calls.h"
@@ -76,6 +78,60 @@ TEST_F(CardStateTest, RawWritesUnderAVolumeLockShowAfterTheDismount) {
     std::string content;
     EXPECT_EQ(ReadCardFile("E:\\NEW.TXT", &content), ERROR_SUCCESS);
     EXPECT_EQ(content, "new card");
+}
+
+// The system area the card formatter lays on a card of 16000 user sectors: a partition from sector 25,
+// 16-sector clusters, FAT12 with 3 sectors per FAT, a 512-entry root, data from sector 64.
+std::vector<uint8_t> FormatterSystemArea() {
+    std::vector<uint8_t> area(64 * 512, 0);
+    uint8_t* mbr = area.data();
+    const uint8_t entry[16] = {0, 0, 26, 0, 0x01, 1, 0xE0, 0xF9, 25, 0, 0, 0, 0x67, 0x3E, 0, 0};
+    std::copy(entry, entry + 16, mbr + 446);
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    uint8_t* boot = area.data() + 25 * 512;
+    const uint8_t head[] = {0xEB, 0x00, 0x90, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x00, 0x02, 16, 1, 0, 2,
+                            0x00, 0x02, 0x67, 0x3E, 0xF8, 3, 0, 32, 0, 2, 0, 25, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0x29,
+                            0x78, 0x56, 0x34, 0x12};
+    std::copy(std::begin(head), std::end(head), boot);
+    std::memcpy(boot + 43, "NO NAME    FAT12   ", 19);
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    for (int fat : {26, 29}) {
+        area[fat * 512] = 0xF8;
+        area[fat * 512 + 1] = 0xFF;
+        area[fat * 512 + 2] = 0xFF;
+    }
+    return area;
+}
+
+TEST_F(CardStateTest, CardFormattedByRawWritesIsReadAndWrittenAfterTheDismount) {
+    CardImage card(16, 8000);  // 16000 sectors holding another file system first
+    card.PutFile("/OLD.TXT", "old card");
+    auto reader = card.MapAs('E');
+    ASSERT_EQ(FindNames("E:\\*"), (std::vector<std::string>{"OLD.TXT"}));
+    const auto area = FormatterSystemArea();
+    for (uint32_t s = 0; s < 64; s += 16) {
+        ASSERT_EQ(reader->WriteSectors(s, 16, std::span<const uint8_t>(area.data() + s * 512, 16 * 512)),
+                  scsi::CardIo::Ok);
+    }
+    ASSERT_EQ(fat_test::SendVolumeControl('E', FSCTL_DISMOUNT_VOLUME), ERROR_SUCCESS);
+
+    EXPECT_TRUE(FindNames("E:\\*").empty());
+    ASSERT_TRUE(CreateDirectoryA("E:\\SD_AUDIO", nullptr));
+    ASSERT_EQ(WriteCardFile("E:\\SD_AUDIO\\SD_AUDIO.PLM", std::string(2560, 'p')), ERROR_SUCCESS);
+    DWORD perCluster = 0, perSector = 0, free = 0, total = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceA("E:\\", &perCluster, &perSector, &free, &total));
+    EXPECT_EQ(perCluster * perSector, 16u * 512);
+    EXPECT_EQ(total, (15975u - 39) / 16);
+    EXPECT_EQ(free, total - 2);
+
+    // mtools reads the partition the formatter made.
+    const std::string partition = card.Folder() + "/formatted.img";
+    fat_test::WriteWholeFile(partition, fat_test::ReadWholeFile(card.Path()).substr(25 * 512, 15975 * 512));
+    const auto copied = fat_test::RunTool({"mtype", "-i", partition, "::/SD_AUDIO/SD_AUDIO.PLM"});
+    EXPECT_EQ(copied.exitCode, 0) << copied.output;
+    EXPECT_EQ(copied.output, std::string(2560, 'p'));
 }
 
 TEST_F(CardStateTest, HandlesFailOnceTheCardIsRemovedChangedOrDismounted) {
