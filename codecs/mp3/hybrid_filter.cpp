@@ -1,7 +1,10 @@
 #include "codecs/mp3/hybrid_filter.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+#include "codecs/mp3/vector_lanes.h"
 
 namespace mp3 {
 namespace {
@@ -14,10 +17,36 @@ constexpr double kPi = std::numbers::pi;
 constexpr int kLongOutputs[18] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 18, 19, 20, 21, 22, 23, 24, 25, 26};
 constexpr int kShortOutputs[6] = {0, 1, 2, 6, 7, 8};
 
+constexpr int kColumns = HybridFilter::kLongColumns;
+
+// The 18 distinct outputs of the 36-point transform: input by input, so that the sums advance
+// together, each still in the order of the inputs.
+template <class Vec>
+[[gnu::always_inline]] inline void LongSums(const double in[18], const double (*cosines)[kColumns],
+                                            double half[kColumns])
+{
+    constexpr int kLanes = sizeof(Vec) / sizeof(double);
+    Vec acc[kColumns / kLanes] = {};
+    for (int k = 0; k < 18; ++k)
+        for (int v = 0; v < kColumns / kLanes; ++v) {
+            Vec c;
+            LoadLanes(cosines[k] + kLanes * v, &c);
+            acc[v] += in[k] * c;
+        }
+    std::memcpy(half, acc, sizeof acc);
+}
+
+// The long transform is the filter bank's largest cost; AVX halves its instructions where present.
+[[gnu::target("avx")]] void LongSumsAvx(const double in[18], const double (*cosines)[kColumns], double half[kColumns])
+{
+    LongSums<Quad>(in, cosines, half);
+}
+
 }  // namespace
 
 HybridFilter::HybridFilter()
 {
+    useAvx_ = HasAvx();
     for (int i = 0; i < 36; ++i)
         window_[0][i] = std::sin(kPi / 36.0 * (i + 0.5));
     for (int i = 0; i < 36; ++i) {
@@ -54,11 +83,11 @@ HybridFilter::HybridFilter()
 void HybridFilter::InverseMdct(const double in[18], int blockType, double out[36]) const
 {
     if (blockType != 2) {
-        // Input by input, so that the 18 sums advance together (each still in the order of k).
-        double half[18] = {};
-        for (int k = 0; k < 18; ++k)
-            for (int o = 0; o < 18; ++o)
-                half[o] += in[k] * longCos_[k][o];
+        double half[kColumns];
+        if (useAvx_)
+            LongSumsAvx(in, longCos_, half);
+        else
+            LongSums<Pair>(in, longCos_, half);
         double raw[36];
         for (int i = 0; i < 9; ++i) {
             raw[i] = half[i];

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "codecs/mp3/vector_lanes.h"
+
 namespace mp3 {
 namespace {
 
@@ -39,20 +41,6 @@ template <int N, class T>
     }
 }
 
-// Two doubles that the compiler keeps in one vector register; each lane is computed exactly as
-// the scalar expression would be.
-using Pair = double __attribute__((vector_size(16)));
-
-inline Pair LoadPair(const double* p)
-{
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Four doubles in one AVX register, for the processors that have them.
-using Quad = double __attribute__((vector_size(32)));
-
 // The window sums of one time slot: sum[j] = D[j] x row 0 [j] + D[j + 32] x row 1 [j] + ..., in the
 // order of the rows, with four vector registers of outputs at a time. Every lane computes exactly
 // what the scalar expression computes (no fused multiply-add), whatever the width of the vector.
@@ -68,8 +56,8 @@ template <class Vec>
             for (int k = 0; k < 4; ++k) {
                 Vec dv;
                 Vec rv;
-                std::memcpy(&dv, d + kLanes * k, sizeof dv);
-                std::memcpy(&rv, row + kLanes * k, sizeof rv);
+                LoadLanes(d + kLanes * k, &dv);
+                LoadLanes(row + kLanes * k, &rv);
                 acc[k] += dv * rv;
             }
         }
@@ -94,8 +82,7 @@ double MatrixingCoefficient(int i)
 PolyphaseSynthesis::PolyphaseSynthesis()
 {
     BuildSynthesisWindow(window_);
-    __builtin_cpu_init();
-    useAvx_ = __builtin_cpu_supports("avx");
+    useAvx_ = HasAvx();
     for (int level = 0, n = 32; n >= 2; ++level, n /= 2)
         for (int k = 0; k < n / 2; ++k)
             scale_[level][k] = MatrixingCoefficient((2 * k + 1) * 32 / n);
@@ -150,7 +137,7 @@ int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory
     for (int slot = 0; slot < kLinesPerSubband; slot += 2) {
         Pair s[32];
         for (int sb = 0; sb < 32; ++sb)
-            s[sb] = LoadPair(&samples[sb * kLinesPerSubband + slot]);
+            LoadLanes(&samples[sb * kLinesPerSubband + slot], &s[sb]);
         Pair x[32];
         Dct<32>(s, x, scale_);
         double lanes[64];

@@ -1,0 +1,33 @@
+// Vectors of doubles for the filter banks' hot loops. Every lane computes exactly what the scalar
+// expression computes (the build never fuses a multiply and an add), so a result does not depend on
+// the vector width nor on which of the two forms below runs.
+#pragma once
+
+#include <cstring>
+
+namespace mp3 {
+
+// Two doubles: every x86-64 processor has the registers for them.
+using Pair = double __attribute__((vector_size(16)));
+// Four doubles: AVX registers, used only where HasAvx() says so.
+using Quad = double __attribute__((vector_size(32)));
+
+// Loads the lanes from p (any alignment). An output parameter: a function without AVX may not
+// return a Quad by value.
+template <class Vec>
+[[gnu::always_inline]] inline void LoadLanes(const double* p, Vec* v)
+{
+    std::memcpy(v, p, sizeof *v);
+}
+
+// Whether the processor runs AVX instructions (checked once).
+inline bool HasAvx()
+{
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+}
+
+}  // namespace mp3
