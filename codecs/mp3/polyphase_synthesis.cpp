@@ -41,6 +41,24 @@ template <int N, class T>
     }
 }
 
+// The matrixing of as many consecutive time slots as Vec has lanes, from the subband samples of the
+// first (samples[sb * 18] is S[sb]): x[m * lanes + lane] is X[m] of slot `lane`.
+template <class Vec>
+[[gnu::always_inline]] inline void MatrixSlots(const double* samples, const double (*scale)[16], double* x)
+{
+    Vec s[32];
+    for (int sb = 0; sb < 32; ++sb)
+        LoadLanes(samples + sb * kLinesPerSubband, &s[sb]);
+    Vec out[32];
+    Dct<32>(s, out, scale);
+    std::memcpy(x, out, sizeof out);
+}
+
+[[gnu::target("avx")]] void MatrixSlotsAvx(const double* samples, const double (*scale)[16], double* x)
+{
+    MatrixSlots<Quad>(samples, scale, x);
+}
+
 // The window sums of one time slot: sum[j] = D[j] x row 0 [j] + D[j + 32] x row 1 [j] + ..., in the
 // order of the rows, with four vector registers of outputs at a time. Every lane computes exactly
 // what the scalar expression computes (no fused multiply-add), whatever the width of the vector.
@@ -88,25 +106,24 @@ PolyphaseSynthesis::PolyphaseSynthesis()
             scale_[level][k] = MatrixingCoefficient((2 * k + 1) * 32 / n);
 }
 
-// V[i] = X[i + 16] for i < 16, 0 at 16, -X[48 - i] up to 47, -X[i - 48] from 48; X[m] is lane
-// `lane` of x[m] (stride 1 for plain doubles, 2 for pairs).
-template <int Stride>
-inline void ExpandToV(const double* x, int lane, double* v)
+// V[i] = X[i + 16] for i < 16, 0 at 16, -X[48 - i] up to 47, -X[i - 48] from 48; X[m] is
+// x[m * lanes + lane] (lanes 1 for plain doubles, 2 or 4 for vectors).
+inline void ExpandToV(const double* x, int lanes, int lane, double* v)
 {
     for (int i = 0; i < 16; ++i)
-        v[i] = x[(i + 16) * Stride + lane];
+        v[i] = x[(i + 16) * lanes + lane];
     v[16] = 0.0;
     for (int i = 17; i < 48; ++i)
-        v[i] = -x[(48 - i) * Stride + lane];
+        v[i] = -x[(48 - i) * lanes + lane];
     for (int i = 48; i < 64; ++i)
-        v[i] = -x[(i - 48) * Stride + lane];
+        v[i] = -x[(i - 48) * lanes + lane];
 }
 
 void PolyphaseSynthesis::Matrix(const double s[32], double v[64]) const
 {
     double x[32];
     Dct<32>(s, x, scale_);
-    ExpandToV<1>(x, 0, v);
+    ExpandToV(x, 1, 0, v);
 }
 
 // The window sums of one time slot, written out as 16-bit samples.
@@ -130,24 +147,28 @@ int PolyphaseSynthesis::Window(const SynthesisHistory& h, int16_t* out, int stri
 
 int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory& h, int16_t* pcm, int stride) const
 {
-    static_assert(kLinesPerSubband % 2 == 0);
+    static_assert(kLinesPerSubband == 18);
     int clipped = 0;
-    // Two time slots per pass: their subband samples lie next to each other, so one pair holds
-    // S[k] of both and one transform serves the two slots.
-    for (int slot = 0; slot < kLinesPerSubband; slot += 2) {
-        Pair s[32];
-        for (int sb = 0; sb < 32; ++sb)
-            LoadLanes(&samples[sb * kLinesPerSubband + slot], &s[sb]);
-        Pair x[32];
-        Dct<32>(s, x, scale_);
-        double lanes[64];
-        std::memcpy(lanes, x, sizeof lanes);
-        for (int lane = 0; lane < 2; ++lane) {
+    // Consecutive time slots have their subband samples next to each other, so one vector holds
+    // S[k] of two or four slots and one transform serves them all: with AVX slots 0..15 four at
+    // a time, the rest two at a time.
+    int slot = 0;
+    while (slot < kLinesPerSubband) {
+        double x[32 * 4];
+        int count = 2;
+        if (useAvx_ && slot + 4 <= kLinesPerSubband) {
+            MatrixSlotsAvx(&samples[slot], scale_, x);
+            count = 4;
+        } else {
+            MatrixSlots<Pair>(&samples[slot], scale_, x);
+        }
+        for (int lane = 0; lane < count; ++lane) {
             h.offset = (h.offset - 64) & (kSynthesisHistory - 1);
             // offset is a multiple of 64, so these 64 values do not wrap around the history.
-            ExpandToV<2>(lanes, lane, h.v.data() + h.offset);
+            ExpandToV(x, count, lane, h.v.data() + h.offset);
             clipped += Window(h, pcm + 32 * (slot + lane) * stride, stride);
         }
+        slot += count;
     }
     return clipped;
 }
