@@ -11,7 +11,8 @@ class IEventManager;
 enum ContentSourceKind : int32_t { kSourceOwnFiles = 0, kSourceAudioCd = 1, kSourceCard = 2, kSourceDownloads = 3 };
 
 // A content plug-in: one object per opened source. Each plug-in exports a factory of the
-// `_CoCreateInstance` form as its ordinal 1.
+// `_CoCreateInstance` form as its ordinal 1; the card content plug-in's is found by its name,
+// "CZovShoalmark_CoCreateInstance".
 class IContentPlugIn : public IZovObject {
 public:
     virtual HRESULT Open(const char* path, IContentLibrary* library, int32_t param, int32_t cookie) = 0;
