@@ -1,5 +1,7 @@
 #include "codecs/mp3/polyphase_synthesis.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -89,6 +91,34 @@ template <class Vec>
     WindowSums<Quad>(window, rows, sum);
 }
 
+// ToPcm16 on the 32 sums of a time slot, two at a time; returns the clipped count.
+int ConvertToPcm(const double sum[32], int16_t* out, int stride)
+{
+    const __m128d scale = _mm_set1_pd(32768.0);
+    const __m128d top = _mm_set1_pd(32767.0);
+    const __m128d bottom = _mm_set1_pd(-32768.0);
+    const __m128d clipHigh = _mm_set1_pd(32767.5);
+    const __m128d clipLow = _mm_set1_pd(-32768.5);
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    const __m128d half = _mm_set1_pd(0.5);
+    __m128i clipped = _mm_setzero_si128();
+    alignas(16) int32_t samples[32];
+    for (int j = 0; j < 32; j += 2) {
+        const __m128d scaled = _mm_mul_pd(_mm_loadu_pd(sum + j), scale);
+        // A true comparison is all ones, that is -1 in a 64-bit lane.
+        const __m128d outside = _mm_or_pd(_mm_cmpge_pd(scaled, clipHigh), _mm_cmple_pd(scaled, clipLow));
+        clipped = _mm_sub_epi64(clipped, _mm_castpd_si128(outside));
+        __m128d rounded = _mm_add_pd(scaled, _mm_or_pd(_mm_and_pd(scaled, signBit), half));
+        rounded = _mm_max_pd(_mm_min_pd(rounded, top), bottom);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + j), _mm_cvttpd_epi32(rounded));
+    }
+    for (int j = 0; j < 32; ++j)
+        out[j * stride] = static_cast<int16_t>(samples[j]);
+    alignas(16) int64_t counts[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(counts), clipped);
+    return static_cast<int>(counts[0] + counts[1]);
+}
+
 }  // namespace
 
 double MatrixingCoefficient(int i)
@@ -139,10 +169,7 @@ int PolyphaseSynthesis::Window(const SynthesisHistory& h, int16_t* out, int stri
         WindowSumsAvx(window_, rows, sum);
     else
         WindowSums<Pair>(window_, rows, sum);
-    int clipped = 0;
-    for (int j = 0; j < 32; ++j)
-        out[j * stride] = ToPcm16(sum[j], &clipped);
-    return clipped;
+    return ConvertToPcm(sum, out, stride);
 }
 
 int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory& h, int16_t* pcm, int stride) const

@@ -2,6 +2,7 @@
 // and conversion to 16-bit samples with clipping.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -28,17 +29,14 @@ struct SynthesisHistory {
 inline int16_t ToPcm16(double sum, int* clipped)
 {
     const double scaled = sum * 32768.0;
-    if (scaled >= 32767.5) {
-        ++*clipped;
-        return 32767;
-    }
-    if (scaled < -32768.5) {
-        ++*clipped;
-        return -32768;
-    }
-    // Halves away from zero: add a half of the value's sign and truncate (no branch on the sign,
-    // which the processor could not predict).
-    return static_cast<int16_t>(static_cast<int>(scaled + std::copysign(0.5, scaled)));
+    // Only what rounds outside the 16-bit range counts (-32768.5 rounds to -32769).
+    *clipped += static_cast<int>(scaled >= 32767.5) | static_cast<int>(scaled <= -32768.5);
+    // Halves away from zero: add a half of the value's sign, clamp and truncate. No branch on the
+    // data, which the processor could not predict, and a form the compiler vectorises.
+    double rounded = scaled + std::copysign(0.5, scaled);
+    rounded = std::min(rounded, 32767.0);
+    rounded = std::max(rounded, -32768.0);
+    return static_cast<int16_t>(static_cast<int>(rounded));
 }
 
 class PolyphaseSynthesis {
