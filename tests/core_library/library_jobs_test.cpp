@@ -154,7 +154,8 @@ protected:
     }
     void TearDown() override
     {
-        library_->CloseImport();
+        if (library_ != nullptr)
+            library_->CloseImport();
         zov::JobMakers() = {};
         LibraryTest::TearDown();
     }
@@ -266,6 +267,14 @@ TEST_F(LibraryJobsTest, EndingAnImportRunsTheRightStepsAndEndingNothingIsHarmles
     ASSERT_EQ(Import(mp3, 1), S_OK);
     library_->CloseImport();
     EXPECT_EQ(log_->calls, (std::vector<std::string>{"finish", "delete"}));
+}
+
+TEST_F(LibraryJobsTest, ReleasingTheLibraryEndsAJobStillHeld)
+{
+    ASSERT_EQ(Import(Write("a.mp3", std::string(16, '\xff')), 0), S_OK);
+    library_->Release();
+    library_ = nullptr;
+    EXPECT_EQ(log_->calls, (std::vector<std::string>{"stop", "finish", "delete"}));
 }
 
 TEST_F(LibraryJobsTest, BusyPlayerOrHeldJobRefusesANewJob)
