@@ -31,3 +31,24 @@ void SetMapText(TextMap& map, const char* tag, const char* value);
 HRESULT GetMapText(const TextMap& map, const char* tag, BSTR* out);
 
 }  // namespace zov
+
+namespace zov {
+
+// The field = the text (null reads as empty); 0.
+inline HRESULT SetField(std::string& field, const char* text)
+{
+    field = TextOrEmpty(text);
+    return S_OK;
+}
+
+// *out = value; E_POINTER without an out argument.
+template <class T>
+HRESULT Answer(T* out, T value)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+}  // namespace zov

@@ -28,8 +28,9 @@ std::string TrackText(ITrack* track, Getter getter)
 // Equal lengths and equal characters ignoring letter case.
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           (a.empty() || CompareNoCase(std::string(a).c_str(), std::string(b).c_str(), static_cast<int>(a.size())) == 0);
+    if (a.size() != b.size())
+        return false;
+    return a.empty() || CompareNoCase(std::string(a).c_str(), std::string(b).c_str(), static_cast<int>(a.size())) == 0;
 }
 
 // Equal after upper-casing both, a backslash counting as a forward slash.

@@ -30,12 +30,6 @@ HRESULT CZovTitle::Init(IContentLibrary* library, int32_t kind, int32_t readOnly
     return S_OK;
 }
 
-HRESULT CZovTitle::SetText(std::string& field, const char* text)
-{
-    field = TextOrEmpty(text);
-    return S_OK;
-}
-
 HRESULT CZovTitle::SetIn(TextMap& map, const char* tag, const char* value)
 {
     SetMapText(map, tag, value);
@@ -50,10 +44,7 @@ HRESULT CZovTitle::SetSourceCookie(int32_t cookie)
 
 HRESULT CZovTitle::GetSourceCookie(int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = sourceCookie_;
-    return S_OK;
+    return Answer<int32_t>(out, sourceCookie_);
 }
 
 HRESULT CZovTitle::AddTrack(ITrack* track)
@@ -66,10 +57,7 @@ HRESULT CZovTitle::AddTrack(ITrack* track)
 
 HRESULT CZovTitle::GetTrackCount(int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = static_cast<int32_t>(orders_.List().size());
-    return S_OK;
+    return Answer<int32_t>(out, static_cast<int32_t>(orders_.List().size()));
 }
 
 ITrack* CZovTitle::ActiveTrackAt(int32_t position) const
@@ -82,10 +70,7 @@ ITrack* CZovTitle::ActiveTrackAt(int32_t position) const
 
 HRESULT CZovTitle::GetTrackAt(int32_t position, ITrack** out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = ActiveTrackAt(position);
-    return S_OK;
+    return Answer<ITrack*>(out, ActiveTrackAt(position));
 }
 
 HRESULT CZovTitle::RemoveAllTracks()
@@ -118,10 +103,7 @@ HRESULT CZovTitle::SetStopPosition(int32_t position)
 
 HRESULT CZovTitle::GetCurrentTrack(ITrack** out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = orders_.current ? ActiveTrackAt(static_cast<int32_t>(*orders_.current) + 1) : nullptr;
-    return S_OK;
+    return Answer<ITrack*>(out, orders_.current ? ActiveTrackAt(static_cast<int32_t>(*orders_.current) + 1) : nullptr);
 }
 
 HRESULT CZovTitle::GetCurrentPosition(int32_t* out)
@@ -153,26 +135,17 @@ HRESULT CZovTitle::CreateTrackEnumerator(IEnumTracks** out)
 
 HRESULT CZovTitle::GetPlayMode(int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = playMode_;
-    return S_OK;
+    return Answer<int32_t>(out, playMode_);
 }
 
 HRESULT CZovTitle::IsKind1(int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = kind_ == 1 ? 1 : 0;
-    return S_OK;
+    return Answer<int32_t>(out, kind_ == 1 ? 1 : 0);
 }
 
 HRESULT CZovTitle::IsOnCard(int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = kind_ == 2 || kind_ == 3 ? 1 : 0;
-    return S_OK;
+    return Answer<int32_t>(out, kind_ == 2 || kind_ == 3 ? 1 : 0);
 }
 
 HRESULT CZovTitle::AddLinkedTrack(ITrack* track)
@@ -186,10 +159,7 @@ HRESULT CZovTitle::AddLinkedTrack(ITrack* track)
 
 HRESULT CZovTitle::IsWritable(int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = writable_;
-    return S_OK;
+    return Answer<int32_t>(out, writable_);
 }
 
 HRESULT CZovTitle::SetWritable(int32_t writable)
@@ -200,10 +170,7 @@ HRESULT CZovTitle::SetWritable(int32_t writable)
 
 HRESULT CZovTitle::GetKind(int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = kind_;
-    return S_OK;
+    return Answer<int32_t>(out, kind_);
 }
 
 HRESULT CZovTitle::CreateMetadataEnumerator(IEnumMetadata** out)

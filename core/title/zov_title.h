@@ -25,11 +25,11 @@ public:
     HRESULT GetRomanizedName(BSTR* out) override { return GetRomanizedMetadata("NAME", out); }
     HRESULT SetRomanizedArtist(const char* text) override { return SetRomanizedMetadata("ARTIST", text); }
     HRESULT GetRomanizedArtist(BSTR* out) override { return GetRomanizedMetadata("ARTIST", out); }
-    HRESULT SetUpc(const char* text) override { return SetText(upc_, text); }
+    HRESULT SetUpc(const char* text) override { return SetField(upc_, text); }
     HRESULT GetUpc(BSTR* out) override { return TextToBstr(upc_, out); }
-    HRESULT SetPackagePath(const char* text) override { return SetText(packagePath_, text); }
+    HRESULT SetPackagePath(const char* text) override { return SetField(packagePath_, text); }
     HRESULT GetPackagePath(BSTR* out) override { return TextToBstr(packagePath_, out); }
-    HRESULT SetCreationDate(const char* text) override { return SetText(creationDate_, text); }
+    HRESULT SetCreationDate(const char* text) override { return SetField(creationDate_, text); }
     HRESULT GetCreationDate(BSTR* out) override { return TextToBstr(creationDate_, out); }
     HRESULT SetSourceCookie(int32_t cookie) override;
     HRESULT GetSourceCookie(int32_t* out) override;
@@ -116,7 +116,6 @@ public:
 private:
     ~CZovTitle() override;
 
-    static HRESULT SetText(std::string& field, const char* text);
     static HRESULT SetIn(TextMap& map, const char* tag, const char* value);
     // The track at a 1-based place of the active order, or null.
     ITrack* ActiveTrackAt(int32_t position) const;

@@ -21,18 +21,12 @@ HRESULT CZovMarker::GetName(BSTR* out)
 
 HRESULT CZovMarker::GetTime(int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = time_;
-    return S_OK;
+    return Answer<int32_t>(out, time_);
 }
 
 HRESULT CZovMarker::GetAddress(int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = address_;
-    return S_OK;
+    return Answer<int32_t>(out, address_);
 }
 
 }  // namespace zov

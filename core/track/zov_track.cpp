@@ -44,16 +44,7 @@ HRESULT CZovTrack::Append(std::vector<Item*>& list, Item* item)
 
 HRESULT CZovTrack::Count(size_t size, int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = static_cast<int32_t>(size);
-    return S_OK;
-}
-
-HRESULT CZovTrack::SetText(std::string& field, const char* text)
-{
-    field = TextOrEmpty(text);
-    return S_OK;
+    return Answer<int32_t>(out, static_cast<int32_t>(size));
 }
 
 HRESULT CZovTrack::SetIn(TextMap& map, const char* tag, const char* value)
@@ -86,10 +77,7 @@ HRESULT CZovTrack::SetDuration(int32_t ms)
 
 HRESULT CZovTrack::GetDuration(int32_t* out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = duration_;
-    return S_OK;
+    return Answer<int32_t>(out, duration_);
 }
 
 HRESULT CZovTrack::AddUrl(const char* href, const char* label)

@@ -24,16 +24,16 @@ public:
     HRESULT GetMarker(int32_t index, IMarker** out) override;
     HRESULT GetMarkerCount(int32_t* out) override { return Count(markers_.size(), out); }
 
-    HRESULT SetTitleKey(const char* text) override { return SetText(titleKey_, text); }
-    HRESULT SetAudioCel(const char* text) override { return SetText(audioCel_, text); }
-    HRESULT SetTsmCel(const char* text) override { return SetText(tsmCel_, text); }
-    HRESULT SetThumbnailCel(const char* text) override { return SetText(thumbnailCel_, text); }
+    HRESULT SetTitleKey(const char* text) override { return SetField(titleKey_, text); }
+    HRESULT SetAudioCel(const char* text) override { return SetField(audioCel_, text); }
+    HRESULT SetTsmCel(const char* text) override { return SetField(tsmCel_, text); }
+    HRESULT SetThumbnailCel(const char* text) override { return SetField(thumbnailCel_, text); }
     HRESULT SetName(const char* text) override { return SetMetadata("NAME", text); }
     HRESULT SetArtist(const char* text) override { return SetMetadata("ARTIST", text); }
     HRESULT SetDuration(int32_t ms) override;
-    HRESULT SetIsrc(const char* text) override { return SetText(isrc_, text); }
-    HRESULT SetPackagePath(const char* text) override { return SetText(packagePath_, text); }
-    HRESULT SetId(const char* text) override { return SetText(id_, text); }
+    HRESULT SetIsrc(const char* text) override { return SetField(isrc_, text); }
+    HRESULT SetPackagePath(const char* text) override { return SetField(packagePath_, text); }
+    HRESULT SetId(const char* text) override { return SetField(id_, text); }
     HRESULT GetTitleKey(BSTR* out) override { return TextToBstr(titleKey_, out); }
     HRESULT GetAudioCel(BSTR* out) override { return TextToBstr(audioCel_, out); }
     HRESULT GetTsmCel(BSTR* out) override { return TextToBstr(tsmCel_, out); }
@@ -144,7 +144,6 @@ private:
     template <class Item>
     static HRESULT Append(std::vector<Item*>& list, Item* item);
     static HRESULT Count(size_t size, int32_t* out);
-    static HRESULT SetText(std::string& field, const char* text);
     static HRESULT SetIn(TextMap& map, const char* tag, const char* value);
 
     // The stream operation registered under the audio reference, or null; no reference is taken.
