@@ -46,30 +46,21 @@ HuffmanLookup::HuffmanLookup(const uint16_t* codes, const uint8_t* lengths, int 
     }
 }
 
-int HuffmanLookup::Decode(codecs::BitReader& br) const
-{
-    uint32_t e = entries_[br.Peek(kRootBits)];
-    if (e & kLeaf) {
-        br.Skip((e >> 8) & 0xFF);
-        return static_cast<int>(e & 0xFF);
-    }
-    if (e == 0) {
-        br.Skip(kRootBits);
-        return -1;
-    }
-    const int bits = static_cast<int>(e >> 24);
-    const uint32_t both = br.Peek(kRootBits + bits);
-    const uint32_t sub = entries_[(e & 0xFFFFFF) + (both & ((1u << bits) - 1))];
-    if (!(sub & kLeaf)) {
-        br.Skip(kRootBits + bits);
-        return -1;
-    }
-    br.Skip((sub >> 8) & 0xFF);
-    return static_cast<int>(sub & 0xFF);
-}
-
 HuffmanDecoder::HuffmanDecoder()
 {
+    for (int symbol = 0; symbol < 16; ++symbol) {
+        for (int signs = 0; signs < 16; ++signs) {
+            QuadValues& entry = quadValues_[symbol << 4 | signs];
+            unsigned used = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int value = (symbol >> (3 - k)) & 1;
+                const int negative = value & ((signs >> (3 - used)) & 1);
+                used += static_cast<unsigned>(value);
+                entry.v[k] = static_cast<int8_t>(value - 2 * negative);
+            }
+            entry.used = static_cast<uint8_t>(used);
+        }
+    }
     for (int n = 0; n < kHuffmanTableCount; ++n) {
         const HuffmanPairCode& t = PairCodeTable(n);
         if (t.size > 0)
@@ -161,19 +152,12 @@ int HuffmanDecoder::DecodeGranule(codecs::BitReader& br, const GranuleChannelInf
             log.Emit(DiagnosticStream::kOut, "Illegal Huffman code in data.\n");
             symbol = 0;
         }
-        // One sign bit follows for each nonzero value, in order: take them from one peek.
-        const uint32_t signs = br.Peek(4);
-        unsigned used = 0;
-        int v[4];
-        for (int k = 0; k < 4; ++k) {
-            const int value = (symbol >> (3 - k)) & 1;
-            const int negative = value & static_cast<int>((signs >> (3 - used)) & 1);
-            used += static_cast<unsigned>(value);
-            v[k] = value - 2 * negative;
-        }
-        br.Skip(used);
+        // One sign bit follows for each nonzero value, in order: the next four bits and the
+        // symbol select the four signed values and the number of sign bits they use.
+        const QuadValues& values = quadValues_[symbol << 4 | static_cast<int>(br.Peek(4))];
+        br.Skip(values.used);
         for (int k = 0; k < 4 && i + k < kLinesPerGranule; ++k)
-            q[i + k] = v[k];
+            q[i + k] = values.v[k];
         lastQuad = i;
         i += 4;
     }

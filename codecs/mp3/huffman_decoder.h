@@ -41,8 +41,38 @@ public:
                       uint64_t part2Start, QuantisedLines& q, const Diagnostics& log) const;
 
 private:
+    // The count1 values of one quadruple symbol (4 bits) and the 4 bits after its code.
+    struct QuadValues {
+        int8_t v[4];
+        uint8_t used;  // sign bits taken
+    };
+
     HuffmanLookup pairs_[kHuffmanTableCount];
     HuffmanLookup quads_[2];
+    QuadValues quadValues_[256] = {};
 };
+
+// Inline: it runs once per pair or quadruple of values.
+inline int HuffmanLookup::Decode(codecs::BitReader& br) const
+{
+    uint32_t e = entries_[br.Peek(kRootBits)];
+    if (e & kLeaf) {
+        br.Skip((e >> 8) & 0xFF);
+        return static_cast<int>(e & 0xFF);
+    }
+    if (e == 0) {
+        br.Skip(kRootBits);
+        return -1;
+    }
+    const int bits = static_cast<int>(e >> 24);
+    const uint32_t both = br.Peek(kRootBits + bits);
+    const uint32_t sub = entries_[(e & 0xFFFFFF) + (both & ((1u << bits) - 1))];
+    if (!(sub & kLeaf)) {
+        br.Skip(kRootBits + bits);
+        return -1;
+    }
+    br.Skip((sub >> 8) & 0xFF);
+    return static_cast<int>(sub & 0xFF);
+}
 
 }  // namespace mp3
