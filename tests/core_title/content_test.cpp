@@ -202,6 +202,23 @@ TEST_F(PackageTest, ContentSizeIsTheAudioBlockSize)
     }
 }
 
+TEST_F(PackageTest, TitleFindsAPackTrackByItsPackageFilePath)
+{
+    Ref<ITitle> title = MakeTitle();
+    title->Init(&library, 0, 0, nullptr);
+    Ref<ITrack> unresolved = MakeTrack();
+    unresolved->SetAudioCel(kUnregisteredRef);  // resolves to no path: never a match
+    Ref<ITrack> packed = MakeTrack();
+    packed->SetAudioCel(kPackRef);
+    title->AddTrack(unresolved.get());
+    title->AddTrack(packed.get());
+    ITrack* found = nullptr;
+    EXPECT_EQ(title->FindTrackByPath(package.string().c_str(), &found), S_OK);
+    EXPECT_EQ(found, packed.get());
+    title->FindTrackByPath((package.string() + ".old").c_str(), &found);
+    EXPECT_EQ(found, nullptr);
+}
+
 TEST(CardClusters, SizesRoundUpToWholeClustersWithoutWrapping)
 {
     struct Case {
