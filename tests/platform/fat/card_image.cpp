@@ -12,7 +12,9 @@
 #include <stdexcept>
 
 #include "little_endian.h"
+#include "platform/drives/drives.h"
 #include "platform/fat/card_drive.h"
+#include "platform/scsi/scsi_devices.h"
 
 namespace fat_test {
 
@@ -44,6 +46,11 @@ ToolResult RunTool(const std::vector<std::string>& argv) {
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+void ResetDrives() {
+    platform::drives::ClearDrives();
+    scsi::DetachDisk('E');
 }
 
 std::string ReadWholeFile(const std::string& hostPath) {

@@ -54,6 +54,9 @@ private:
     uint32_t offset_;
 };
 
+// Empties the drive table and detaches E:, before and after each test.
+void ResetDrives();
+
 std::string ReadWholeFile(const std::string& hostPath);
 void WriteWholeFile(const std::string& hostPath, const std::string& content);
 

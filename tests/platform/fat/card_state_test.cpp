@@ -8,7 +8,6 @@
 #include "card_calls.h"
 #include "card_image.h"
 #include "platform/fat/fat_layout.h"
-#include "platform/scsi/scsi_devices.h"
 #include "platform/win32.h"
 
 namespace {
@@ -20,11 +19,8 @@ using fat_test::WriteCardFile;
 
 class CardStateTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::drives::ClearDrives(); }
-    void TearDown() override {
-        platform::drives::ClearDrives();
-        scsi::DetachDisk('E');
-    }
+    void SetUp() override { fat_test::ResetDrives(); }
+    void TearDown() override { fat_test::ResetDrives(); }
 };
 
 HANDLE OpenForRead(const char* path) {

@@ -7,7 +7,6 @@
 #include "card_image.h"
 #include "platform/fat/card_drive.h"
 #include "platform/fat/fat_layout.h"
-#include "platform/scsi/scsi_devices.h"
 #include "platform/win32.h"
 
 namespace {
@@ -35,11 +34,8 @@ std::string Pattern(size_t size, unsigned seed) {
 
 class CardVolumeTest : public ::testing::TestWithParam<Format> {
 protected:
-    void SetUp() override { platform::drives::ClearDrives(); }
-    void TearDown() override {
-        platform::drives::ClearDrives();
-        scsi::DetachDisk('E');
-    }
+    void SetUp() override { fat_test::ResetDrives(); }
+    void TearDown() override { fat_test::ResetDrives(); }
     std::unique_ptr<CardImage> MakeImage(const std::string& label = {}) {
         return std::make_unique<CardImage>(GetParam().fatBits, GetParam().kilobytes, label, GetParam().partitionOffset);
     }

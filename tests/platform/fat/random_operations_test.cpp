@@ -9,7 +9,6 @@
 
 #include "card_calls.h"
 #include "card_image.h"
-#include "platform/scsi/scsi_devices.h"
 #include "platform/win32.h"
 
 namespace {
@@ -211,11 +210,8 @@ private:
 
 class RandomOperationsTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { platform::drives::ClearDrives(); }
-    void TearDown() override {
-        platform::drives::ClearDrives();
-        scsi::DetachDisk('E');
-    }
+    void SetUp() override { fat_test::ResetDrives(); }
+    void TearDown() override { fat_test::ResetDrives(); }
 };
 
 TEST_P(RandomOperationsTest, LeaveAConsistentCardThatMtoolsReadsAsTheModel) {
