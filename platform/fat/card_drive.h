@@ -2,7 +2,8 @@
 // simulated reader, read and written through the reader's sector API.
 //
 // In the settings file, "E: card /path/card.img" opens a reader on the image and serves its file system
-// on E:. From code, MapCardDrive also attaches the reader to the letter, so that "\\.\E:" reaches it.
+// on E:; the reader is attached to E: when "\\.\E:" is first opened. From code, MapCardDrive maps the
+// letter and attaches the reader at once.
 #pragma once
 
 #include <memory>

@@ -8,6 +8,7 @@
 #include "card_calls.h"
 #include "card_image.h"
 #include "platform/fat/fat_layout.h"
+#include "platform/scsi/scsi_devices.h"
 #include "platform/win32.h"
 
 namespace {
@@ -211,6 +212,28 @@ TEST_F(CardStateTest, FullCardRefusesTheWriteThatDoesNotFitAndStaysConsistent) {
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
     EXPECT_EQ(card.GetFile("/FITS.BIN"), fits);
     EXPECT_EQ(card.Tree(), (std::vector<std::string>{"::/BIG.BIN", "::/FITS.BIN"}));  // BIG.BIN stays empty
+}
+
+TEST_F(CardStateTest, SettingsLineServesTheCardAndAttachesItsReaderAtTheFirstVolumeOpen) {
+    CardImage card(12, 1024);
+    card.PutFile("/A.TXT", "from settings");
+    const std::string settings = card.Folder() + "/drives.conf";
+    fat_test::WriteWholeFile(settings, "E: card " + card.Path() + "\n");
+    ASSERT_TRUE(platform::drives::LoadDriveTable(settings));
+    std::string content;
+    EXPECT_EQ(ReadCardFile("E:\\A.TXT", &content), ERROR_SUCCESS);
+    EXPECT_EQ(content, "from settings");
+    EXPECT_EQ(scsi::AttachedTarget('E'), nullptr);
+
+    HANDLE volume = CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(volume, INVALID_HANDLE_VALUE);
+    ASSERT_NE(scsi::AttachedTarget('E'), nullptr);
+    EXPECT_TRUE(scsi::IsCardReader(*scsi::AttachedTarget('E')));
+    EXPECT_EQ(Control(volume, FSCTL_LOCK_VOLUME), ERROR_SUCCESS);  // control codes still reach the volume
+    EXPECT_EQ(OpenForRead("E:\\A.TXT"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Control(volume, FSCTL_UNLOCK_VOLUME), ERROR_SUCCESS);
+    CloseHandle(volume);
 }
 
 TEST_F(CardStateTest, UnformattedCardIsAnUnrecognisedVolume) {
