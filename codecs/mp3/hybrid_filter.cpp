@@ -26,9 +26,11 @@ template <class Vec>
                                             double half[kColumns])
 {
     constexpr int kLanes = sizeof(Vec) / sizeof(double);
-    Vec acc[kColumns / kLanes] = {};
+    constexpr int kVectors = (18 + kLanes - 1) / kLanes;
+    static_assert(kVectors * kLanes <= kColumns);
+    Vec acc[kVectors] = {};
     for (int k = 0; k < 18; ++k)
-        for (int v = 0; v < kColumns / kLanes; ++v) {
+        for (int v = 0; v < kVectors; ++v) {
             Vec c;
             LoadLanes(cosines[k] + kLanes * v, &c);
             acc[v] += in[k] * c;
@@ -36,17 +38,24 @@ template <class Vec>
     std::memcpy(half, acc, sizeof acc);
 }
 
-// The long transform is the filter bank's largest cost; AVX halves its instructions where present.
+// The long transform is the filter bank's largest cost; wider vectors cut its instructions where
+// the processor has them.
 [[gnu::target("avx")]] void LongSumsAvx(const double in[18], const double (*cosines)[kColumns], double half[kColumns])
 {
     LongSums<Quad>(in, cosines, half);
+}
+
+[[gnu::target("avx512f")]] void LongSumsAvx512(const double in[18], const double (*cosines)[kColumns],
+                                              double half[kColumns])
+{
+    LongSums<Octet>(in, cosines, half);
 }
 
 }  // namespace
 
 HybridFilter::HybridFilter()
 {
-    useAvx_ = HasAvx();
+    lanes_ = WidestLanes();
     for (int i = 0; i < 36; ++i)
         window_[0][i] = std::sin(kPi / 36.0 * (i + 0.5));
     for (int i = 0; i < 36; ++i) {
@@ -84,7 +93,9 @@ void HybridFilter::InverseMdct(const double in[18], int blockType, double out[36
 {
     if (blockType != 2) {
         double half[kColumns];
-        if (useAvx_)
+        if (lanes_ == 8)
+            LongSumsAvx512(in, longCos_, half);
+        else if (lanes_ == 4)
             LongSumsAvx(in, longCos_, half);
         else
             LongSums<Pair>(in, longCos_, half);

@@ -11,7 +11,7 @@ using OverlapMemory = std::array<std::array<double, kLinesPerSubband>, kSubbands
 
 class HybridFilter {
 public:
-    static constexpr int kLongColumns = 20;
+    static constexpr int kLongColumns = 24;
 
     HybridFilter();
 
@@ -23,11 +23,11 @@ public:
 
 private:
     double window_[4][36];     // block types 0 (normal), 1 (start), 2 (short, first 12), 3 (stop)
-    // [input][output]: outputs 0..8 and 18..26 of the 36-point transform, then two zero columns so
-    // that a row fills whole vectors of two or four lanes.
+    // [input][output]: outputs 0..8 and 18..26 of the 36-point transform, then zero columns so that
+    // a row fills whole vectors of two, four or eight lanes.
     double longCos_[18][kLongColumns] = {};
     double shortCos_[6][6];    // [input][output]: outputs 0..2 and 6..8 of the 12-point transform
-    bool useAvx_ = false;
+    int lanes_ = 2;  // the widest vectors the processor runs
 };
 
 }  // namespace mp3

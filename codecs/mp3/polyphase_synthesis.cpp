@@ -61,6 +61,11 @@ template <class Vec>
     MatrixSlots<Quad>(samples, scale, x);
 }
 
+[[gnu::target("avx512f")]] void MatrixSlotsAvx512(const double* samples, const double (*scale)[16], double* x)
+{
+    MatrixSlots<Octet>(samples, scale, x);
+}
+
 // The window sums of one time slot: sum[j] = D[j] x row 0 [j] + D[j + 32] x row 1 [j] + ..., in the
 // order of the rows, with four vector registers of outputs at a time. Every lane computes exactly
 // what the scalar expression computes (no fused multiply-add), whatever the width of the vector.
@@ -85,10 +90,16 @@ template <class Vec>
     }
 }
 
-// The windowing takes most of the synthesis time; AVX halves its instructions where it is present.
+// The windowing takes most of the synthesis time; wider vectors cut its instructions where the
+// processor has them.
 [[gnu::target("avx")]] void WindowSumsAvx(const double* window, const double* const rows[16], double sum[32])
 {
     WindowSums<Quad>(window, rows, sum);
+}
+
+[[gnu::target("avx512f")]] void WindowSumsAvx512(const double* window, const double* const rows[16], double sum[32])
+{
+    WindowSums<Octet>(window, rows, sum);
 }
 
 // ToPcm16 on the 32 sums of a time slot, two at a time; returns the clipped count.
@@ -130,7 +141,7 @@ double MatrixingCoefficient(int i)
 PolyphaseSynthesis::PolyphaseSynthesis()
 {
     BuildSynthesisWindow(window_);
-    useAvx_ = HasAvx();
+    lanes_ = WidestLanes();
     for (int level = 0, n = 32; n >= 2; ++level, n /= 2)
         for (int k = 0; k < n / 2; ++k)
             scale_[level][k] = MatrixingCoefficient((2 * k + 1) * 32 / n);
@@ -165,7 +176,9 @@ int PolyphaseSynthesis::Window(const SynthesisHistory& h, int16_t* out, int stri
     for (int i = 0; i < 16; ++i)
         rows[i] = h.v.data() + ((h.offset + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1));
     double sum[32];
-    if (useAvx_)
+    if (lanes_ == 8)
+        WindowSumsAvx512(window_, rows, sum);
+    else if (lanes_ == 4)
         WindowSumsAvx(window_, rows, sum);
     else
         WindowSums<Pair>(window_, rows, sum);
@@ -177,13 +190,16 @@ int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory
     static_assert(kLinesPerSubband == 18);
     int clipped = 0;
     // Consecutive time slots have their subband samples next to each other, so one vector holds
-    // S[k] of two or four slots and one transform serves them all: with AVX slots 0..15 four at
-    // a time, the rest two at a time.
+    // S[k] of two, four or eight slots and one transform serves them all: slots 0..15 as many
+    // at a time as the processor's vectors hold, the rest two at a time.
     int slot = 0;
     while (slot < kLinesPerSubband) {
-        double x[32 * 4];
+        double x[32 * 8];
         int count = 2;
-        if (useAvx_ && slot + 4 <= kLinesPerSubband) {
+        if (lanes_ == 8 && slot + 8 <= kLinesPerSubband) {
+            MatrixSlotsAvx512(&samples[slot], scale_, x);
+            count = 8;
+        } else if (lanes_ == 4 && slot + 4 <= kLinesPerSubband) {
             MatrixSlotsAvx(&samples[slot], scale_, x);
             count = 4;
         } else {

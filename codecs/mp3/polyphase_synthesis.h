@@ -55,7 +55,7 @@ private:
 
     double window_[kSynthesisWindowSize];
     double scale_[5][16] = {};  // the c[i] that each size of the fast transform uses, in order
-    bool useAvx_ = false;
+    int lanes_ = 2;  // the widest vectors the processor runs
 };
 
 }  // namespace mp3

@@ -11,6 +11,8 @@ namespace mp3 {
 using Pair = double __attribute__((vector_size(16)));
 // Four doubles: AVX registers, used only where HasAvx() says so.
 using Quad = double __attribute__((vector_size(32)));
+// Eight doubles: AVX-512 registers, used only where HasAvx512() says so.
+using Octet = double __attribute__((vector_size(64)));
 
 // Loads the lanes from p (any alignment). An output parameter: a function without AVX may not
 // return a Quad by value.
@@ -20,7 +22,7 @@ template <class Vec>
     std::memcpy(v, p, sizeof *v);
 }
 
-// Whether the processor runs AVX instructions (checked once).
+// Whether the processor runs AVX, and AVX-512 (foundation), instructions (checked once).
 inline bool HasAvx()
 {
     static const bool avx = [] {
@@ -29,5 +31,17 @@ inline bool HasAvx()
     }();
     return avx;
 }
+
+inline bool HasAvx512()
+{
+    static const bool avx512 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return avx512;
+}
+
+// The widest of the vectors above that the processor runs, in lanes (2, 4 or 8).
+inline int WidestLanes() { return HasAvx512() ? 8 : HasAvx() ? 4 : 2; }
 
 }  // namespace mp3
