@@ -47,13 +47,13 @@ public:
         if (n < 0)
             return platform::ErrorFromErrno(errno);
         int device = TakeDescriptor(msg);
-        if (n == 0)
-            return ERROR_BROKEN_PIPE;
         if (device >= 0 && n >= 4) {
             le::Store32(bytes, HandOver(device));
         } else if (device >= 0) {
-            ::close(device);
+            ::close(device);   // a descriptor without its word is no answer
         }
+        if (n == 0)
+            return ERROR_BROKEN_PIPE;
         DWORD count = std::min<DWORD>(size, DWORD(n));
         std::memcpy(buffer, bytes, count);
         *done = count;
