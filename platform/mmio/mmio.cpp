@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "little_endian.h"
 #include "platform/files/open_file.h"
 #include "platform/files/files.h"
 
@@ -51,19 +52,14 @@ std::shared_ptr<RiffSource> SourceOf(HMMIO mmio) {
     return platform::kernel::LookupHandleAs<RiffSource>(reinterpret_cast<HANDLE>(mmio));
 }
 
-uint32_t Le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Reads the chunk header at the position into `chunk` (and the form type of RIFF/LIST chunks).
 bool ReadChunkHeader(RiffSource& source, MMCKINFO* chunk) {
     unsigned char header[8];
     size_t got = 0;
     const uint64_t start = source.position_;
     if (!source.Read(header, 8, &got) || got != 8) return false;
-    chunk->ckid = Le32(header);
-    chunk->cksize = Le32(header + 4);
+    chunk->ckid = le::Load32(header);
+    chunk->cksize = le::Load32(header + 4);
     chunk->fccType = 0;
     chunk->dwFlags = 0;
     if (start + 8 > 0xFFFFFFFFull) return false;  // offsets are 32-bit in MMCKINFO
@@ -71,7 +67,7 @@ bool ReadChunkHeader(RiffSource& source, MMCKINFO* chunk) {
     if (chunk->ckid == FOURCC_RIFF || chunk->ckid == FOURCC_LIST) {
         unsigned char type[4];
         if (!source.Read(type, 4, &got) || got != 4) return false;
-        chunk->fccType = Le32(type);
+        chunk->fccType = le::Load32(type);
     }
     return true;
 }
