@@ -9,11 +9,17 @@ namespace {
 
 struct RequantTables {
     std::array<double, kPow43Size> pow43;
+    // sign(q) |q|^(4/3) at q + kPow43Size - 1: one load per line, no sign handling. Quantised
+    // values are small almost always, so the lines touch only the middle of the table.
+    std::array<double, 2 * kPow43Size - 1> signedPow43;
     std::array<double, 64> powHalf;
     RequantTables()
     {
-        for (int i = 0; i < kPow43Size; ++i)
+        for (int i = 0; i < kPow43Size; ++i) {
             pow43[i] = std::pow(double(i), 4.0 / 3.0);
+            signedPow43[kPow43Size - 1 - i] = -pow43[i];
+            signedPow43[kPow43Size - 1 + i] = pow43[i];  // last, so that 0 stays +0
+        }
         for (int i = 0; i < 64; ++i)
             powHalf[i] = std::pow(2.0, -0.5 * i);
     }
@@ -26,10 +32,7 @@ const RequantTables& Tables()
 }
 
 // |q| never exceeds 15 + 2^13 - 1 (the largest escape), which the table covers.
-inline double Dequantize(const double* pow43, int q)
-{
-    return std::copysign(pow43[q < 0 ? -q : q], static_cast<double>(q));
-}
+inline double Dequantize(const double* signedPow43, int q) { return signedPow43[q]; }
 
 }  // namespace
 
@@ -40,7 +43,7 @@ void Requantize(const QuantisedLines& q, int count, const GranuleChannelInfo& g,
                 const ScaleFactorBands& bands, GranuleLines& xr)
 {
     const double gain = std::pow(2.0, 0.25 * (double(g.global_gain) - 210.0));
-    const double* pow43 = Tables().pow43.data();
+    const double* pow43 = Tables().signedPow43.data() + (kPow43Size - 1);
     const int shift = static_cast<int>(g.scalefac_scale);
     count = std::clamp(count, 0, kLinesPerGranule);
     std::fill(xr.begin() + count, xr.end(), 0.0);
