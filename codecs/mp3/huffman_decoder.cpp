@@ -107,7 +107,10 @@ int HuffmanDecoder::DecodeGranule(codecs::BitReader& br, const GranuleChannelInf
         const HuffmanLookup& lookup = pairs_[tableIndex];
         const unsigned linbits = static_cast<unsigned>(table.linbits);
         for (; i < regionEnd; i += 2) {
-            const int symbol = lookup.Decode(br);
+            // One look at the next 32 bits serves the code (19 bits at most) and its sign bits.
+            const uint32_t bits = br.Peek(32);
+            unsigned length = 0;
+            const int symbol = lookup.Decode(bits, &length);
             int x = 0;
             int y = 0;
             if (symbol < 0) {
@@ -117,6 +120,7 @@ int HuffmanDecoder::DecodeGranule(codecs::BitReader& br, const GranuleChannelInf
                 y = symbol % table.size;
             }
             if (linbits && (x == 15 || y == 15)) {
+                br.Skip(length);
                 if (x == 15)
                     x += static_cast<int>(br.Read(linbits));
                 if (x && br.ReadBit())
@@ -128,12 +132,12 @@ int HuffmanDecoder::DecodeGranule(codecs::BitReader& br, const GranuleChannelInf
             } else {
                 // Without escapes the sign bits of x and y (each present when its value is not 0)
                 // are the next one or two bits: take them without branching on the data.
-                const uint32_t bits = br.Peek(2);
+                const uint32_t signs = (bits << length) >> 30;
                 const int hasX = x != 0;
                 const int hasY = y != 0;
-                const int signX = hasX & static_cast<int>(bits >> 1);
-                const int signY = hasY & static_cast<int>((bits >> (1 - hasX)) & 1);
-                br.Skip(static_cast<unsigned>(hasX + hasY));
+                const int signX = hasX & static_cast<int>(signs >> 1);
+                const int signY = hasY & static_cast<int>((signs >> (1 - hasX)) & 1);
+                br.Skip(length + static_cast<unsigned>(hasX + hasY));
                 x = (x ^ -signX) + signX;
                 y = (y ^ -signY) + signY;
             }
@@ -147,15 +151,17 @@ int HuffmanDecoder::DecodeGranule(codecs::BitReader& br, const GranuleChannelInf
     const HuffmanLookup& quad = quads_[g.count1table_select & 1];
     int lastQuad = -1;
     while (br.Position() < end && i < kLinesPerGranule) {
-        int symbol = quad.Decode(br);
+        const uint32_t bits = br.Peek(32);
+        unsigned length = 0;
+        int symbol = quad.Decode(bits, &length);
         if (symbol < 0) {
             log.Emit(DiagnosticStream::kOut, "Illegal Huffman code in data.\n");
             symbol = 0;
         }
-        // One sign bit follows for each nonzero value, in order: the next four bits and the
-        // symbol select the four signed values and the number of sign bits they use.
-        const QuadValues& values = quadValues_[symbol << 4 | static_cast<int>(br.Peek(4))];
-        br.Skip(values.used);
+        // One sign bit follows for each nonzero value, in order: the four bits after the code and
+        // the symbol select the four signed values and the number of sign bits they use.
+        const QuadValues& values = quadValues_[symbol << 4 | static_cast<int>((bits << length) >> 28)];
+        br.Skip(length + values.used);
         for (int k = 0; k < 4 && i + k < kLinesPerGranule; ++k)
             q[i + k] = values.v[k];
         lastQuad = i;

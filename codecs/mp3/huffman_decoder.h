@@ -22,6 +22,9 @@ public:
 
     // Decodes one symbol; -1 for a bit sequence that is no code word (its root bits are consumed).
     int Decode(codecs::BitReader& br) const;
+    // The same on the next 32 bits of the stream (first bit in the top bit), without consuming
+    // them: *length is the number of bits the symbol takes.
+    int Decode(uint32_t bits, unsigned* length) const;
 
 private:
     static constexpr int kRootBits = 8;
@@ -52,27 +55,34 @@ private:
     QuadValues quadValues_[256] = {};
 };
 
-// Inline: it runs once per pair or quadruple of values.
-inline int HuffmanLookup::Decode(codecs::BitReader& br) const
+// Inline: they run once per pair or quadruple of values.
+inline int HuffmanLookup::Decode(uint32_t bits, unsigned* length) const
 {
-    uint32_t e = entries_[br.Peek(kRootBits)];
+    const uint32_t e = entries_[bits >> (32 - kRootBits)];
     if (e & kLeaf) {
-        br.Skip((e >> 8) & 0xFF);
+        *length = (e >> 8) & 0xFF;
         return static_cast<int>(e & 0xFF);
     }
     if (e == 0) {
-        br.Skip(kRootBits);
+        *length = kRootBits;
         return -1;
     }
-    const int bits = static_cast<int>(e >> 24);
-    const uint32_t both = br.Peek(kRootBits + bits);
-    const uint32_t sub = entries_[(e & 0xFFFFFF) + (both & ((1u << bits) - 1))];
+    const int subBits = static_cast<int>(e >> 24);
+    const uint32_t sub = entries_[(e & 0xFFFFFF) + ((bits >> (32 - kRootBits - subBits)) & ((1u << subBits) - 1))];
     if (!(sub & kLeaf)) {
-        br.Skip(kRootBits + bits);
+        *length = static_cast<unsigned>(kRootBits + subBits);
         return -1;
     }
-    br.Skip((sub >> 8) & 0xFF);
+    *length = (sub >> 8) & 0xFF;
     return static_cast<int>(sub & 0xFF);
+}
+
+inline int HuffmanLookup::Decode(codecs::BitReader& br) const
+{
+    unsigned length = 0;
+    const int symbol = Decode(br.Peek(32), &length);
+    br.Skip(length);
+    return symbol;
 }
 
 }  // namespace mp3
