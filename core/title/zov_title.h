@@ -84,14 +84,14 @@ public:
     HRESULT IsKind1(int32_t* out) override;
     HRESULT IsOnCard(int32_t* out) override;
 
-    // Card playlists and package writing are not built yet.
+    // Card playlists are not built yet.
     HRESULT UpdateOnCardDefault() override { return E_NOTIMPL; }
     HRESULT UpdateOnCard(int32_t) override { return E_NOTIMPL; }
     HRESULT CreateOnCardDefault(int32_t) override { return E_NOTIMPL; }
     HRESULT CreateOnCard(int32_t, int32_t) override { return E_NOTIMPL; }
-    HRESULT WritePackage(const char*, int32_t) override { return E_NOTIMPL; }
-    HRESULT SavePackage(const char*) override { return E_NOTIMPL; }
-    HRESULT WriteTrackPackage(const char*) override { return E_NOTIMPL; }
+    HRESULT WritePackage(const char* path, int32_t singleTrack) override;
+    HRESULT SavePackage(const char* path) override;
+    HRESULT WriteTrackPackage(const char* path) override;
 
     HRESULT AddLinkedTrack(ITrack* track) override;
     HRESULT FindTrackByPath(const char* path, ITrack** out) override;
@@ -111,7 +111,7 @@ public:
     }
     HRESULT GetRomanizedMetadata(const char* tag, BSTR* out) override { return GetMapText(romanized_, tag, out); }
     HRESULT CreateRomanizedMetadataEnumerator(IEnumMetadata** out) override;
-    HRESULT DeletePackage() override { return E_NOTIMPL; }
+    HRESULT DeletePackage() override;
 
 private:
     ~CZovTitle() override;
@@ -120,6 +120,7 @@ private:
     // The track at a 1-based place of the active order, or null.
     ITrack* ActiveTrackAt(int32_t position) const;
     IEventManager* EventManager() const;
+    HRESULT WritePackageFile(const std::string& path, bool singleTrack, const uint8_t packageId[16]);
     // The first title sequence that `accepts`.
     template <class Accepts>
     IPageSequence* FirstSequence(Accepts&& accepts) const;

@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "core/caraf/caraf_reader.h"
+#include "core/carf/carf_package.h"
+#include "core/package_writer/package_file_ops.h"
 #include "core/track/card_clusters.h"
 #include "event_manager.h"
 #include "package_registry.h"
 #include "platform/drives/drives.h"
 #include "platform/files/volume.h"
 #include "platform/kernel/errors.h"
+#include "platform/win32.h"
 #include "tests/core_title/core_objects.h"
+#include "tests/core_title/format_operation.h"
 #include "tests/support/core/fake_card_plugin.h"
 
 namespace core_title_test {
@@ -53,6 +58,46 @@ std::vector<uint8_t> ReadWithDd(const fs::path& file, size_t skip, size_t count)
         bytes.push_back(static_cast<uint8_t>(c));
     pclose(pipe);
     return bytes;
+}
+
+// A CARF package read back from a file, with the file's bytes.
+struct ReadPackageFile {
+    explicit ReadPackageFile(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        carf::MemorySource source(bytes.data(), bytes.size());
+        result = carf::ReadPackage(source, package);
+    }
+    // The data of a block; empty when there is none.
+    std::vector<uint8_t> DataOf(const carf::Block* block) const
+    {
+        std::vector<uint8_t> data;
+        carf::MemorySource source(bytes.data(), bytes.size());
+        if (block != nullptr) {
+            EXPECT_EQ(carf::ReadBlockData(source, *block, data), carf::kCarfOk);
+        }
+        return data;
+    }
+    caraf::Title Description() const
+    {
+        const std::vector<uint8_t> text = DataOf(package.FindFirst(carf::BlockType::kDescriptor));
+        caraf::Title title;
+        EXPECT_EQ(caraf::ReadTitleDescription(text.data(), text.size(), title), caraf::kReadOk);
+        return title;
+    }
+
+    std::vector<uint8_t> bytes;
+    carf::Package package;
+    carf::CarfResult result{};
+};
+
+// A pack reference in the form a description holds it: the prefix dropped, the comma a question mark.
+std::string PackageForm(const char* reference)
+{
+    std::string text = std::string(reference).substr(7);
+    text[text.find(',')] = '?';
+    return text;
 }
 
 // An event manager with a package registry that knows one package file of 64 bytes holding one block.
@@ -217,6 +262,119 @@ TEST_F(PackageTest, TitleFindsAPackTrackByItsPackageFilePath)
     EXPECT_EQ(found, packed.get());
     title->FindTrackByPath((package.string() + ".old").c_str(), &found);
     EXPECT_EQ(found, nullptr);
+}
+
+// A title whose tracks play registered package blocks.
+class TitlePackageTest : public PackageTest {
+protected:
+    void SetUp() override
+    {
+        PackageTest::SetUp();
+        registry->AddEntry(kPackageId, 32, kOtherBlockId, 32, kOtherOffset, kBlockSize);
+        target = folder / "written.sdi";
+        operation->AddRef();
+    }
+    Ref<ITitle> Title(int32_t readOnly, const std::vector<const char*>& audioCels)
+    {
+        Ref<ITitle> title = MakeTitle();
+        title->Init(&library, 0, readOnly, nullptr);
+        title->SetName("Mix");
+        for (const char* cel : audioCels) {
+            tracks.push_back(MakeTrack());
+            tracks.back()->Init(&library);
+            tracks.back()->SetAudioCel(cel);
+            library.names[cel] = reinterpret_cast<intptr_t>(operation.get());  // the audio's format
+            title->AddTrack(tracks.back().get());
+        }
+        return title;
+    }
+
+    static constexpr uint32_t kOtherOffset = 40;
+    fs::path target;
+    Ref<FormatOperation> operation{new FormatOperation(kAspKindOwnAac)};
+    std::vector<Ref<ITrack>> tracks;
+};
+
+TEST_F(TitlePackageTest, PlaylistPackageNamesEachTracksPackageBlock)
+{
+    Ref<ITitle> title = Title(0, {kPackRef, kOtherBlockRef});
+    ASSERT_EQ(title->SavePackage(target.string().c_str()), S_OK);
+
+    const ReadPackageFile written(target);
+    ASSERT_EQ(written.result, carf::kCarfOk);
+    ASSERT_EQ(written.package.blocks.size(), 1u);
+    const caraf::Title read = written.Description();
+    EXPECT_EQ(read.name, "Mix");
+    EXPECT_EQ(read.upc, Text(title.get(), &ITitle::GetUpc));  // the new id stays in the title
+    ASSERT_EQ(read.tracks.size(), 2u);
+    EXPECT_EQ(read.tracks[0].audioCel, PackageForm(kPackRef));
+    EXPECT_EQ(read.tracks[1].audioCel, PackageForm(kOtherBlockRef));
+}
+
+TEST_F(TitlePackageTest, WritablePlaylistWritesToItsOwnPathOnlyWhenNoneIsGiven)
+{
+    Ref<ITitle> readOnly = Title(1, {kPackRef});
+    readOnly->SetPackagePath(target.string().c_str());
+    EXPECT_EQ(readOnly->WritePackage(nullptr, 0), E_FAIL);
+    EXPECT_FALSE(fs::exists(target));
+
+    Ref<ITitle> playlist = Title(0, {kPackRef, kOtherBlockRef});
+    playlist->SetPackagePath(target.string().c_str());
+    ASSERT_EQ(playlist->WritePackage(nullptr, 0), S_OK);
+    const ReadPackageFile written(target);
+    ASSERT_EQ(written.result, carf::kCarfOk);
+    EXPECT_EQ(written.Description().tracks.size(), 2u);
+}
+
+TEST_F(TitlePackageTest, TrackPackageCopiesTheAudioBlockAndKeepsThePackageId)
+{
+    Ref<ITitle> title = Title(1, {kOtherBlockRef});
+    ASSERT_EQ(title->WriteTrackPackage(target.string().c_str()), S_OK);
+
+    const ReadPackageFile written(target);
+    ASSERT_EQ(written.result, carf::kCarfOk);
+    EXPECT_EQ(written.DataOf(written.package.FindAudio()), ReadWithDd(package, kOtherOffset, kBlockSize));
+    EXPECT_EQ(std::vector<uint8_t>(written.package.header.packageId, written.package.header.packageId + 16),
+              std::vector<uint8_t>(kPackageId, kPackageId + 16));
+    EXPECT_EQ(written.Description().tracks.size(), 1u);
+}
+
+TEST_F(TitlePackageTest, TrackPackageNeedsOneTrackOfAReadOnlyTitle)
+{
+    Ref<ITitle> two = Title(1, {kPackRef, kOtherBlockRef});
+    EXPECT_EQ(two->WriteTrackPackage(target.string().c_str()), E_FAIL);
+    Ref<ITitle> writable = Title(0, {kPackRef});
+    EXPECT_EQ(writable->WriteTrackPackage(target.string().c_str()), E_FAIL);
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(TitlePackageTest, FailedWriteLeavesTheOldPackageIntact)
+{
+    Ref<ITitle> title = Title(1, {kUnregisteredRef});  // audio that resolves to no package
+    std::ofstream(target, std::ios::binary) << "old package";
+    EXPECT_EQ(title->WriteTrackPackage(target.string().c_str()), E_FAIL);
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old package");
+}
+
+TEST_F(TitlePackageTest, DeletePackageRemovesOnlyAWritablePlaylistsWritableFile)
+{
+    std::ofstream(target, std::ios::binary) << "x";
+    Ref<ITitle> notWritable = Title(1, {});
+    notWritable->SetPackagePath(target.string().c_str());
+    EXPECT_EQ(notWritable->DeletePackage(), E_FAIL);
+
+    Ref<ITitle> playlist = Title(0, {});
+    playlist->SetPackagePath(target.string().c_str());
+    fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(playlist->DeletePackage(), package_writer::kPackageReadOnly);
+    EXPECT_TRUE(fs::exists(target));
+
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(playlist->DeletePackage(), S_OK);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(playlist->DeletePackage(), package_writer::kPackageReadOnly);  // attributes no longer readable
 }
 
 TEST(CardClusters, SizesRoundUpToWholeClustersWithoutWrapping)
