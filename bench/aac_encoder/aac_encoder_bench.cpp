@@ -18,6 +18,7 @@
 
 #include "codecs/aac/common/mdct.h"
 #include "codecs/aac/encoder/aac_encoder.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/wav_io.h"
 
 namespace {
@@ -94,7 +95,7 @@ std::vector<uint8_t> EncodeOurs(const std::vector<int16_t>& pcm)
 std::vector<int16_t> DecodeWithFfmpeg(const std::string& aac, const std::string& raw)
 {
     const std::string cmd = "ffmpeg -nostdin -v error -y -i '" + aac + "' -f s16le -ac 2 '" + raw + "'";
-    if (std::system(cmd.c_str()) != 0)
+    if (test_support::RunTool(cmd) != 0)
         return {};
     std::vector<uint8_t> b = testsupport::ReadFileBytes(raw);
     std::vector<int16_t> s(b.size() / 2);
@@ -197,7 +198,7 @@ int main()
     const double their0 = CpuSeconds(RUSAGE_CHILDREN);
     const std::string cmd = "ffmpeg -nostdin -v error -y -threads 1 -i '" + dir + "/in.wav' -c:a aac -b:a " +
                             std::to_string(kBitRate) + " -f adts '" + dir + "/ffmpeg.aac'";
-    if (std::system(cmd.c_str()) != 0) {
+    if (test_support::RunTool(cmd) != 0) {
         std::fprintf(stderr, "ffmpeg's encoder failed\n");
         return 1;
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codecs/effects/sound_effect_chain.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/wav_io.h"
 
 namespace {
@@ -73,7 +74,7 @@ double TimeSox(const std::string& input, const std::string& output, const std::s
 {
     std::string command = "sox -q '" + input + "' '" + output + "' " + effects + " 2>/dev/null";
     bool ok = true;
-    double t = BestTime([&] { ok = ok && std::system(command.c_str()) == 0; });
+    double t = BestTime([&] { ok = ok && test_support::RunTool(command) == 0; });
     return ok ? t : -1;
 }
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
     std::string input = (dir / "in.wav").string(), output = (dir / "out.wav").string();
     std::string error;
     testsupport::WavData wav{kRate, 2, pcm};
-    bool haveSox = testsupport::WriteWav(input, wav, &error) && std::system("sox --version >/dev/null 2>&1") == 0;
+    bool haveSox = testsupport::WriteWav(input, wav, &error) && test_support::HaveTool("sox");
 
     auto chain = std::make_unique<codecs::SoundEffectChain>();
     const int gains[10] = {0, 3, 6, 9, 12, 15, 18, 21, 24, 6};

@@ -1,28 +1,21 @@
 // A file system image made by mkfs.fat, written through the library sector by sector, arrives intact
 // on the card and passes fsck.fat.
 #include "card_reader_rig.h"
+#include "tests/support/outside_tool.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace cardtest {
 namespace {
 
 using CardImage = CardReaderRig;
 
-int RunTool(const std::string& command)
-{
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(CardImage, MkfsImageWrittenThroughTheLibraryIsIdenticalAndClean)
 {
     constexpr uint64_t kSectors = 8192;   // 4 MB, FAT12
     std::string fsImage = Temp("mkfs.img").string();
-    ASSERT_EQ(RunTool("mkfs.fat -C -F 12 -n ORVELLA -i 1234ABCD " + fsImage + " " + std::to_string(kSectors / 2) +
+    ASSERT_EQ(test_support::RunTool("mkfs.fat -C -F 12 -n ORVELLA -i 1234ABCD " + fsImage + " " + std::to_string(kSectors / 2) +
                   " >/dev/null"), 0);
     std::ifstream in(fsImage, std::ios::binary);
     std::vector<uint8_t> fs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -40,7 +33,7 @@ TEST_F(CardImage, MkfsImageWrittenThroughTheLibraryIsIdenticalAndClean)
     EXPECT_EQ(DDFini(handle), DD_OK);
 
     EXPECT_TRUE(ReadImage(reader) == fs) << "the card image differs from what was written";
-    EXPECT_EQ(RunTool("fsck.fat -n " + reader.image + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(test_support::RunTool("fsck.fat -n " + reader.image + " >/dev/null 2>&1"), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aac_test_streams.h"
+#include "tests/support/outside_tool.h"
 #include "codecs/aac/decoder/aac_decoder.h"
 #include "codecs/aac/decoder/aac_decoder_api.h"
 
@@ -21,7 +22,7 @@ class AacInterfaceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!aactest::HaveTool("ffmpeg"))
+        if (!test_support::HaveTool("ffmpeg"))
             return;
         dir_ = new aactest::TempDir;
         auto make = [](const std::string& name, const std::string& layout, Frames* frames) {
@@ -258,7 +259,7 @@ TEST_F(AacInterfaceTest, ThreeChannelStreamYieldsItsFrontPair)
     const aactest::Decoded ours = aactest::DecodeFrames(d, three_);
     ASSERT_EQ(ours.failedFrame, -1);
     const std::string raw = dir_->File("three.raw");
-    ASSERT_TRUE(aactest::Run("ffmpeg -nostdin -y -i " + dir_->File("three.aac") + " -af pan='stereo|c0=FL|c1=FR' -f s16le " + raw));
+    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -y -i " + dir_->File("three.aac") + " -af pan='stereo|c0=FL|c1=FR' -f s16le " + raw));
     const std::vector<int16_t> reference = aactest::ReadPcm(raw);
     EXPECT_EQ(reference.size(), ours.pcm.size());
     const aactest::Difference diff = aactest::Compare(ours.pcm, 0, reference, 0);

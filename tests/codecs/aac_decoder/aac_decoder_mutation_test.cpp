@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "aac_test_streams.h"
+#include "tests/support/outside_tool.h"
 #include "codecs/aac/decoder/aac_decoder.h"
 
 namespace {
@@ -17,7 +18,7 @@ class AacMutationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!aactest::HaveTool("ffmpeg"))
+        if (!test_support::HaveTool("ffmpeg"))
             GTEST_SKIP() << "ffmpeg not installed";
         // Stereo with short blocks, M/S, intensity and TNS: every syntax path gets its flips.
         const std::string path = dir_.File("m.aac");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "aac_test_streams.h"
+#include "tests/support/outside_tool.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class AacReferenceTest : public ::testing::TestWithParam<StreamCase> {
 protected:
     void SetUp() override
     {
-        if (!aactest::HaveTool("ffmpeg"))
+        if (!test_support::HaveTool("ffmpeg"))
             GTEST_SKIP() << "ffmpeg not installed";
     }
     aactest::TempDir dir_;
@@ -95,7 +96,7 @@ TEST_P(AacReferenceTest, MatchesFfmpegAndFaad)
     }
 
     const std::string ffmpegPcm = dir_.File("ffmpeg.raw");
-    ASSERT_TRUE(aactest::Run("ffmpeg -nostdin -y -i " + aac + " -f s16le " + ffmpegPcm));
+    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -y -i " + aac + " -f s16le " + ffmpegPcm));
     const std::vector<int16_t> reference = aactest::ReadPcm(ffmpegPcm);
     EXPECT_EQ(reference.size(), ours.pcm.size());
     // ffmpeg's decoder inverts intensity bands under an "all bands" M/S mask, which the standard
@@ -119,10 +120,10 @@ TEST_P(AacReferenceTest, MatchesFfmpegAndFaad)
 
     // faad drops the first frame, so it judges from our second frame on. It resamples rates of 24000 Hz and below (it
     // assumes implicit spectral band replication) and writes mono as two equal channels.
-    if (c.rate < 32000 || !aactest::HaveTool("faad"))
+    if (c.rate < 32000 || !test_support::HaveTool("faad"))
         return;
     const std::string faadPcm = dir_.File("faad.raw");
-    ASSERT_TRUE(aactest::Run("faad -q -b 1 -f 2 -o " + faadPcm + " " + aac));
+    ASSERT_TRUE(test_support::RunQuietly("faad -q -b 1 -f 2 -o " + faadPcm + " " + aac));
     const std::vector<int16_t> faad = aactest::ReadPcm(faadPcm);
     const size_t faadChannels = 2;
     EXPECT_EQ(faad.size() / faadChannels, ours.pcm.size() / c.channels - 1024);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "bench/aac_decoder/adts_file.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/wav_io.h"
 
 namespace aactest {
@@ -22,19 +23,10 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-bool HaveTool(const char* name)
-{
-    return Run(std::string("command -v ") + name);
-}
-
-bool Run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 bool EncodeAdts(const std::string& lavfiSource, int rate, const std::string& options, const std::string& outPath)
 {
-    return Run("ffmpeg -nostdin -y -f lavfi -i \"" + lavfiSource + "\" -ar " + std::to_string(rate) +
+    return test_support::RunQuietly("ffmpeg -nostdin -y -f lavfi -i \"" + lavfiSource + "\" -ar " + std::to_string(rate) +
                " -c:a aac -profile:a mpeg2_aac_low -aac_pns 0 " + options + " -f adts -write_mpeg2 1 " + outPath);
 }
 

@@ -23,11 +23,6 @@ private:
     std::filesystem::path path_;
 };
 
-bool HaveTool(const char* name);
-
-// Runs a shell command with its output discarded; true on exit status 0.
-bool Run(const std::string& command);
-
 // Encodes a lavfi source with ffmpeg's AAC encoder as MPEG-2 Low Complexity ADTS.
 bool EncodeAdts(const std::string& lavfiSource, int rate, const std::string& options, const std::string& outPath);
 

@@ -11,8 +11,10 @@
 #include <fstream>
 #include <random>
 
+#include "bench/aac_decoder/adts_file.h"
 #include "codecs/aac/decoder/aac_decoder_api.h"
 #include "codecs/aac/encoder/aac_encoder.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/wav_io.h"
 
 namespace aacenc_test {
@@ -25,8 +27,6 @@ std::string ReadAll(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-int Run(const std::string& command) { return std::system(command.c_str()); }
 
 }  // namespace
 
@@ -190,7 +190,7 @@ Decoded DecodeWithFfmpeg(const std::string& aac, int channels)
 {
     Decoded d;
     const std::string raw = aac + ".ffmpeg.raw", err = aac + ".ffmpeg.err";
-    const int rc = Run("ffmpeg -nostdin -v error -xerror -y -i '" + aac + "' -f s16le -ac " + std::to_string(channels) +
+    const int rc = test_support::RunTool("ffmpeg -nostdin -v error -xerror -y -i '" + aac + "' -f s16le -ac " + std::to_string(channels) +
                        " '" + raw + "' 2> '" + err + "'");
     d.complaints = ReadAll(err);
     d.ok = rc == 0;
@@ -202,7 +202,7 @@ Decoded DecodeWithFaad(const std::string& aac)
 {
     Decoded d;
     const std::string raw = aac + ".faad.raw", err = aac + ".faad.err";
-    const int rc = Run("faad -q -b 1 -f 2 -o '" + raw + "' '" + aac + "' > '" + err + "' 2>&1");
+    const int rc = test_support::RunTool("faad -q -b 1 -f 2 -o '" + raw + "' '" + aac + "' > '" + err + "' 2>&1");
     d.complaints = ReadAll(err);
     d.ok = rc == 0 && d.complaints.find("rror") == std::string::npos;
     d.samples = ReadRaw(raw);
@@ -212,26 +212,27 @@ Decoded DecodeWithFaad(const std::string& aac)
 Decoded DecodeWithOurs(const std::vector<uint8_t>& aac, int sampleRate, int channels)
 {
     Decoded d;
+    aacbench::AdtsStream stream;
+    if (!aacbench::SplitAdts(aac, &stream, &d.complaints))
+        return d;
     if (!AacDecoderInit(static_cast<uint32_t>(sampleRate), 16, static_cast<uint32_t>(channels)))
         return d;
     constexpr uint32_t kSlots = 16;
-    AspFrameListBuffer in(kSlots, 8192), out(kSlots, 4096);
-    size_t pos = 0;
+    constexpr uint32_t kMaxFrameBytes = 8192;
+    AspFrameListBuffer in(kSlots, kMaxFrameBytes), out(kSlots, 4096);
     d.ok = true;
-    while (pos + 7 <= aac.size() && d.ok) {
+    for (size_t next = 0; next < stream.frames.size() && d.ok;) {
         uint32_t count = 0;
-        while (count < kSlots && pos + 7 <= aac.size()) {
-            const size_t length = static_cast<size_t>((aac[pos + 3] & 3) << 11 | aac[pos + 4] << 3 | aac[pos + 5] >> 5);
-            if (length < 7 || pos + length > aac.size() || length > 8192) {
+        for (; count < kSlots && next < stream.frames.size(); ++count, ++next) {
+            const std::vector<uint8_t>& frame = stream.frames[next];
+            if (frame.size() > kMaxFrameBytes) {
                 d.ok = false;
-                d.complaints = "bad ADTS frame length";
+                d.complaints = "ADTS frame too long";
                 break;
             }
-            std::memcpy(in[count].data, aac.data() + pos, length);
-            in[count].length = static_cast<uint32_t>(length);
+            std::memcpy(in[count].data, frame.data(), frame.size());
+            in[count].length = static_cast<uint32_t>(frame.size());
             in[count].flags = kAspFrameWholeFrame;
-            ++count;
-            pos += length;
         }
         in->count = count;
         out->capacity = kSlots;
@@ -245,11 +246,6 @@ Decoded DecodeWithOurs(const std::vector<uint8_t>& aac, int sampleRate, int chan
     }
     AacDecoderEnd();
     return d;
-}
-
-bool ToolAvailable(const char* name)
-{
-    return Run(std::string("command -v ") + name + " > /dev/null 2>&1") == 0;
 }
 
 double ChannelEnergy(const std::vector<int16_t>& s, int channels, int c, size_t from)

@@ -38,8 +38,6 @@ Decoded DecodeWithFaad(const std::string& aacPath);
 // Our own decoder over the ADTS frames of a stream.
 Decoded DecodeWithOurs(const std::vector<uint8_t>& aac, int sampleRate, int channels);
 
-bool ToolAvailable(const char* name);
-
 // Energy of channel c of interleaved samples from frame `from` on.
 double ChannelEnergy(const std::vector<int16_t>& s, int channels, int c, size_t from = 0);
 

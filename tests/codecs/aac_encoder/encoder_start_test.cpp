@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "bench/aac_decoder/adts_file.h"
 #include "codecs/aac/encoder/aac_encoder.h"
 #include "codecs/aac/encoder/encoder_stream.h"
 #include "tests/codecs/aac_encoder/encode_helpers.h"
@@ -114,13 +116,12 @@ TEST(EncoderStart, HighestAcceptedRateKeepsFramesWithinTheDecoderBuffer)
     }
     const std::vector<uint8_t> aac = Encode(pcm, 572000, 0);
     ASSERT_FALSE(aac.empty());
+    aacbench::AdtsStream stream;
+    std::string error;
+    ASSERT_TRUE(aacbench::SplitAdts(aac, &stream, &error)) << error;
     size_t largest = 0;
-    for (size_t pos = 0; pos + 7 <= aac.size();) {
-        const size_t length = static_cast<size_t>((aac[pos + 3] & 3) << 11 | aac[pos + 4] << 3 | aac[pos + 5] >> 5);
-        ASSERT_GE(length, 7u);
-        largest = std::max(largest, length);
-        pos += length;
-    }
+    for (const std::vector<uint8_t>& frame : stream.frames)
+        largest = std::max(largest, frame.size());
     EXPECT_LE(largest, 1536u);
 }
 

@@ -8,6 +8,7 @@
 
 #include "codecs/aac/common/mdct.h"
 #include "tests/codecs/aac_encoder/encode_helpers.h"
+#include "tests/support/outside_tool.h"
 
 namespace aacenc_test {
 namespace {
@@ -125,7 +126,7 @@ class OutsideDecoders : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        if (!ToolAvailable("ffmpeg") || !ToolAvailable("faad"))
+        if (!test_support::HaveTool("ffmpeg") || !test_support::HaveTool("faad"))
             GTEST_SKIP() << "ffmpeg or faad missing";
     }
 };

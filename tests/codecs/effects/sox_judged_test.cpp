@@ -13,6 +13,7 @@
 #include "codecs/effects/surround_coefficients.h"
 #include "codecs/effects/surround_effect.h"
 #include "effect_test_support.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/wav_io.h"
 
 namespace {
@@ -26,7 +27,7 @@ class SoxJudged : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("sox --version >/dev/null 2>&1") != 0)
+        if (!test_support::HaveTool("sox"))
             GTEST_SKIP() << "sox is not installed";
         char pattern[] = "/tmp/effects_sox_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -39,24 +40,11 @@ protected:
             std::filesystem::remove_all(dir_, ec);
     }
 
-    static std::string Run(const std::string& command)
-    {
-        std::string output;
-        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-        if (pipe == nullptr)
-            return output;
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-        return output;
-    }
-
     // Writes a 44100 Hz stereo tone of 84 whole blocks (1.95 s) made by sox: `remix` "1 1" for both channels, "1 0" for left only.
     testsupport::WavData Tone(double hz, const std::string& remix)
     {
         auto path = dir_ / "tone.wav";
-        Run("sox -D -r 44100 -c 2 -n -b 16 '" + path.string() + "' synth 86016s sine " + std::to_string(hz) +
+        test_support::ToolOutput("sox -D -r 44100 -c 2 -n -b 16 '" + path.string() + "' synth 86016s sine " + std::to_string(hz) +
             " vol 0.25 remix " + remix);
         testsupport::WavData wav;
         std::string error;
@@ -71,7 +59,7 @@ protected:
         auto path = dir_ / "measured.wav";
         std::string error;
         EXPECT_TRUE(testsupport::WriteWav(path.string(), wav, &error)) << error;
-        std::string report = Run("sox '" + path.string() + "' -n trim 0.5 remix " + std::to_string(channel) + " stat");
+        std::string report = test_support::ToolOutput("sox '" + path.string() + "' -n trim 0.5 remix " + std::to_string(channel) + " stat");
         size_t at = report.find("RMS     amplitude:");
         if (at == std::string::npos)
             return -1;

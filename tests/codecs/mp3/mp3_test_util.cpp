@@ -89,8 +89,6 @@ std::vector<int16_t> TestSignal(int sampleRate, int channels, double seconds, do
     return pcm;
 }
 
-bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 std::string TempDir()
 {
     static const std::string dir = [] {

@@ -24,9 +24,6 @@ PcmDifference Compare(const std::vector<int16_t>& a, const std::vector<int16_t>&
 // A short test signal: tones, a sweep, noise and a click every clickPeriod seconds.
 std::vector<int16_t> TestSignal(int sampleRate, int channels, double seconds, double clickPeriod = 0.37);
 
-// Runs a shell command line; true when it exits with 0.
-bool Run(const std::string& command);
-
 std::string TempDir();
 std::string TestData(const std::string& name);
 

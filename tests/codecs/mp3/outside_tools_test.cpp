@@ -5,6 +5,7 @@
 #include "codecs/mp3/frame_header.h"
 #include "codecs/mp3/side_info.h"
 #include "tests/codecs/mp3/mp3_test_util.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/wav_io.h"
 
 namespace {
@@ -38,7 +39,7 @@ class LameFile : public ::testing::TestWithParam<LameCase> {};
 
 TEST_P(LameFile, DecodesWithinOneLsbOfMpg123)
 {
-    if (!mp3test::Run("command -v lame") || !mp3test::Run("command -v mpg123"))
+    if (!test_support::HaveTool("lame") || !test_support::HaveTool("mpg123"))
         GTEST_SKIP() << "lame or mpg123 missing";
     const LameCase& c = GetParam();
     const std::string base = mp3test::TempDir() + "/" + c.name;
@@ -48,8 +49,8 @@ TEST_P(LameFile, DecodesWithinOneLsbOfMpg123)
     source.samples = mp3test::TestSignal(c.sampleRate, c.channels, 1.5, c.transients ? 0.023 : 0.37);
     std::string error;
     ASSERT_TRUE(testsupport::WriteWav(base + ".wav", source, &error)) << error;
-    ASSERT_TRUE(mp3test::Run(std::string("lame --quiet -t ") + c.options + " " + base + ".wav " + base + ".mp3"));
-    ASSERT_TRUE(mp3test::Run("mpg123 -q --no-gapless -w " + base + "-ref.wav " + base + ".mp3"));
+    ASSERT_TRUE(test_support::RunQuietly(std::string("lame --quiet -t ") + c.options + " " + base + ".wav " + base + ".mp3"));
+    ASSERT_TRUE(test_support::RunQuietly("mpg123 -q --no-gapless -w " + base + "-ref.wav " + base + ".mp3"));
 
     mp3tools::Mp3File file;
     ASSERT_TRUE(mp3tools::SplitFrames(testsupport::ReadFileBytes(base + ".mp3"), &file, &error)) << error;
@@ -85,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OutsideFiles, OtherLayersAreRefused)
 {
-    if (!mp3test::Run("command -v ffmpeg"))
+    if (!test_support::HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";
     const std::string base = mp3test::TempDir() + "/layer2";
-    ASSERT_TRUE(mp3test::Run("ffmpeg -v quiet -y -f lavfi -i sine=frequency=440:duration=0.2 -c:a mp2 -b:a 128k " +
+    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -v quiet -y -f lavfi -i sine=frequency=440:duration=0.2 -c:a mp2 -b:a 128k " +
                              base + ".mp2"));
     std::vector<uint8_t> bytes = testsupport::ReadFileBytes(base + ".mp2");
     ASSERT_GT(bytes.size(), 4u);

@@ -1,0 +1,21 @@
+// Runs the outside programs that judge our output (ffmpeg, faad, mpg123, lame, sox, mkfs.fat, ...)
+// through the shell, so that every test calls them the same way.
+#pragma once
+
+#include <string>
+
+namespace test_support {
+
+// The command's exit code, or -1 when it did not end normally (a signal, no shell).
+int RunTool(const std::string& command);
+
+// True when the command ends with 0; what it prints is discarded.
+bool RunQuietly(const std::string& command);
+
+// Whether `name` is a program on the PATH.
+bool HaveTool(const std::string& name);
+
+// What the command prints on its standard output and error together.
+std::string ToolOutput(const std::string& command);
+
+}  // namespace test_support
