@@ -71,8 +71,19 @@ void* TryOpenIn(const std::string& folder, const std::string& file, int extraFla
     return match.empty() || match == file ? nullptr : TryOpen(folder + "/" + match, extraFlags);
 }
 
+// The module's own export table. dlsym on a handle also searches the module's dependencies, so a
+// table found there (ZovCore's, say, for a module that links it) is not this module's.
 const PlatformExportTable* TableOf(void* handle) {
-    return static_cast<const PlatformExportTable*>(dlsym(handle, "orvella_exports"));
+    void* symbol = dlsym(handle, "orvella_exports");
+    if (!symbol)
+        return nullptr;
+    link_map* map = nullptr;
+    Dl_info where{};
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && map->l_name[0] != '\0' &&
+        (dladdr(symbol, &where) == 0 || !where.dli_fname || std::strcmp(where.dli_fname, map->l_name) != 0))
+        return nullptr;
+    using TableFunction = const PlatformExportTable* (*)();
+    return reinterpret_cast<TableFunction>(symbol)();
 }
 
 // The host folder and file name a module name stands for; folder empty when none was given.

@@ -51,9 +51,13 @@ struct PlatformExportTable {
 using PlatformModuleEntry = BOOL (*)(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 #define ORVELLA_PROC(f) (reinterpret_cast<FARPROC>(&(f)))
+// The table is handed out by a function rather than exported as a variable: every module has one,
+// and same-named exported variables in several loaded modules are a one-definition violation.
 #define ORVELLA_EXPORT_TABLE(rows)                                                                 \
-    extern "C" __attribute__((visibility("default"))) const PlatformExportTable orvella_exports = { \
-        rows, sizeof(rows) / sizeof((rows)[0])}
+    extern "C" __attribute__((visibility("default"))) const PlatformExportTable* orvella_exports() { \
+        static const PlatformExportTable table = {rows, sizeof(rows) / sizeof((rows)[0])};         \
+        return &table;                                                                             \
+    }
 #define ORVELLA_MODULE_ENTRY(fn)                                                                    \
     extern "C" __attribute__((visibility("default"))) BOOL orvella_module_entry(HINSTANCE m, DWORD r, \
                                                                                  LPVOID p) {        \
