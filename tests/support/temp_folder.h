@@ -30,6 +30,7 @@ public:
 
     // Empty when the folder could not be made.
     const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
 
 private:
     std::string path_;

@@ -10,20 +10,6 @@
 
 namespace aactest {
 
-TempDir::TempDir()
-{
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("aacdec-test-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-
 bool EncodeAdts(const std::string& lavfiSource, int rate, const std::string& options, const std::string& outPath)
 {
     return test_support::RunQuietly("ffmpeg -nostdin -y -f lavfi -i \"" + lavfiSource + "\" -ar " + std::to_string(rate) +

@@ -8,20 +8,11 @@
 #include <vector>
 
 #include "codecs/aac/decoder/aac_decoder.h"
+#include "tests/support/temp_folder.h"
 
 namespace aactest {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = test_support::TempFolder;
 
 // Encodes a lavfi source with ffmpeg's AAC encoder as MPEG-2 Low Complexity ADTS.
 bool EncodeAdts(const std::string& lavfiSource, int rate, const std::string& options, const std::string& outPath);

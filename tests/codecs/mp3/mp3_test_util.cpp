@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "codecs/mp3/frame_header.h"
+#include "tests/support/temp_folder.h"
 
 namespace mp3test {
 
@@ -91,12 +92,9 @@ std::vector<int16_t> TestSignal(int sampleRate, int channels, double seconds, do
 
 std::string TempDir()
 {
-    static const std::string dir = [] {
-        auto path = std::filesystem::temp_directory_path() / ("mp3-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path.string();
-    }();
-    return dir;
+    // One folder for the whole test program, removed when it exits.
+    static const test_support::TempFolder folder("mp3-test");
+    return folder.path();
 }
 
 std::string TestData(const std::string& name)
