@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "asp_operation.h"
+#include "tests/support/core/null_stream_operation.h"
 
 namespace core_title_test {
 
-class FormatOperation final : public CZovObject<IAspOperation> {
+class FormatOperation final : public test_support::NullStreamOperation {
 public:
     explicit FormatOperation(int32_t kind) : kind_(kind) {}
 
@@ -42,41 +42,6 @@ public:
         ++stops;
         return S_OK;
     }
-
-    HRESULT Init(const char*, IEventManager*, int32_t) override { return S_OK; }
-    HRESULT Rip(FILE*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                int32_t, const int32_t*) override { return E_NOTIMPL; }
-    HRESULT Convert(FILE*, FILE*, int32_t, int32_t, int32_t, const int32_t*) override { return E_NOTIMPL; }
-    HRESULT Reserved1() override { return E_NOTIMPL; }
-    HRESULT IsPlaying(int32_t* out) override
-    {
-        *out = 0;
-        return S_OK;
-    }
-    HRESULT IsPaused(int32_t* out) override
-    {
-        *out = 0;
-        return S_OK;
-    }
-    HRESULT TogglePause() override { return S_OK; }
-    HRESULT SetEventSink(IEventManager*) override { return S_OK; }
-    HRESULT GetEventSink(IEventManager**) override { return E_NOTIMPL; }
-    HRESULT GetDescription(BSTR*) override { return E_NOTIMPL; }
-    HRESULT GetContentId(uint8_t*) override { return E_NOTIMPL; }
-    HRESULT SetFormat(int32_t, int32_t, int32_t, int32_t, int32_t) override { return S_OK; }
-    HRESULT GetOutputLength(int32_t*, int32_t*) override { return E_NOTIMPL; }
-    HRESULT SetUserWord(int32_t) override { return S_OK; }
-    HRESULT Reserved2() override { return E_NOTIMPL; }
-    HRESULT SetSoundEffects(const AspSoundEffects*) override { return S_OK; }
-    HRESULT EnableSoundEffects(int32_t) override { return S_OK; }
-    void Close() override {}
-    StreamEngine* GetEngine() override { return nullptr; }
-    void OnFinished(bool) override {}
-    HRESULT StopEngine() override { return S_OK; }
-    HRESULT ReleaseEngine(int32_t) override { return S_OK; }
-    void OnPosition(int32_t) override {}
-    void OnProgress(int32_t) override {}
-    void OnSourceDrained() override {}
 
     std::vector<std::string> played;
     int stops = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "asp_operation.h"
+#include "null_stream_operation.h"
 
 namespace test_support {
 
@@ -18,16 +19,12 @@ struct ScriptedNotice {
     bool operator==(const ScriptedNotice&) const = default;
 };
 
-class FakeStreamOperation final : public CZovObject<IAspOperation> {
+class FakeStreamOperation final : public NullStreamOperation {
 public:
     static FakeStreamOperation* Make(int32_t kind, std::vector<ScriptedNotice> script);
 
     HRESULT Init(const char* description, IEventManager* sink, int32_t) override;
     HRESULT Play(const char* reference, int32_t startTime, int32_t, int32_t, int32_t) override;
-    HRESULT Rip(FILE*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                int32_t, const int32_t*) override { return E_NOTIMPL; }
-    HRESULT Convert(FILE*, FILE*, int32_t, int32_t, int32_t, const int32_t*) override { return E_NOTIMPL; }
-    HRESULT Reserved1() override { return E_NOTIMPL; }
     HRESULT IsPlaying(int32_t* out) override;
     HRESULT IsPaused(int32_t* out) override;
     HRESULT TogglePause() override;
@@ -37,21 +34,7 @@ public:
     HRESULT GetKind(int32_t* out) override;
     HRESULT GetDescription(BSTR* out) override;
     HRESULT GetContentId(uint8_t out[32]) override;
-    HRESULT GetFormat(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) override { return E_NOTIMPL; }
-    HRESULT SetFormat(int32_t, int32_t, int32_t, int32_t, int32_t) override { return S_OK; }
-    HRESULT GetOutputLength(int32_t*, int32_t*) override { return E_NOTIMPL; }
-    HRESULT SetUserWord(int32_t) override { return S_OK; }
-    HRESULT Reserved2() override { return E_NOTIMPL; }
-    HRESULT SetSoundEffects(const AspSoundEffects*) override { return S_OK; }
-    HRESULT EnableSoundEffects(int32_t) override { return S_OK; }
     void Close() override { closed = true; }
-    StreamEngine* GetEngine() override { return nullptr; }
-    void OnFinished(bool) override {}
-    HRESULT StopEngine() override { return S_OK; }
-    HRESULT ReleaseEngine(int32_t) override { return S_OK; }
-    void OnPosition(int32_t) override {}
-    void OnProgress(int32_t) override {}
-    void OnSourceDrained() override {}
 
     std::vector<ScriptedNotice> script;
     std::string description;
