@@ -97,8 +97,91 @@ struct DeviceControlInterface {
     uint32_t (*RegisterCallback)(PD_DeviceCallback callback, uintptr_t user);
 };
 
+// A handle of the card's management information: a catalogue, playlist, playlist entry, track or
+// picture. It stays valid while the card's management information stays loaded. Entry handles are
+// accepted wherever a track handle is.
+using PD_Handle = void*;
+
+// The record GetTrackInfo fills from the card's track entry.
+struct PD_TrackInfo {
+    uint32_t trackTime;          // milliseconds
+    uint8_t codingKind;          // 0 AAC in ADTS frames, 1 MPEG audio
+    uint8_t codingParameter;
+    uint32_t samplingFrequency;  // Hz
+    uint8_t isrc[10];            // the track entry's ISRC record as stored
+    uint16_t entryWord;          // the low byte of the entry's word after the ISRC record
+    uint8_t channels;            // 1 or 2
+    uint32_t totalBytes;         // the sizes of the track's audio object files added up
+    uint8_t reserved;            // 0
+    uint8_t constantTwo;         // 2
+    uint8_t textFiles;           // 1 when every object file has its text file
+};
+
+// The plug-in's record of one open card track; the caller only passes the pointer back.
+struct PD_TrackReader;
+
+// The table handed out for kTrackReaderControlSelector, in slot order. One card track is open per
+// process at a time. The two words after the user word are passed through unused (the card track
+// unit hands its decoder record in the first one).
+struct TrackReaderControlInterface {
+    uint32_t (*OpenCardTrack)(PD_Handle track, PD_FrameCallback callback, uintptr_t user, uintptr_t reserved1,
+                              uintptr_t reserved2, PD_TrackReader** out);
+    uint32_t (*CloseCardTrack)(PD_TrackReader* reader);
+    uint32_t (*PlayCardTrackFrom)(uint32_t startMs, PD_TrackReader* reader);
+    uint32_t (*StopCardTrack)(PD_TrackReader* reader);
+    uint32_t (*SuspendCardTrack)(PD_TrackReader* reader);
+    uint32_t (*ResumeCardTrack)(PD_TrackReader* reader);
+};
+
+// Track reader results besides the common ones.
+constexpr uint32_t kPdStartBeyondTrack = 576;
+
+// A reserved slot of a control table: takes any arguments, answers 70.
+constexpr uint32_t kPdNotSupported = 70;
+using PD_ReservedSlot = uint32_t (*)();
+
+// The picture reader of the catalog interface; the caller only passes the pointer back.
+struct PD_PictureReader;
+
+// The table handed out for kCatalogControlSelector, in slot order.
+struct CatalogControlInterface {
+    uint32_t (*GetCatalog)(PD_DeviceInfo* device, PD_Handle* out);
+    uint32_t (*GetPlaylistCount)(PD_DeviceInfo* device, uint32_t* out);
+    uint32_t (*GetPlaylist)(PD_DeviceInfo* device, uint32_t index, PD_Handle* out);
+    uint32_t (*SelectCatalog)(PD_Handle list);
+    uint32_t (*CreatePlaylist)(PD_DeviceInfo* device, uint32_t position, PD_Handle* out);
+    uint32_t (*MovePlaylist)(PD_Handle playlist, uint32_t position);
+    uint32_t (*DeletePlaylist)(PD_Handle playlist);
+    uint32_t (*GetPlaylistText)(PD_Handle list, uint32_t size, uint8_t* text, uint8_t* code, uint8_t* code2);
+    uint32_t (*SetPlaylistText)(PD_Handle list, uint32_t size, const uint8_t* text, uint8_t code, uint8_t code2);
+    uint32_t (*GetPlaylistTrackCount)(PD_Handle list, uint32_t* out);
+    uint32_t (*GetPlaylistTrack)(PD_Handle list, uint32_t index, PD_Handle* out);
+    PD_ReservedSlot reserved11;
+    PD_ReservedSlot reserved12;
+    PD_ReservedSlot reserved13;
+    uint32_t (*InsertPlaylistTrack)(PD_Handle playlist, PD_Handle track, uint32_t position);
+    uint32_t (*MoveTrackEntry)(PD_Handle entry, uint32_t position);
+    uint32_t (*DeleteCardTrack)(PD_Handle track);
+    uint32_t (*GetTrackText)(PD_Handle track, uint32_t size, uint8_t* text, uint8_t* positions1,
+                             uint8_t* positions2, uint8_t* code, uint8_t* code2);
+    // The position tables travel by value, 20 bytes each.
+    struct Positions {
+        uint8_t offsets[20];
+    };
+    uint32_t (*SetTrackText)(PD_Handle track, uint32_t size, const uint8_t* text, Positions positions1,
+                             Positions positions2, uint8_t code, uint8_t code2);
+    uint32_t (*GetTrackPictureCount)(PD_Handle track, uint32_t* out);
+    uint32_t (*GetTrackAttributes)(PD_Handle track, uint32_t* flag, uint32_t* kind);
+    uint32_t (*GetTrackPicture)(PD_Handle track, uint32_t index, PD_Handle* out);
+    uint32_t (*GetTrackInfo)(PD_Handle track, PD_TrackInfo* out);
+    uint32_t (*ResolveTrackEntry)(PD_Handle entry, PD_Handle* out);
+    PD_ReservedSlot reserved24;
+    PD_ReservedSlot reserved25;
+    uint32_t (*OpenCardPicture)(PD_Handle picture, PD_PictureReader** out);
+    uint32_t (*ReadCardPicture)(PD_PictureReader* reader, uint32_t size, uint32_t* count, uint8_t* buffer);
+    uint32_t (*CloseCardPicture)(PD_PictureReader* reader);
+};
+
 // The other tables are laid out by the card plug-in with their operations.
 struct TransferControlInterface;
-struct CatalogControlInterface;
-struct TrackReaderControlInterface;
 struct TrackExtrasControlInterface;
