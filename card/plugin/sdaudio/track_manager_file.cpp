@@ -51,7 +51,7 @@ static bool ValidPartNumber(unsigned number) { return number >= 1 && number <= u
 // Re-orders the used part of the index so that each first part is followed by its later parts in the
 // order of their next links. Every used entry is taken exactly once, and only middle or last parts are
 // taken by a chain: anything else would duplicate or lose parts when the index is written back.
-static int OrderChains(uint8_t* plmImage, const uint8_t* tkmImage)
+int OrderIndexChains(uint8_t* plmImage, const uint8_t* tkmImage)
 {
     const int used = be::Load16(plmImage + plm::kUsedCount);
     std::array<int, 1024> positionOfNumber;
@@ -109,7 +109,7 @@ int CheckTrackManager(uint8_t* plmImage, const uint8_t* tkmImage, size_t bytesRe
     const unsigned used = be::Load16(plmImage + plm::kUsedCount);
     if (used != 0 && (bytesRead == 0 || bytesRead < kTkmEntrySize * used))
         return kSdInvalidFile;
-    if (int rc = OrderChains(plmImage, tkmImage); rc != kSdOk)
+    if (int rc = OrderIndexChains(plmImage, tkmImage); rc != kSdOk)
         return rc;
     for (unsigned pos = 0; pos < used; ++pos) {
         const uint8_t* e = TrackEntry(tkmImage, IndexNumber(IndexEntry(plmImage, int(pos))));

@@ -60,6 +60,9 @@ unsigned HighestWrittenEntry(const uint8_t* tkmImage);
 // (the used part of the index is rewritten so that every first part is followed by its later parts)
 // and the identifiers of every used entry. kSdOk or kSdInvalidFile.
 int CheckTrackManager(uint8_t* plmImage, const uint8_t* tkmImage, size_t bytesRead);
+// Re-orders the used part of the index so that each first part is followed by its later parts in
+// chain order. kSdOk or kSdInvalidFile.
+int OrderIndexChains(uint8_t* plmImage, const uint8_t* tkmImage);
 
 // Picture reference word of a slot. Empty when the number is 0 or above 999.
 struct PictureReference {
