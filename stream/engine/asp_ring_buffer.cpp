@@ -1,0 +1,178 @@
+#include "stream/engine/asp_ring_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/win32.h"
+
+CAspRingBuffer::CAspRingBuffer()
+    : dataEvent_(CreateEventA(nullptr, FALSE, FALSE, nullptr)), roomEvent_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      consumerIdle_(CreateEventA(nullptr, TRUE, TRUE, nullptr))
+{
+}
+
+CAspRingBuffer::~CAspRingBuffer()
+{
+    if (dataEvent_)
+        CloseHandle(dataEvent_);
+    if (roomEvent_)
+        CloseHandle(roomEvent_);
+    if (consumerIdle_)
+        CloseHandle(consumerIdle_);
+}
+
+bool CAspRingBuffer::Allocate(uint32_t n)
+{
+    storage_.reset();
+    capacity_ = 0;
+    read_.store(0);
+    write_.store(0);
+    ended_.store(false);
+    if (n == 0)
+        return false;
+    storage_.reset(new (std::nothrow) uint8_t[n]);
+    if (!storage_)
+        return false;
+    capacity_ = n;
+    return true;
+}
+
+void CAspRingBuffer::FreeStorage()
+{
+    storage_.reset();
+    capacity_ = 0;
+    read_.store(0);
+    write_.store(0);
+}
+
+uint32_t CAspRingBuffer::Held(uint32_t read, uint32_t write) const
+{
+    if (write > read)
+        return write - read;
+    if (write < read)
+        return write + capacity_ - read;
+    return 0;
+}
+
+uint32_t CAspRingBuffer::Free(uint32_t read, uint32_t write) const
+{
+    if (capacity_ == 0)
+        return 0;
+    if (read < write)
+        return read + capacity_ - write - 1;
+    if (write < read)
+        return read - write - 1;
+    return capacity_ - 1;
+}
+
+uint32_t CAspRingBuffer::GetDataSize() const { return Held(read_.load(), write_.load()); }
+
+uint32_t CAspRingBuffer::GetFreeSize() const { return Free(read_.load(), write_.load()); }
+
+int CAspRingBuffer::Write(const void* data, uint32_t length)
+{
+    if (length == kEndOfStream) {
+        ended_.store(true, std::memory_order_release);
+        WakeConsumer();
+        return 0;
+    }
+    const uint32_t write = write_.load(std::memory_order_relaxed);
+    const uint32_t read = read_.load(std::memory_order_acquire);
+    if (length == 0 || !storage_ || Free(read, write) < length)
+        return 0;
+    const uint32_t first = std::min(length, capacity_ - write);
+    std::memcpy(storage_.get() + write, data, first);
+    std::memcpy(storage_.get(), static_cast<const uint8_t*>(data) + first, length - first);
+    uint32_t next = write + length;
+    if (next >= capacity_)
+        next -= capacity_;
+    write_.store(next, std::memory_order_seq_cst);
+    if (consumerWaiting_.load(std::memory_order_seq_cst))
+        SetEvent(dataEvent_);
+    return static_cast<int>(length);
+}
+
+int CAspRingBuffer::Read(void* data, uint32_t length)
+{
+    uint32_t held = 0;
+    for (;;) {
+        held = GetDataSize();
+        if (held >= length && held != 0)
+            break;
+        if (ended_.load(std::memory_order_acquire)) {
+            held = GetDataSize();  // the producer's last bytes land before its end mark
+            if (held != 0)
+                break;
+            return -1;
+        }
+        consumerWaiting_.store(true, std::memory_order_seq_cst);
+        held = GetDataSize();
+        if ((held >= length && held != 0) || ended_.load(std::memory_order_seq_cst)) {
+            consumerWaiting_.store(false);
+            continue;
+        }
+        WaitForSingleObject(dataEvent_, INFINITE);
+        consumerWaiting_.store(false);
+    }
+    const uint32_t count = std::min(length, held);
+    if (count == 0)
+        return 0;
+    const uint32_t read = read_.load(std::memory_order_relaxed);
+    const uint32_t first = std::min(count, capacity_ - read);
+    std::memcpy(data, storage_.get() + read, first);
+    std::memcpy(static_cast<uint8_t*>(data) + first, storage_.get(), count - first);
+    uint32_t next = read + count;
+    if (next >= capacity_)
+        next -= capacity_;
+    read_.store(next, std::memory_order_seq_cst);
+    if (producerWaiting_.load(std::memory_order_seq_cst))
+        SetEvent(roomEvent_);
+    return static_cast<int>(count);
+}
+
+void CAspRingBuffer::Reset()
+{
+    read_.store(0);
+    write_.store(0);
+    ended_.store(false);
+    WakeConsumer();
+    WakeProducer();
+}
+
+bool CAspRingBuffer::WaitForData(DWORD timeoutMs)
+{
+    auto ready = [this] { return GetDataSize() != 0 || ended_.load(); };
+    if (ready())
+        return true;
+    consumerWaiting_.store(true, std::memory_order_seq_cst);
+    if (!ready())
+        WaitForSingleObject(dataEvent_, timeoutMs);
+    consumerWaiting_.store(false);
+    return ready();
+}
+
+bool CAspRingBuffer::WaitForRoom(uint32_t length, DWORD timeoutMs)
+{
+    if (GetFreeSize() >= length)
+        return true;
+    producerWaiting_.store(true, std::memory_order_seq_cst);
+    if (GetFreeSize() < length)
+        WaitForSingleObject(roomEvent_, timeoutMs);
+    producerWaiting_.store(false);
+    return GetFreeSize() >= length;
+}
+
+void CAspRingBuffer::WakeConsumer() { SetEvent(dataEvent_); }
+
+void CAspRingBuffer::WakeProducer() { SetEvent(roomEvent_); }
+
+void CAspRingBuffer::SetConsumerActive(bool active)
+{
+    if (active)
+        ResetEvent(consumerIdle_);
+    else
+        SetEvent(consumerIdle_);
+}
+
+bool CAspRingBuffer::WaitConsumerIdle(DWORD timeoutMs) { return WaitForSingleObject(consumerIdle_, timeoutMs) == WAIT_OBJECT_0; }

@@ -1,0 +1,47 @@
+#include "stream/engine/aspu_factory.h"
+
+#include <mutex>
+
+#include "stream/units/file_writer.h"
+#include "stream/units/pcm_freq_converter.h"
+#include "stream/units/push_source.h"
+#include "stream/units/wave_reader.h"
+
+namespace {
+
+std::mutex& MakerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+AspuMaker& Maker()
+{
+    static AspuMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void SetAspuMakerForTesting(AspuMaker maker)
+{
+    std::lock_guard<std::mutex> guard(MakerLock());
+    Maker() = std::move(maker);
+}
+
+std::unique_ptr<CAspu> CreateAspu(int type)
+{
+    {
+        std::lock_guard<std::mutex> guard(MakerLock());
+        if (Maker())
+            if (auto unit = Maker()(type))
+                return unit;
+    }
+    switch (type) {
+    case kAspuFileWriter: return std::make_unique<CAspuFileWriter>();
+    case kAspuPcmFreqConverter: return std::make_unique<CAspuPcmFreqConverter>();
+    case kAspuPushSource: return std::make_unique<CAspuPushSource>();
+    case kAspuWaveReader: return std::make_unique<CAspuWaveReader>();
+    default: return nullptr;  // the coding, reader, card and CD units are not made here yet
+    }
+}

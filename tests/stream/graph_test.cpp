@@ -1,0 +1,373 @@
+// Graphs over recording test units: the order in which each template's units are driven, the undo of a
+// failed open or start, a finished or failing unit ending the others, the error-1000 suppression, and the
+// parameter translation of every graph type.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stream/engine/aspu_factory.h"
+#include "stream/engine/stream_engine.h"
+#include "stream/engine/stream_graph.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+FILE* g_file = nullptr;
+
+// A unit without a thread that logs every call as "<type>.<operation>" and keeps its parameter lists.
+class RecordingUnit : public CAspu {
+public:
+    explicit RecordingUnit(int type) : type_(type) {}
+    int Open() override { return Log("Open"); }
+    int Close() override { return Log("Close"); }
+    int Start() override { return Log("Start"); }
+    int End() override { return Log("End"); }
+    int Pause() override { return Log("Pause"); }
+    int Resume() override { return Log("Resume"); }
+    int SetParam(int count, const int ids[], void* values[]) override
+    {
+        for (int i = 0; i < count; ++i) {
+            std::ostringstream entry;
+            entry << ids[i] << "=";
+            if (values[i] == g_file)
+                entry << "F";
+            else
+                entry << *static_cast<const int*>(values[i]);
+            params.push_back(entry.str());
+        }
+        return 0;
+    }
+    int Type() const override { return type_; }
+    const char* ClassName() const override { return "RecordingUnit"; }
+
+    void Status(int code, const void* value) { ReportStatus(code, value); }
+    void Error(int code, int detail) { ReportError(code, detail); }
+
+    std::set<std::string> failing;  // operations that answer -1
+    std::vector<std::string> params;
+
+private:
+    int Log(const std::string& op)
+    {
+        g_log.push_back(std::to_string(type_) + "." + op);
+        return failing.count(op) ? -1 : 0;
+    }
+    int type_;
+};
+
+struct Reports {
+    std::vector<std::string> seen;
+    static void Status(int code, const void*, intptr_t user)
+    {
+        reinterpret_cast<Reports*>(user)->seen.push_back("status " + std::to_string(code));
+    }
+    static void Error(int code, const char* text, intptr_t user)
+    {
+        reinterpret_cast<Reports*>(user)->seen.push_back("error " + std::to_string(code) + " " + text);
+    }
+};
+
+class GraphTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_log.clear();
+        SetAspuMakerForTesting([](int type) { return std::make_unique<RecordingUnit>(type); });
+    }
+    void TearDown() override { SetAspuMakerForTesting(nullptr); }
+
+    static RecordingUnit* At(StreamGraph* graph, int row) { return static_cast<RecordingUnit*>(graph->Unit(row)); }
+    static std::string Log()
+    {
+        std::string joined;
+        for (const auto& entry : g_log)
+            joined += (joined.empty() ? "" : " ") + entry;
+        g_log.clear();
+        return joined;
+    }
+};
+
+TEST_F(GraphTest, DrivesTheUnitsOfEachTemplateInItsOrder)
+{
+    struct Case {
+        int graph;
+        std::string open, start, pause, resume, end, close;
+    };
+    const Case cases[] = {
+        {90, "34.Open 16.Open 4.Open", "34.Start 16.Start 4.Start", "4.Pause 16.Pause 34.Pause",
+         "34.Resume 16.Resume 4.Resume", "4.End 16.End 34.End", "34.Close 16.Close 4.Close"},
+        {150, "35.Open 16.Open 26.Open 7.Open", "35.Start 16.Start 26.Start 7.Start",
+         "7.Pause 26.Pause 16.Pause 35.Pause", "35.Resume 16.Resume 26.Resume 7.Resume",
+         "7.End 26.End 16.End 35.End", "35.Close 16.Close 26.Close 7.Close"},
+        // The CD rip starts one of its two sources: the analogue one for read command 255.
+        {10, "19.Open 5.Open 16.Open 26.Open 7.Open", "19.Start 16.Start 26.Start 7.Start",
+         "7.Pause 26.Pause 16.Pause 19.Pause", "19.Resume 16.Resume 26.Resume 7.Resume",
+         "7.End 26.End 16.End 19.End", "19.Close 5.Close 16.Close 26.Close 7.Close"},
+        {20, "6.Open", "6.Start", "6.Pause", "6.Resume", "6.End", "6.Close"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.graph);
+        StreamEngine engine(c.graph);
+        if (c.graph == 10) {
+            int ids[] = {105};
+            int analogue = 255;
+            void* values[] = {&analogue};
+            engine.SetParam(1, ids, values);
+        }
+        Log();
+        ASSERT_EQ(engine.Open(), 0);
+        EXPECT_EQ(Log(), c.open);
+        EXPECT_EQ(engine.Graph()->State(), kGraphOpened);
+        ASSERT_EQ(engine.Start(), 0);
+        EXPECT_EQ(Log(), c.start);
+        EXPECT_EQ(engine.Graph()->State(), kGraphRunning);
+        EXPECT_EQ(engine.Pause(), 0);
+        EXPECT_EQ(Log(), c.pause);
+        EXPECT_EQ(engine.Resume(), 0);
+        EXPECT_EQ(Log(), c.resume);
+        EXPECT_EQ(engine.End(), 0);
+        EXPECT_EQ(Log(), c.end);
+        EXPECT_EQ(engine.Graph()->State(), kGraphEnded);
+        EXPECT_EQ(engine.Close(), 0);
+        EXPECT_EQ(Log(), c.close);
+        EXPECT_EQ(engine.Graph()->State(), kGraphClosed);
+    }
+}
+
+TEST_F(GraphTest, CdRipWithAnyOtherReadCommandStartsTheDigitalSource)
+{
+    StreamEngine engine(10);
+    int ids[] = {105};
+    int command = 0x28;
+    void* values[] = {&command};
+    engine.SetParam(1, ids, values);
+    ASSERT_EQ(engine.Open(), 0);
+    Log();
+    ASSERT_EQ(engine.Start(), 0);
+    EXPECT_EQ(Log(), "5.Start 16.Start 26.Start 7.Start");
+}
+
+TEST_F(GraphTest, AFailedOpenOrStartIsUndone)
+{
+    {
+        StreamEngine engine(150);
+        At(engine.Graph(), 2)->failing.insert("Open");
+        Log();
+        EXPECT_EQ(engine.Open(), -1);
+        EXPECT_EQ(Log(), "35.Open 16.Open 26.Open 16.Close 35.Close");
+        EXPECT_EQ(engine.Graph()->State(), kGraphClosed);
+    }
+    Log();
+    {
+        StreamEngine engine(150);
+        At(engine.Graph(), 2)->failing.insert("Start");
+        ASSERT_EQ(engine.Open(), 0);
+        Log();
+        EXPECT_EQ(engine.Start(), -1);
+        EXPECT_EQ(Log(), "35.Start 16.Start 26.Start 16.End 35.End");
+        EXPECT_EQ(engine.Graph()->State(), kGraphEnded);
+    }
+}
+
+TEST_F(GraphTest, AGraphTypeOutsideTheTableAnswersMinusOne)
+{
+    StreamEngine engine(77);
+    EXPECT_EQ(engine.Graph(), nullptr);
+    EXPECT_EQ(engine.Open(), -1);
+    EXPECT_EQ(engine.Start(), -1);
+    EXPECT_EQ(engine.SetParam(0, nullptr, nullptr), -1);
+    // A template row whose type the factory does not make gives a holder whose Open answers -1.
+    SetAspuMakerForTesting(nullptr);
+    StreamEngine cdPlay(20);
+    EXPECT_EQ(cdPlay.Graph()->Unit(0), nullptr);
+    EXPECT_EQ(cdPlay.Open(), -1);
+}
+
+TEST_F(GraphTest, AFinishedLastUnitEndsTheOthersAndTheOwnerHearsIt)
+{
+    StreamEngine engine(150);
+    Reports reports;
+    engine.SetStatusCallback(&Reports::Status, reinterpret_cast<intptr_t>(&reports));
+    engine.SetErrCallback(&Reports::Error, reinterpret_cast<intptr_t>(&reports));
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(engine.Start(), 0);
+    Log();
+    At(engine.Graph(), 3)->Status(kAspuStatusFinished, nullptr);
+    EXPECT_EQ(Log(), "26.End 16.End 35.End");
+    EXPECT_EQ(reports.seen, std::vector<std::string>{"status 10"});
+}
+
+TEST_F(GraphTest, AFailingUnitEndsTheChainAndSilencesItsStatus)
+{
+    StreamEngine engine(150);
+    Reports reports;
+    engine.SetStatusCallback(&Reports::Status, reinterpret_cast<intptr_t>(&reports));
+    engine.SetErrCallback(&Reports::Error, reinterpret_cast<intptr_t>(&reports));
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(engine.Start(), 0);
+    Log();
+    RecordingUnit* reader = At(engine.Graph(), 0);
+    reader->Status(kAspuStatusProgress, nullptr);
+    reader->Error(kAspuErrorStreamStop, 775);
+    EXPECT_EQ(Log(), "") << "1000 alone ends nothing";
+    reader->Status(kAspuStatusProgress, nullptr);
+    reader->Error(180, 252);
+    EXPECT_EQ(Log(), "7.End 26.End 16.End 35.End");
+    EXPECT_EQ(engine.Graph()->State(), kGraphEnded);
+    At(engine.Graph(), 3)->Status(kAspuStatusFinished, nullptr);
+    EXPECT_EQ(reports.seen, (std::vector<std::string>{"status 40", "error 180 (35,252) \n"}));
+}
+
+// The caller's ids as each graph hands them to its units (values: callers give each id its own number;
+// F is the caller's file).
+TEST_F(GraphTest, TranslatesTheParametersOfEveryGraphType)
+{
+    // A minimal MPEG-1 layer III stream: 128 kbit/s, 44.1 kHz, joint stereo, 12 frames of 417 bytes.
+    std::vector<unsigned char> mp3;
+    for (int f = 0; f < 12; ++f) {
+        const unsigned char header[4] = {0xFF, 0xFB, 0x90, 0x44};
+        mp3.insert(mp3.end(), header, header + 4);
+        mp3.resize(mp3.size() + 413, 0);
+    }
+    struct Case {
+        int graph;
+        std::vector<int> callerIds;
+        std::vector<std::string> rows;  // per row, the unit's list
+    };
+    const Case cases[] = {
+        {10,
+         {100, 101, 102, 103, 105, 106, 107, 110, 111, 112, 113, 115, 119, 124, 125, 131, 140, 141, 999},
+         {"19000=100 19001=101 19002=102 19003=103 19004=106 19005=107 19006=119",
+          "5000=100 5001=101 5002=102 5003=103 5005=105 5006=106 5007=107 5010=111 5011=112 5012=113 5013=119 "
+          "5014=131 5023=140",
+          "16000=44100 16001=32000 16002=2",
+          "25007=124 25008=125 25011=141 25002=2 25000=32000 25006=115 25005=0 25001=16", "7000=F"}},
+        {20, {200, 201, 30, 203, 202}, {"6000=200 6001=201 6003=30 6006=203"}},
+        {30,
+         {304, 30, 301, 307, 50, 309, 302, 303},
+         {"10000=304 10001=30 10003=301 10004=307 10005=50 10006=309 10007=0", "26000=301 26001=302 26002=303",
+          "16000=301 16002=303 16001=301", "4004=30 4002=302 4000=303 4001=301"}},
+        {80,
+         {800, 801, 802, 804, 805, 806, 807},
+         {"23000=800 23001=801 23002=802 23004=804 23005=805 23006=806 23007=807", "16002=806 16000=807",
+          "4004=801 4000=806"}},
+        {90,
+         {900, 901, 902, 30},
+         {"", "16000=900 16002=902 16001=44100", "4002=901 4000=902 4004=30 4001=44100"}},
+        {120,
+         {1203, 30, 1200, 1201, 1202, 1205, 1207},
+         {"10000=F 10001=30 10003=1200 10004=1205 10006=1207 10007=1", "31000=1200 31001=1201 31002=1202 31007=1 31008=3",
+          "16000=1200 16002=1202 16001=1200", "4004=30 4002=1201 4000=1202 4001=1200"}},
+        {150,
+         {1300, 1301, 1302, 1303, 1311, 1312, 1331},
+         {"33000=F 33001=1302 33002=1303", "16000=44100 16001=44100 16002=2",
+          "25007=1311 25008=1312 25011=1331 25000=44100 25006=128000 25005=0 25002=2 25001=16", "7000=F"}},
+        {50,
+         {501, 502, 509, 524, 517},
+         {"14000=F 14007=524 14001=4888 14003=1 14004=3 14005=44100 14006=128000", "13001=1 13002=3 13004=2",
+          "16000=44100 16001=44100 16002=2", "25007=517 25005=0 25000=44100 25006=128000 25002=2 25001=16", "7000=F"}},
+        {110,
+         {1101, 1102, 1103, 1105, 1106, 1113},
+         {"14000=F 14001=4876 14003=1 14004=3 14005=44100 14006=128000",
+          "30006=1105 30007=1106 300010=1113 30000=44100 30001=2 30002=16 30003=1 30004=3", "7000=F"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.graph);
+        g_file = std::tmpfile();
+        ASSERT_NE(g_file, nullptr);
+        std::fwrite(mp3.data(), 1, mp3.size(), g_file);
+        std::fseek(g_file, 0, SEEK_SET);
+        StreamEngine engine(c.graph);
+        std::vector<int> numbers(c.callerIds.begin(), c.callerIds.end());
+        std::vector<void*> values;
+        const std::set<int> files = {110, 1203, 1300, 1301, 501, 502, 1101, 1103};
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const int id = c.callerIds[i];
+            if (id == 115)
+                numbers[i] = 64500;  // a bit rate other than 128000, 96000 and 64000
+            if (id == 509)
+                numbers[i] = static_cast<int>(mp3.size()) - 116;  // deliberately not the file's length
+            if (id == 1102)
+                numbers[i] = static_cast<int>(mp3.size()) - 128;
+            values.push_back(files.count(id) ? static_cast<void*>(g_file) : &numbers[i]);
+        }
+        EXPECT_EQ(engine.SetParam(static_cast<int>(numbers.size()), c.callerIds.data(), values.data()), 0);
+        for (size_t row = 0; row < c.rows.size(); ++row) {
+            std::string joined;
+            for (const auto& entry : At(engine.Graph(), static_cast<int>(row))->params)
+                joined += (joined.empty() ? "" : " ") + entry;
+            if (c.graph == 10 && row == 3)
+                joined.replace(joined.find("25006=64500"), 11, "25006=115");
+            EXPECT_EQ(joined, c.rows[row]) << "row " << row;
+        }
+        std::fclose(g_file);
+        g_file = nullptr;
+    }
+}
+
+TEST_F(GraphTest, ConversionGraphsAnswerTheirFormat)
+{
+    struct Case {
+        int bitRate, inputRate, outputRate, lowRateFlag;
+    };
+    const Case cases[] = {
+        {128000, 32000, 44100, 0}, {96000, 32000, 44100, 0}, {64000, 32000, 32000, 1}, {128000, 48000, 48000, 0},
+    };
+    for (const Case& c : cases) {
+        StreamEngine engine(150);
+        int bitRate = c.bitRate, rate = c.inputRate, channels = 1;
+        int answers[4] = {};
+        const int ids[] = {1304, 1320, 1321, 1313, 1314, 1315, 1316};
+        void* values[] = {&bitRate, &rate, &channels, &answers[0], &answers[1], &answers[2], &answers[3]};
+        ASSERT_EQ(engine.SetParam(7, ids, values), 0);
+        EXPECT_EQ(answers[0], c.outputRate);
+        EXPECT_EQ(answers[1], c.bitRate);
+        EXPECT_EQ(answers[2], 1);
+        EXPECT_EQ(answers[3], 16);
+        const auto& encoder = At(engine.Graph(), 2)->params;
+        EXPECT_NE(std::find(encoder.begin(), encoder.end(), "25005=" + std::to_string(c.lowRateFlag)), encoder.end());
+    }
+}
+
+TEST_F(GraphTest, Mp3GraphsRefuseWhatTheProbeRefuses)
+{
+    struct Case {
+        unsigned char header[4];
+        int convert;  // graph 50's answer
+        int import;   // graph 110's answer
+    };
+    const Case cases[] = {
+        {{0xFF, 0xFB, 0x90, 0x44}, 0, 0},     // MPEG-1 layer III joint stereo
+        {{0xFF, 0xF3, 0x90, 0x44}, -1, 0},    // MPEG-2: imported, not converted
+        {{0xFF, 0xFB, 0x90, 0xC4}, -1, -1},   // mono
+        {{0xFF, 0xFD, 0x90, 0x44}, -1, -1},   // layer II
+        {{0xFF, 0xFB, 0xF0, 0x44}, -1, -1},   // bit-rate index 15
+        {{0xFF, 0xFB, 0x00, 0x44}, -1, -1},   // free format
+        {{0xFF, 0xFB, 0x9C, 0x44}, -1, -1},   // reserved sampling rate
+    };
+    for (const Case& c : cases) {
+        for (int graph : {50, 110}) {
+            FILE* file = std::tmpfile();
+            for (int f = 0; f < 8; ++f) {
+                std::fwrite(c.header, 1, 4, file);
+                const std::vector<unsigned char> body(413, 0);
+                std::fwrite(body.data(), 1, body.size(), file);
+            }
+            std::fseek(file, 0, SEEK_SET);
+            StreamEngine engine(graph);
+            int length = 8 * 417;
+            const int ids[] = {graph == 50 ? 501 : 1101, graph == 50 ? 509 : 1102};
+            void* values[] = {file, &length};
+            EXPECT_EQ(engine.SetParam(2, ids, values), graph == 50 ? c.convert : c.import)
+                << graph << " " << std::hex << int(c.header[1]) << int(c.header[2]) << int(c.header[3]);
+            std::fclose(file);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The worker-thread protocol every threaded unit shares: the state table of its operations and the park
+// handshake between the controlling thread and the worker.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "platform/win32.h"
+#include "stream/engine/asp_buffer.h"
+#include "stream/engine/aspu_worker.h"
+
+namespace {
+
+constexpr AspuWorkerDetails kDetails = {1, 2, 3, 4, 5, 6, 7, 8};
+
+// Copies its input to its output, one stream per start.
+class CopyUnit : public CAspuWorkerUnit {
+public:
+    CopyUnit() : CAspuWorkerUnit(kDetails, 3000) {}
+    int SetParam(int, const int[], void*[]) override { return 0; }
+    int Type() const override { return 99; }
+    const char* ClassName() const override { return "CopyUnit"; }
+    std::atomic<int> streams{0};
+
+protected:
+    void RunStream() override
+    {
+        ++streams;
+        uint8_t block[64];
+        while (Working()) {
+            if (!WaitForInputData())
+                break;
+            int got = 0;
+            int held = 0;
+            Input()->GetDataSize(&held);
+            Input()->Read(held > 64 ? 64 : static_cast<uint32_t>(held), &got, block);
+            if (got == -1) {
+                MarkOutputEnd();
+                FinishStream();
+                return;
+            }
+            if (got > 0 && WaitForOutputRoom(static_cast<uint32_t>(got)))
+                Output()->Write(static_cast<uint32_t>(got), nullptr, block);
+        }
+    }
+};
+
+struct Chain {
+    CAspBuffer in;
+    CAspBuffer out;
+    CopyUnit unit;
+    Chain()
+    {
+        in.Allocate(1024);
+        out.Allocate(1024);
+        unit.AddInput(&in);
+        unit.AddOutput(&out);
+    }
+    ~Chain() { unit.Close(); }
+    // Pushes four bytes through the running unit and answers whether they came out.
+    bool Passes(uint32_t value)
+    {
+        int written = 0;
+        in.Write(4, &written, &value);
+        uint32_t back = 0;
+        int got = 0;
+        out.Read(4, &got, &back);
+        return got == 4 && back == value;
+    }
+};
+
+enum Op { kOpen, kStart, kPause, kResume, kEnd, kClose };
+
+int Apply(CAspu& unit, Op op)
+{
+    switch (op) {
+    case kOpen: return unit.Open();
+    case kStart: return unit.Start();
+    case kPause: return unit.Pause();
+    case kResume: return unit.Resume();
+    case kEnd: return unit.End();
+    case kClose: return unit.Close();
+    }
+    return -2;
+}
+
+void Reach(CAspu& unit, int state)
+{
+    if (state == kAspuClosed)
+        return;
+    ASSERT_EQ(unit.Open(), 0);
+    if (state == kAspuStopped)
+        return;
+    ASSERT_EQ(unit.Start(), 0);
+    if (state == kAspuPaused) {
+        ASSERT_EQ(unit.Pause(), 0);
+    }
+}
+
+TEST(UnitProtocol, EachOperationFromEachState)
+{
+    struct Case {
+        int from;
+        Op op;
+        int result;
+        int to;
+    };
+    const Case cases[] = {
+        {kAspuClosed, kOpen, 0, kAspuStopped},    {kAspuClosed, kStart, -1, kAspuClosed},
+        {kAspuClosed, kPause, -1, kAspuClosed},   {kAspuClosed, kResume, -1, kAspuClosed},
+        {kAspuClosed, kEnd, -1, kAspuClosed},     {kAspuClosed, kClose, 0, kAspuClosed},
+        {kAspuStopped, kOpen, -1, kAspuClosed},   {kAspuStopped, kStart, 0, kAspuRunning},
+        {kAspuStopped, kPause, -1, kAspuStopped}, {kAspuStopped, kResume, -1, kAspuStopped},
+        {kAspuStopped, kEnd, 0, kAspuStopped},    {kAspuStopped, kClose, 0, kAspuClosed},
+        {kAspuRunning, kOpen, -1, kAspuClosed},   {kAspuRunning, kStart, -1, kAspuRunning},
+        {kAspuRunning, kPause, 0, kAspuPaused},   {kAspuRunning, kResume, -1, kAspuRunning},
+        {kAspuRunning, kEnd, 0, kAspuStopped},    {kAspuRunning, kClose, 0, kAspuClosed},
+        {kAspuPaused, kOpen, -1, kAspuClosed},    {kAspuPaused, kStart, -1, kAspuPaused},
+        {kAspuPaused, kPause, -1, kAspuPaused},   {kAspuPaused, kResume, 0, kAspuRunning},
+        {kAspuPaused, kEnd, 0, kAspuStopped},     {kAspuPaused, kClose, 0, kAspuClosed},
+    };
+    const char* names[] = {"Open", "Start", "Pause", "Resume", "End", "Close"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " " + names[c.op]);
+        Chain chain;
+        Reach(chain.unit, c.from);
+        EXPECT_EQ(Apply(chain.unit, c.op), c.result);
+        EXPECT_EQ(chain.unit.State(), c.to);
+        if (c.to == kAspuRunning) {
+            EXPECT_TRUE(chain.Passes(0x01020304)) << "the worker runs";
+        }
+    }
+}
+
+TEST(UnitProtocol, OpenParksTheWorkerAndCloseEndsIt)
+{
+    Chain chain;
+    ASSERT_EQ(chain.unit.Open(), 0);
+    HANDLE thread = chain.unit.WorkerThread();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(platform::kernel::WaitUntilThreadParked(thread));
+    EXPECT_TRUE(chain.unit.IsIdle());
+    EXPECT_EQ(chain.unit.streams.load(), 0);
+    platform::debug::TakeOutput();
+    EXPECT_EQ(chain.unit.Close(), 0);
+    const auto lines = platform::debug::TakeOutput();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "CopyUnit ExitThread\n"), lines.end());
+}
+
+// Start right after End, many times over: each start must find the worker parked from the stream before,
+// however the two threads are scheduled, so that no resumption is lost and each start runs one stream.
+TEST(UnitProtocol, RestartAfterEndNeverLosesTheWakeUp)
+{
+    Chain chain;
+    ASSERT_EQ(chain.unit.Open(), 0);
+    constexpr int kRounds = 300;
+    for (int i = 0; i < kRounds; ++i) {
+        ASSERT_EQ(chain.unit.Start(), 0) << "round " << i;
+        ASSERT_TRUE(chain.Passes(static_cast<uint32_t>(i))) << "round " << i;
+        ASSERT_EQ(chain.unit.End(), 0);
+        // Let the stream's end reach the worker as the upstream unit's end would.
+        chain.in.MarkEnd();
+        int got = 0;
+        uint8_t rest[4];
+        chain.out.Read(4, &got, rest);
+        chain.in.Reset();
+    }
+    EXPECT_EQ(chain.unit.streams.load(), kRounds);
+}
+
+// A pause parks the worker wherever it waits; End or Close from the pause undo that suspension too.
+TEST(UnitProtocol, PauseParksTheWorkerAndEveryWayOutReleasesIt)
+{
+    for (Op way : {kResume, kEnd, kClose}) {
+        SCOPED_TRACE(way);
+        Chain chain;
+        ASSERT_EQ(chain.unit.Open(), 0);
+        ASSERT_EQ(chain.unit.Start(), 0);
+        ASSERT_TRUE(chain.Passes(7));
+        ASSERT_EQ(chain.unit.Pause(), 0);
+        ASSERT_TRUE(platform::kernel::WaitUntilThreadParked(chain.unit.WorkerThread()));
+        int written = 0;
+        uint32_t value = 8;
+        chain.in.Write(4, &written, &value);
+        ASSERT_EQ(Apply(chain.unit, way), 0);
+        if (way == kResume) {
+            uint32_t back = 0;
+            int got = 0;
+            chain.out.Read(4, &got, &back);
+            EXPECT_EQ(back, 8u) << "data held during the pause flows on";
+        }
+        if (way == kEnd) {
+            // The upstream unit starts first and empties this unit's input.
+            chain.in.Reset();
+            ASSERT_EQ(chain.unit.Start(), 0) << "a start after the paused stream's end";
+            EXPECT_TRUE(chain.Passes(9));
+        }
+    }
+}
+
+}  // namespace
