@@ -32,3 +32,4 @@
 #include "platform/timers/timers.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/profile.h"
+#include "platform/service/service.h"

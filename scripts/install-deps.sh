@@ -8,6 +8,7 @@ packages=(
   libxerces-c-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev uuid-dev
   libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic
   ffmpeg faad lame mpg123 sox libsox-fmt-all dosfstools mtools libxml2-utils xxd
+  desktop-file-utils
 )
 
 missing=()

@@ -1,5 +1,6 @@
-// orvella-card-broker: the broker stand-in as a program of its own. It serves the card readers of its
-// drive table (the layer's settings file) until it is stopped with SIGINT or SIGTERM.
+// qarnmgr: the broker stand-in as a program of its own, run as the program's manager service (its
+// argument "-service" changes nothing). It serves the card readers of its drive table (the layer's
+// settings file) until it is stopped with SIGINT or SIGTERM.
 #include "platform/broker/broker.h"
 #include "platform/drives/drives.h"
 
@@ -18,7 +19,7 @@ int main()
     std::string path = broker::SocketPath();
     auto service = broker::BrokerService::Start(path, broker::OpenAttachedCardReader);
     if (!service) {
-        std::fprintf(stderr, "orvella-card-broker: cannot listen on %s\n", path.c_str());
+        std::fprintf(stderr, "qarnmgr: cannot listen on %s\n", path.c_str());
         return 1;
     }
     int signal = 0;
