@@ -25,6 +25,7 @@
 #include "platform/fat/card_drive.h"
 
 #include "platform/ole/ole.h"
+#include "platform/ole/com.h"
 #include "platform/loader/loader.h"
 #include "platform/mmio/mmio.h"
 

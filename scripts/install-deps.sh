@@ -9,6 +9,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic
   ffmpeg faad lame mpg123 sox libsox-fmt-all dosfstools mtools libxml2-utils xxd
   desktop-file-utils
+  libdiscid-dev
 )
 
 missing=()
