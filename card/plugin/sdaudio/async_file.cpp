@@ -1,0 +1,193 @@
+#include "card/plugin/sdaudio/async_file.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/files/files.h"
+#include "platform/kernel/errors.h"
+#include "platform/kernel/handles.h"
+
+namespace sdaudio {
+
+namespace {
+constexpr uint32_t kShortWrite = 14;
+constexpr uint32_t kBadCommand = 12;
+constexpr DWORD kDroppedFlags = 0xC0000000; // write-through and overlapped
+} // namespace
+
+std::unique_ptr<AsyncFile> AsyncFile::Open(const char* name, DWORD access, DWORD share, DWORD creation,
+                                           DWORD flagsAndAttributes)
+{
+    std::unique_ptr<AsyncFile> file(new (std::nothrow) AsyncFile);
+    if (!file) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    try {
+        file->staging_.assign(kChunkSize, 0);
+        for (Request& r : file->requests_)
+            r.buffer.assign(kChunkSize, 0);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    file->file_ = CreateFileA(name, access, share, nullptr, creation, flagsAndAttributes & ~kDroppedFlags, nullptr);
+    if (file->file_ == INVALID_HANDLE_VALUE)
+        return nullptr;
+    for (Request& r : file->requests_)
+        file->free_.push_back(&r);
+    try {
+        file->writer_ = std::thread([f = file.get()] { f->Run(); });
+    } catch (const std::system_error&) {
+        CloseHandle(file->file_);
+        file->file_ = INVALID_HANDLE_VALUE;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return file;
+}
+
+AsyncFile::~AsyncFile()
+{
+    if (!closed_ && writer_.joinable())
+        Close();
+    else if (file_ != INVALID_HANDLE_VALUE)
+        CloseHandle(file_);
+}
+
+void AsyncFile::Run()
+{
+    for (;;) {
+        Request* r = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !toWrite_.empty(); });
+            r = toWrite_.front();
+            toWrite_.pop_front();
+        }
+        const uint32_t command = r->command;
+        if (command == 0) {
+            DWORD written = 0;
+            if (!WriteFile(file_, r->buffer.data(), r->length, &written, nullptr))
+                r->result = GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
+            else if (written != r->length)
+                r->result = kShortWrite;
+        } else if (command != 1) {
+            r->result = kBadCommand;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            free_.push_back(r);
+        }
+        changed_.notify_all();
+        if (command == 1)
+            return;
+    }
+}
+
+AsyncFile::Request* AsyncFile::TakeFree()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !free_.empty(); });
+    Request* r = free_.front();
+    free_.pop_front();
+    return r;
+}
+
+void AsyncFile::Queue(Request* request)
+{
+    {
+        std::lock_guard lock(mutex_);
+        toWrite_.push_back(request);
+    }
+    changed_.notify_all();
+}
+
+// Fills `request` with the staged bytes and queues it for writing at the next file position.
+void AsyncFile::HandOver(Request* request)
+{
+    request->command = 0;
+    request->result = 0;
+    request->length = fill_;
+    request->offset = position_;
+    std::memcpy(request->buffer.data(), staging_.data(), fill_);
+    position_ += fill_;
+    fill_ = 0;
+    Queue(request);
+}
+
+bool AsyncFile::Write(const uint8_t* data, uint32_t length, uint32_t* written)
+{
+    const uint32_t m = std::min(length, kChunkSize - fill_);
+    if (m != 0)
+        std::memcpy(staging_.data() + fill_, data, m);
+    fill_ += m;
+    if (written != nullptr)
+        *written = m;
+    if (fill_ < kChunkSize && m != 0)
+        return true;
+    Request* r = TakeFree();
+    const uint32_t previous = r->result;
+    if (fill_ == 0) {
+        std::lock_guard lock(mutex_);
+        r->result = 0;
+        free_.push_front(r);
+    } else {
+        HandOver(r);
+    }
+    if (previous != 0) {
+        SetLastError(previous);
+        return false;
+    }
+    return true;
+}
+
+bool AsyncFile::Flush()
+{
+    if (fill_ != 0) {
+        Request* r = TakeFree();
+        if (r->result != 0) {
+            // The staged bytes stay unwritten; the earlier error is reported below.
+            std::lock_guard lock(mutex_);
+            free_.push_front(r);
+        } else {
+            HandOver(r);
+        }
+    }
+    uint32_t last = 0;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return free_.size() == size_t(kRequests); });
+        for (Request* r : free_) {
+            if (r->result != 0)
+                last = r->result;
+            r->result = 0;
+        }
+    }
+    if (last != 0) {
+        SetLastError(last);
+        return false;
+    }
+    return FlushFileBuffers(file_) != FALSE;
+}
+
+bool AsyncFile::Close()
+{
+    if (closed_ || !writer_.joinable())
+        return false;
+    closed_ = true;
+    const bool flushed = Flush();
+    const DWORD flushError = GetLastError();
+    Request* stop = TakeFree();
+    stop->command = 1;
+    Queue(stop);
+    if (writer_.joinable())
+        writer_.join();
+    const BOOL closed = CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    if (!flushed)
+        SetLastError(flushError);
+    return flushed && closed;
+}
+
+} // namespace sdaudio

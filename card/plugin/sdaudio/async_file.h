@@ -1,0 +1,65 @@
+// A file written sequentially by a writer thread of its own, so that the producer of a card's audio does
+// not wait for each write. Writes are gathered into a 64 KB staging chunk; every full chunk goes into one
+// of four requests queued to the writer. A write returns at once unless all four requests are in flight;
+// the error of an earlier write is reported by the call that next takes its request, or by Flush.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace sdaudio {
+
+class AsyncFile {
+public:
+    static constexpr uint32_t kChunkSize = 65536;
+    static constexpr int kRequests = 4;
+
+    // Creates the file; null with the last error set on failure (8 when memory runs out). Write-through
+    // and overlapped flags are dropped; the others (no buffering, attributes) are passed on.
+    static std::unique_ptr<AsyncFile> Open(const char* name, DWORD access, DWORD share, DWORD creation,
+                                           DWORD flagsAndAttributes);
+    ~AsyncFile();
+
+    // Appends at most the room left in the staging chunk; `written` receives the bytes taken. False with
+    // the last error set to the result of an earlier write.
+    bool Write(const uint8_t* data, uint32_t length, uint32_t* written);
+    // Hands over the staged bytes, waits for every request and flushes the file's buffers.
+    bool Flush();
+    // Flushes, stops the writer and closes the file; false (last error set) when anything failed.
+    bool Close();
+
+private:
+    struct Request {
+        uint32_t command = 0; // 0 write, 1 stop
+        uint32_t result = 0;  // 0, the system error, 14 short write, 12 unknown command
+        uint32_t length = 0;
+        uint64_t offset = 0;
+        std::vector<uint8_t> buffer;
+    };
+
+    AsyncFile() = default;
+    void Run();
+    Request* TakeFree();
+    void Queue(Request* request);
+    void HandOver(Request* request);
+
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    std::vector<uint8_t> staging_;
+    uint32_t fill_ = 0;
+    uint64_t position_ = 0;
+    Request requests_[kRequests];
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Request*> toWrite_, free_;
+    std::thread writer_;
+    bool closed_ = false;
+};
+
+} // namespace sdaudio

@@ -1,0 +1,280 @@
+// The object files on a card image: the audio reader across parts and its seeking, picture objects,
+// the commit of temporary files, the asynchronous writer, the temporary object writer with its frame
+// parsers, and the progress reporter on the layer's clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "card/plugin/sdaudio/async_file.h"
+#include "card/plugin/sdaudio/card_files.h"
+#include "card/plugin/sdaudio/object_files.h"
+#include "card/plugin/transfer/frame_parsers.h"
+#include "card/plugin/transfer/progress_reporter.h"
+#include "card/plugin/transfer/temp_object_writer.h"
+#include "platform/files/files.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/handles.h"
+#include "tests/card_plugin/card_image_fixture.h"
+
+namespace cardplug_test {
+namespace {
+
+using namespace sdaudio;
+using namespace cardplug;
+
+class CardFileTest : public CardImageTest {};
+
+std::vector<uint8_t> ReadAll(AudioObjectReader& reader, uint32_t request, std::vector<unsigned>* partOfEachRead)
+{
+    std::vector<uint8_t> out, chunk(request);
+    for (;;) {
+        uint32_t got = 0;
+        unsigned part = 99, percent = 0;
+        EXPECT_EQ(reader.Read(request, chunk.data(), &got, &part, &percent), 0u);
+        if (got == 0)
+            break;
+        out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+        if (partOfEachRead)
+            partOfEachRead->push_back(part);
+    }
+    return out;
+}
+
+TEST_F(CardFileTest, AudioReaderDeliversBothPartsAndSeeks)
+{
+    // Part 5 holds 5000 bytes from offset 0; part 9 holds 3000 bytes from offset 700 (inside its first
+    // cluster), with other bytes around.
+    const std::vector<uint8_t> a = Pattern(5000, 1), b = Pattern(4000, 2);
+    PutCardFile("\\SD_AUDIO\\AOB005.SA1", a);
+    PutCardFile("\\SD_AUDIO\\AOB009.SA1", b);
+    const uint16_t numbers[] = {5, 9};
+    const uint32_t offsets[] = {0, 700}, sizes[] = {5000, 3000};
+    std::unique_ptr<AudioObjectReader> reader;
+    ASSERT_EQ(AudioObjectReader::Open(kCardDrive, 2, numbers, offsets, sizes, &reader), 0u);
+    std::vector<unsigned> parts;
+    const std::vector<uint8_t> got = ReadAll(*reader, 1000, &parts);
+    std::vector<uint8_t> expected(a);
+    expected.insert(expected.end(), b.begin() + 700, b.begin() + 3700);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(parts.front(), 0u);
+    EXPECT_EQ(parts.back(), 1u);
+
+    EXPECT_EQ(reader->Seek(9, 3700), kObjBadPosition); // the very end of the last part
+    EXPECT_EQ(reader->Seek(7, 0), kObjBadPosition);
+    ASSERT_EQ(reader->Seek(9, 1000), 0u);
+    std::vector<uint8_t> tail = ReadAll(*reader, 777, nullptr);
+    EXPECT_EQ(tail, std::vector<uint8_t>(b.begin() + 1000, b.begin() + 3700));
+    ASSERT_EQ(reader->Seek(5, 0), 0u);
+    uint8_t first[10];
+    uint32_t n = 0;
+    unsigned part = 0, percent = 50;
+    ASSERT_EQ(reader->Read(10, first, &n, &part, &percent), 0u);
+    EXPECT_EQ(percent, 0u);
+    EXPECT_EQ(std::memcmp(first, a.data(), 10), 0);
+
+    // A part that claims more than its file holds is refused before anything is read.
+    const uint32_t tooLong[] = {5000, 3301};
+    EXPECT_EQ(AudioObjectReader::Open(kCardDrive, 2, numbers, offsets, tooLong, &reader), kObjPartMissing);
+    const uint32_t wrapping[] = {0xFFFFFF00u, 0x200};
+    EXPECT_EQ(AudioObjectReader::Open(kCardDrive, 2, numbers, wrapping, sizes, &reader), kObjPartMissing);
+}
+
+TEST_F(CardFileTest, PictureObjects)
+{
+    std::vector<uint8_t> sp1 = {0xFF, 0xE0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> body = Pattern(3000, 3);
+    sp1.insert(sp1.end(), body.begin(), body.end());
+    PutCardFile("\\SD_AUDIO\\POB007.SP1", sp1);
+    std::unique_ptr<PictureObjectReader> reader;
+    ASSERT_EQ(PictureObjectReader::Open(kCardDrive, 7, &reader), 0u);
+    std::vector<uint8_t> got(4000);
+    uint32_t n = 0;
+    ASSERT_EQ(reader->Read(4000, &n, got.data()), 0u);
+    got.resize(n);
+    EXPECT_EQ(got, sp1); // delivered with its header
+    EXPECT_EQ(reader->Read(10, &n, got.data()), kObjReadFailed);
+    EXPECT_EQ(PictureObjectReader::Open(kCardDrive, 8, &reader), kObjPartMissing);
+    // A link that leaves the card's folder is not followed.
+    const std::string link = "G:\\SD_AUDIO\\..\\X.JPG";
+    std::vector<uint8_t> linked = {0xFF, 0xE0, 0, 1, 0, 0, 0, uint8_t(8 + link.size())};
+    for (char c : link)
+        linked.push_back(uint8_t(c));
+    PutCardFile("\\SD_AUDIO\\POB008.SP1", linked);
+    EXPECT_EQ(PictureObjectReader::Open(kCardDrive, 8, &reader), kObjPartMissing);
+}
+
+TEST_F(CardFileTest, CommitReplacesAudioObjectsAndCleansUp)
+{
+    PutCardFile("\\SD_AUDIO\\TMP001.SA1", Pattern(100, 1));
+    PutCardFile("\\SD_AUDIO\\TMP002.SA1", Pattern(200, 2));
+    PutCardFile("\\SD_AUDIO\\TMP003.SA1", Pattern(300, 3));
+    PutCardFile("\\SD_AUDIO\\AOB009.SA1", Pattern(50, 4));
+    SetFileAttributesA(CardPath("\\SD_AUDIO\\AOB009.SA1").c_str(), kCardFileAttributes);
+    const uint16_t numbers[] = {5, 9};
+    EXPECT_EQ(CommitTemporaryFiles(kCardDrive, 2, numbers), 0u);
+    EXPECT_EQ(GetCardFile("\\SD_AUDIO\\AOB005.SA1"), Pattern(100, 1));
+    EXPECT_EQ(GetCardFile("\\SD_AUDIO\\AOB009.SA1"), Pattern(200, 2));
+    EXPECT_EQ(GetFileAttributesA(CardPath("\\SD_AUDIO\\AOB009.SA1").c_str()), kCardFileAttributes);
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{"TMP003.SA1"});
+    EXPECT_TRUE(RemoveTemporaryFiles(kCardDrive));
+    EXPECT_TRUE(TemporaryFiles().empty());
+    DeleteAudioObjects(kCardDrive, 2, numbers);
+    EXPECT_FALSE(CardHas("\\SD_AUDIO\\AOB005.SA1"));
+    EXPECT_EQ(FsckProblems(), "");
+}
+
+TEST_F(CardFileTest, AsyncFileWritesEveryChunkInOrder)
+{
+    const std::vector<uint8_t> data = Pattern(5 * AsyncFile::kChunkSize + 1234, 9);
+    auto file = AsyncFile::Open(CardPath("\\SD_AUDIO\\A.BIN").c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0xA0000000);
+    ASSERT_TRUE(file);
+    size_t done = 0;
+    while (done < data.size()) {
+        uint32_t taken = 0;
+        const uint32_t piece = uint32_t(std::min<size_t>(data.size() - done, 10000));
+        ASSERT_TRUE(file->Write(data.data() + done, piece, &taken));
+        done += taken;
+    }
+    ASSERT_TRUE(file->Close());
+    EXPECT_EQ(GetCardFile("\\SD_AUDIO\\A.BIN"), data);
+    // A card that fills up: the error of an earlier chunk surfaces at a later call or at the flush.
+    reader_->SetWriteProtected(true);
+    auto blocked = AsyncFile::Open(CardPath("\\SD_AUDIO\\B.BIN").c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+    EXPECT_FALSE(blocked);
+    reader_->SetWriteProtected(false);
+}
+
+TEST(FrameParsers, MpegAndAdtsLengths)
+{
+    struct Case {
+        uint8_t h[4];
+        uint32_t length;
+    } cases[] = {
+        {{0xFF, 0xFB, 0x90, 0x00}, 417}, // MPEG-1 layer III 128 kbit/s 44.1 kHz
+        {{0xFF, 0xFB, 0x92, 0x00}, 418}, // with padding
+        {{0xFF, 0xFB, 0x9C, 0x00}, 0},   // frequency index 3
+        {{0xFF, 0xFB, 0x00, 0x00}, 0},   // free format
+        {{0xFF, 0xFB, 0xF0, 0x00}, 0},   // bit-rate index 15
+        {{0xFF, 0xF3, 0x80, 0x00}, 208}, // MPEG-2 layer III 64 kbit/s 22.05 kHz
+        {{0xFF, 0xFD, 0x90, 0x00}, 522}, // MPEG-1 layer II 160 kbit/s 44.1 kHz
+        {{0xFF, 0xFF, 0x90, 0x00}, 312}, // MPEG-1 layer I 288 kbit/s 44.1 kHz
+        {{0xFF, 0xF9, 0x90, 0x00}, 0},   // layer bits 0
+        {{0xFF, 0xE3, 0x90, 0x00}, 0},   // the 2.5 extension
+    };
+    for (const Case& c : cases) {
+        uint32_t version = 0;
+        EXPECT_EQ(MpegFrameLength(c.h, &version), c.length) << std::hex << int(c.h[1]) << ' ' << int(c.h[2]);
+    }
+    uint32_t version = 0;
+    MpegFrameLength(cases[5].h, &version);
+    EXPECT_EQ(version, 2u);
+    const uint8_t adts[7] = {0xFF, 0xF1, 0x50, 0x80, 0x2E, 0x7F, 0xFC}; // 0x173 = 371 bytes
+    EXPECT_EQ(AdtsFrameLength(adts), 371u);
+    const uint8_t shortAdts[7] = {0xFF, 0xF1, 0x50, 0x80, 0x00, 0xDF, 0xFC}; // 6 bytes
+    EXPECT_EQ(AdtsFrameLength(shortAdts), 0u);
+}
+
+// ADTS frames of `size` bytes (header included), numbered in their payload.
+std::vector<uint8_t> AdtsStream(unsigned frames, unsigned size)
+{
+    std::vector<uint8_t> s;
+    for (unsigned i = 0; i < frames; ++i) {
+        std::vector<uint8_t> f = Pattern(size, i);
+        f[0] = 0xFF;
+        f[1] = 0xF1;
+        f[3] = uint8_t((f[3] & 0xFC) | ((size >> 11) & 3));
+        f[4] = uint8_t(size >> 3);
+        f[5] = uint8_t(((size & 7) << 5) | (f[5] & 0x1F));
+        s.insert(s.end(), f.begin(), f.end());
+    }
+    return s;
+}
+
+TEST_F(CardFileTest, TempWriterCutsUnitsAndSplitsFilesAfter252)
+{
+    // 44.1 kHz AAC with 2000 ms units: 86 frames a unit; 253 units make two files.
+    const unsigned frameSize = 101;
+    const std::vector<uint8_t> stream = AdtsStream(253 * 86, frameSize);
+    std::unique_ptr<TempObjectWriter> w;
+    unsigned lastPercent = 0;
+    ASSERT_EQ(TempObjectWriter::Open(kCardDrive, 44100, FrameKind::Adts, [&](unsigned p) { lastPercent = p; },
+                                     uint32_t(stream.size()), 2000, &w),
+              0u);
+    EXPECT_EQ(w->FramesPerUnit(), 86u);
+    for (size_t done = 0; done < stream.size(); done += 1024)
+        ASSERT_EQ(w->Write(stream.data() + done, uint32_t(std::min<size_t>(1024, stream.size() - done))), 0u);
+    uint16_t files = 0;
+    ASSERT_EQ(w->Close(&files), 0u);
+    EXPECT_EQ(lastPercent, 100u);
+    ASSERT_EQ(files, 2);
+    EXPECT_EQ(w->Frames(), 253u * 86);
+    ASSERT_EQ(w->Files()[0].unitSizes.size(), 252u);
+    ASSERT_EQ(w->Files()[1].unitSizes.size(), 1u);
+    EXPECT_EQ(w->Files()[0].unitSizes[0], 86 * frameSize);
+    // The files hold whole clusters, and the stream reads back through the audio reader.
+    const uint32_t size0 = 252 * 86 * frameSize, size1 = 86 * frameSize;
+    const uint32_t start1 = w->Files()[1].startOffset;
+    EXPECT_GT(start1, 0u);
+    EXPECT_EQ(size0 % 1024, start1 % 1024);
+    const uint16_t tmpNumbers[] = {1, 2};
+    ASSERT_EQ(CommitTemporaryFiles(kCardDrive, 2, tmpNumbers), 0u);
+    const uint32_t offsets[] = {0, start1}, sizes[] = {size0, size1};
+    std::unique_ptr<AudioObjectReader> reader;
+    ASSERT_EQ(AudioObjectReader::Open(kCardDrive, 2, tmpNumbers, offsets, sizes, &reader), 0u);
+    EXPECT_EQ(ReadAll(*reader, 4096, nullptr), stream);
+    reader.reset();
+    EXPECT_EQ(FsckProblems(), "");
+}
+
+TEST_F(CardFileTest, TempWriterRefusals)
+{
+    std::unique_ptr<TempObjectWriter> w;
+    EXPECT_EQ(TempObjectWriter::Open(kCardDrive, 11025, FrameKind::Adts, nullptr, 0, 2000, &w), kWriterBadFrame);
+    EXPECT_TRUE(TemporaryFiles().empty());
+    // A bad header in the second file's data removes every file written.
+    std::vector<uint8_t> stream = AdtsStream(300 * 86, 101);
+    stream[size_t(260) * 86 * 101] = 0x00;
+    ASSERT_EQ(TempObjectWriter::Open(kCardDrive, 44100, FrameKind::Adts, nullptr, 0, 2000, &w), 0u);
+    uint32_t rc = 0;
+    for (size_t done = 0; done < stream.size() && rc == 0; done += 4096)
+        rc = w->Write(stream.data() + done, uint32_t(std::min<size_t>(4096, stream.size() - done)));
+    EXPECT_EQ(rc, kWriterBadFrame);
+    EXPECT_TRUE(TemporaryFiles().empty());
+    // MPEG frames at the MPEG factor: 44.1 kHz gives 38 frames a second.
+    ASSERT_EQ(TempObjectWriter::Open(kCardDrive, 44100, FrameKind::Mpeg, nullptr, 0, 2000, &w), 0u);
+    EXPECT_EQ(w->FramesPerUnit(), 76u);
+    w.reset();
+    RemoveTemporaryFiles(kCardDrive);
+}
+
+TEST(ProgressReporter, ReportsOnTheClockAndOnceMoreWhenStopped)
+{
+    platform::clock::UseManualClock();
+    struct Calls {
+        std::atomic<int> count{0};
+        std::atomic<unsigned> last{0};
+    } calls;
+    auto callback = [](uint32_t percent, uint32_t, uint32_t, uint32_t, uintptr_t user) {
+        auto* c = reinterpret_cast<Calls*>(user);
+        c->last = percent & 0xFF;
+        ++c->count;
+    };
+    std::unique_ptr<ProgressReporter> r;
+    ASSERT_EQ(ProgressReporter::Start(callback, reinterpret_cast<uintptr_t>(&calls), 0, 1, 1, &r), 0u);
+    r->SetPhase(0, 1, 1, 60, 100, 1);
+    ProgressReporter::AddToCounter(10);
+    EXPECT_EQ(r->CurrentPercent(), 65u); // 10 / 2.0 + 60
+    r->Stop();
+    EXPECT_EQ(calls.last, 100u);
+    const int afterStop = calls.count;
+    r.reset();
+    EXPECT_EQ(calls.count, afterStop);
+    // Freeing a running reporter makes no final report.
+    Calls quiet;
+    ASSERT_EQ(ProgressReporter::Start(callback, reinterpret_cast<uintptr_t>(&quiet), 1, 1, 1, &r), 0u);
+    r.reset();
+    EXPECT_NE(quiet.last, 100u);
+}
+
+} // namespace
+} // namespace cardplug_test

@@ -1,0 +1,119 @@
+#include "tests/card_plugin/card_image_fixture.h"
+
+#include "platform/drives/drives.h"
+#include "platform/files/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/scsi/scsi_devices.h"
+
+namespace cardplug_test {
+
+std::unique_ptr<fat_test::CardImage> CardImageTest::image_;
+std::shared_ptr<scsi::SimCardReader> CardImageTest::reader_;
+
+void CardImageTest::SetUpTestSuite()
+{
+    image_ = std::make_unique<fat_test::CardImage>(16, 32 * 1024, "CARD");
+}
+
+void CardImageTest::TearDownTestSuite() { image_.reset(); }
+
+void CardImageTest::SetUp()
+{
+    platform::drives::ClearDrives();
+    scsi::DetachDisk(kCardLetter);
+    reader_ = image_->MapAs(kCardLetter);
+    ASSERT_NE(reader_, nullptr);
+    CreateDirectoryA(CardPath("\\SD_AUDIO").c_str(), nullptr);
+}
+
+void CardImageTest::TearDown()
+{
+    // Every test leaves an empty SD_AUDIO folder behind for the next.
+    WIN32_FIND_DATAA data;
+    std::vector<std::string> names;
+    HANDLE find = FindFirstFileA(CardPath("\\SD_AUDIO\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                names.push_back(data.cFileName);
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    for (const std::string& name : names) {
+        const std::string path = CardPath("\\SD_AUDIO\\" + name);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+    platform::drives::ClearDrives();
+    scsi::DetachDisk(kCardLetter);
+    reader_.reset();
+}
+
+std::string CardImageTest::CardPath(const std::string& path) { return std::string(1, kCardLetter) + ":" + path; }
+
+void CardImageTest::PutCardFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    const std::string full = CardPath(path);
+    SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+    HANDLE f = CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE) << full;
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr));
+    ASSERT_EQ(written, bytes.size());
+    CloseHandle(f);
+}
+
+std::vector<uint8_t> CardImageTest::GetCardFile(const std::string& path, bool* ok)
+{
+    std::vector<uint8_t> bytes;
+    HANDLE f = CreateFileA(CardPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (ok != nullptr)
+        *ok = f != INVALID_HANDLE_VALUE;
+    if (f == INVALID_HANDLE_VALUE)
+        return bytes;
+    uint8_t buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    CloseHandle(f);
+    return bytes;
+}
+
+bool CardImageTest::CardHas(const std::string& path)
+{
+    return GetFileAttributesA(CardPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> CardImageTest::TemporaryFiles()
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(CardPath("\\SD_AUDIO\\TMP???.SA1").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(data.cFileName);
+    while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
+
+std::string CardImageTest::FsckProblems()
+{
+    const fat_test::ToolResult r = image_->Fsck();
+    return r.exitCode == 0 ? std::string() : r.output;
+}
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 16);
+    }
+    return bytes;
+}
+
+} // namespace cardplug_test

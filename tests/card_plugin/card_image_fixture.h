@@ -1,0 +1,42 @@
+// A FAT16 card image made by mkfs.fat, in a simulated reader mapped to a drive letter, with helpers
+// that put and get files through the layer's file calls. One image serves a whole test program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/platform/fat/card_image.h"
+
+namespace cardplug_test {
+
+constexpr char kCardLetter = 'G';
+constexpr unsigned kCardDrive = kCardLetter - '@'; // 1 = A:
+
+class CardImageTest : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // A path on the card ("\\SD_AUDIO\\X") with the drive letter in front.
+    static std::string CardPath(const std::string& path);
+    static void PutCardFile(const std::string& path, const std::vector<uint8_t>& bytes);
+    static std::vector<uint8_t> GetCardFile(const std::string& path, bool* ok = nullptr);
+    static bool CardHas(const std::string& path);
+    // Every "TMP???.SA1" left in the card's SD_AUDIO folder.
+    static std::vector<std::string> TemporaryFiles();
+    // fsck.fat -n of the image; empty when clean.
+    static std::string FsckProblems();
+
+    static std::unique_ptr<fat_test::CardImage> image_;
+    static std::shared_ptr<scsi::SimCardReader> reader_;
+};
+
+// Deterministic bytes.
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed);
+
+} // namespace cardplug_test
