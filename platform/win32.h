@@ -22,12 +22,14 @@
 #include "platform/drives/drives.h"
 #include "platform/drives/paths.h"
 #include "platform/scsi/pass_through.h"
+#include "platform/aspi/aspi.h"
 #include "platform/fat/card_drive.h"
 
 #include "platform/ole/ole.h"
 #include "platform/ole/com.h"
 #include "platform/loader/loader.h"
 #include "platform/mmio/mmio.h"
+#include "platform/mci/mci.h"
 
 #include "platform/user/user.h"
 #include "platform/timers/timers.h"

@@ -61,6 +61,12 @@ public:
     // transfer length of the request (empty for commands without data).
     virtual Outcome Execute(std::span<const uint8_t> cdb, Direction direction, std::span<uint8_t> buffer) = 0;
 
+    // The largest data transfer the device takes in one command, in bytes (0: no limit known).
+    virtual size_t MaxTransferLength() const { return 0; }
+    // How long the device takes to answer a command on the layer's clock, in ms. Carriers that let a
+    // caller wait (ASPI) report such a command pending and complete it when the time has passed.
+    virtual uint32_t AnswerDelayMs() const { return 0; }
+
     // The device-handle broker passes targets between processes as file descriptors: a new descriptor
     // of what stands behind this target (-1 when there is none), and whether a received descriptor
     // is this target.
