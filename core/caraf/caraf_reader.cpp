@@ -4,13 +4,9 @@
 #include <string_view>
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/HandlerBase.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "core/caraf/caraf_document.h"
 #include "platform/text/codepage.h"
 
 namespace caraf {
@@ -18,22 +14,6 @@ namespace caraf {
 namespace xc = xercesc;
 
 namespace {
-
-// Xerces is set up once for the process and left up: other modules may parse at the same time.
-void EnsureXercesStarted()
-{
-    static const bool started = [] {
-        xc::XMLPlatformUtils::Initialize();
-        return true;
-    }();
-    (void)started;
-}
-
-// Keeps the parser quiet: errors end the parse and are answered with a code.
-class ThrowingErrorHandler : public xc::HandlerBase {
-public:
-    void warning(const xc::SAXParseException&) override {}
-};
 
 std::u16string_view View(const XMLCh* text)
 {
@@ -183,36 +163,16 @@ ReadResult ReadTitle(const xc::DOMElement* root, Title& out)
 ReadResult ReadTitleDescription(const uint8_t* text, size_t size, Title& out)
 {
     out = Title{};
-    const std::optional<std::string> utf8 =
-        platform::text::Cp932ToUtf8(std::string_view(reinterpret_cast<const char*>(text), size));
-    if (!utf8)
+    Document document;
+    switch (document.Parse(text, size)) {
+    case ParseResult::kOk:
+        return ReadTitle(document.Root(), out);
+    case ParseResult::kBadEncoding:
         return kReadNotCp932;
-    EnsureXercesStarted();
-
-    xc::XercesDOMParser parser;
-    parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
-    parser.setDoNamespaces(false);
-    parser.setDoSchema(false);
-    parser.setLoadExternalDTD(false);
-    parser.setDisableDefaultEntityResolution(true);
-    parser.setCreateEntityReferenceNodes(false);
-    xc::SecurityManager security;
-    security.setEntityExpansionLimit(1000);
-    parser.setSecurityManager(&security);
-    ThrowingErrorHandler errors;
-    parser.setErrorHandler(&errors);
-
-    xc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(utf8->data()), utf8->size(), "caraf");
-    input.setEncoding(u"UTF-8");
-    try {
-        parser.parse(input);
-    } catch (...) {
-        return kReadNotWellFormed;
+    case ParseResult::kNotWellFormed:
+        break;
     }
-    if (parser.getErrorCount() != 0)
-        return kReadNotWellFormed;
-    const xc::DOMDocument* document = parser.getDocument();
-    return ReadTitle(document ? document->getDocumentElement() : nullptr, out);
+    return kReadNotWellFormed;
 }
 
 }  // namespace caraf

@@ -1,5 +1,6 @@
-// Reading a description with Xerces-C's DOM parser into the plain values of caraf_model.h. The text is
-// code page 932 whatever its declaration says; no DTD or other outside entity is ever loaded.
+// Reading a description into the plain values of caraf_model.h, through the shared parse of
+// caraf_document.h (declared encoding honoured, nothing outside the text loaded). Texts come out in code
+// page 932.
 #pragma once
 
 #include <cstddef>

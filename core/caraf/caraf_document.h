@@ -1,0 +1,58 @@
+// Parsing a description's bytes into a Xerces-C DOM, the one way every reader of descriptions does it:
+// nothing outside the bytes is ever loaded (no DTD, no outside entity), entity expansion is capped, and
+// errors end the parse with a code instead of an exception.
+//
+// The declared encoding is honoured: Shift-JIS (and its aliases) is converted as code page 932 by us, so
+// that 0x5C and 0x7E keep their code page meaning; a text without a declaration is UTF-8 when it is valid
+// UTF-8 and code page 932 otherwise; every other declaration is left to the parser.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <xercesc/util/XercesDefs.hpp>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMDocument;
+class DOMElement;
+class XercesDOMParser;
+XERCES_CPP_NAMESPACE_END
+
+namespace caraf {
+
+enum class ParseResult {
+    kOk,
+    kBadEncoding,    // declared or taken as code page 932 but not valid code page 932
+    kNotWellFormed,  // the parser refused the text
+};
+
+// A parsed description; the document lives as long as this object.
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    ParseResult Parse(const uint8_t* bytes, size_t size);
+    // The root element, or null before a successful parse.
+    const xercesc::DOMElement* Root() const;
+
+private:
+    std::unique_ptr<xercesc::XercesDOMParser> parser_;
+    const xercesc::DOMDocument* document_ = nullptr;
+};
+
+// Starts Xerces once for the process; it is left up, since other modules may parse at the same time.
+void EnsureXercesStarted();
+
+// DOM text in code page `codePage` (932 inside the system); a character the code page lacks becomes "?".
+std::string Narrow(const char16_t* text, unsigned codePage);
+
+// The declared encoding of an XML text ("" when it has no declaration), as written.
+std::string DeclaredEncoding(std::string_view text);
+
+}  // namespace caraf
