@@ -13,6 +13,7 @@ struct AspSoundEffects;
 struct CdRipSettings;      // the CD settings record of a rip
 struct EmbeddedFileList;   // paths of the picture files to embed in a content file
 struct TrackRipRecord;     // what a CD rip reads: drive, track and sectors
+class IAspOperation;
 class IContentLibrary;
 class IEventManager;
 class IGraphicButton;
@@ -411,4 +412,6 @@ public:
     virtual HRESULT GetRomanizedMetadata(const char* tag, BSTR* out) = 0;
     virtual HRESULT CreateRomanizedMetadataEnumerator(IEnumMetadata** out) = 0;
     virtual HRESULT DeletePackage() = 0;
+    // Keeps a stream operation of the title's package alive (one reference) for as long as the title.
+    virtual HRESULT AddLinkedStream(IAspOperation* stream) = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "asp_operation.h"
 #include "content_library.h"
 #include "zov_result.h"
 #include "core/model/list_enumerator.h"
@@ -16,6 +17,8 @@ CZovTitle::~CZovTitle()
         sequence->Release();
     for (ITrack* track : linkedTracks_)
         track->Release();
+    for (IAspOperation* stream : linkedStreams_)
+        stream->Release();
 }
 
 HRESULT CZovTitle::Init(IContentLibrary* library, int32_t kind, int32_t readOnly, const char* sourceReference)
@@ -154,6 +157,15 @@ HRESULT CZovTitle::AddLinkedTrack(ITrack* track)
         return E_INVALIDARG;
     linkedTracks_.push_back(track);
     track->AddRef();
+    return S_OK;
+}
+
+HRESULT CZovTitle::AddLinkedStream(IAspOperation* stream)
+{
+    if (stream == nullptr)
+        return E_INVALIDARG;
+    linkedStreams_.push_back(stream);
+    stream->AddRef();
     return S_OK;
 }
 

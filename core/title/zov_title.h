@@ -112,6 +112,7 @@ public:
     HRESULT GetRomanizedMetadata(const char* tag, BSTR* out) override { return GetMapText(romanized_, tag, out); }
     HRESULT CreateRomanizedMetadataEnumerator(IEnumMetadata** out) override;
     HRESULT DeletePackage() override;
+    HRESULT AddLinkedStream(IAspOperation* stream) override;
 
 private:
     ~CZovTitle() override;
@@ -139,6 +140,7 @@ private:
     int32_t writable_ = 0;
     std::string sourceReference_;
     std::vector<ITrack*> linkedTracks_;  // one reference each
+    std::vector<IAspOperation*> linkedStreams_;  // one reference each
     int32_t sourceCookie_ = 0;
 };
 

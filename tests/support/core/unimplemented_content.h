@@ -92,6 +92,7 @@ public:
     HRESULT GetRomanizedMetadata(const char*, BSTR*) override { return E_NOTIMPL; }
     HRESULT CreateRomanizedMetadataEnumerator(IEnumMetadata**) override { return E_NOTIMPL; }
     HRESULT DeletePackage() override { return E_NOTIMPL; }
+    HRESULT AddLinkedStream(IAspOperation*) override { return E_NOTIMPL; }
 };
 
 class UnimplementedLibrary : public CZovObject<IContentLibrary> {

@@ -1,0 +1,132 @@
+// The media folder's own content files through the content library and the ZovPlugIn module: a playlist
+// written by the title package writer reads back through the core's getters as it was written.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content_library.h"
+#include "core/util/bstr_text.h"
+#include "event_manager.h"
+#include "platform/loader/loader.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+const std::string kJapanese = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x5E\x83\x43\x83\x67\x83\x8B";  // 日本語のタイトル
+const std::string kTable = "\x95\x5C\x83\x5C";  // 表ソ: 0x5C as a trail byte twice
+
+template <class Interface>
+Interface* CoreObject(int ordinal)
+{
+    HMODULE core = LoadLibraryA("ZovCore.dll");
+    auto factory = reinterpret_cast<HRESULT (*)(Interface**)>(GetProcAddress(core, MAKEINTRESOURCEA(ordinal)));
+    Interface* object = nullptr;
+    return factory && factory(&object) == S_OK ? object : nullptr;
+}
+
+std::string Text(BSTR text)
+{
+    std::string out;
+    zov::BstrToNarrow(text, out);
+    SysFreeString(text);
+    return out;
+}
+
+template <class Object>
+std::string Get(Object* object, HRESULT (Object::*get)(BSTR*))
+{
+    BSTR text = nullptr;
+    (object->*get)(&text);
+    return Text(text);
+}
+
+template <class Object>
+std::string GetMap(Object* object, HRESULT (Object::*get)(const char*, BSTR*), const char* tag)
+{
+    BSTR text = nullptr;
+    (object->*get)(tag, &text);
+    return Text(text);
+}
+
+TEST(LibraryRoundTripTest, WrittenPlaylistReadsBackThroughTheOwnFilesPlugIn)
+{
+    test_support::TempFolder folder;
+    {
+        ITitle* title = CoreObject<ITitle>(6);
+        ASSERT_NE(title, nullptr);
+        title->Init(nullptr, 0, 0, "");
+        title->SetMetadata("NAME", kJapanese.c_str());
+        title->SetMetadata("ARTIST", kTable.c_str());
+        title->SetUserData("NOTE", "kept");
+        for (int i = 0; i < 2; ++i) {
+            ITrack* track = CoreObject<ITrack>(10);
+            track->SetAudioCel(("C:\\music\\" + std::to_string(i) + ".sdi").c_str());
+            track->SetIsrc(("JP000000000" + std::to_string(i)).c_str());
+            track->SetDuration(61000 + i);
+            track->SetMetadata("NAME", (kTable + std::to_string(i)).c_str());
+            track->AddUrl("http://example/?a=1&b=2", "site");
+            track->AddText("lyrics", "L", kJapanese.c_str());
+            IMarker* marker = CoreObject<IMarker>(4);
+            marker->Init(track, "chorus", 500, 7);
+            track->AddMarker(marker);
+            marker->Release();
+            title->AddTrack(track);
+            track->Release();
+        }
+        ASSERT_EQ(title->WritePackage((folder.path() + "/list.sdi").c_str(), 0), S_OK);
+        title->Release();
+    }
+
+    IEventManager* events = CoreObject<IEventManager>(2);
+    IContentLibrary* library = CoreObject<IContentLibrary>(11);
+    ASSERT_TRUE(events && library);
+    events->Create();
+    library->SetEventManager(events);
+    events->SetLibrary(library);
+    int32_t cookie = 0;
+    ASSERT_EQ(library->OpenSource(folder.path().c_str(), kSourceOwnFiles, 0, &cookie), S_OK);
+
+    int32_t count = 0;
+    library->GetTitleCount(&count);
+    ASSERT_EQ(count, 1);
+    ITitle* title = nullptr;
+    library->GetTitle(0, &title);
+    EXPECT_EQ(GetMap(title, &ITitle::GetMetadata, "NAME"), kJapanese);
+    EXPECT_EQ(GetMap(title, &ITitle::GetMetadata, "ARTIST"), kTable);
+    EXPECT_EQ(GetMap(title, &ITitle::GetUserData, "NOTE"), "kept");
+    EXPECT_EQ(Get(title, &ITitle::GetPackagePath), folder.path() + "/list.sdi");
+    title->GetTrackCount(&count);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ITrack* track = nullptr;
+        ASSERT_EQ(title->GetTrackAt(i + 1, &track), S_OK);
+        EXPECT_EQ(Get(track, &ITrack::GetIsrc), "JP000000000" + std::to_string(i));
+        EXPECT_EQ(GetMap(track, &ITrack::GetMetadata, "NAME"), kTable + std::to_string(i));
+        int32_t duration = 0;
+        track->GetDuration(&duration);
+        EXPECT_EQ(duration, 61000 + i);
+        BSTR href = nullptr, label = nullptr;
+        ASSERT_EQ(track->GetUrl(0, &href, &label), S_OK);
+        EXPECT_EQ(Text(href), "http://example/?a=1&b=2");
+        EXPECT_EQ(Text(label), "site");
+        BSTR textLabel = nullptr, text = nullptr;
+        ASSERT_EQ(track->GetText("LYRICS", &textLabel, &text), S_OK);
+        EXPECT_EQ(Text(text), kJapanese);
+        SysFreeString(textLabel);
+        IMarker* marker = nullptr;
+        ASSERT_EQ(track->GetMarker(0, &marker), S_OK);
+        int32_t time = 0, address = 0;
+        marker->GetTime(&time);
+        marker->GetAddress(&address);
+        EXPECT_EQ(time, 500);
+        EXPECT_EQ(address, 7);
+    }
+    library->CloseSource(cookie);
+    library->RemoveAllTitles();
+    library->Release();
+    events->Shutdown();
+    events->Release();
+}
+
+}  // namespace
