@@ -1,0 +1,101 @@
+// library-list FOLDER: opens the folder as the media folder through the content library and the own-files
+// plug-in, and prints every title and track with its texts in UTF-8, one line each.
+#include <cstdio>
+#include <string>
+
+#include "content_library.h"
+#include "event_manager.h"
+#include "platform/loader/loader.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+template <class Interface>
+Interface* CoreObject(int ordinal)
+{
+    HMODULE core = LoadLibraryA("ZovCore.dll");
+    auto factory = core ? reinterpret_cast<HRESULT (*)(Interface**)>(GetProcAddress(core, MAKEINTRESOURCEA(ordinal)))
+                        : nullptr;
+    Interface* object = nullptr;
+    return factory && factory(&object) == S_OK ? object : nullptr;
+}
+
+std::string Utf8(BSTR text)
+{
+    std::string out;
+    if (text != nullptr) {
+        const auto utf8 = platform::text::FromUtf16(std::u16string_view(text, SysStringLen(text)), CP_UTF8);
+        out = utf8.value_or(std::string());
+    }
+    SysFreeString(text);
+    return out;
+}
+
+template <class Object>
+std::string Field(Object* object, HRESULT (Object::*get)(BSTR*))
+{
+    BSTR text = nullptr;
+    (object->*get)(&text);
+    return Utf8(text);
+}
+
+template <class Object>
+std::string Named(Object* object)
+{
+    std::string name = Field(object, &Object::GetName);
+    if (name.empty()) {
+        BSTR text = nullptr;
+        object->GetMetadata("NAME", &text);
+        name = Utf8(text);
+    }
+    return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: library-list FOLDER\n");
+        return 2;
+    }
+    IEventManager* events = CoreObject<IEventManager>(2);
+    IContentLibrary* library = CoreObject<IContentLibrary>(11);
+    if (events == nullptr || library == nullptr) {
+        std::fprintf(stderr, "library-list: the content library core cannot be loaded\n");
+        return 1;
+    }
+    events->Create();
+    library->SetEventManager(events);
+    events->SetLibrary(library);
+    int32_t cookie = 0;
+    library->OpenSource(argv[1], kSourceOwnFiles, 0, &cookie);
+
+    int32_t titles = 0;
+    library->GetTitleCount(&titles);
+    for (int32_t t = 0; t < titles; ++t) {
+        ITitle* title = nullptr;
+        if (library->GetTitle(t, &title) != S_OK || title == nullptr)
+            continue;
+        int32_t tracks = 0;
+        title->GetTrackCount(&tracks);
+        std::printf("title\t%s\t%s\t%s\ttracks=%d\n", Named(title).c_str(), Field(title, &ITitle::GetArtist).c_str(),
+                    Field(title, &ITitle::GetPackagePath).c_str(), tracks);
+        for (int32_t i = 1; i <= tracks; ++i) {
+            ITrack* track = nullptr;
+            if (title->GetTrackAt(i, &track) != S_OK || track == nullptr)
+                continue;
+            int32_t duration = 0;
+            track->GetDuration(&duration);
+            std::printf("track\t%d\t%s\t%s\t%s\t%dms\t%s\n", i, Named(track).c_str(),
+                        Field(track, &ITrack::GetArtist).c_str(), Field(track, &ITrack::GetIsrc).c_str(), duration,
+                        Field(track, &ITrack::GetAudioCel).c_str());
+        }
+    }
+    library->CloseSource(cookie);
+    library->RemoveAllTitles();
+    library->Release();
+    events->Shutdown();
+    events->Release();
+    return 0;
+}
