@@ -15,6 +15,8 @@ using Names = std::vector<std::string>;
 
 class LibraryModel : public ModelTest {
 protected:
+    static void SetUpTestSuite() { UseTestPlugIns(); }
+
     void SetUp() override
     {
         ModelTest::SetUp();

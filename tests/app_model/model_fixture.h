@@ -1,5 +1,5 @@
-// The library model's tests: the user's folders in a temporary folder, the profile key set, the content
-// plug-ins replaced by the test module, and content files written by the core's own package writer.
+// The library model's tests: the user's folders in a temporary folder, the profile key set, and content
+// files written by the core's own package writer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -74,7 +74,8 @@ inline bool WriteContentFile(const std::string& layerPath, const std::string& na
 
 class ModelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // The content plug-ins replaced by the test module (for the whole test program).
+    static void UseTestPlugIns()
     {
         platform::loader::AddModuleName("ZovPlugIn.dll", "AppTestContentPlugIn.so");
         platform::loader::AddModuleName("Drumlin.dll", "AppTestContentPlugIn.so");
