@@ -55,6 +55,9 @@ struct Slideshow {
 
 struct Track {
     std::string id;  // the reader fills it; the writer makes a new one
+    std::string name;          // the reader fills these three from the TRACK element itself
+    std::string artist;
+    std::string durationText;
     std::string isrc;
     std::string audioCel;  // references as the objects hold them; the writer writes them in package form
     std::string tsmCel;
@@ -79,6 +82,8 @@ struct Title {
     int64_t playlistDuration = 0;  // the reader fills it; the writer sums the tracks
     Metadata metadata;
     std::vector<Track> tracks;
+    bool hasPlaylist = false;                 // the reader fills these two
+    std::vector<Slideshow> playlistSlideshows;
 };
 
 // The fixed subset that a freshly ripped or imported content file carries.

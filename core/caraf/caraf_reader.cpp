@@ -95,7 +95,10 @@ void ReadTrack(const xc::DOMElement* element, Track& out)
     out.audioCel = Attr(element, u"AUDIO_CEL");
     out.tsmCel = Attr(element, u"TSM_CEL");
     out.thumbnailCel = Attr(element, u"THUMBNAIL_CEL");
-    out.duration = static_cast<int32_t>(Number(Attr(element, u"DURATION")));
+    out.name = Attr(element, u"NAME");
+    out.artist = Attr(element, u"ARTIST");
+    out.durationText = Attr(element, u"DURATION");
+    out.duration = static_cast<int32_t>(Number(out.durationText));
     ForEachChildElement(element, [&](const xc::DOMElement* child) {
         if (NameIs(child, u"METADATA")) {
             ReadMetadata(child, out.metadata);
@@ -130,6 +133,9 @@ void ReadPlaylist(const xc::DOMElement* element, Title& out)
         } else if (NameIs(child, u"TRACK")) {
             out.tracks.emplace_back();
             ReadTrack(child, out.tracks.back());
+        } else if (NameIs(child, u"SLIDESHOW")) {
+            out.playlistSlideshows.emplace_back();
+            ReadSlideshow(child, out.playlistSlideshows.back());
         }
     });
 }
@@ -152,8 +158,10 @@ ReadResult ReadTitle(const xc::DOMElement* root, Title& out)
     out.creationDate = Attr(title, u"CREATIONDATE");
     out.language = Attr(title, u"LANGUAGE");
     ForEachChildElement(title, [&](const xc::DOMElement* child) {
-        if (NameIs(child, u"PLAYLIST"))
+        if (NameIs(child, u"PLAYLIST")) {
+            out.hasPlaylist = true;
             ReadPlaylist(child, out);
+        }
     });
     return kReadOk;
 }
