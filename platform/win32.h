@@ -30,6 +30,7 @@
 #include "platform/loader/loader.h"
 #include "platform/mmio/mmio.h"
 #include "platform/mci/mci.h"
+#include "platform/wave/wave.h"
 
 #include "platform/user/user.h"
 #include "platform/timers/timers.h"

@@ -5,6 +5,7 @@
 #include "stream/units/file_writer.h"
 #include "stream/units/pcm_freq_converter.h"
 #include "stream/units/push_source.h"
+#include "stream/units/wave_out.h"
 #include "stream/units/wave_reader.h"
 
 namespace {
@@ -38,6 +39,7 @@ std::unique_ptr<CAspu> CreateAspu(int type)
                 return unit;
     }
     switch (type) {
+    case kAspuWaveOut: return std::make_unique<CAspuWaveOut>();
     case kAspuFileWriter: return std::make_unique<CAspuFileWriter>();
     case kAspuPcmFreqConverter: return std::make_unique<CAspuPcmFreqConverter>();
     case kAspuPushSource: return std::make_unique<CAspuPushSource>();

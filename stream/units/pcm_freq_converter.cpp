@@ -116,9 +116,10 @@ void CAspuPcmFreqConverter::RunStream()
         RunPassThrough();
     else
         RunConverting();
-    FinishStream();
+    // Drained before the state says stopped, so that a Pause or Resume in between finds it so.
     MarkOutputEnd();
     drained_.store(true);
+    FinishStream();
 }
 
 void CAspuPcmFreqConverter::RunPassThrough()
@@ -195,6 +196,11 @@ void CAspuPcmFreqConverter::RunConverting()
             }
             const int frames = got / (2 * channels);
             inputFrames += frames;
+            // A short read is the stream's last: from here on only its delayed tail remains to come out.
+            if (!inputEnded && static_cast<uint32_t>(got) < blockBytes) {
+                inputEnded = true;
+                flushTarget = static_cast<int64_t>(std::ceil(double(inputFrames + kDelayFrames) * ratio));
+            }
             std::memset(reinterpret_cast<uint8_t*>(w.in) + got, 0, blockBytes - static_cast<uint32_t>(got));
             for (int i = 0; i < kBlockFrames; ++i)
                 for (int c = 0; c < channels; ++c)

@@ -1,0 +1,183 @@
+// waveOut* on the simulated device (the layer's clock paces it) and, when the machine has one, on ALSA.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace {
+
+using platform::wave::test::TakePlayedBytes;
+using platform::wave::test::WaitForCallbacks;
+
+struct Done {
+    std::atomic<int> count{0};
+    static void Callback(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR)
+    {
+        if (message == WOM_DONE)
+            ++reinterpret_cast<Done*>(instance)->count;
+    }
+};
+
+WAVEFORMATEX Format(int rate, int channels)
+{
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = static_cast<WORD>(channels);
+    f.nSamplesPerSec = static_cast<DWORD>(rate);
+    f.wBitsPerSample = 16;
+    f.nBlockAlign = static_cast<WORD>(2 * channels);
+    f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
+    return f;
+}
+
+class SimulatedWaveOut : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::clock::UseManualClock();
+        platform::wave::UseSimulatedWaveOut();
+    }
+    void TearDown() override { platform::clock::UseRealClock(); }
+};
+
+TEST_F(SimulatedWaveOut, PlaysAtTheFormatsRateAsTheClockMoves)
+{
+    Done done;
+    HWAVEOUT device = nullptr;
+    const WAVEFORMATEX format = Format(8000, 1);  // 16000 bytes a second
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&Done::Callback),
+                          reinterpret_cast<DWORD_PTR>(&done), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    std::vector<char> data(8000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    WAVEHDR header{};
+    header.lpData = data.data();
+    header.dwBufferLength = static_cast<DWORD>(data.size());
+    EXPECT_EQ(waveOutWrite(device, &header, sizeof(header)), WAVERR_UNPREPARED);
+    ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof(header)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(device, &header, sizeof(header)), MMSYSERR_NOERROR);
+    EXPECT_TRUE(header.dwFlags & WHDR_INQUEUE);
+    EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof(header)), WAVERR_STILLPLAYING);
+
+    platform::clock::Advance(100);  // 1600 bytes
+    MMTIME time{};
+    time.wType = TIME_SAMPLES;
+    ASSERT_EQ(waveOutGetPosition(device, &time, sizeof(time)), MMSYSERR_NOERROR);
+    EXPECT_EQ(time.u.sample, 800u);
+    time.wType = TIME_MS;
+    waveOutGetPosition(device, &time, sizeof(time));
+    EXPECT_EQ(time.u.ms, 100u);
+    time.wType = TIME_SMPTE;
+    waveOutGetPosition(device, &time, sizeof(time));
+    EXPECT_EQ(time.wType, TIME_BYTES) << "a format the device does not offer comes back in bytes";
+    EXPECT_EQ(time.u.cb, 1600u);
+
+    ASSERT_EQ(waveOutPause(device), MMSYSERR_NOERROR);
+    platform::clock::Advance(1000);
+    ASSERT_EQ(waveOutRestart(device), MMSYSERR_NOERROR);
+    platform::clock::Advance(400);
+    WaitForCallbacks();
+    EXPECT_EQ(done.count.load(), 1);
+    EXPECT_TRUE(header.dwFlags & WHDR_DONE);
+    EXPECT_FALSE(header.dwFlags & WHDR_INQUEUE);
+    const auto played = TakePlayedBytes();
+    EXPECT_EQ(played, std::vector<uint8_t>(data.begin(), data.end()));
+    EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof(header)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
+TEST_F(SimulatedWaveOut, ResetReturnsEveryQueuedHeader)
+{
+    Done done;
+    HWAVEOUT device = nullptr;
+    const WAVEFORMATEX format = Format(44100, 2);
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&Done::Callback),
+                          reinterpret_cast<DWORD_PTR>(&done), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    std::vector<char> data(4 * 4410);
+    WAVEHDR headers[3] = {};
+    for (WAVEHDR& h : headers) {
+        h.lpData = data.data();
+        h.dwBufferLength = 4410;
+        waveOutPrepareHeader(device, &h, sizeof(h));
+        waveOutWrite(device, &h, sizeof(h));
+    }
+    platform::clock::Advance(10);
+    EXPECT_EQ(waveOutClose(device), WAVERR_STILLPLAYING);
+    ASSERT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
+    WaitForCallbacks();
+    EXPECT_EQ(done.count.load(), 3);
+    for (const WAVEHDR& h : headers)
+        EXPECT_EQ(h.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    waveOutGetPosition(device, &time, sizeof(time));
+    EXPECT_EQ(time.u.cb, 0u);
+    EXPECT_EQ(TakePlayedBytes().size(), 1764u);
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
+TEST_F(SimulatedWaveOut, InjectedFailuresAndMissingDevices)
+{
+    platform::wave::SimulatedWaveOutOptions options;
+    options.devices = 0;
+    platform::wave::UseSimulatedWaveOut(options);
+    EXPECT_EQ(waveOutGetNumDevs(), 0u);
+    HWAVEOUT device = nullptr;
+    const WAVEFORMATEX format = Format(44100, 2);
+    EXPECT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+    options.devices = 1;
+    options.failOpen = true;
+    platform::wave::UseSimulatedWaveOut(options);
+    EXPECT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_ALLOCATED);
+    options.failOpen = false;
+    options.failWriteAfter = 1;
+    platform::wave::UseSimulatedWaveOut(options);
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    std::vector<char> data(400);
+    WAVEHDR a{}, b{};
+    for (WAVEHDR* h : {&a, &b}) {
+        h->lpData = data.data();
+        h->dwBufferLength = 400;
+        waveOutPrepareHeader(device, h, sizeof(WAVEHDR));
+    }
+    EXPECT_EQ(waveOutWrite(device, &a, sizeof(a)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutWrite(device, &b, sizeof(b)), MMSYSERR_ERROR);
+    EXPECT_FALSE(b.dwFlags & WHDR_INQUEUE);
+    WAVEFORMATEX odd = Format(44100, 2);
+    odd.nBlockAlign = 3;
+    HWAVEOUT other = nullptr;
+    EXPECT_EQ(waveOutOpen(&other, WAVE_MAPPER, &odd, 0, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
+    waveOutReset(device);
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    TakePlayedBytes();
+}
+
+TEST(AlsaWaveOut, PlaysABlockWhenTheMachineHasADevice)
+{
+    platform::wave::UseBackend(platform::wave::Backend::kAlsa);
+    if (waveOutGetNumDevs() == 0)
+        GTEST_SKIP() << "no ALSA playback device";
+    Done done;
+    HWAVEOUT device = nullptr;
+    const WAVEFORMATEX format = Format(44100, 2);
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&Done::Callback),
+                          reinterpret_cast<DWORD_PTR>(&done), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    std::vector<char> silence(4410 * 4);
+    WAVEHDR header{};
+    header.lpData = silence.data();
+    header.dwBufferLength = static_cast<DWORD>(silence.size());
+    waveOutPrepareHeader(device, &header, sizeof(header));
+    ASSERT_EQ(waveOutWrite(device, &header, sizeof(header)), MMSYSERR_NOERROR);
+    waveOutReset(device);
+    WaitForCallbacks();
+    EXPECT_EQ(done.count.load(), 1);
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
+}  // namespace
