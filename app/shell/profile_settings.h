@@ -26,6 +26,7 @@ inline constexpr ProfileKey kUseCddb{"Settings", "UseCDDB", ValueType::Int};
 inline constexpr ProfileKey kUseProxy{"Settings", "UseProxy", ValueType::Int};
 inline constexpr ProfileKey kProxy{"Settings", "Proxy", ValueType::Text};
 inline constexpr ProfileKey kShowCddbError{"Settings", "ShowCDDBErr", ValueType::Int};
+inline constexpr ProfileKey kCddbUserHandle{"Settings", "CDDBUserHandle", ValueType::Text};
 inline constexpr ProfileKey kCddbUrl{"Settings", "CDDBURL", ValueType::Text};
 inline constexpr ProfileKey kBrowsePath{"Settings", "BrowsePath", ValueType::Text};
 inline constexpr ProfileKey kEmdUrl{"Settings", "EMD_URL", ValueType::Text};
@@ -61,7 +62,7 @@ inline constexpr const ProfileKey* kAllKeys[] = {
     &kLastCmdInfo,   &kLastPlaylist,  &kLastTrackIndex,  &kRepeatMode,    &kWindowPos,     &kShowList,
     &kPlaylistPos,   &kTracklistPos,  &kFileImportPath,  &kAutoPlayShell, &kAutoPlayCommand, &kReadFrame,
     &kInterval,      &kFrameSize,     &kJitterCheck,     &kRecordSpeed,   &kRipAuto,       &kAnalogCheck,
-    &kDriveName,
+    &kDriveName,     &kCddbUserHandle,
 };
 
 // The defaults, named by their readers.
