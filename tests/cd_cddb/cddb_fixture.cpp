@@ -10,6 +10,7 @@
 #include "app/cd/cddb_standin/disc_id.h"
 #include "app/cd/cddb_standin/standin_control.h"
 #include "app/shell/profile_settings.h"
+#include "platform/mci/mci.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
 
@@ -57,7 +58,7 @@ uint32_t FakeDrive::Open(const std::string& drive, uint32_t* deviceId)
     if (openError != 0)
         return openError;
     if (!discs.count(drive))
-        return cddb::kMciErrorDeviceNotReady;
+        return MCIERR_DEVICE_NOT_READY;
     *deviceId = next_++;
     open_[*deviceId] = drive;
     return 0;

@@ -1,5 +1,5 @@
 // The MCI "cdaudio" device as the CDDB client and the control use it: open a drive's device, read its
-// table of contents, close it. Tests install a double; the default answers that no device is installed.
+// table of contents, close it. The default goes through mciSendCommand; tests may install a double.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,6 @@
 #include <vector>
 
 namespace cddb {
-
-// MCI error numbers used here.
-constexpr uint32_t kMciErrorDeviceNotReady = 276;
-constexpr uint32_t kMciErrorDeviceNotInstalled = 263;
 
 // A table of contents as frame addresses (75 a second) counted from the disc's start, 150 frames of
 // lead-in included: each audio track's start, then the lead-out.
