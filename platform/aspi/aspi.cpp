@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace aspi {
 
@@ -32,6 +33,8 @@ struct HostUnit {
 struct Pending {
     SRB_ExecSCSICmd* srb = nullptr;
     scsi::Outcome outcome;
+    std::vector<uint8_t> data;   // what the device answered, delivered with the completion
+    bool dataIn = false;
     UINT timer = 0;
 };
 
@@ -166,18 +169,19 @@ void WriteOutcome(SRB_ExecSCSICmd* srb, const scsi::Outcome& o)
 void CompletePending(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
 {
     Table& t = State();
-    SRB_ExecSCSICmd* srb = nullptr;
-    scsi::Outcome outcome;
+    Pending done;
     {
         std::lock_guard guard(t.lock);
         auto it = t.pending.find(uint64_t(user));
         if (it == t.pending.end())
             return;   // aborted
-        srb = it->second.srb;
-        outcome = it->second.outcome;
+        done = std::move(it->second);
         t.pending.erase(it);
     }
-    WriteOutcome(srb, outcome);
+    SRB_ExecSCSICmd* srb = done.srb;
+    if (done.dataIn)
+        std::memcpy(srb->SRB_BufPointer, done.data.data(), std::min<size_t>(done.data.size(), srb->SRB_BufLen));
+    WriteOutcome(srb, done.outcome);
     if ((srb->SRB_Flags & SRB_EVENT_NOTIFY) && srb->SRB_PostProc)
         SetEvent(srb->SRB_PostProc);
 }
@@ -216,7 +220,15 @@ DWORD Execute(SRB_ExecSCSICmd* srb)
         else
             direction = SendsData(srb->CDBByte[0]) ? scsi::Direction::Out : scsi::Direction::In;
     }
+    // A late answer fills the caller's buffer only when it completes: until then the caller sees what
+    // it put there.
+    const uint32_t delay = target->AnswerDelayMs();
+    std::vector<uint8_t> late;
     std::span<uint8_t> buffer(srb->SRB_BufPointer, direction == scsi::Direction::None ? 0 : srb->SRB_BufLen);
+    if (delay > 0 && direction == scsi::Direction::In) {
+        late.assign(buffer.begin(), buffer.end());
+        buffer = late;
+    }
     scsi::Outcome outcome = target->Execute(std::span<const uint8_t>(srb->CDBByte, srb->SRB_CDBLen), direction, buffer);
     if (outcome.transportError != 0) {
         std::string line = "ASPI: command " + std::to_string(srb->CDBByte[0]) + " to " + std::to_string(srb->SRB_HaId) +
@@ -224,13 +236,12 @@ DWORD Execute(SRB_ExecSCSICmd* srb)
                            " not delivered (error " + std::to_string(outcome.transportError) + ")\n";
         OutputDebugStringA(line.c_str());
     }
-    const uint32_t delay = target->AnswerDelayMs();
     if (delay > 0) {
         uint64_t id;
         {
             std::lock_guard guard(t.lock);
             id = t.nextPending++;
-            t.pending[id] = Pending{srb, outcome, 0};
+            t.pending[id] = Pending{srb, outcome, std::move(late), direction == scsi::Direction::In, 0};
         }
         srb->SRB_Status = SS_PENDING;
         UINT timer = timeSetEvent(delay, 1, CompletePending, DWORD_PTR(id), TIME_ONESHOT);

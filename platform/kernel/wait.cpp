@@ -69,8 +69,13 @@ std::mutex& LayerMutex() { return State().lock; }
 
 void NotifyWaiters() {
     WaitState& s = State();
-    // Taking the lock orders this wake after any waiter's last look at its objects.
-    { std::lock_guard<std::mutex> guard(s.lock); }
+    // Taking the lock orders this wake after any waiter's last look at its objects. Each waiter counts
+    // as running again until it has looked: WaitUntilThreadBlocked then sees a thread blocked only
+    // after it has taken in this change (a clock advance, a signal), not before.
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        for (WaitRecord* record : s.active) record->thread->blocked = false;
+    }
     s.changed.notify_all();
 }
 
