@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "stream/units/dig_cd_ripper.h"
 #include "stream/units/file_writer.h"
 #include "stream/units/pcm_freq_converter.h"
 #include "stream/units/push_source.h"
@@ -40,6 +41,7 @@ std::unique_ptr<CAspu> CreateAspu(int type)
     }
     switch (type) {
     case kAspuWaveOut: return std::make_unique<CAspuWaveOut>();
+    case kAspuDigCDRipper: return std::make_unique<CAspuDigCDRipper>();
     case kAspuFileWriter: return std::make_unique<CAspuFileWriter>();
     case kAspuPcmFreqConverter: return std::make_unique<CAspuPcmFreqConverter>();
     case kAspuPushSource: return std::make_unique<CAspuPushSource>();
