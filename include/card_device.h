@@ -182,6 +182,47 @@ struct CatalogControlInterface {
     uint32_t (*CloseCardPicture)(PD_PictureReader* reader);
 };
 
-// The other tables are laid out by the card plug-in with their operations.
-struct TransferControlInterface;
+// One track of a title handed to OpenTransferPackage: the reference text of its audio block and of its
+// entry in the package (every field non-zero).
+struct TransferTrackItem {
+    uint32_t audioReferenceLength;
+    const char* audioReference;
+    uint32_t entryReferenceLength;
+    const char* entryReference;
+};
+
+// The progress handle of a transfer; the caller only passes the pointer back.
+struct TransferProgressHandle;
+
+// The table handed out for kTransferControlSelector, in slot order. One transaction runs per process:
+// BeginTransfer; per track StartTransferProgress, OpenTransferPackage (or SelectTransferDevice),
+// ImportPackageEntries or ImportPackageEntriesFromFile, WriteTransferTrack, FinishTransferTracks;
+// EndTransfer. Package sources are paths (mode 1) or package bytes (mode 0, with their sizes).
+struct TransferControlInterface {
+    uint32_t (*BeginTransfer)(uint32_t reserved, uint32_t flag, uint32_t* out);
+    uint32_t (*EndTransfer)(uint32_t flag);
+    PD_ReservedSlot reserved2[5];
+    uint32_t (*StartTransferProgress)(uint32_t transaction, PD_ProgressCallback callback, uintptr_t user,
+                                      TransferProgressHandle** out);
+    uint32_t (*FinishTransferTracks)(TransferProgressHandle* handle);
+    PD_ReservedSlot reserved9;
+    uint32_t (*OpenTransferPackage)(PD_Handle target, uint32_t flag, uint32_t itemCount, const TransferTrackItem* items,
+                                    uint32_t reserved, uint32_t reservedNonZero, uint32_t packageCount,
+                                    uint32_t packageMode, const uintptr_t* packageSizes,
+                                    const void* const* packageSources, uint32_t selectionKind);
+    uint32_t (*SelectTransferDevice)(PD_DeviceInfo* device, uint32_t flag);
+    PD_ReservedSlot reserved12;
+    uint32_t (*ImportPackageEntries)(TransferProgressHandle* handle, uint32_t idLength, const char* id,
+                                     uint32_t chunkLength, const uint8_t* chunk);
+    uint32_t (*ImportPackageEntriesFromFile)(TransferProgressHandle* handle, uint32_t idLength, const char* id,
+                                             const char* packagePath);
+    uint32_t (*WriteTransferTrack)(TransferProgressHandle* handle, uint32_t reserved, uint32_t takeTexts,
+                                   uint32_t* r1, uint32_t* r2, uint32_t* r3, uint32_t* r4, uint32_t* r5,
+                                   uint32_t* r6, uint32_t* r7);
+    PD_ReservedSlot reserved16[15];
+    uint32_t (*IsActiveTransfer)(uint32_t transaction);
+    PD_ReservedSlot reserved32[6];
+};
+
+// The track extras table is laid out by the card plug-in with its operations.
 struct TrackExtrasControlInterface;

@@ -366,6 +366,53 @@ uint32_t PKG_OpenBlocksMemory(uint32_t size, const void* data, CarfPackage* desc
     return ReadBlocks(*pkg, source);
 }
 
+namespace {
+
+// The first bytes of a package, standing for the whole size its header declares.
+class PrefixSource : public carf::Source {
+public:
+    PrefixSource(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size)
+    {
+        declared_ = size >= 44 ? (uint64_t(bytes[40]) << 24 | uint64_t(bytes[41]) << 16 | uint64_t(bytes[42]) << 8 |
+                                  bytes[43])
+                               : 0;
+        if (declared_ < size)
+            declared_ = size;
+    }
+    uint64_t Size() const override { return declared_; }
+    bool ReadAt(uint64_t offset, void* out, size_t count) override
+    {
+        if (offset > size_ || count > size_ - offset)
+            return false;
+        std::memcpy(out, bytes_ + offset, count);
+        return true;
+    }
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+    uint64_t declared_ = 0;
+};
+
+} // namespace
+
+uint32_t PKG_OpenBlocksPrefix(uint32_t size, const void* data, CarfPackage* description, CarfPackage** out)
+{
+    if (description == nullptr)
+        return kPkgNoPlaylist;
+    CarfPackage* pkg = NewPackage();
+    if (pkg == nullptr || out == nullptr) {
+        delete pkg;
+        return kPkgOutOfMemory;
+    }
+    *out = pkg;
+    pkg->parent = description;
+    if (data == nullptr)
+        return kPkgDamaged;
+    PrefixSource source(static_cast<const uint8_t*>(data), size);
+    return ReadBlocks(*pkg, source);
+}
+
 uint32_t PKG_CloseDescription(CarfPackage* description)
 {
     if (description == nullptr)

@@ -121,6 +121,10 @@ uint32_t PKG_OpenDescriptionFile(const char* path, CarfPackage** out);
 uint32_t PKG_OpenDescriptionMemory(uint32_t size, const void* data, CarfPackage** out);
 uint32_t PKG_OpenBlocksFile(const char* path, CarfPackage* description, CarfPackage** out);
 uint32_t PKG_OpenBlocksMemory(uint32_t size, const void* data, CarfPackage* description, CarfPackage** out);
+// The block table of a package whose first `size` bytes are at hand (the first chunk of a package that
+// arrives in pieces): the header, block headers and attribute areas must lie in them, the blocks' data
+// only within the size the header declares. The object streams no data.
+uint32_t PKG_OpenBlocksPrefix(uint32_t size, const void* data, CarfPackage* description, CarfPackage** out);
 uint32_t PKG_CloseDescription(CarfPackage* description);
 uint32_t PKG_CloseBlocks(CarfPackage* blocks);
 

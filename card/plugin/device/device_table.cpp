@@ -1,0 +1,234 @@
+#include "card/plugin/device/device_table.h"
+
+#include <cstring>
+#include <string>
+
+#include "card/plugin/sdaudio/object_files.h"
+#include "platform/files/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/wait.h"
+
+namespace cardplug {
+
+namespace {
+
+class FileOnly : public CardAccess {
+public:
+    uint32_t CardState(DeviceSlot&) override { return 0; }
+    bool Lock(DeviceSlot&) override { return true; }
+    void Unlock(DeviceSlot&) override {}
+};
+
+HANDLE TableMutex()
+{
+    static HANDLE mutex = CreateMutexA(nullptr, FALSE, kTableMutexName);
+    return mutex;
+}
+
+std::string CardFile(unsigned drive, const char* name)
+{
+    return std::string(1, char('@' + drive)) + ":\\SD_AUDIO" + (name[0] ? "\\" : "") + name;
+}
+
+bool SizeOf(const std::string& path, uint64_t* size)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    *size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+template <class T, size_t N>
+bool Within(const void* p, const std::array<T, N>& a, size_t* index)
+{
+    const auto* begin = reinterpret_cast<const uint8_t*>(a.data());
+    const auto* q = static_cast<const uint8_t*>(p);
+    if (q < begin || q >= begin + sizeof(T) * N || (q - begin) % sizeof(T) != 0)
+        return false;
+    *index = size_t(q - begin) / sizeof(T);
+    return true;
+}
+
+} // namespace
+
+CardAccess& FileOnlyCardAccess()
+{
+    static FileOnly access;
+    return access;
+}
+
+DeviceTable& Devices()
+{
+    static DeviceTable table;
+    return table;
+}
+
+bool HoldTable()
+{
+    HANDLE m = TableMutex();
+    return m != nullptr && WaitForSingleObject(m, INFINITE) == WAIT_OBJECT_0;
+}
+
+void ReleaseTable()
+{
+    if (HANDLE m = TableMutex())
+        ReleaseMutex(m);
+}
+
+std::atomic<uint32_t>& TrackReaderStateWord()
+{
+    static std::atomic<uint32_t> state{kReaderIdle};
+    return state;
+}
+
+bool HasPlaylistManager(unsigned drive)
+{
+    return GetFileAttributesA(CardFile(drive, "SD_AUDIO.PLM").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RecordObjectSizes(DeviceSlot& slot)
+{
+    std::memset(slot.aobSizes, 0, sizeof slot.aobSizes);
+    for (unsigned n = 1; n <= 999; ++n) {
+        uint64_t size = 0;
+        if (SizeOf(sdaudio::AudioObjectPath(slot.info.drive, n), &size))
+            slot.aobSizes[n] = uint32_t(size);
+    }
+}
+
+void RecordLoadedState(DeviceSlot& slot)
+{
+    const unsigned drive = slot.info.drive;
+    slot.loadedPlmSize = slot.loadedTkmSize = 0;
+    SizeOf(CardFile(drive, "SD_AUDIO.PLM"), &slot.loadedPlmSize);
+    SizeOf(CardFile(drive, "SD_AUDIO.TKM"), &slot.loadedTkmSize);
+    slot.loadedDirectoryMissing = GetFileAttributesA(CardFile(drive, "").c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool CardChangedSinceLoad(const DeviceSlot& slot)
+{
+    DeviceSlot now;
+    now.info.drive = slot.info.drive;
+    RecordLoadedState(now);
+    return now.loadedPlmSize != slot.loadedPlmSize || now.loadedTkmSize != slot.loadedTkmSize ||
+           now.loadedDirectoryMissing != slot.loadedDirectoryMissing;
+}
+
+static void LoadInfo(DeviceSlot& slot)
+{
+    sdaudio::SdSavedTimes times{&slot.times[0], &slot.times[1], &slot.times[2]};
+    sdaudio::CSdAudioInfo* info = nullptr;
+    const int rc = sdaudio::SdAudioInfoCreate(slot.info.drive, times, &info);
+    slot.sdInfo = info;
+    slot.damaged = rc == sdaudio::kSdInfoDamaged || info == nullptr;
+    RecordLoadedState(slot);
+}
+
+int RegisterCard(unsigned drive, uint32_t serial)
+{
+    DeviceTable& table = Devices();
+    for (int i = 0; i < kDeviceSlots; ++i) {
+        DeviceSlot& slot = table.slots[i];
+        if (slot.info.drive != 0)
+            continue;
+        slot = DeviceSlot{};
+        std::memcpy(slot.info.cardKey, &serial, 4);
+        slot.info.drive = drive;
+        slot.volumeSerial = serial;
+        RecordObjectSizes(slot);
+        slot.registration = table.nextRegistration++;
+        if (table.nextRegistration == 0)
+            table.nextRegistration = 1;
+        LoadInfo(slot);
+        sdaudio::RemoveTemporaryFiles(drive);
+        return i;
+    }
+    return -1;
+}
+
+void UnregisterCard(int index)
+{
+    if (index < 0 || index >= kDeviceSlots)
+        return;
+    DeviceSlot& slot = Devices().slots[index];
+    sdaudio::SdAudioInfoFree(slot.sdInfo);
+    slot = DeviceSlot{};
+}
+
+void ReloadCard(int index)
+{
+    if (index < 0 || index >= kDeviceSlots || Devices().slots[index].info.drive == 0)
+        return;
+    DeviceSlot& slot = Devices().slots[index];
+    sdaudio::SdAudioInfoFree(slot.sdInfo);
+    slot.sdInfo = nullptr;
+    RecordObjectSizes(slot);
+    LoadInfo(slot);
+}
+
+int SlotOfDevice(const PD_DeviceInfo* device)
+{
+    for (int i = 0; i < kDeviceSlots; ++i) {
+        if (device != nullptr && device == &Devices().slots[i].info)
+            return i;
+    }
+    return -1;
+}
+
+int SlotOfInfo(const sdaudio::CSdAudioInfo* info)
+{
+    for (int i = 0; i < kDeviceSlots; ++i) {
+        if (info != nullptr && Devices().slots[i].sdInfo == info && Devices().slots[i].info.drive != 0)
+            return i;
+    }
+    return -1;
+}
+
+int SlotOfList(const void* handle, sdaudio::SdPlaylistHandle** list)
+{
+    for (int i = 0; i < kDeviceSlots; ++i) {
+        sdaudio::CSdAudioInfo* info = Devices().slots[i].sdInfo;
+        if (info == nullptr || handle == nullptr)
+            continue;
+        size_t index = 0;
+        if (handle == &info->catalogue) {
+            *list = &info->catalogue;
+            return i;
+        }
+        if (Within(handle, info->playlistHandles, &index) && info->playlistHandles[index].inUse) {
+            *list = &info->playlistHandles[index];
+            return i;
+        }
+    }
+    return -1;
+}
+
+int SlotOfTrack(const void* handle, sdaudio::SdTrackHandle** track)
+{
+    for (int i = 0; i < kDeviceSlots; ++i) {
+        sdaudio::CSdAudioInfo* info = Devices().slots[i].sdInfo;
+        if (info == nullptr || handle == nullptr)
+            continue;
+        size_t index = 0;
+        if (Within(handle, info->trackHandles, &index)) {
+            if (!info->trackHandles[index].inUse)
+                return -1;
+            *track = &info->trackHandles[index];
+            return i;
+        }
+        for (sdaudio::SdPlaylist& playlist : info->playlists) {
+            if (Within(handle, playlist.entries, &index)) {
+                const sdaudio::SdEntryHandle& entry = playlist.entries[index];
+                if (!entry.inUse || entry.track == nullptr || !entry.track->inUse)
+                    return -1;
+                *track = entry.track;
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+} // namespace cardplug

@@ -1,0 +1,112 @@
+// The device slots of the card plug-in: ten slots, each holding a registered card's drive, its
+// management information and what the plug-in recorded about its files, under one table mutex that every
+// control call, the device monitor and the change watchers take. Also the card access that the slots
+// use (card tests and the card lock) and the process-wide track reader state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "card/plugin/sdaudio/sd_audio_info.h"
+#include "card_device.h"
+#include "platform/types.h"
+
+namespace cardplug {
+
+constexpr int kDeviceSlots = 10;
+constexpr const char* kTableMutexName = "Pdlcm_Mutex_Object_Name";
+constexpr const char* kCallbackMutexName = "Callback_Mutex_Object_Name";
+
+struct DeviceSlot {
+    PD_DeviceInfo info{};      // handed to hosts; drive 0 marks a free slot
+    uint16_t registration = 0; // 0 when no card is registered
+    sdaudio::CSdAudioInfo* sdInfo = nullptr;
+    bool arrivalAnnounced = false;
+    bool nonStandardFormat = false;
+    bool damaged = false;
+    uint32_t volumeSerial = 0;
+    uint32_t aobSizes[1000] = {}; // by audio object number
+    uint32_t times[3] = {};       // SD_AUDIO.PLM, SD_AUDIO.TKM, POB000.POM as last loaded or saved
+    // What the card looked like when its management information was loaded, for the change test.
+    uint64_t loadedPlmSize = 0, loadedTkmSize = 0;
+    bool loadedDirectoryMissing = false;
+    void* connection = nullptr; // the card connection of the device layer
+};
+
+// What the slots need of the card in its reader. The device layer installs the implementation over
+// the card access library; tests install their own.
+class CardAccess {
+public:
+    virtual ~CardAccess() = default;
+    // 0 a writable card, 20 write-protected, 24 no card.
+    virtual uint32_t CardState(DeviceSlot& slot) = 0;
+    virtual bool Lock(DeviceSlot& slot) = 0;
+    virtual void Unlock(DeviceSlot& slot) = 0;
+};
+
+// Card access through the layer's file calls only: every card is present and writable, locks always
+// succeed. The device layer replaces it when it opens.
+CardAccess& FileOnlyCardAccess();
+
+struct DeviceTable {
+    DeviceSlot slots[kDeviceSlots];
+    CardAccess* access = &FileOnlyCardAccess();
+    bool changeChecking = true;
+    uint16_t nextRegistration = 1;
+};
+
+DeviceTable& Devices();
+
+// The table mutex (a recursive mutex of the layer, created on first use). Hold returns false only
+// when the mutex cannot be made.
+bool HoldTable();
+void ReleaseTable();
+class TableLock {
+public:
+    TableLock() : held_(HoldTable()) {}
+    ~TableLock()
+    {
+        if (held_)
+            ReleaseTable();
+    }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+private:
+    bool held_;
+};
+
+// Track reader state: 1 idle (no card track open), 0 opened, 3 running, 2 stopped, 5 suspended.
+enum TrackReaderState : uint32_t { kReaderOpened = 0, kReaderIdle = 1, kReaderStopped = 2, kReaderRunning = 3,
+                                   kReaderSuspended = 5 };
+std::atomic<uint32_t>& TrackReaderStateWord();
+
+// Registers the card of drive `drive` (1 = A:) with volume serial `serial` in the first free slot:
+// loads its management information, records its files and removes leftover temporary files. The slot
+// index, or -1 when all are taken. The caller holds the table mutex.
+int RegisterCard(unsigned drive, uint32_t serial);
+// Frees the slot's management information and clears it.
+void UnregisterCard(int slot);
+// Loads the slot's management information again (after an outside change).
+void ReloadCard(int slot);
+
+// Look-ups, by address comparison only (a foreign pointer is never read): -1 when none.
+int SlotOfDevice(const PD_DeviceInfo* device);
+int SlotOfInfo(const sdaudio::CSdAudioInfo* info);
+// A catalogue or playlist handle of a slot's management information.
+int SlotOfList(const void* handle, sdaudio::SdPlaylistHandle** list);
+// A track or playlist entry handle; `track` receives the track handle behind it.
+int SlotOfTrack(const void* handle, sdaudio::SdTrackHandle** track);
+
+// Fills the slot's table of audio object file sizes from the card.
+void RecordObjectSizes(DeviceSlot& slot);
+// The values the change test compares, as the card holds them now.
+void RecordLoadedState(DeviceSlot& slot);
+// True when the card's SD_AUDIO.PLM or SD_AUDIO.TKM size, or the presence of SD_AUDIO, differ from
+// what was recorded when the management information was loaded.
+bool CardChangedSinceLoad(const DeviceSlot& slot);
+// True when "%c:\SD_AUDIO\SD_AUDIO.PLM" exists.
+bool HasPlaylistManager(unsigned drive);
+
+} // namespace cardplug

@@ -1,0 +1,401 @@
+// The transfer transaction onto a FAT card image: a title of two tracks from package files, from
+// packages in memory and from streamed chunks, judged by fsck.fat and by reading the audio objects
+// back; the state machine's refusals; and transfers broken at each step, which must leave the card with
+// its catalogue (or with the tracks wholly written) and no temporary file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "big_endian.h"
+#include "card/plugin/device/device_table.h"
+#include "card/plugin/sdaudio/object_files.h"
+#include "card/plugin/sdaudio/playlist_operations.h"
+#include "card/plugin/sdaudio/track_operations.h"
+#include "card/plugin/transfer/transfer_interface.h"
+#include "platform/drives/drives.h"
+#include "platform/files/files.h"
+#include "tests/card_plugin/card_image_fixture.h"
+#include "tests/card_plugin/test_package.h"
+#include "tests/support/temp_folder.h"
+
+namespace cardplug_test {
+namespace {
+
+using namespace cardplug;
+
+class CountingAccess : public CardAccess {
+public:
+    uint32_t CardState(DeviceSlot&) override { return state; }
+    bool Lock(DeviceSlot&) override
+    {
+        if (lockFails)
+            return false;
+        ++locks;
+        return true;
+    }
+    void Unlock(DeviceSlot&) override { --locks; }
+    uint32_t state = 0;
+    bool lockFails = false;
+    int locks = 0;
+};
+
+enum class Source { Files, Memory, Streamed };
+
+// A fault injected into the transfer of the second track, before the step named.
+enum class Fault { None, WriteProtectBeforeImport, FullBeforeImport, RemoveBeforeFinish, AobNameTaken, FullBeforeFinish };
+
+class Transfer : public CardImageTest {
+protected:
+    void SetUp() override
+    {
+        CardImageTest::SetUp();
+        Devices().access = &access_;
+        TableLock lock;
+        slot_ = RegisterCard(kCardDrive, 0x1234ABCD);
+        ASSERT_GE(slot_, 0);
+        ASSERT_FALSE(Devices().slots[slot_].damaged);
+        package_.packageId[31] = 0x77;
+        for (int i = 0; i < 2; ++i) {
+            TestTrack t;
+            t.id = "T" + std::to_string(i);
+            t.name = i == 0 ? "Opening" : "Closing";
+            t.artist = "Band";
+            t.isrc = "JP-K01-26-0000" + std::to_string(i);
+            // 300 units would need two parts; keep it small but over one unit.
+            t.audio = AdtsFrames(i == 0 ? 200 : 120, 150 + 10 * i, uint32_t(i + 1));
+            t.durationMs = int32_t((i == 0 ? 200 : 120) * 1024 * 1000 / 44100);
+            package_.tracks.push_back(t);
+        }
+        bytes_ = package_.Bytes();
+        hostPackage_ = folder_.File("title.sdi");
+        fat_test::WriteWholeFile(hostPackage_, std::string(bytes_.begin(), bytes_.end()));
+        platform::drives::MapDirectoryDrive('Q', folder_.path());
+    }
+    void TearDown() override
+    {
+        platform::drives::UnmapDrive('Q');
+        {
+            TableLock lock;
+            UnregisterCard(slot_);
+        }
+        Devices().access = &FileOnlyCardAccess();
+        CardImageTest::TearDown();
+    }
+
+    sdaudio::CSdAudioInfo* Info() { return Devices().slots[slot_].sdInfo; }
+
+    // Transfers the title's tracks; returns the first failing code (0 when all went through).
+    uint32_t RunTransfer(Source source, Fault fault = Fault::None, PD_Handle target = nullptr)
+    {
+        const TransferControlInterface& x = TransferControl();
+        uint32_t id = 99;
+        if (uint32_t rc = x.BeginTransfer(0, 1, &id))
+            return rc;
+        const char* path = "Q:\\title.sdi";
+        const void* sources[1] = {source == Source::Files ? static_cast<const void*>(path) : bytes_.data()};
+        const uintptr_t sizes[1] = {source == Source::Files ? 1 : bytes_.size()};
+        std::vector<std::string> cels;
+        for (size_t i = 0; i < package_.tracks.size(); ++i)
+            cels.push_back(package_.AudioCel(i));
+        std::vector<TransferTrackItem> items;
+        for (const std::string& cel : cels)
+            items.push_back({uint32_t(cel.size()), cel.c_str(), uint32_t(cel.size()), cel.c_str()});
+        if (target == nullptr)
+            target = &Info()->catalogue;
+        for (size_t i = 0; i < package_.tracks.size(); ++i) {
+            const bool faulty = i == 1;
+            TransferProgressHandle* handle = nullptr;
+            if (uint32_t rc = x.StartTransferProgress(id, nullptr, 0, &handle))
+                return rc;
+            const uint32_t itemCount = source == Source::Streamed ? uint32_t(items.size()) : 0;
+            if (uint32_t rc = x.OpenTransferPackage(target, 1, itemCount, items.data(), 0, 1, 1,
+                                                    source == Source::Files ? 1 : 0, sizes, sources, 2))
+                return rc;
+            std::unique_ptr<std::string> filler;
+            if (faulty && fault == Fault::WriteProtectBeforeImport)
+                reader_->SetWriteProtected(true);
+            if (faulty && fault == Fault::FullBeforeImport)
+                FillCard();
+            if (faulty && fault == Fault::AobNameTaken)
+                CreateDirectoryA(CardPath("\\SD_AUDIO\\AOB002.SA1").c_str(), nullptr);
+            uint32_t rc = 0;
+            const std::string& cel = cels[i];
+            if (source == Source::Streamed) {
+                for (size_t done = 0; done < bytes_.size() && rc == 0; done += 777) {
+                    const uint32_t n = uint32_t(std::min<size_t>(777, bytes_.size() - done));
+                    rc = x.ImportPackageEntries(handle, uint32_t(cel.size()), cel.c_str(), n, bytes_.data() + done);
+                }
+            } else if (source == Source::Files) {
+                rc = x.ImportPackageEntriesFromFile(handle, uint32_t(cel.size()), cel.c_str(), nullptr);
+            } else {
+                rc = x.ImportPackageEntries(handle, uint32_t(cel.size()), cel.c_str(), 0, nullptr);
+            }
+            if (rc != 0)
+                return rc;
+            uint32_t r[7];
+            if (uint32_t rc2 = x.WriteTransferTrack(handle, 1, 1, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6]))
+                return rc2;
+            if (faulty && fault == Fault::RemoveBeforeFinish)
+                reader_->SetPresent(false);
+            if (faulty && fault == Fault::FullBeforeFinish)
+                FillCard();
+            if (uint32_t rc3 = x.FinishTransferTracks(handle))
+                return rc3;
+        }
+        return x.EndTransfer(0);
+    }
+
+    // Takes every free cluster of the card with one file.
+    void FillCard()
+    {
+        const char root[4] = {kCardLetter, ':', '\\', 0};
+        DWORD spc = 0, bps = 0, freeClusters = 0, total = 0;
+        ASSERT_TRUE(GetDiskFreeSpaceA(root, &spc, &bps, &freeClusters, &total));
+        PutCardFile("\\FILLER.BIN", std::vector<uint8_t>(size_t(freeClusters) * spc * bps, 0x5A));
+    }
+    void Unfill()
+    {
+        SetFileAttributesA(CardPath("\\FILLER.BIN").c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(CardPath("\\FILLER.BIN").c_str());
+    }
+
+    // The audio of every listed track read back through the object reader.
+    std::vector<std::vector<uint8_t>> TrackAudio()
+    {
+        std::vector<std::vector<uint8_t>> out;
+        sdaudio::CSdAudioInfo* info = Info();
+        for (unsigned t = 0; t < info->trackCount; ++t) {
+            std::vector<uint16_t> numbers;
+            std::vector<uint32_t> offsets, sizes;
+            EXPECT_EQ(sdaudio::TrackPartExtents(info, info->tracks[t].handle, &numbers, &offsets, &sizes), 0);
+            std::unique_ptr<sdaudio::AudioObjectReader> reader;
+            EXPECT_EQ(sdaudio::AudioObjectReader::Open(kCardDrive, unsigned(numbers.size()), numbers.data(),
+                                                       offsets.data(), sizes.data(), &reader),
+                      0u);
+            std::vector<uint8_t> audio;
+            if (!reader) {
+                out.push_back(audio);
+                continue;
+            }
+            std::vector<uint8_t> piece(4096);
+            for (;;) {
+                uint32_t got = 0;
+                unsigned part = 0, percent = 0;
+                EXPECT_EQ(reader->Read(4096, piece.data(), &got, &part, &percent), 0u);
+                if (got == 0)
+                    break;
+                audio.insert(audio.end(), piece.begin(), piece.begin() + got);
+            }
+            out.push_back(audio);
+        }
+        return out;
+    }
+
+    // The card loaded afresh: the number of tracks, and every listed track's audio present.
+    unsigned ReloadedTrackCount()
+    {
+        TableLock lock;
+        ReloadCard(slot_);
+        EXPECT_FALSE(Devices().slots[slot_].damaged);
+        return Info()->trackCount;
+    }
+
+    CountingAccess access_;
+    int slot_ = -1;
+    TestPackage package_;
+    std::vector<uint8_t> bytes_;
+    test_support::TempFolder folder_{"card-transfer"};
+    std::string hostPackage_;
+};
+
+TEST_F(Transfer, TwoTracksFromEachKindOfSource)
+{
+    for (Source source : {Source::Files, Source::Memory, Source::Streamed}) {
+        SCOPED_TRACE(int(source));
+        sdaudio::SdPlaylistHandle* playlist = nullptr;
+        ASSERT_EQ(sdaudio::CreatePlaylist(Info(), &playlist), 0);
+        ASSERT_EQ(RunTransfer(source, Fault::None, playlist), 0u);
+        EXPECT_EQ(access_.locks, 0);
+        EXPECT_TRUE(TemporaryFiles().empty());
+        EXPECT_EQ(FsckProblems(), "");
+        ASSERT_EQ(ReloadedTrackCount(), 2u);
+        const auto audio = TrackAudio();
+        ASSERT_EQ(audio.size(), 2u);
+        EXPECT_TRUE(audio[0] == package_.tracks[0].audio);
+        EXPECT_TRUE(audio[1] == package_.tracks[1].audio);
+        // Records: coding, ISRC, texts and the playlist that received the tracks.
+        sdaudio::CSdAudioInfo* info = Info();
+        const uint8_t* e = info->tracks[0].entry;
+        EXPECT_EQ(e[sdaudio::tkm::kCodingType], 0);
+        EXPECT_EQ(e[sdaudio::tkm::kCodingParameter], 64);
+        EXPECT_EQ(e[sdaudio::tkm::kCodingFormat], 0x12);
+        const uint8_t isrc[10] = {0x80, 'J' - 0x30, 'P' - 0x30, 'K' - 0x30, 0, 1, 0x26, 0x00, 0x00, 0x00};
+        EXPECT_EQ(std::memcmp(e + sdaudio::tkm::kIsrc, isrc, 10), 0);
+        EXPECT_EQ(be::Load16(e + sdaudio::tkm::kTextCode1), 2);
+        EXPECT_EQ(std::memcmp(e + sdaudio::tkm::kText + 1, "Opening", 7), 0);
+        EXPECT_EQ(be::Load32(e + sdaudio::tkm::kTime), 200u * 1024 * 1000 / 44100);
+        EXPECT_EQ(be::Load32(info->plm.data() + sdaudio::plm::kTotalTime),
+                  be::Load32(e + sdaudio::tkm::kTime) + be::Load32(info->tracks[1].entry + sdaudio::tkm::kTime));
+        ASSERT_EQ(info->playlistCount, 1);
+        EXPECT_EQ(info->playlists[0].entryCount, 2);
+        EXPECT_EQ(Devices().slots[slot_].aobSizes[info->tracks[0].firstNumber] % 2048, 0u);
+        // Empty the card for the next source.
+        while (info->trackCount > 0) {
+            std::vector<uint16_t> numbers;
+            ASSERT_EQ(sdaudio::TrackParts(info, info->tracks[0].handle, &numbers), 0);
+            ASSERT_EQ(sdaudio::DeleteTrack(info, info->tracks[0].handle), 0);
+            sdaudio::DeleteAudioObjects(kCardDrive, unsigned(numbers.size()), numbers.data());
+        }
+        playlist = sdaudio::PlaylistHandleByNumber(info, 1);
+        ASSERT_EQ(sdaudio::DeletePlaylist(info, playlist), 0);
+        ASSERT_EQ(sdaudio::SdAudioInfoSave(info, kCardDrive), 0);
+        RecordLoadedState(Devices().slots[slot_]);
+    }
+}
+
+TEST_F(Transfer, StateMachineRefusals)
+{
+    const TransferControlInterface& x = TransferControl();
+    uint32_t id = 7;
+    EXPECT_EQ(x.BeginTransfer(0, 0, &id), kXferBeginFlag);
+    EXPECT_EQ(x.BeginTransfer(0, 1, nullptr), kXferNullBeginOut);
+    ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(x.BeginTransfer(0, 1, &id), uint32_t(kPdBusy)); // the running one stays
+    EXPECT_EQ(x.IsActiveTransfer(0), 0u);
+    EXPECT_EQ(x.IsActiveTransfer(1), uint32_t(kPdNullArgument));
+    const void* sources[1] = {bytes_.data()};
+    const uintptr_t sizes[1] = {bytes_.size()};
+    // Before StartTransferProgress: refused, and the transaction ends.
+    EXPECT_EQ(x.OpenTransferPackage(&Info()->catalogue, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2),
+              uint32_t(kPdBusy));
+    ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
+    TransferProgressHandle* handle = nullptr;
+    ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
+    // A playlist of 99 tracks cannot take another; the card lock is given back.
+    sdaudio::SdPlaylistHandle* full = nullptr;
+    {
+        std::vector<uint16_t> numbers;
+        ASSERT_EQ(sdaudio::NextFreePartNumbers(Info(), 1, &numbers), 0);
+        sdaudio::NewTrackRequest r;
+        r.codingParameter = 16;
+        r.samplingFrequency = 44100;
+        r.channels = 2;
+        r.unitDurationMs = 2000;
+        r.totalFrames = 10;
+        r.parts.push_back({numbers[0], 0, {1000}});
+        sdaudio::SdTrackHandle* t = nullptr;
+        ASSERT_EQ(sdaudio::AddTrack(Info(), r, &t), 0);
+        ASSERT_EQ(sdaudio::CreatePlaylist(Info(), &full), 0);
+        for (int i = 0; i < 99; ++i)
+            ASSERT_EQ(sdaudio::AppendToPlaylist(full, t), 0);
+    }
+    EXPECT_EQ(x.OpenTransferPackage(full, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2), kXferPlaylistFull);
+    EXPECT_EQ(access_.locks, 0);
+    // A failed card lock.
+    ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
+    ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
+    access_.lockFails = true;
+    EXPECT_EQ(x.OpenTransferPackage(&Info()->catalogue, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2),
+              uint32_t(kPdLockFailed));
+    access_.lockFails = false;
+    // Write protection and missing card come from the card test.
+    ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
+    ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
+    access_.state = 20;
+    EXPECT_EQ(x.OpenTransferPackage(&Info()->catalogue, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2), 20u);
+    access_.state = 0;
+    // EndTransfer(1) after a committed track answers 32 and still ends the transaction.
+    ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
+    ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
+    ASSERT_EQ(x.OpenTransferPackage(&Info()->catalogue, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2), 0u);
+    const std::string cel = package_.AudioCel(0);
+    ASSERT_EQ(x.ImportPackageEntries(handle, uint32_t(cel.size()), cel.c_str(), 0, nullptr), 0u);
+    uint32_t r[7];
+    EXPECT_EQ(x.WriteTransferTrack(handle, 1, 1, &r[0], nullptr, &r[2], &r[3], &r[4], &r[5], &r[6]), 470u);
+    EXPECT_TRUE(TemporaryFiles().empty());
+    ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
+    ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
+    ASSERT_EQ(x.OpenTransferPackage(&Info()->catalogue, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2), 0u);
+    ASSERT_EQ(x.ImportPackageEntries(handle, uint32_t(cel.size()), cel.c_str(), 0, nullptr), 0u);
+    ASSERT_EQ(x.WriteTransferTrack(handle, 1, 1, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6]), 0u);
+    ASSERT_EQ(x.FinishTransferTracks(handle), 0u);
+    EXPECT_EQ(x.EndTransfer(1), uint32_t(kPdBadDevice));
+    EXPECT_EQ(x.BeginTransfer(0, 1, &id), 0u); // ended: a new one begins
+    EXPECT_EQ(x.EndTransfer(0), uint32_t(kPdBusy));
+    EXPECT_EQ(ReloadedTrackCount(), 2u);
+    EXPECT_EQ(FsckProblems(), "");
+}
+
+TEST_F(Transfer, EndingAWrittenTrackCommitsIt)
+{
+    const TransferControlInterface& x = TransferControl();
+    uint32_t id = 0;
+    TransferProgressHandle* handle = nullptr;
+    const void* sources[1] = {bytes_.data()};
+    const uintptr_t sizes[1] = {bytes_.size()};
+    const std::string cel = package_.AudioCel(1);
+    uint32_t r[7];
+    ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
+    ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
+    ASSERT_EQ(x.OpenTransferPackage(&Info()->catalogue, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2), 0u);
+    ASSERT_EQ(x.ImportPackageEntries(handle, uint32_t(cel.size()), cel.c_str(), 0, nullptr), 0u);
+    ASSERT_EQ(x.WriteTransferTrack(handle, 1, 1, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6]), 0u);
+    EXPECT_EQ(x.EndTransfer(0), uint32_t(kPdBusy));
+    EXPECT_EQ(access_.locks, 0);
+    EXPECT_TRUE(TemporaryFiles().empty());
+    ASSERT_EQ(ReloadedTrackCount(), 1u);
+    EXPECT_TRUE(TrackAudio()[0] == package_.tracks[1].audio);
+}
+
+// The second track's transfer fails at each step: the card keeps the first track with its audio, the
+// second is neither listed nor left in files.
+TEST_F(Transfer, FailuresLeaveTheCatalogueWhole)
+{
+    const struct Case {
+        Fault fault;
+        uint32_t result;
+        const char* what;
+    } cases[] = {
+        {Fault::WriteProtectBeforeImport, kXferUnreadable, "write-protected before the import"},
+        {Fault::FullBeforeImport, kXferNoRoom, "card full before the import"},
+        {Fault::RemoveBeforeFinish, kXferUnreadable, "card removed before the commit"},
+        {Fault::AobNameTaken, kXferUnreadable, "audio object name taken"},
+        {Fault::FullBeforeFinish, kXferUnreadable, "card full before the save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunTransfer(Source::Memory, c.fault), c.result);
+        reader_->SetWriteProtected(false);
+        if (!reader_->Present()) {
+            // The card comes back; registering it again removes what the transfer left.
+            reader_->SetPresent(true);
+            platform::drives::ClearDrives();
+            reader_ = image_->MapAs(kCardLetter);
+            TableLock lock;
+            UnregisterCard(slot_);
+            slot_ = RegisterCard(kCardDrive, 0x1234ABCD);
+        }
+        Unfill();
+        RemoveDirectoryA(CardPath("\\SD_AUDIO\\AOB002.SA1").c_str());
+        EXPECT_EQ(access_.locks, 0);
+        EXPECT_TRUE(TemporaryFiles().empty());
+        EXPECT_EQ(ReloadedTrackCount(), 1u);
+        const auto audio = TrackAudio();
+        ASSERT_EQ(audio.size(), 1u);
+        EXPECT_TRUE(audio[0] == package_.tracks[0].audio);
+        EXPECT_FALSE(CardHas("\\SD_AUDIO\\AOB002.SA1"));
+        EXPECT_EQ(FsckProblems(), "");
+        // Back to an empty card.
+        sdaudio::CSdAudioInfo* info = Info();
+        std::vector<uint16_t> numbers;
+        ASSERT_EQ(sdaudio::TrackParts(info, info->tracks[0].handle, &numbers), 0);
+        ASSERT_EQ(sdaudio::DeleteTrack(info, info->tracks[0].handle), 0);
+        ASSERT_EQ(sdaudio::SdAudioInfoSave(info, kCardDrive), 0);
+        RecordLoadedState(Devices().slots[slot_]);
+        sdaudio::DeleteAudioObjects(kCardDrive, unsigned(numbers.size()), numbers.data());
+    }
+}
+
+} // namespace
+} // namespace cardplug_test
