@@ -4,28 +4,19 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/registry/unique_key.h"
+
+using platform::registry::UniqueKey;
 
 namespace {
 
-class OpenKey {
-public:
-    OpenKey(HKEY parent, const char* path)
-    {
-        if (RegOpenKeyExA(parent, path, 0, KEY_READ, &key_) != ERROR_SUCCESS)
-            key_ = nullptr;
-    }
-    ~OpenKey()
-    {
-        if (key_ != nullptr)
-            RegCloseKey(key_);
-    }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
+// The key, or an empty holder when it does not open for reading.
+UniqueKey OpenForReading(HKEY parent, const char* path)
+{
+    UniqueKey key;
+    key.Open(parent, path, KEY_READ);
+    return key;
+}
 
 bool ReadText(HKEY key, const char* name, DWORD limit, std::string* out)
 {
@@ -69,8 +60,8 @@ int CDriveMediaStatus::Poll()
 {
     if (letter_ == 0)
         return kNoDrive;
-    OpenKey devices(dynamicData_, "Config Manager\\Enum");
-    if (devices.get() == nullptr)
+    const UniqueKey devices = OpenForReading(dynamicData_, "Config Manager\\Enum");
+    if (!devices)
         return kNoAnswer;
     for (DWORD index = 0;; ++index) {
         char name[257] = {};
@@ -79,15 +70,15 @@ int CDriveMediaStatus::Poll()
             break;
         std::string hardwareKey;
         {
-            OpenKey device(devices.get(), name);
-            if (device.get() == nullptr || !ReadText(device.get(), "HardWareKey", 256, &hardwareKey))
+            const UniqueKey device = OpenForReading(devices.get(), name);
+            if (!device || !ReadText(device.get(), "HardWareKey", 256, &hardwareKey))
                 continue;
         }
-        OpenKey enumKey(HKEY_LOCAL_MACHINE, "Enum");
-        if (enumKey.get() == nullptr)
+        const UniqueKey enumKey = OpenForReading(HKEY_LOCAL_MACHINE, "Enum");
+        if (!enumKey)
             continue;
-        OpenKey hardware(enumKey.get(), hardwareKey.c_str());
-        if (hardware.get() == nullptr)
+        const UniqueKey hardware = OpenForReading(enumKey.get(), hardwareKey.c_str());
+        if (!hardware)
             continue;
         std::string letters;
         if (!ReadText(hardware.get(), "CurrentDriveLetterAssignment", 10, &letters) ||

@@ -6,35 +6,11 @@
 #include "app/model/item_holders.h"
 #include "app/model/track_item.h"
 #include "app/shell/profile_settings.h"
+#include "core_factories.h"
 #include "platform/drives/paths.h"
 #include "platform/files/files.h"
-#include "platform/loader/loader.h"
 
 namespace {
-
-constexpr int kEventManagerFactory = 2;
-constexpr int kTitleFactory = 6;
-constexpr int kContentLibraryFactory = 11;
-constexpr int kListOrder = 1;
-constexpr int kApply = 1;
-constexpr int kCurrentTrackFirst = 2;
-
-// An object from a factory export of the content library core, with one reference; null on failure.
-template <class Interface>
-Interface* CreateCoreObject(int ordinal)
-{
-    using Factory = HRESULT (*)(Interface**);
-    HMODULE core = GetModuleHandleA("ZovCore.dll");
-    if (core == nullptr)
-        core = LoadLibraryA("ZovCore.dll");
-    if (core == nullptr)
-        return nullptr;
-    auto factory = reinterpret_cast<Factory>(GetProcAddress(core, MAKEINTRESOURCEA(ordinal)));
-    Interface* object = nullptr;
-    if (factory == nullptr || factory(&object) != S_OK)
-        return nullptr;
-    return object;
-}
 
 // A yes-or-no query of a title: true only when the call succeeds and answers non-zero.
 bool Asks(ITitle* title, HRESULT (ITitle::*query)(int32_t*))
@@ -100,11 +76,11 @@ int CLibraryModel::Open()
 
 int CLibraryModel::CreateLibraryObjects()
 {
-    eventManager_ = CreateCoreObject<IEventManager>(kEventManagerFactory);
+    eventManager_ = CreateCoreObject<IEventManager>(kCoreEventManager);
     if (eventManager_ == nullptr)
         return kLibraryFailed;
     eventManager_->Create();
-    library_ = CreateCoreObject<IContentLibrary>(kContentLibraryFactory);
+    library_ = CreateCoreObject<IContentLibrary>(kCoreContentLibrary);
     if (library_ == nullptr)
         return kLibraryFailed;
     library_->SetEventManager(eventManager_);
@@ -210,7 +186,7 @@ bool CLibraryModel::BuildAllTracksList()
         allTracks_->Release();
         allTracks_ = nullptr;
     }
-    ITitle* title = CreateCoreObject<ITitle>(kTitleFactory);
+    ITitle* title = CreateCoreObject<ITitle>(kCoreTitle);
     if (title == nullptr)
         return true;
     title->Init(library_, 0, 0, nullptr);
@@ -320,11 +296,11 @@ bool CLibraryModel::SetCurrentPlaylist(ITitle* playlist, int repeatMode)
     if (playlist == nullptr || library_ == nullptr)
         return false;
     if (ITitle* previous = GetCurrentPlaylist())
-        previous->SetPlayMode(kListOrder, kApply, kCurrentTrackFirst);
+        previous->SetPlayMode(kListOrderPlayMode, kApplyPlayMode, kShuffleCurrentFirst);
     if (library_->SetCurrentTitle(playlist) != S_OK)
         return false;
     SetCurrentIndex(1);
-    playlist->SetPlayMode(PlayModeOfRepeatMode(repeatMode), kApply, kCurrentTrackFirst);
+    playlist->SetPlayMode(PlayModeOfRepeatMode(repeatMode), kApplyPlayMode, kShuffleCurrentFirst);
     SetCurrentIndex(1);
     queue_.Load(playlist, -1);
     return true;

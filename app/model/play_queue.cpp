@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int kListOrder = 1;
-constexpr int kApply = 1;
-constexpr int kCurrentTrackFirst = 2;  // shuffle kind: the current track moves to the front
 constexpr int32_t kContentMissing = -1;
 
 bool IsShuffled(int playMode)
@@ -58,9 +55,9 @@ void CPlayQueue::Load(ITitle* playlist, int startEntry)
     ITrack* current = nullptr;
     if (playlist->GetCurrentTrack(&current) != S_OK)
         current = nullptr;
-    int32_t playMode = kListOrder;
+    int32_t playMode = kListOrderPlayMode;
     playlist->GetPlayMode(&playMode);
-    playlist->SetPlayMode(kListOrder, kApply, kCurrentTrackFirst);
+    playlist->SetPlayMode(kListOrderPlayMode, kApplyPlayMode, kShuffleCurrentFirst);
 
     // The tracks in list order; those without content now stay in the playlist but not in the queue.
     CItemEnumerator tracks;
@@ -92,7 +89,7 @@ void CPlayQueue::Load(ITitle* playlist, int startEntry)
         playlist->SetCurrentPosition(position);
     }
 
-    playlist->SetPlayMode(playMode, kApply, kCurrentTrackFirst);
+    playlist->SetPlayMode(playMode, kApplyPlayMode, kShuffleCurrentFirst);
     BuildOrder(playlist, start);
 
     if (startEntry < 1) {
@@ -116,7 +113,7 @@ void CPlayQueue::BuildSequentialOrder()
 
 void CPlayQueue::BuildOrder(ITitle* playlist, int startEntry)
 {
-    int32_t playMode = kListOrder;
+    int32_t playMode = kListOrderPlayMode;
     if (playlist != nullptr)
         playlist->GetPlayMode(&playMode);
     const bool shuffled = IsShuffled(playMode);

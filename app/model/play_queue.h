@@ -43,3 +43,9 @@ private:
 
 // The core's play mode for a repeat mode (0 normal, 1 repeat one, 2 repeat all, 3 shuffle).
 int PlayModeOfRepeatMode(int repeatMode);
+
+// Arguments of ITitle::SetPlayMode as the program uses them: list order, applied at once, and the shuffle
+// that moves the current track to the front.
+inline constexpr int kListOrderPlayMode = 1;
+inline constexpr int kApplyPlayMode = 1;
+inline constexpr int kShuffleCurrentFirst = 2;

@@ -7,7 +7,7 @@
 #include "app/shell/module_path.h"
 #include "app/shell/profile_settings.h"
 #include "platform/loader/loader.h"
-#include "platform/registry/registry.h"
+#include "platform/registry/unique_key.h"
 
 namespace shell {
 
@@ -16,28 +16,18 @@ namespace {
 constexpr DWORD kCommandBytes = 1000;
 constexpr DWORD kVerbBytes = 20;
 
+// A key under HKEY_CLASSES_ROOT opened with all access; empty when it does not open.
 class ClassesKey {
 public:
-    explicit ClassesKey(const char* subKey)
-    {
-        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey, 0, KEY_ALL_ACCESS, &key_) != ERROR_SUCCESS)
-            key_ = nullptr;
-    }
-    ~ClassesKey()
-    {
-        if (key_ != nullptr)
-            RegCloseKey(key_);
-    }
-    ClassesKey(const ClassesKey&) = delete;
-    ClassesKey& operator=(const ClassesKey&) = delete;
-    HKEY get() const { return key_; }
+    explicit ClassesKey(const char* subKey) { key_.Open(HKEY_CLASSES_ROOT, subKey, KEY_ALL_ACCESS); }
+    HKEY get() const { return key_.get(); }
 
     // The default value as text, at most `limit` bytes with its terminator; false when it cannot be read.
     bool ReadDefault(DWORD limit, std::string* out) const
     {
         std::vector<char> buffer(limit + 1, '\0');
         DWORD size = limit;
-        if (RegQueryValueExA(key_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+        if (RegQueryValueExA(key_.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
             ERROR_SUCCESS)
             return false;
         *out = buffer.data();
@@ -45,12 +35,12 @@ public:
     }
     bool SetDefault(const std::string& text) const
     {
-        return RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+        return RegSetValueExA(key_.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                               static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
     }
 
 private:
-    HKEY key_ = nullptr;
+    platform::registry::UniqueKey key_;
 };
 
 bool Names(const std::string& text, const std::string& moduleName)

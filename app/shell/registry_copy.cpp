@@ -6,29 +6,14 @@
 #include <vector>
 
 #include "app/shell/profile_settings.h"
+#include "platform/registry/unique_key.h"
+
+using platform::registry::UniqueKey;
 
 namespace {
 
 constexpr DWORD kValueNameBytes = 2048;
 constexpr DWORD kKeyNameBytes = 255;
-
-// Closes a key at scope end.
-class OpenKey {
-public:
-    OpenKey() = default;
-    ~OpenKey()
-    {
-        if (key_ != nullptr)
-            RegCloseKey(key_);
-    }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-    HKEY* out() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
 
 }  // namespace
 
@@ -64,8 +49,8 @@ LONG DeleteAllRegSubkeys(HKEY key)
 
 LONG CopyRegValues(HKEY sourceRoot, const char* subKey, HKEY target, RegValueFilter filter)
 {
-    OpenKey source;
-    LONG result = RegOpenKeyExA(sourceRoot, subKey, 0, KEY_ALL_ACCESS, source.out());
+    UniqueKey source;
+    LONG result = source.Open(sourceRoot, subKey, KEY_ALL_ACCESS);
     if (result != ERROR_SUCCESS)
         return result;
     DWORD valueCount = 0;
@@ -104,14 +89,13 @@ LONG CopyRegTree(HKEY source, HKEY target, RegValueFilter filter)
             return ERROR_SUCCESS;
         if (result != ERROR_SUCCESS)
             return result;
-        OpenKey copy;
-        result = RegCreateKeyExA(target, name, 0, keyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                 copy.out(), nullptr);
+        UniqueKey copy;
+        result = copy.Create(target, name, KEY_ALL_ACCESS, nullptr, keyClass);
         if (result == ERROR_SUCCESS)
             result = CopyRegValues(source, name, copy.get(), filter);
-        OpenKey child;
+        UniqueKey child;
         if (result == ERROR_SUCCESS)
-            result = RegOpenKeyExA(source, name, 0, KEY_ALL_ACCESS, child.out());
+            result = child.Open(source, name, KEY_ALL_ACCESS);
         if (result == ERROR_SUCCESS)
             result = CopyRegTree(child.get(), copy.get(), filter);
         if (result != ERROR_SUCCESS)
@@ -149,24 +133,21 @@ void SyncUserRegistryKey(int direction, const char* subKey)
     if (subKey == nullptr)
         return;
     const std::string backup = std::string(settings::kBackupKeyPrefix) + subKey;
-    OpenKey user;
-    OpenKey machine;
+    UniqueKey user;
+    UniqueKey machine;
     if (direction == kSyncAtStart) {
         DWORD disposition = 0;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                            user.out(), &disposition) != ERROR_SUCCESS)
+        if (user.Create(HKEY_CURRENT_USER, subKey, KEY_ALL_ACCESS, &disposition) != ERROR_SUCCESS)
             return;
         if (disposition == REG_CREATED_NEW_KEY &&
-            RegOpenKeyExA(HKEY_LOCAL_MACHINE, backup.c_str(), 0, KEY_READ, machine.out()) == ERROR_SUCCESS) {
+            machine.Open(HKEY_LOCAL_MACHINE, backup.c_str(), KEY_READ) == ERROR_SUCCESS) {
             ReplaceRegTree(machine.get(), user.get(), IsShareableValue);
             RegFlushKey(machine.get());
         }
         RegFlushKey(user.get());
     } else if (direction == kSyncAtExit) {
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey, 0, KEY_READ, user.out()) != ERROR_SUCCESS)
-            return;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, backup.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, machine.out(), nullptr) != ERROR_SUCCESS)
+        if (user.Open(HKEY_CURRENT_USER, subKey, KEY_READ) != ERROR_SUCCESS ||
+            machine.Create(HKEY_LOCAL_MACHINE, backup.c_str()) != ERROR_SUCCESS)
             return;
         ReplaceRegTree(user.get(), machine.get(), IsShareableValue);
         RegFlushKey(user.get());

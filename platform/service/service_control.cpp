@@ -5,7 +5,7 @@
 
 #include "platform/drives/paths.h"
 #include "platform/kernel/errors.h"
-#include "platform/registry/registry.h"
+#include "platform/registry/unique_key.h"
 #include "platform/service/service.h"
 #include "platform/service/service_process.h"
 
@@ -66,19 +66,7 @@ bool ValidServiceName(LPCSTR name)
     return true;
 }
 
-class Key {
-public:
-    ~Key()
-    {
-        if (key_ != nullptr)
-            RegCloseKey(key_);
-    }
-    HKEY* out() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
+using Key = platform::registry::UniqueKey;
 
 LONG SetDword(HKEY key, const char* name, DWORD value)
 {

@@ -17,36 +17,10 @@
 #include "core/carf/carf_package.h"
 #include "platform/files/files.h"
 #include "platform/loader/loader.h"
-#include "tests/support/core/null_stream_operation.h"
+#include "tests/support/core/format_stream_operation.h"
+#include "core_factories.h"
 
 namespace {
-
-using TitleFactory = HRESULT (*)(ITitle**);
-using TrackFactory = HRESULT (*)(ITrack**);
-
-class KindOperation final : public test_support::NullStreamOperation {
-public:
-    explicit KindOperation(int32_t kind) : kind_(kind) {}
-    HRESULT GetKind(int32_t* out) override
-    {
-        *out = kind_;
-        return S_OK;
-    }
-    HRESULT GetFormat(int32_t* sampleRate, int32_t* bits, int32_t* channels, int32_t* dataOffset, int32_t* bitRate,
-                      int32_t* bitRate2) override
-    {
-        *sampleRate = 48000;
-        *bits = 16;
-        *channels = 2;
-        *dataOffset = 0;
-        *bitRate = 64000;
-        *bitRate2 = 0;
-        return S_OK;
-    }
-
-private:
-    int32_t kind_;
-};
 
 // The operations live as long as the module; the library only keeps their addresses.
 struct Operations {
@@ -92,13 +66,10 @@ class CAppTestPlugIn final : public CZovObject<IContentPlugIn> {
 public:
     HRESULT Open(const char* path, IContentLibrary* library, int32_t param, int32_t cookie) override
     {
-        HMODULE core = LoadLibraryA("ZovCore.dll");
-        titleFactory_ = reinterpret_cast<TitleFactory>(GetProcAddress(core, MAKEINTRESOURCEA(6)));
-        trackFactory_ = reinterpret_cast<TrackFactory>(GetProcAddress(core, MAKEINTRESOURCEA(10)));
         library_ = library;
         cookie_ = cookie;
         HRESULT result = S_OK;
-        if (titleFactory_ == nullptr || trackFactory_ == nullptr || library == nullptr)
+        if (library == nullptr)
             result = E_FAIL;
         else if (path != nullptr && path[0] != '\0' && path[1] == ':' && path[2] == '\\' && path[3] == '\0')
             result = OpenCd(path[0]);
@@ -106,22 +77,21 @@ public:
             result = OpenFolder(path, 0);
         else if (param >= 1 && param <= 26)
             result = OpenFolder(std::string(1, static_cast<char>('A' + param - 1)) + ":", 2);
-        FreeLibrary(core);
         return result;
     }
 
 private:
     ITrack* NewTrack(const std::string& name, const std::string& reference, int32_t duration, int32_t kind)
     {
-        ITrack* track = nullptr;
-        if (trackFactory_(&track) != S_OK)
+        ITrack* track = CreateCoreObject<ITrack>(kCoreTrack);
+        if (track == nullptr)
             return nullptr;
         track->Init(library_);
         track->SetName(name.c_str());
         track->SetAudioCel(reference.c_str());
         track->SetDuration(duration);
         track->SetId(reference.c_str());  // the library tells tracks apart by id
-        auto* operation = new KindOperation(kind);
+        auto* operation = new test_support::FormatStreamOperation({kind, 48000, 16, 2, 0, 64000, 0});
         operation->AddRef();
         Kept().all.push_back(operation);
         library_->RegisterName(reinterpret_cast<intptr_t>(operation), reference.c_str());
@@ -130,8 +100,8 @@ private:
 
     ITitle* NewTitle(const std::string& name, int32_t kind, int32_t readOnly)
     {
-        ITitle* title = nullptr;
-        if (titleFactory_(&title) != S_OK)
+        ITitle* title = CreateCoreObject<ITitle>(kCoreTitle);
+        if (title == nullptr)
             return nullptr;
         title->Init(library_, kind, readOnly, nullptr);
         title->SetName(name.c_str());
@@ -215,8 +185,6 @@ private:
         return S_OK;
     }
 
-    TitleFactory titleFactory_ = nullptr;
-    TrackFactory trackFactory_ = nullptr;
     IContentLibrary* library_ = nullptr;
     int32_t cookie_ = 0;
 };

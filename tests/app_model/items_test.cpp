@@ -8,41 +8,13 @@
 #include "app/shell/app_strings.h"
 #include "app/shell/name_code.h"
 #include "tests/app_model/scripted_title.h"
+#include "tests/support/core/format_stream_operation.h"
 
 namespace model_test {
 namespace {
 
-struct Format {
-    int32_t kind;
-    int32_t sampleRate;
-    int32_t channels;
-    int32_t rateA;
-    int32_t rateB;
-};
-
-class FormatOperation final : public test_support::NullStreamOperation {
-public:
-    explicit FormatOperation(Format format) : format_(format) {}
-    HRESULT GetKind(int32_t* out) override
-    {
-        *out = format_.kind;
-        return S_OK;
-    }
-    HRESULT GetFormat(int32_t* sampleRate, int32_t* bits, int32_t* channels, int32_t* dataOffset, int32_t* rateA,
-                      int32_t* rateB) override
-    {
-        *sampleRate = format_.sampleRate;
-        *bits = 16;
-        *channels = format_.channels;
-        *dataOffset = 0;
-        *rateA = format_.rateA;
-        *rateB = format_.rateB;
-        return S_OK;
-    }
-
-private:
-    Format format_;
-};
+using Format = test_support::StreamFormat;
+using FormatOperation = test_support::FormatStreamOperation;
 
 class FormatLibrary final : public test_support::UnimplementedLibrary {
 public:
@@ -88,7 +60,7 @@ protected:
     ITrack* Track(const std::string& reference, const Format* format, const char* name = "", const char* reading = "",
                   const char* artist = "", const char* artistReading = "", int32_t duration = 0)
     {
-        ITrack* track = MakeCore<ITrack>(10);
+        ITrack* track = CreateCoreObject<ITrack>(kCoreTrack);
         track->Init(&library_);
         track->SetAudioCel(reference.c_str());
         track->SetName(name);
@@ -119,13 +91,13 @@ std::string Coded(const std::string& text)
 TEST_F(Items, EachContentTypeHasItsTextsKindIconAndFormat)
 {
     const std::string fullWidth7 = "\x83\x67\x83\x89\x83\x62\x83\x4E\x82\x56";  // トラック７
-    const Format cd{0, 44100, 2, 0, 0};
-    const Format aac{1, 48000, 2, 64000, 0};
-    const Format mp3Vbr{2, 44100, 2, 0, 64000};
-    const Format mp3None{2, 44100, 1, 0, 0};
-    const Format card{3, 44100, 2, 64000, 0};
-    const Format download{5, 32000, 1, 96000, 0};
-    const Format moved{6, 44100, 2, 48000, 0};
+    const Format cd{0, 44100, 16, 2, 0, 0, 0};
+    const Format aac{1, 48000, 16, 2, 0, 64000, 0};
+    const Format mp3Vbr{2, 44100, 16, 2, 0, 0, 64000};
+    const Format mp3None{2, 44100, 16, 1, 0, 0, 0};
+    const Format card{3, 44100, 16, 2, 0, 64000, 0};
+    const Format download{5, 32000, 16, 1, 0, 96000, 0};
+    const Format moved{6, 44100, 16, 2, 0, 48000, 0};
     struct Case {
         const char* name;
         const Format* format;
@@ -273,7 +245,7 @@ TEST_F(Items, PlaylistItemsShowTheirNameCountTotalAndLocation)
     EXPECT_EQ(item.GetLocation(), CPlaylistItem::kPc);
     title->Release();
 
-    ITitle* named = MakeCore<ITitle>(6);
+    ITitle* named = CreateCoreObject<ITitle>(kCoreTitle);
     named->Init(nullptr, 3, 0, nullptr);
     named->SetName(Coded("Mix 1").c_str());
     named->SetRomanizedName("mikkusu");

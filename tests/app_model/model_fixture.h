@@ -12,6 +12,7 @@
 #include "app/model/library_model.h"
 #include "app/model/track_item.h"
 #include "core/library/plugin_loader.h"
+#include "core_factories.h"
 #include "platform/drives/drives.h"
 #include "platform/drives/paths.h"
 #include "platform/loader/loader.h"
@@ -20,18 +21,6 @@
 #include "tests/support/temp_folder.h"
 
 namespace model_test {
-
-template <class Interface>
-Interface* MakeCore(int ordinal)
-{
-    using Factory = HRESULT (*)(Interface**);
-    HMODULE core = LoadLibraryA("ZovCore.dll");
-    auto factory = reinterpret_cast<Factory>(GetProcAddress(core, MAKEINTRESOURCEA(ordinal)));
-    Interface* object = nullptr;
-    if (factory == nullptr || factory(&object) != S_OK)
-        return nullptr;
-    return object;
-}
 
 struct TrackSpec {
     std::string name;
@@ -45,9 +34,9 @@ struct TrackSpec {
 inline bool WriteContentFile(const std::string& layerPath, const std::string& name, const std::vector<TrackSpec>& tracks,
                              bool playlist = false)
 {
-    IEventManager* events = MakeCore<IEventManager>(2);
-    IContentLibrary* library = MakeCore<IContentLibrary>(11);
-    ITitle* title = MakeCore<ITitle>(6);
+    IEventManager* events = CreateCoreObject<IEventManager>(kCoreEventManager);
+    IContentLibrary* library = CreateCoreObject<IContentLibrary>(kCoreContentLibrary);
+    ITitle* title = CreateCoreObject<ITitle>(kCoreTitle);
     library->SetEventManager(events);
     title->Init(library, 0, 0, nullptr);
     title->SetName(name.c_str());
@@ -55,7 +44,7 @@ inline bool WriteContentFile(const std::string& layerPath, const std::string& na
     if (playlist)
         title->SetMetadata("PLAYLIST", "1");
     for (const TrackSpec& spec : tracks) {
-        ITrack* track = MakeCore<ITrack>(10);
+        ITrack* track = CreateCoreObject<ITrack>(kCoreTrack);
         track->Init(library);
         track->SetName(spec.name.c_str());
         track->SetMetadata("NAME", spec.name.c_str());

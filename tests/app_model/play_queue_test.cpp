@@ -21,7 +21,7 @@ protected:
     {
         std::vector<ITrack*> tracks;
         for (int i = 1; i <= count; ++i) {
-            ITrack* track = MakeCore<ITrack>(10);
+            ITrack* track = CreateCoreObject<ITrack>(kCoreTrack);
             const std::string name = "t" + std::to_string(i);
             track->Init(&library_);
             track->SetName(name.c_str());

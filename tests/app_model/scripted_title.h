@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/app_model/model_fixture.h"
-#include "tests/support/core/null_stream_operation.h"
+#include "tests/support/core/format_stream_operation.h"
 #include "tests/support/core/unimplemented_content.h"
 
 namespace model_test {
@@ -39,15 +39,6 @@ private:
     size_t next_ = 0;
 };
 
-class ContentOperation final : public test_support::NullStreamOperation {
-public:
-    HRESULT GetKind(int32_t* out) override
-    {
-        *out = 1;
-        return S_OK;
-    }
-};
-
 // Answers a track's content through the names registered here.
 class NamesLibrary final : public test_support::UnimplementedLibrary {
 public:
@@ -57,7 +48,7 @@ public:
         return *value != 0 ? S_OK : E_FAIL;
     }
     std::map<std::string, bool> present;
-    ContentOperation operation;
+    test_support::FormatStreamOperation operation{{}};
 };
 
 class ScriptedTitle final : public test_support::UnimplementedTitle {

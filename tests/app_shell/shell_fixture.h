@@ -11,7 +11,7 @@
 
 #include "platform/ipc/window_bridge.h"
 #include "platform/registry/profile.h"
-#include "platform/registry/registry.h"
+#include "platform/registry/unique_key.h"
 #include "tests/support/temp_folder.h"
 
 namespace shell_test {
@@ -44,23 +44,7 @@ protected:
     test_support::TempFolder temp_{"orvella-shell"};
 };
 
-// An open key closed at scope end.
-class Key {
-public:
-    Key() = default;
-    ~Key()
-    {
-        if (key_ != nullptr)
-            RegCloseKey(key_);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    HKEY* out() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
+using Key = platform::registry::UniqueKey;
 
 inline LONG CreateKey(HKEY root, const std::string& path, Key& key)
 {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content_library.h"
+#include "core_factories.h"
 #include "core/util/bstr_text.h"
 #include "platform/loader/loader.h"
 #include "tests/support/core/unimplemented_content.h"
@@ -46,15 +47,7 @@ public:
 template <class Interface>
 Interface* MakeByOrdinal(int ordinal)
 {
-    using Factory = HRESULT (*)(Interface**);
-    HMODULE core = GetModuleHandleA("ZovCore.dll");
-    if (core == nullptr)
-        core = LoadLibraryA("ZovCore.dll");
-    auto factory = reinterpret_cast<Factory>(GetProcAddress(core, MAKEINTRESOURCEA(ordinal)));
-    Interface* object = nullptr;
-    if (factory == nullptr || factory(&object) != S_OK)
-        return nullptr;
-    return object;
+    return CreateCoreObject<Interface>(ordinal);
 }
 
 inline std::string Text(BSTR text)

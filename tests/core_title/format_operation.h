@@ -5,30 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/core/null_stream_operation.h"
+#include "tests/support/core/format_stream_operation.h"
 
 namespace core_title_test {
 
-class FormatOperation final : public test_support::NullStreamOperation {
+class FormatOperation final : public test_support::FormatStreamOperation {
 public:
-    explicit FormatOperation(int32_t kind) : kind_(kind) {}
+    explicit FormatOperation(int32_t kind) : FormatStreamOperation({kind, 44100, 16, 2, 1234, 0, 128000}) {}
 
-    HRESULT GetKind(int32_t* out) override
-    {
-        *out = kind_;
-        return S_OK;
-    }
-    HRESULT GetFormat(int32_t* sampleRate, int32_t* bits, int32_t* channels, int32_t* dataOffset, int32_t* bitRate,
-                      int32_t* bitRate2) override
-    {
-        *sampleRate = 44100;
-        *bits = 16;
-        *channels = 2;
-        *dataOffset = 1234;
-        *bitRate = 0;
-        *bitRate2 = 128000;
-        return S_OK;
-    }
     HRESULT Play(const char* reference, int32_t startTime, int32_t startAddress, int32_t endTime,
                  int32_t endAddress) override
     {
@@ -45,9 +29,6 @@ public:
 
     std::vector<std::string> played;
     int stops = 0;
-
-private:
-    int32_t kind_;
 };
 
 }  // namespace core_title_test
