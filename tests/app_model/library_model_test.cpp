@@ -4,7 +4,12 @@
 #include <iterator>
 #include <map>
 
+#include "app/model/cd_drive_manager_lookup.h"
 #include "app/model/playlist_item.h"
+#include "platform/aspi/aspi.h"
+#include "platform/cdrom/cd_drives.h"
+#include "platform/kernel/clock.h"
+#include "tests/support/cd/sim_disc.h"
 #include "app/shell/profile_settings.h"
 #include "tests/app_model/model_fixture.h"
 
@@ -219,6 +224,33 @@ TEST_F(LibraryModel, AnAudioCdIsOpenedOnlyWhenItHoldsAudioTrackOne)
     settings::WriteText(settings::kCdMediaPath, "C");
     EXPECT_EQ(FindCdDriveLetter(), 'D');
     EXPECT_EQ(settings::ReadText(settings::kCdMediaPath), "D");
+}
+
+TEST_F(LibraryModel, TheDriveManagerTellsADiscWithAudioTrackOneFromOneThatStartsWithData)
+{
+    platform::clock::UseManualClock();
+    aspi::ResetForTests();
+    const auto disc = [this](char letter, const std::vector<test_support::SimTrackSpec>& tracks) {
+        const std::string folder = temp_.File(std::string("disc-") + letter);
+        std::filesystem::create_directories(folder);
+        std::string error;
+        ASSERT_NE(cdrom::MapSimCdDrive(letter, test_support::WriteSimDisc(folder, tracks), &error), nullptr) << error;
+    };
+    disc('D', {{750}, {750}});
+    disc('E', {{750, true}, {750}, {750}});  // a data track first: audio tracks from 2
+    UseCdDriveManager();
+
+    CLibraryModel model;
+    EXPECT_EQ(model.Open(), CLibraryModel::kAllOpened);
+    ASSERT_NE(Find(model, "CD Audio [D:]"), nullptr);
+    EXPECT_TRUE(model.CloseCdSource());
+    EXPECT_FALSE(model.OpenCdDrive('E', true));
+    EXPECT_EQ(Find(model, "CD Audio [E:]"), nullptr);
+    EXPECT_TRUE(model.OpenCdDrive('D', true));
+    EXPECT_EQ(NameOf(model.GetCurrentPlaylist()), "CD Audio [D:]");
+    model.Close();
+    aspi::ResetForTests();
+    platform::clock::UseRealClock();
 }
 
 }  // namespace
