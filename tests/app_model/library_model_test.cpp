@@ -9,6 +9,7 @@
 #include "platform/aspi/aspi.h"
 #include "platform/cdrom/cd_drives.h"
 #include "platform/kernel/clock.h"
+#include "tests/platform/fat/card_image.h"
 #include "tests/support/cd/sim_disc.h"
 #include "app/shell/profile_settings.h"
 #include "tests/app_model/model_fixture.h"
@@ -118,9 +119,11 @@ TEST_F(LibraryModel, WithoutAMediaPathTheDefaultFolderIsMadeUnderHomeAndStored)
 
 TEST_F(LibraryModel, ACardArrivingAddsItsSourceAndLeavingRemovesIt)
 {
-    std::filesystem::create_directories(temp_.File("card"));
-    platform::drives::MapDirectoryDrive('E', temp_.File("card"), DRIVE_REMOVABLE);
+    // A FAT12 card in a simulated reader, its content file written through the layer's file calls.
+    fat_test::CardImage card(12, 2048, "CARD");
+    card.MapAs('E');
     ASSERT_TRUE(WriteContentFile("E:\\c.sdi", "On card", {{"C1", "sdcard://1", 1000, 3}, {"C2", "sdcard://2", 1000, 3}}));
+    EXPECT_EQ(card.Fsck().exitCode, 0) << card.Fsck().output;
     CLibraryModel model;
     model.Open();
     int32_t titlesBefore = 0;
@@ -142,6 +145,7 @@ TEST_F(LibraryModel, ACardArrivingAddsItsSourceAndLeavingRemovesIt)
     int32_t titlesAfter = 0;
     model.Library()->GetTitleCount(&titlesAfter);
     EXPECT_EQ(titlesAfter, titlesBefore);
+    fat_test::ResetDrives();
 }
 
 TEST_F(LibraryModel, ATrackWhoseContentIsAwayStaysInItsPlaylistAndComesBack)
