@@ -274,6 +274,7 @@ TEST(ProgressReporter, ReportsOnTheClockAndOnceMoreWhenStopped)
     ASSERT_EQ(ProgressReporter::Start(callback, reinterpret_cast<uintptr_t>(&quiet), 1, 1, 1, &r), 0u);
     r.reset();
     EXPECT_NE(quiet.last, 100u);
+    platform::clock::UseRealClock();
 }
 
 } // namespace

@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "big_endian.h"
+#include "card/plugin/device/change_watcher.h"
 #include "card/plugin/device/device_table.h"
+#include "card/plugin/sdaudio/card_files.h"
 #include "card/plugin/sdaudio/object_files.h"
 #include "card/plugin/sdaudio/playlist_operations.h"
 #include "card/plugin/sdaudio/track_operations.h"
 #include "card/plugin/transfer/transfer_interface.h"
 #include "platform/drives/drives.h"
 #include "platform/files/files.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/threads.h"
 #include "tests/card_plugin/card_image_fixture.h"
 #include "tests/card_plugin/test_package.h"
 #include "tests/support/temp_folder.h"
@@ -395,6 +400,64 @@ TEST_F(Transfer, FailuresLeaveTheCatalogueWhole)
         RecordLoadedState(Devices().slots[slot_]);
         sdaudio::DeleteAudioObjects(kCardDrive, unsigned(numbers.size()), numbers.data());
     }
+}
+
+} // namespace
+} // namespace cardplug_test
+
+namespace cardplug_test {
+namespace {
+
+class Watcher : public Transfer {};
+
+TEST_F(Watcher, ReloadsOnceAfterAnOutsideWriteAndNotAfterItsOwnSave)
+{
+    platform::clock::UseManualClock(0, platform::clock::kDefaultManualFileTime);
+    std::mutex m;
+    int events = 0;
+    auto w = ChangeWatcher::Start(slot_, [&](int) {
+        std::lock_guard lock(m);
+        ++events;
+    });
+    ASSERT_TRUE(w);
+    // The plug-in's own save records its times.
+    {
+        TableLock lock;
+        ASSERT_EQ(sdaudio::CreatePlaylist(Info(), nullptr), 0);
+        ASSERT_EQ(sdaudio::SdAudioInfoSave(Info(), kCardDrive), 0);
+    }
+    platform::clock::Advance(4000);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w->Thread()));
+    // Another program adds a playlist.
+    {
+        sdaudio::CSdAudioInfo* other = nullptr;
+        ASSERT_EQ(sdaudio::SdAudioInfoCreate(kCardDrive, {}, &other), 0);
+        ASSERT_EQ(sdaudio::CreatePlaylist(other, nullptr), 0);
+        ASSERT_EQ(sdaudio::SdAudioInfoSave(other, kCardDrive), 0);
+        sdaudio::SdAudioInfoFree(other);
+    }
+    // The clock moves on while the watcher works through the change; no sleep, a bounded number of steps.
+    auto eventsSoFar = [&] {
+        std::lock_guard lock(m);
+        return events;
+    };
+    for (int step = 0; step < 2000 && eventsSoFar() == 0; ++step) {
+        ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w->Thread()));
+        platform::clock::Advance(1000);
+    }
+    ASSERT_EQ(eventsSoFar(), 1);
+    {
+        TableLock lock;
+        EXPECT_EQ(Info()->playlistCount, 2);
+    }
+    for (int i = 0; i < 3; ++i) {
+        platform::clock::Advance(1000);
+        ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w->Thread()));
+    }
+    w.reset();
+    platform::clock::UseRealClock();
+    std::lock_guard lock(m);
+    EXPECT_EQ(events, 1);
 }
 
 } // namespace

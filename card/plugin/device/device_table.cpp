@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "card/plugin/sdaudio/card_files.h"
 #include "card/plugin/sdaudio/object_files.h"
 #include "platform/files/files.h"
 #include "platform/kernel/handles.h"
@@ -51,7 +52,40 @@ bool Within(const void* p, const std::array<T, N>& a, size_t* index)
     return true;
 }
 
+struct Observed {
+    uint32_t times[3] = {};
+    bool folderMissing = true;
+};
+
+Observed Observe(unsigned drive)
+{
+    Observed o;
+    sdaudio::CardFiles* files = sdaudio::SystemCardFiles();
+    const std::string folder = CardFile(drive, "");
+    const char* names[3] = {"\\SD_AUDIO.PLM", "\\SD_AUDIO.TKM", "\\POB000.POM"};
+    for (int i = 0; i < 3; ++i)
+        o.times[i] = files != nullptr ? files->ModificationTime(folder + names[i]) : 0;
+    o.folderMissing = GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+    return o;
+}
+
 } // namespace
+
+
+bool CardFilesChanged(int index, bool store)
+{
+    DeviceSlot& slot = Devices().slots[index];
+    const Observed now = Observe(slot.info.drive);
+    const bool changed = now.times[0] != slot.times[0] || now.times[1] != slot.times[1] ||
+                         now.times[2] != slot.times[2] || now.folderMissing != slot.folderMissing;
+    if (store) {
+        for (int i = 0; i < 3; ++i)
+            slot.times[i] = now.times[i];
+        slot.folderMissing = now.folderMissing;
+    }
+    return changed;
+}
+
 
 CardAccess& FileOnlyCardAccess()
 {
@@ -64,6 +98,8 @@ DeviceTable& Devices()
     static DeviceTable table;
     return table;
 }
+
+HANDLE TableMutexHandle() { return TableMutex(); }
 
 bool HoldTable()
 {
@@ -124,6 +160,7 @@ static void LoadInfo(DeviceSlot& slot)
     slot.sdInfo = info;
     slot.damaged = rc == sdaudio::kSdInfoDamaged || info == nullptr;
     RecordLoadedState(slot);
+    CardFilesChanged(int(&slot - Devices().slots), true);
 }
 
 int RegisterCard(unsigned drive, uint32_t serial)

@@ -31,6 +31,7 @@ struct DeviceSlot {
     // What the card looked like when its management information was loaded, for the change test.
     uint64_t loadedPlmSize = 0, loadedTkmSize = 0;
     bool loadedDirectoryMissing = false;
+    bool folderMissing = true; // the SD_AUDIO folder was absent when last looked at
     void* connection = nullptr; // the card connection of the device layer
 };
 
@@ -61,6 +62,7 @@ DeviceTable& Devices();
 // The table mutex (a recursive mutex of the layer, created on first use). Hold returns false only
 // when the mutex cannot be made.
 bool HoldTable();
+HANDLE TableMutexHandle();
 void ReleaseTable();
 class TableLock {
 public:
@@ -106,6 +108,9 @@ void RecordLoadedState(DeviceSlot& slot);
 // True when the card's SD_AUDIO.PLM or SD_AUDIO.TKM size, or the presence of SD_AUDIO, differ from
 // what was recorded when the management information was loaded.
 bool CardChangedSinceLoad(const DeviceSlot& slot);
+// True when the card's three management files or its folder differ from the times the slot recorded
+// (its own loads and saves record them); `store` keeps the current values in the slot.
+bool CardFilesChanged(int slot, bool store);
 // True when "%c:\SD_AUDIO\SD_AUDIO.PLM" exists.
 bool HasPlaylistManager(unsigned drive);
 
