@@ -1,10 +1,6 @@
 // Decodes the same 120 s joint-stereo 128 kbit/s file with our decoder, mpg123 and ffmpeg and
 // prints the CPU-time ratios (ours / theirs; at most 1.0 is the goal). The file is made by lame
 // from a generated signal in a temporary folder. Each decoder runs three times; the best run counts.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,9 +13,9 @@
 #include <vector>
 
 #include "bench/mp3_decoder/mp3_file.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/wav_io.h"
 
-extern char** environ;
 
 namespace {
 
@@ -30,29 +26,7 @@ double ProcessCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Runs a program and returns the CPU time (user + system) its process used, or -1 on failure.
-double ChildCpuSeconds(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1.0;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
+using test_support::ChildCpuSeconds;
 
 // 120 s of a stereo signal with tones, a moving chord and some noise, so that every coding tool
 // (long and short blocks, joint stereo) is exercised.

@@ -88,7 +88,8 @@ int CAspRingBuffer::Write(const void* data, uint32_t length)
     if (next >= capacity_)
         next -= capacity_;
     write_.store(next, std::memory_order_seq_cst);
-    if (consumerWaiting_.load(std::memory_order_seq_cst))
+    const uint32_t wants = consumerWants_.load(std::memory_order_seq_cst);
+    if (wants != 0 && Held(read, next) >= wants)
         SetEvent(dataEvent_);
     return static_cast<int>(length);
 }
@@ -106,14 +107,14 @@ int CAspRingBuffer::Read(void* data, uint32_t length)
                 break;
             return -1;
         }
-        consumerWaiting_.store(true, std::memory_order_seq_cst);
+        consumerWants_.store(length ? length : 1, std::memory_order_seq_cst);
         held = GetDataSize();
         if ((held >= length && held != 0) || ended_.load(std::memory_order_seq_cst)) {
-            consumerWaiting_.store(false);
+            consumerWants_.store(0);
             continue;
         }
         WaitForSingleObject(dataEvent_, INFINITE);
-        consumerWaiting_.store(false);
+        consumerWants_.store(0);
     }
     const uint32_t count = std::min(length, held);
     if (count == 0)
@@ -126,7 +127,8 @@ int CAspRingBuffer::Read(void* data, uint32_t length)
     if (next >= capacity_)
         next -= capacity_;
     read_.store(next, std::memory_order_seq_cst);
-    if (producerWaiting_.load(std::memory_order_seq_cst))
+    const uint32_t wants = producerWants_.load(std::memory_order_seq_cst);
+    if (wants != 0 && Free(next, write_.load()) >= wants)
         SetEvent(roomEvent_);
     return static_cast<int>(count);
 }
@@ -140,15 +142,17 @@ void CAspRingBuffer::Reset()
     WakeProducer();
 }
 
-bool CAspRingBuffer::WaitForData(DWORD timeoutMs)
+bool CAspRingBuffer::WaitForBytes(uint32_t length, DWORD timeoutMs)
 {
-    auto ready = [this] { return GetDataSize() != 0 || ended_.load(); };
+    if (length == 0)
+        length = 1;
+    auto ready = [&] { return GetDataSize() >= length || ended_.load(); };
     if (ready())
         return true;
-    consumerWaiting_.store(true, std::memory_order_seq_cst);
+    consumerWants_.store(length, std::memory_order_seq_cst);
     if (!ready())
         WaitForSingleObject(dataEvent_, timeoutMs);
-    consumerWaiting_.store(false);
+    consumerWants_.store(0);
     return ready();
 }
 
@@ -156,10 +160,10 @@ bool CAspRingBuffer::WaitForRoom(uint32_t length, DWORD timeoutMs)
 {
     if (GetFreeSize() >= length)
         return true;
-    producerWaiting_.store(true, std::memory_order_seq_cst);
+    producerWants_.store(length, std::memory_order_seq_cst);
     if (GetFreeSize() < length)
         WaitForSingleObject(roomEvent_, timeoutMs);
-    producerWaiting_.store(false);
+    producerWants_.store(0);
     return GetFreeSize() >= length;
 }
 

@@ -46,8 +46,9 @@ public:
 
     // Waits with a limit on the layer's clock; both answer whether the condition holds. A Wake call ends
     // the wait early, so that a unit waiting here notices a change of its own state.
-    bool WaitForData(DWORD timeoutMs);                   // some data or the end mark
-    bool WaitForRoom(uint32_t length, DWORD timeoutMs);  // at least `length` bytes free
+    bool WaitForData(DWORD timeoutMs) { return WaitForBytes(1, timeoutMs); }  // some data or the end mark
+    bool WaitForBytes(uint32_t length, DWORD timeoutMs);  // `length` bytes held, or the end mark
+    bool WaitForRoom(uint32_t length, DWORD timeoutMs);   // at least `length` bytes free
     void WakeConsumer();
     void WakeProducer();
 
@@ -65,8 +66,10 @@ private:
     std::atomic<uint32_t> read_{0};
     std::atomic<uint32_t> write_{0};
     std::atomic<bool> ended_{false};
-    std::atomic<bool> consumerWaiting_{false};
-    std::atomic<bool> producerWaiting_{false};
+    // What a waiting side waits for (0: not waiting): the other side signals only once it is there, so
+    // that a consumer waiting for a block is not woken by every small write.
+    std::atomic<uint32_t> consumerWants_{0};
+    std::atomic<uint32_t> producerWants_{0};
     HANDLE dataEvent_ = nullptr;  // auto-reset: wakes the consumer
     HANDLE roomEvent_ = nullptr;  // auto-reset: wakes a producer waiting for room
     HANDLE consumerIdle_ = nullptr;  // manual-reset: set while the consumer is not working on the ring

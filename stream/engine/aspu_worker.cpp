@@ -274,12 +274,12 @@ bool CAspuWorkerUnit::WaitForOutputRoom(uint32_t length)
     return false;
 }
 
-bool CAspuWorkerUnit::WaitForInputData()
+bool CAspuWorkerUnit::WaitForInputData(uint32_t length)
 {
     CAspRingBuffer& ring = Input()->Ring();
     while (Working()) {
         platform::kernel::WaitPoint();
-        if (ring.WaitForData(kPollMs))
+        if (ring.WaitForBytes(length, kPollMs))
             return Working();
     }
     return false;

@@ -75,8 +75,9 @@ protected:
     void MarkOutputEnd();
     // Waits until `length` bytes fit on the output; false when the stream stopped meanwhile.
     bool WaitForOutputRoom(uint32_t length);
-    // Waits until the input holds data or has ended; false when the stream stopped meanwhile.
-    bool WaitForInputData();
+    // Waits until the input holds `length` bytes (some data by default) or has ended; false when the
+    // stream stopped meanwhile.
+    bool WaitForInputData(uint32_t length = 1);
 
     std::atomic<int> state_{kAspuClosed};
 

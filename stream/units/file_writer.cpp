@@ -38,12 +38,11 @@ void CAspuFileWriter::RunStream()
 {
     written_ = 0;
     while (Working()) {
+        // Whole copy buffers while the stream flows: one write (and one wake-up) per 100000 bytes.
+        if (!WaitForInputData(std::min(kCopyBytes, Input()->Ring().Capacity() - 1)))
+            break;
         int held = 0;
         Input()->GetDataSize(&held);
-        if (held == 0 && !Input()->IsEnded()) {
-            WaitForInputData();
-            continue;
-        }
         int got = 0;
         Input()->Read(std::min<uint32_t>(static_cast<uint32_t>(held), kCopyBytes), &got, copy_.get());
         if (got == -1) {

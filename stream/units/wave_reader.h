@@ -30,5 +30,4 @@ private:
     uint32_t dataSize_ = 0;
     uint32_t interval_ = 1000;
     std::atomic<int> progress_{0};
-    int reported_ = 0;  // the copy the callbacks point to
 };

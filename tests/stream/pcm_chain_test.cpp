@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/win32.h"
@@ -194,6 +195,22 @@ TEST_F(PcmChainTest, EveryRatePairGivesTheExpectedLength)
         EXPECT_GE(output.size() / 2, static_cast<size_t>(expected)) << c.in << "->" << c.out;
         EXPECT_LE(output.size() / 2, static_cast<size_t>(expected) + 64) << c.in << "->" << c.out;
     }
+}
+
+// Each converter keeps its own state: a playback converting at the same time leaves a conversion's
+// output exactly as it is when it runs alone.
+TEST_F(PcmChainTest, TwoConversionsAtOnceDoNotDisturbEachOther)
+{
+    const auto a = Tone(32000, 2, 1.0, 700.0, 10000);
+    const auto b = Tone(48000, 1, 1.0, 300.0, 10000);
+    const auto aliceAlone = Convert(a, 32000, 44100, 2);
+    const auto bobAlone = Convert(b, 48000, 32000, 1);
+    std::vector<int16_t> alice, bob;
+    std::thread other([&] { bob = Convert(b, 48000, 32000, 1); });
+    alice = Convert(a, 32000, 44100, 2);
+    other.join();
+    EXPECT_EQ(alice, aliceAlone);
+    EXPECT_EQ(bob, bobAlone);
 }
 
 TEST(PcmFreqConverter, ArithmeticAndRefusedPairs)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -17,5 +18,9 @@ bool HaveTool(const std::string& name);
 
 // What the command prints on its standard output and error together.
 std::string ToolOutput(const std::string& command);
+
+// Runs a program (found on the PATH, or by its path) with its output discarded and answers the CPU time
+// (user + system) its process used, in seconds; -1 when it could not run or did not end with 0.
+double ChildCpuSeconds(std::vector<std::string> args);
 
 }  // namespace test_support

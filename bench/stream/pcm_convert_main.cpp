@@ -1,0 +1,174 @@
+// Converts the rate of a 16-bit PCM WAV file through the stream engine's chain (WAV reader -> rate
+// converter -> file writer), or with --bare through the converter alone, block by block. Both read the
+// input's data chunk from the file and write the output's PCM after a header filled in at the end, so
+// that the two differ only in the chain.
+//
+//   pcm-convert [--bare] in.wav out.wav output-rate
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codecs/mp3/mp3_resampler.h"
+#include "little_endian.h"
+#include "platform/win32.h"
+#include "stream/engine/stream_graph.h"
+#include "stream/units/pcm_freq_converter.h"
+
+namespace {
+
+class ConvertGraph : public StreamGraph {
+public:
+    ConvertGraph() : StreamGraph(kRows) {}
+    int SetParam(int count, const int ids[], void* values[]) override
+    {
+        for (int row = 0; row < UnitCount(); ++row)
+            SetUnitParams(row, count, ids, values);
+        return 0;
+    }
+
+private:
+    static constexpr GraphTemplateRow kRows[] = {
+        {kAspuWaveReader, {0}, {1}}, {kAspuPcmFreqConverter, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
+};
+
+HANDLE g_done = nullptr;
+void OnStatus(int code, const void*, intptr_t)
+{
+    if (code == kAspuStatusFinished)
+        SetEvent(g_done);
+}
+void OnError(int, const char*, intptr_t) { SetEvent(g_done); }
+
+struct Input {
+    int channels = 0;
+    int rate = 0;
+    uint32_t dataSize = 0;
+};
+
+// Leaves the file at the first PCM byte of a 16-bit PCM WAV file.
+bool OpenWav(FILE* file, Input* out)
+{
+    uint8_t riff[12];
+    if (std::fread(riff, 1, 12, file) != 12 || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return false;
+    uint8_t chunk[8];
+    while (std::fread(chunk, 1, 8, file) == 8) {
+        const uint32_t size = le::Load32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+            uint8_t fmt[16];
+            if (std::fread(fmt, 1, 16, file) != 16 || le::Load16(fmt) != 1 || le::Load16(fmt + 14) != 16)
+                return false;
+            out->channels = le::Load16(fmt + 2);
+            out->rate = static_cast<int>(le::Load32(fmt + 4));
+            std::fseek(file, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            out->dataSize = size;
+            return out->channels != 0;
+        } else {
+            std::fseek(file, static_cast<long>(size + (size & 1)), SEEK_CUR);
+        }
+    }
+    return false;
+}
+
+void WriteHeader(FILE* file, int channels, int rate, uint32_t dataSize)
+{
+    uint8_t h[44];
+    std::memcpy(h, "RIFF", 4);
+    le::Store32(h + 4, 36 + dataSize);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    le::Store32(h + 16, 16);
+    le::Store16(h + 20, 1);
+    le::Store16(h + 22, static_cast<uint16_t>(channels));
+    le::Store32(h + 24, static_cast<uint32_t>(rate));
+    le::Store32(h + 28, static_cast<uint32_t>(rate * channels * 2));
+    le::Store16(h + 32, static_cast<uint16_t>(channels * 2));
+    le::Store16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    le::Store32(h + 40, dataSize);
+    std::fseek(file, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof(h), file);
+}
+
+// The converter's own loop without the engine.
+void ConvertBare(FILE* in, FILE* out, const Input& input, int outputRate)
+{
+    mp3::Mp3Resampler resampler;
+    const int code = resampler.Create(input.rate, outputRate);
+    const int channels = input.channels;
+    std::vector<int16_t> block(1024 * static_cast<size_t>(channels));
+    std::vector<int16_t> converted16(3200 * static_cast<size_t>(channels));
+    float split[2][1024];
+    float converted[2][3200];
+    uint32_t remaining = input.dataSize;
+    while (remaining > 0) {
+        const size_t want = std::min<size_t>(remaining, block.size() * 2);
+        const size_t got = std::fread(block.data(), 1, want, in);
+        if (got == 0)
+            break;
+        remaining -= static_cast<uint32_t>(got);
+        std::memset(reinterpret_cast<uint8_t*>(block.data()) + got, 0, block.size() * 2 - got);
+        for (int i = 0; i < 1024; ++i)
+            for (int c = 0; c < channels; ++c)
+                split[c][i] = block[static_cast<size_t>(i) * channels + c];
+        int produced[2] = {0, 0};
+        for (int c = 0; c < channels; ++c)
+            resampler.Resample(split[c], converted[c], 3200, code, c, 1024, &produced[c]);
+        for (int i = 0; i < produced[0]; ++i)
+            for (int c = 0; c < channels; ++c)
+                converted16[static_cast<size_t>(i) * channels + c] = CAspuPcmFreqConverter::ToPcm16(converted[c][i]);
+        std::fwrite(converted16.data(), 2, static_cast<size_t>(produced[0]) * channels, out);
+    }
+}
+
+bool ConvertChain(FILE* in, FILE* out, const Input& input, int outputRate)
+{
+    int channels = input.channels;
+    int inputRate = input.rate;
+    int dataSize = static_cast<int>(input.dataSize);
+    int interval = 1000;
+    const int ids[] = {33000, 33001, 33002, 16000, 16001, 16002, 7000};
+    void* values[] = {in, &dataSize, &interval, &inputRate, &outputRate, &channels, out};
+    g_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ConvertGraph graph;
+    graph.SetStatusCallback(&OnStatus, 0);
+    graph.SetErrCallback(&OnError, 0);
+    graph.SetParam(7, ids, values);
+    if (graph.Open() != 0 || graph.Start() != 0)
+        return false;
+    WaitForSingleObject(g_done, INFINITE);
+    graph.End();
+    graph.Close();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool bare = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
+    if (argc != (bare ? 5 : 4)) {
+        std::fprintf(stderr, "usage: pcm-convert [--bare] in.wav out.wav output-rate\n");
+        return 2;
+    }
+    FILE* in = std::fopen(argv[bare ? 2 : 1], "rb");
+    FILE* out = std::fopen(argv[bare ? 3 : 2], "w+b");
+    const int outputRate = std::atoi(argv[bare ? 4 : 3]);
+    Input input;
+    if (!in || !out || !OpenWav(in, &input)) {
+        std::fprintf(stderr, "pcm-convert: cannot read the input or write the output\n");
+        return 1;
+    }
+    WriteHeader(out, input.channels, outputRate, 0);
+    if (bare)
+        ConvertBare(in, out, input, outputRate);
+    else if (!ConvertChain(in, out, input, outputRate))
+        return 1;
+    std::fseek(out, 0, SEEK_END);
+    const long size = std::ftell(out);
+    WriteHeader(out, input.channels, outputRate, static_cast<uint32_t>(size - 44));
+    std::fclose(in);
+    std::fclose(out);
+    return 0;
+}
