@@ -95,6 +95,17 @@ public:
     virtual HRESULT SetCels(const char* normal, const char* action, const char* select, const char* playing) = 0;
 };
 
+// A walk over a page's buttons in list order (IMenuPage::CreateButtonCursor); plain, freed by its user
+// with delete.
+class CButtonCursor {
+public:
+    virtual ~CButtonCursor() = default;
+    // Hands out up to `count` buttons (no references); 0 when `count` were handed out, 1 when the list
+    // ended first.
+    virtual HRESULT Next(int32_t count, IGraphicButton** buttons, int32_t* fetched) = 0;
+    virtual HRESULT Reset() = 0;
+};
+
 // A page of a page sequence (core factory export 7): a picture with buttons, shown through a view while
 // active.
 class IMenuPage : public IZovObject {

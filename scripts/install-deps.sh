@@ -10,6 +10,7 @@ packages=(
   ffmpeg faad lame mpg123 sox libsox-fmt-all dosfstools mtools libxml2-utils xxd
   desktop-file-utils
   libdiscid-dev
+  libjpeg-turbo-progs netpbm libtiff-tools imagemagick
 )
 
 missing=()

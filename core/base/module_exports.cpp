@@ -20,10 +20,15 @@ FARPROC Proc(Function* function)
 }
 
 const PlatformExport kExports[] = {
+    {1, nullptr, Proc(&CZovGraphicButton_CoCreateInstance)},
     {2, nullptr, Proc(&CZovEventManager_CoCreateInstance)},
     {3, nullptr, Proc(&CZovFileItem_CoCreateInstance)},
     {4, nullptr, Proc(&CZovMarker_CoCreateInstance)},
+    {5, nullptr, Proc(&CZovMenuController_CoCreateInstance)},
     {6, nullptr, Proc(&CZovTitle_CoCreateInstance)},
+    {7, nullptr, Proc(&CZovMenuPage_CoCreateInstance)},
+    {8, nullptr, Proc(&CZovPageSequence_CoCreateInstance)},
+    {9, nullptr, Proc(&CZovSlideshowController_CoCreateInstance)},
     {10, nullptr, Proc(&CZovTrack_CoCreateInstance)},
     {11, nullptr, Proc(&CZovContentLibrary_CoCreateInstance)},
     {0, "RegisterPackageDataSource", Proc(&RegisterPackageDataSource)},

@@ -7,6 +7,7 @@
 
 #include "content_library.h"
 #include "content_model.h"
+#include "core/pictures/picture_cache.h"
 #include "zov_result.h"
 
 namespace zov {
@@ -117,6 +118,17 @@ HRESULT CZovEventManager::AddPageSequence(IPageSequence* sequence)
     return S_OK;
 }
 
+// The sequence is about to be destroyed: it stops being shown and is forgotten.
+HRESULT CZovEventManager::RemovePageSequence(IPageSequence* sequence)
+{
+    if (sequence != nullptr && sequence == currentSequence_ && FAILED(SetCurrentSequence(nullptr)))
+        currentSequence_ = nullptr;
+    const auto found = std::find(sequences_.begin(), sequences_.end(), sequence);
+    if (found != sequences_.end())
+        sequences_.erase(found);
+    return S_OK;
+}
+
 HRESULT CZovEventManager::GetCurrentSequence(IPageSequence** out)
 {
     if (out == nullptr)
@@ -135,11 +147,18 @@ HRESULT CZovEventManager::GetCurrentTitle(ITitle** out)
 
 HRESULT CZovEventManager::ClearPictureCache()
 {
-    return S_OK;  // the picture cache comes with picture decoding
+    pictures::ClearPictureCache();
+    return S_OK;
+}
+
+// Only the cache keeps the picture: the handle is let go at once.
+HRESULT CZovEventManager::PreloadPicture(const char* reference)
+{
+    pictures::GetCachedPicture(this, reference != nullptr ? reference : "", pictures::kPictureNone);
+    return S_OK;
 }
 
 // Built with the page sequences and the picture cache.
-HRESULT CZovEventManager::RemovePageSequence(IPageSequence*) { return E_NOTIMPL; }
 BOOL CZovEventManager::AttachToTrack(IPageSequence*, const char*) { return FALSE; }
 BOOL CZovEventManager::FindTitleByName(const char*, ITitle**) { return FALSE; }
 HRESULT CZovEventManager::ShowTitleSequence(int32_t) { return E_NOTIMPL; }
@@ -157,7 +176,6 @@ HRESULT CZovEventManager::SetPageVisible(int32_t visible)
     return S_OK;
 }
 HRESULT CZovEventManager::GetCurrentIndex(int32_t*) { return E_NOTIMPL; }
-HRESULT CZovEventManager::PreloadPicture(const char*) { return E_NOTIMPL; }
 HRESULT CZovEventManager::StopSlideshowTimer() { return S_OK; }  // no slideshow timer is armed yet
 
 void CZovEventManager::ShowSlideshowRequested(const char*)

@@ -24,10 +24,11 @@ IPackageRegistry* RegistryOf(IEventManager* eventManager)
     return registry;
 }
 
-HRESULT FindPackagePath(IPackageRegistry* registry, const uint8_t* packageId, size_t idLength, std::string& out)
+HRESULT FindPackagePath(IPackageRegistry* registry, const uint8_t* packageId, size_t idLength, std::string& out,
+                        PackageSourceHandle* source = nullptr)
 {
     BSTR path = nullptr;
-    registry->FindPackage(packageId, static_cast<uint32_t>(idLength), &path, nullptr);
+    registry->FindPackage(packageId, static_cast<uint32_t>(idLength), &path, source);
     const HRESULT result = BstrToNarrow(path, out);
     SysFreeString(path);
     return result;
@@ -136,7 +137,7 @@ bool ResolvePackUrl(std::string_view reference, ResolvedPackUrl& out, IEventMana
     IPackageRegistry* registry = RegistryOf(eventManager);
     if (registry == nullptr)
         return true;
-    FindPackagePath(registry, out.packageId, kReferenceIdSize, out.path);
+    FindPackagePath(registry, out.packageId, kReferenceIdSize, out.path, &out.source);
     out.blockFound = SUCCEEDED(
         registry->FindEntry(out.packageId, kReferenceIdSize, out.blockId, kReferenceIdSize, &out.offset, &out.size));
     out.found = true;

@@ -37,6 +37,7 @@ struct ResolvedPackUrl {
     uint32_t size = 0;
     bool found = false;  // the registry was asked
     bool blockFound = false;  // the registry knows the block (offset and size are its own)
+    uintptr_t source = 0;     // the package's data source handle (0: a plain file)
     uint8_t packageId[kReferenceIdSize] = {};
     uint8_t blockId[kReferenceIdSize] = {};
 };

@@ -71,4 +71,18 @@ void StoreBigEndian(uint32_t value, size_t count, uint8_t* destination)
     be::Store(destination + high, value, count - high);
 }
 
+bool HasParentStep(std::string_view path)
+{
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (path.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace zov

@@ -24,6 +24,10 @@ void EscapeXml(std::string& out, std::string_view text);
 // when `size` < length(directory) + length(name) + 2. An empty directory gives the name alone.
 bool JoinPath(char* out, size_t size, const char* directory, const char* name);
 
+// Whether the path has a ".." step (between either separator), which could lead out of the folder a
+// package names its files in.
+bool HasParentStep(std::string_view path);
+
 // The low 32 bits of the file's size; 0 when it cannot be read.
 DWORD GetFileSizeByName(const char* path);
 
