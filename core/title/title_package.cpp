@@ -2,6 +2,7 @@
 // file. The writer itself knows no model object; the title hands it its list order and source reference.
 #include <string>
 
+#include "core/menu/menu_page.h"
 #include "core/package_writer/package_file_ops.h"
 #include "core/package_writer/title_snapshot.h"
 #include "core/title/zov_title.h"
@@ -51,8 +52,13 @@ HRESULT CZovTitle::WritePackageFile(const std::string& path, bool singleTrack, c
     const HRESULT status =
         package_writer::WriteTitleObject(this, orders_.List(), path, singleTrack, packageId, sourceReference_,
                                          package_writer::RegistryResolver(EventManager()), result);
-    // A page whose picture moved into the new package would take its new reference here, but a menu
-    // page offers no way to set its picture reference; the package itself holds the picture.
+    // A slide whose picture came from a plain file now names it inside the new package. Pages are the
+    // core's own; one that is not (a stand-in) keeps its reference.
+    if (SUCCEEDED(status)) {
+        for (const auto& [page, reference] : result.newPageReferences)
+            if (auto* menuPage = dynamic_cast<CZovMenuPage*>(page))
+                menuPage->SetImageCel(reference);
+    }
     return status;
 }
 

@@ -13,6 +13,7 @@
 #include "core/carf/carf_package.h"
 #include "core/package_writer/package_file_ops.h"
 #include "core/track/card_clusters.h"
+#include "core/util/references.h"
 #include "event_manager.h"
 #include "package_registry.h"
 #include "platform/drives/drives.h"
@@ -337,6 +338,36 @@ TEST_F(TitlePackageTest, TrackPackageCopiesTheAudioBlockAndKeepsThePackageId)
     EXPECT_EQ(std::vector<uint8_t>(written.package.header.packageId, written.package.header.packageId + 16),
               std::vector<uint8_t>(kPackageId, kPackageId + 16));
     EXPECT_EQ(written.Description().tracks.size(), 1u);
+}
+
+TEST_F(TitlePackageTest, ASlideFromAPlainFileTakesItsNewReferenceInsideTheWrittenPackage)
+{
+    Ref<ITitle> title = Title(1, {kOtherBlockRef});
+    const fs::path picture = folder / "slide.png";
+    std::ofstream(picture, std::ios::binary) << "picture bytes";
+    Ref<IPageSequence> slides = CoreModule::Make<IPageSequence>(8);
+    Ref<IPageController> controller = CoreModule::Make<IPageController>(9);
+    controller->Init(eventManager.get(), 2, "Slides");
+    slides->Init2(eventManager.get(), controller.get(), 1, 3000);
+    Ref<IMenuPage> plain = CoreModule::Make<IMenuPage>(7);
+    plain->Init2(slides.get(), controller.get(), picture.string().c_str(), "s1", "", -1);
+    Ref<IMenuPage> packed = CoreModule::Make<IMenuPage>(7);
+    packed->Init2(slides.get(), controller.get(), kPackRef, "s2", "", -1);
+    slides->AddPage(plain.get(), 0, -1);
+    slides->AddPage(packed.get(), 0, -1);
+    tracks[0]->AddPageSequence(slides.get());
+
+    ASSERT_EQ(title->WriteTrackPackage(target.string().c_str()), S_OK);
+    const std::string moved = plain->GetImageCel();
+    uint8_t packageId[32] = {};
+    uint8_t blockId[32] = {};
+    ASSERT_TRUE(zov::ParsePackUrl(moved, packageId, 32, blockId, 32)) << moved;
+    const ReadPackageFile written(target);
+    ASSERT_EQ(written.result, carf::kCarfOk);
+    EXPECT_EQ(std::vector<uint8_t>(packageId, packageId + 16),
+              std::vector<uint8_t>(written.package.header.packageId, written.package.header.packageId + 16));
+    EXPECT_STREQ(packed->GetImageCel(), kPackRef);  // a picture already in a package keeps its reference
+    tracks.clear();  // the sequence goes with its track, while the event manager it tells still lives
 }
 
 TEST_F(TitlePackageTest, TrackPackageNeedsOneTrackOfAReadOnlyTitle)
