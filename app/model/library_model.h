@@ -50,6 +50,8 @@ public:
     const std::string& MediaFolder() const { return mediaFolder_; }
     CPlayQueue& Queue() { return queue_; }
     bool HasCdDriveManager() const { return cdDrives_ != nullptr; }
+    // The CD drive look-up made by the last CD open (null after a reset); shared by its holders.
+    std::shared_ptr<CCdDriveLookup> CdDrives() const { return cdDrives_; }
 
 private:
     std::string mediaFolder_;

@@ -252,6 +252,9 @@ TEST_F(LibraryModel, TheDriveManagerTellsADiscWithAudioTrackOneFromOneThatStarts
     EXPECT_EQ(Find(model, "CD Audio [E:]"), nullptr);
     EXPECT_TRUE(model.OpenCdDrive('D', true));
     EXPECT_EQ(NameOf(model.GetCurrentPlaylist()), "CD Audio [D:]");
+    auto* lookup = dynamic_cast<CCdDriveManagerLookup*>(model.CdDrives().get());
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->Manager().DriveCount(), 2u);
     model.Close();
     aspi::ResetForTests();
     platform::clock::UseRealClock();
