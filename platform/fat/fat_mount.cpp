@@ -116,7 +116,11 @@ DWORD FatMount::WalkData(const OpenNode& node, uint64_t offset, uint32_t size, u
         p.done = done;
         const uint32_t left = size - done;
         if (p.inSector == 0 && left >= kSectorSize) {
-            p.sectors = std::min({left / kSectorSize, (clusterBytes - inCluster) / kSectorSize, maxRun});
+            // A run goes on across clusters that follow one another on the card: one device call each.
+            uint64_t runBytes = clusterBytes - inCluster;
+            for (size_t k = index; runBytes < left && k + 1 < chain.size() && chain[k + 1] == chain[k] + 1; ++k)
+                runBytes += clusterBytes;
+            p.sectors = static_cast<uint32_t>(std::min<uint64_t>({left / kSectorSize, runBytes / kSectorSize, maxRun}));
             p.bytes = p.sectors * kSectorSize;
         } else {
             p.bytes = std::min(left, kSectorSize - p.inSector);

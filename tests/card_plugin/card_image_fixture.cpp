@@ -105,15 +105,4 @@ std::string CardImageTest::FsckProblems()
     return r.exitCode == 0 ? std::string() : r.output;
 }
 
-std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = uint8_t(x >> 16);
-    }
-    return bytes;
-}
-
 } // namespace cardplug_test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/card_plugin/test_package.h"
 #include "tests/platform/fat/card_image.h"
 
 namespace cardplug_test {
@@ -35,8 +36,5 @@ protected:
     static std::unique_ptr<fat_test::CardImage> image_;
     static std::shared_ptr<scsi::SimCardReader> reader_;
 };
-
-// Deterministic bytes.
-std::vector<uint8_t> Pattern(size_t size, uint32_t seed);
 
 } // namespace cardplug_test

@@ -5,7 +5,6 @@
 
 #include "core/carf/carf_attributes.h"
 #include "core/carf/carf_header.h"
-#include "tests/card_plugin/card_image_fixture.h"
 
 namespace cardplug_test {
 
@@ -30,6 +29,17 @@ void BlockId(size_t i, uint8_t out[32])
 }
 
 } // namespace
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 16);
+    }
+    return bytes;
+}
 
 std::vector<uint8_t> AdtsFrames(unsigned frames, unsigned size, uint32_t seed)
 {

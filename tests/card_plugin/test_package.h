@@ -35,6 +35,9 @@ struct TestPackage {
     uint32_t AudioOffset(size_t i) const;
 };
 
+// Deterministic bytes.
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed);
+
 // ADTS frames of `size` bytes each (header included) at 44.1 kHz stereo; the payload is a pattern.
 std::vector<uint8_t> AdtsFrames(unsigned frames, unsigned size, uint32_t seed);
 

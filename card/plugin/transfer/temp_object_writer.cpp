@@ -171,7 +171,6 @@ uint32_t TempObjectWriter::Write(const uint8_t* data, uint32_t length)
             return Fail(rc);
         // The header-length bytes after the cluster move to the start of the buffer.
         std::memmove(buffer_.data(), buffer_.data() + cluster_, headerLength_);
-        std::memset(buffer_.data() + headerLength_, 0, cluster_);
         fill_ = headerLength_;
         parse_ -= cluster_;
     }
@@ -182,6 +181,8 @@ uint32_t TempObjectWriter::Close(uint16_t* fileCount)
 {
     if (closed_ || !file_)
         return kWriterWriteFailed;
+    // The last cluster is padded with zeros.
+    std::memset(buffer_.data() + fill_, 0, buffer_.size() - fill_);
     for (;;) {
         uint32_t rc = Cut(true);
         if (rc == 0 && fill_ > 0)

@@ -42,7 +42,9 @@ enum class State {
     TrackCommitted,
 };
 
-constexpr uint32_t kPieceBytes = 1024;
+// Audio is copied from a package in pieces of this size (the format asks for no particular size; large
+// pieces keep the package reads few).
+constexpr uint32_t kPieceBytes = 64 * 1024;
 
 struct Transaction {
     State state = State::Idle;
@@ -347,10 +349,11 @@ uint32_t CopyEntry(CarfPackage* blocks, const PkgEntryId& id)
     Transaction& t = T();
     if (PKG_OpenBlockData(blocks, id) != kPkgOk)
         return kXferUnreadable;
-    uint8_t piece[kPieceBytes];
+    std::vector<uint8_t> buffer(kPieceBytes);
+    uint8_t* piece = buffer.data();
     for (;;) {
         uint32_t got = 0;
-        if (PKG_ReadBlockData(blocks, id, sizeof piece, piece, &got) != kPkgOk) {
+        if (PKG_ReadBlockData(blocks, id, kPieceBytes, piece, &got) != kPkgOk) {
             PKG_CloseBlockData(blocks);
             return kXferUnreadable;
         }

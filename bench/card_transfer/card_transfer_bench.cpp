@@ -1,0 +1,120 @@
+// Moves a 30 MB title (two tracks of ADTS frames) onto a 64 MB FAT16 card image with card-transfer,
+// and the same audio bytes onto the same kind of image with mcopy, each as a whole process, three
+// times; prints the best wall and CPU times and the throughput ratio (goal: at least 0.8 of mcopy's).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/card_plugin/test_package.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+    double wall = -1, cpu = -1;
+};
+
+double Now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+Run Time(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    Run run;
+    pid_t pid = 0;
+    const double start = Now();
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.wall = Now() - start;
+    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return run;
+}
+
+void Write(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+} // namespace
+
+int main(int, char** argv)
+{
+    for (const char* tool : {"mkfs.fat", "mcopy"}) {
+        if (!test_support::HaveTool(tool)) {
+            std::printf("card-transfer-bench: %s is missing; skipped\n", tool);
+            return 0;
+        }
+    }
+    test_support::TempFolder folder("card-transfer-bench");
+    cardplug_test::TestPackage package;
+    package.packageId[31] = 1;
+    std::vector<uint8_t> audio;
+    for (int i = 0; i < 2; ++i) {
+        cardplug_test::TestTrack t;
+        t.id = std::to_string(i);
+        t.name = "Track " + std::to_string(i);
+        t.audio = cardplug_test::AdtsFrames(15 * 1024 * 1024 / 400, 400, uint32_t(i + 1));
+        t.durationMs = int32_t(uint64_t(t.audio.size() / 400) * 1024 * 1000 / 44100);
+        audio.insert(audio.end(), t.audio.begin(), t.audio.end());
+        package.tracks.push_back(std::move(t));
+    }
+    Write(folder.File("title.sdi"), package.Bytes());
+    Write(folder.File("audio.bin"), audio);
+    const std::string empty = folder.File("empty.img");
+    if (!test_support::RunQuietly("truncate -s 64M " + empty + " && mkfs.fat -F 16 -s 4 " + empty)) {
+        std::printf("card-transfer-bench: mkfs.fat failed\n");
+        return 1;
+    }
+    const std::string harness = (std::filesystem::path(argv[0]).parent_path() / "card-transfer").string();
+    const std::string image = folder.File("card.img");
+    Run ours, theirs;
+    for (int round = 0; round < 3; ++round) {
+        std::filesystem::copy_file(empty, image, std::filesystem::copy_options::overwrite_existing);
+        const Run a = Time({harness, image, folder.File("title.sdi")});
+        std::filesystem::copy_file(empty, image, std::filesystem::copy_options::overwrite_existing);
+        const Run b = Time({"mcopy", "-i", image, folder.File("audio.bin"), "::/AUDIO.BIN"});
+        if (a.wall < 0 || b.wall < 0) {
+            std::printf("card-transfer-bench: a run failed (ours %s)\n", a.wall < 0 ? "failed" : "ran");
+            return 1;
+        }
+        if (ours.wall < 0 || a.wall < ours.wall)
+            ours = a;
+        if (theirs.wall < 0 || b.wall < theirs.wall)
+            theirs = b;
+    }
+    const double mb = double(audio.size()) / (1024.0 * 1024.0);
+    std::printf("card transfer of %.1f MB: ours %.3f s wall (%.3f s CPU), mcopy %.3f s wall (%.3f s CPU)\n", mb,
+                ours.wall, ours.cpu, theirs.wall, theirs.cpu);
+    std::printf("throughput ratio ours/mcopy: %.2f (goal >= 0.8)\n", theirs.wall / ours.wall);
+    return 0;
+}
