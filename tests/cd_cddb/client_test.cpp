@@ -339,3 +339,31 @@ TEST_F(CddbClientTest, HolderSharesOneClientAndTheLastDeletesIt)
 
 }  // namespace
 }  // namespace cddb_test
+
+namespace cddb_test {
+namespace {
+
+// The configuration switch of the installation: with the control absent the client meets the missing
+// control, as on a machine without it.
+TEST_F(CddbClientTest, ConfigurationSwitchMakesTheControlAbsent)
+{
+    cddb_standin::Remove();
+    setenv("ORVELLA_CDDB_CONTROL", "absent", 1);
+    EXPECT_FALSE(cddb_standin::InstallFromEnvironment());
+    EXPECT_FALSE(cddb_standin::Installed());
+    SetUseCddb(1);
+    EXPECT_FALSE(CCDDBClient().Initialize());
+    EXPECT_EQ(UseCddb(), 9);
+    EXPECT_EQ(ui_.Ids(), std::vector<int>{58909});
+
+    unsetenv("ORVELLA_CDDB_CONTROL");
+    setenv("ORVELLA_CDDB_DATABASE", DatabaseFolder().c_str(), 1);
+    EXPECT_TRUE(cddb_standin::InstallFromEnvironment());
+    unsetenv("ORVELLA_CDDB_DATABASE");
+    EXPECT_EQ(cddb_standin::State().databaseFolder, DatabaseFolder());
+    CCDDBClient().InitializeOptions();
+    EXPECT_EQ(UseCddb(), 1);
+}
+
+}  // namespace
+}  // namespace cddb_test
