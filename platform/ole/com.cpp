@@ -31,31 +31,11 @@ DWORD nextCookie = 1;
 thread_local int initialisations = 0;
 thread_local IErrorInfo* threadErrorInfo = nullptr;
 
-class ErrorInfo final : public IErrorInfo {
+class ErrorInfo final : public platform::ole::ComObject<IErrorInfo> {
 public:
     ErrorInfo(const std::u16string& description, const std::u16string& source)
-        : description_(description), source_(source) {}
+        : ComObject(IID_IErrorInfo), description_(description), source_(source) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IErrorInfo)) {
-            *object = static_cast<IErrorInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++count_; }
-    ULONG Release() override
-    {
-        const ULONG left = --count_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT GetGUID(GUID* guid) override
     {
         if (guid == nullptr)
@@ -83,7 +63,6 @@ private:
         return *out != nullptr ? S_OK : E_OUTOFMEMORY;
     }
 
-    std::atomic<ULONG> count_{1};
     std::u16string description_;
     std::u16string source_;
 };

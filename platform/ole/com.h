@@ -3,6 +3,7 @@
 // and no registry lookup: an in-process component registers its class object when it is installed.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/ole/ole.h"
@@ -76,6 +77,40 @@ HRESULT SetErrorInfo(DWORD reserved, IErrorInfo* info);
 HRESULT GetErrorInfo(DWORD reserved, IErrorInfo** info);
 
 namespace platform::ole {
+
+// Reference counting (atomic, starting at one) and QueryInterface for a class that implements one
+// interface besides IUnknown. The object deletes itself at the last Release.
+template <typename Interface>
+class ComObject : public Interface {
+public:
+    explicit ComObject(const IID& iid) : iid_(iid) {}
+    virtual ~ComObject() = default;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (object == nullptr)
+            return E_POINTER;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, iid_)) {
+            *object = static_cast<Interface*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++count_; }
+    ULONG Release() override
+    {
+        const ULONG left = --count_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    std::atomic<ULONG> count_{1};
+    const IID iid_;
+};
 
 // A new error information object (one reference) with a description and a source.
 IErrorInfo* NewErrorInfo(const std::u16string& description, const std::u16string& source);

@@ -23,24 +23,14 @@ HRESULT Give(const std::u16string& text, BSTR* out)
     return S_OK;
 }
 
-class FakeTrack final : public ICDDBTrack {
+class FakeTrack final : public platform::ole::ComObject<ICDDBTrack> {
 public:
-    FakeTrack(std::u16string title, std::u16string artist) : title_(std::move(title)), artist_(std::move(artist)) {}
-    virtual ~FakeTrack() = default;
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return ++count_; }
-    ULONG Release() override
-    {
-        const ULONG left = --count_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    FakeTrack(std::u16string title, std::u16string artist)
+        : ComObject(IID_ICDDBTrack), title_(std::move(title)), artist_(std::move(artist)) {}
     HRESULT GetTitle(BSTR* title) override { return Give(title_, title); }
     HRESULT GetArtist(BSTR* artist) override { return Give(artist_, artist); }
 
 private:
-    ULONG count_ = 1;
     std::u16string title_, artist_;
 };
 

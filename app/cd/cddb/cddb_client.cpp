@@ -190,15 +190,20 @@ bool CCDDBClient::ApplyOptions(int useProxy)
     return true;
 }
 
-void CCDDBClient::SetLanguageId(bool japanese)
+bool CCDDBClient::ChangeOptions(const std::function<void(ICDDBOptions&)>& change)
 {
     if (control_ == nullptr)
-        return;
+        return false;
     Ref<ICDDBOptions> options;
     if (FAILED(control_->GetOptions(options.Out())) || !options)
-        return;
-    options->SetLanguageId(Bstr(japanese ? u"44" : u"1").get());
-    control_->SetOptions(options.get());
+        return false;
+    change(*options.get());
+    return SUCCEEDED(control_->SetOptions(options.get()));
+}
+
+void CCDDBClient::SetLanguageId(bool japanese)
+{
+    ChangeOptions([japanese](ICDDBOptions& options) { options.SetLanguageId(Bstr(japanese ? u"44" : u"1").get()); });
 }
 
 bool CCDDBClient::ReadOptions()

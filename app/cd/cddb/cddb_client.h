@@ -4,6 +4,7 @@
 // GUI thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/cd/cddb/cddb_interfaces.h"
@@ -58,6 +59,8 @@ public:
 
 private:
     bool Create(bool skipDisabledCheck);
+    // GetOptions, the change, SetOptions; false when the control refuses either.
+    bool ChangeOptions(const std::function<void(ICDDBOptions&)>& change);
     // Resolves UseProxy 9 from the system's proxy; true when the system's proxy was taken.
     bool ResolveUndecidedProxy(bool readSizeAndTimeout);
 

@@ -89,13 +89,9 @@ bool CCDDBClient::ReadDiscToc(const std::string& drive, std::u16string* toc)
 
 void CCDDBClient::SetLookupMode(bool firstPass)
 {
-    if (control_ == nullptr)
-        return;
-    Ref<ICDDBOptions> options;
-    if (FAILED(control_->GetOptions(options.Out())) || !options)
-        return;
-    options->SetLookupFlags(firstPass ? kCddbFirstPass : kCddbSecondPass);
-    control_->SetOptions(options.get());
+    ChangeOptions([firstPass](ICDDBOptions& options) {
+        options.SetLookupFlags(firstPass ? kCddbFirstPass : kCddbSecondPass);
+    });
 }
 
 bool CCDDBClient::LookUp(const std::u16string& toc, CDDBDiscTexts& list)

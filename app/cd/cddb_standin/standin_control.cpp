@@ -13,38 +13,7 @@ namespace {
 
 constexpr uint32_t kFramesPerSecond = 75;
 
-// Reference counting and QueryInterface for one interface.
-template <typename Interface>
-class ComObject : public Interface {
-public:
-    explicit ComObject(const IID& iid) : iid_(iid) {}
-    virtual ~ComObject() = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, iid_)) {
-            *object = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++count_; }
-    ULONG Release() override
-    {
-        const ULONG left = --count_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> count_{1};
-    const IID& iid_;
-};
+using platform::ole::ComObject;
 
 HRESULT Fail(HRESULT code, const std::u16string& description)
 {
