@@ -3,8 +3,10 @@
 #include "platform/aspi/aspi.h"
 #include "platform/cdrom/cd_drives.h"
 #include "platform/drives/drives.h"
+#include "platform/wave/wave_in.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 
@@ -13,6 +15,18 @@
 namespace cdrom {
 
 namespace {
+
+// The simulated wave-in records the analogue output of the last simulated drive mapped.
+void UseAsWaveInSource(const std::shared_ptr<SimCdDrive>& drive)
+{
+    std::weak_ptr<SimCdDrive> weak = drive;
+    platform::wave::SetSimulatedWaveInSource([weak](uint64_t first, size_t frames, int16_t* out) {
+        if (auto d = weak.lock())
+            d->RenderAnalogue(first, frames, out);
+        else
+            std::fill(out, out + frames * 2, int16_t(0));
+    });
+}
 
 class CdVolume final : public platform::files::Volume {
 public:
@@ -132,6 +146,7 @@ std::shared_ptr<platform::files::Volume> CdKind(const std::string& argument)
         return nullptr;
     }
     aspi::AttachSimulated(drive);
+    UseAsWaveInSource(drive);
     return std::make_shared<CdVolume>(drive, drive);
 }
 
@@ -152,8 +167,10 @@ void MapCdDrive(char letter, std::shared_ptr<AudioDrive> audio, std::shared_ptr<
 std::shared_ptr<SimCdDrive> MapSimCdDrive(char letter, const SimCdSettings& settings, std::string* error)
 {
     auto drive = SimCdDrive::Open(settings, error);
-    if (drive)
+    if (drive) {
         MapCdDrive(letter, drive, drive);
+        UseAsWaveInSource(drive);
+    }
     return drive;
 }
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "stream/units/ana_cd_ripper.h"
+#include "stream/units/cd_player.h"
 #include "stream/units/dig_cd_ripper.h"
 #include "stream/units/file_writer.h"
 #include "stream/units/pcm_freq_converter.h"
@@ -41,6 +43,8 @@ std::unique_ptr<CAspu> CreateAspu(int type)
     }
     switch (type) {
     case kAspuWaveOut: return std::make_unique<CAspuWaveOut>();
+    case kAspuAnaCDRipper: return std::make_unique<CAspuAnaCDRipper>();
+    case kAspuCDPlayer: return std::make_unique<CAspuCDPlayer>();
     case kAspuDigCDRipper: return std::make_unique<CAspuDigCDRipper>();
     case kAspuFileWriter: return std::make_unique<CAspuFileWriter>();
     case kAspuPcmFreqConverter: return std::make_unique<CAspuPcmFreqConverter>();
