@@ -29,7 +29,7 @@ protected:
         int opened = -1, started = -1;
         test_support::RunAdvancingClock([&] { opened = unit.Open(); });
         EXPECT_EQ(opened, 0);
-        test_support::RunAdvancingClock([&] { started = unit.Start(); });
+        test_support::RunAdvancingClock([&] { started = unit.Start(); }, 50, {unit.Thread()});
         if (started != 0) {
             test_support::RunAdvancingClock([&] { unit.Close(); });
             return result;
@@ -46,10 +46,8 @@ protected:
         if (held > 0)
             out.Read(uint32_t(held), &got, block.data());
         result.pcm.assign(block.begin(), block.begin() + std::max(got, 0));
-        test_support::RunAdvancingClock([&] {
-            unit.End();
-            unit.Close();
-        });
+        test_support::RunAdvancingClock([&] { unit.End(); }, 50, {unit.Thread()});
+        test_support::RunAdvancingClock([&] { unit.Close(); });
         return result;
     }
 };

@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 namespace test_support {
 
-// Answers the milliseconds the clock moved.
-inline uint64_t RunAdvancingClock(std::function<void()> work, uint32_t stepMs = 50)
+// Answers the milliseconds the clock moved. `alsoWaiting`: other threads the work hands requests to; the
+// clock moves only while they wait too, so that nothing they do in one go sees the clock move under it.
+inline uint64_t RunAdvancingClock(std::function<void()> work, uint32_t stepMs = 50,
+                                  std::initializer_list<HANDLE> alsoWaiting = {})
 {
     HANDLE thread = CreateThread(
         nullptr, 0, [](void* p) -> DWORD {
@@ -24,6 +27,10 @@ inline uint64_t RunAdvancingClock(std::function<void()> work, uint32_t stepMs = 
     uint64_t moved = 0;
     while (platform::kernel::WaitUntilThreadBlocked(thread)) {
         if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
+            break;
+        for (HANDLE other : alsoWaiting)
+            platform::kernel::WaitUntilThreadBlocked(other);
+        if (!platform::kernel::WaitUntilThreadBlocked(thread))
             break;
         platform::test::AdvanceClock(stepMs);
         moved += stepMs;
