@@ -1,0 +1,135 @@
+// The CD rip graph (type 10) with the digital source: ripper, rate converter, encoder, file writer. The
+// encoder is replaced by a unit that passes PCM through, so that the file holds the rip itself.
+#include "rip_fixture.h"
+#include "tests/support/cd/clock_driver.h"
+
+#include "stream/engine/aspu_factory.h"
+#include "stream/engine/graph_templates.h"
+#include "stream/engine/stream_engine.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr AspuWorkerDetails kPassDetails = {1, 2, 3, 4, 5, 6, 7, 8};
+
+class PassThroughUnit : public CAspuWorkerUnit {
+public:
+    PassThroughUnit() : CAspuWorkerUnit(kPassDetails, 30000) {}
+    int SetParam(int, const int[], void*[]) override { return 0; }
+    int Type() const override { return kAspuZovEncoder; }
+    const char* ClassName() const override { return "PassThroughUnit"; }
+
+protected:
+    void RunStream() override
+    {
+        std::vector<uint8_t> block(65536);
+        while (Working()) {
+            if (!WaitForInputData())
+                break;
+            int held = 0, got = 0;
+            Input()->GetDataSize(&held);
+            Input()->Read(uint32_t(std::min<int>(held, int(block.size()))), &got, block.data());
+            if (got < 0) {
+                MarkOutputEnd();
+                FinishStream();
+                return;
+            }
+            if (got > 0 && WaitForOutputRoom(uint32_t(got)))
+                Output()->Write(uint32_t(got), nullptr, block.data());
+        }
+    }
+};
+
+struct Done {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::vector<int> errors;
+    ~Done() { CloseHandle(event); }
+};
+
+class RipGraphTest : public RipFixture {
+protected:
+    void SetUp() override
+    {
+        RipFixture::SetUp();
+        SetAspuMakerForTesting([this](int type) -> std::unique_ptr<CAspu> {
+            if (type == kAspuZovEncoder)
+                return std::make_unique<PassThroughUnit>();
+            if (type == kAspuDigCDRipper) {
+                auto unit = std::make_unique<CAspuDigCDRipper>();
+                ripper_ = unit.get();
+                return unit;
+            }
+            return nullptr;
+        });
+    }
+    void TearDown() override
+    {
+        SetAspuMakerForTesting(nullptr);
+        RipFixture::TearDown();
+    }
+
+    // Rips [first, last] through the graph into a file and answers the file's bytes.
+    std::vector<uint8_t> RipToFile(int first, int last, int jitter, Done& done)
+    {
+        FILE* file = std::tmpfile();
+        int adapter = 0, target = 0, lun = 0, command = 190;
+        const int ids[] = {100, 101, 102, 105, 106, 107, 132, 110};
+        void* values[] = {&adapter, &target, &lun, &command, &first, &last, &jitter, file};
+        {
+            StreamEngine engine(kGraphCdRip);
+            engine.SetErrCallback(
+                [](int code, const char*, intptr_t user) {
+                    auto* d = reinterpret_cast<Done*>(user);
+                    d->errors.push_back(code);
+                    SetEvent(d->event);
+                },
+                intptr_t(&done));
+            engine.SetStatusCallback(
+                [](int code, const void*, intptr_t user) {
+                    if (code == kAspuStatusFinished)
+                        SetEvent(reinterpret_cast<Done*>(user)->event);
+                },
+                intptr_t(&done));
+            EXPECT_EQ(engine.SetParam(8, ids, values), 0);
+            EXPECT_EQ(engine.Open(), 0);
+            EXPECT_EQ(engine.Start(), 0);
+            // The ripper pauses between its first reads: move the clock on while it waits.
+            while (WaitForSingleObject(done.event, 0) != WAIT_OBJECT_0) {
+                if (ripper_ && platform::kernel::WaitUntilThreadBlocked(ripper_->WorkerThread()) &&
+                    WaitForSingleObject(done.event, 0) != WAIT_OBJECT_0)
+                    platform::test::AdvanceClock(50);
+            }
+            // The analogue source of the graph pauses after each request too.
+            test_support::RunAdvancingClock([&] {
+                engine.End();
+                engine.Close();
+            });
+        }
+        std::fflush(file);
+        std::vector<uint8_t> bytes(size_t(std::ftell(file)));
+        std::fseek(file, 0, SEEK_SET);
+        EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+        return bytes;
+    }
+
+    CAspuDigCDRipper* ripper_ = nullptr;
+};
+
+TEST_F(RipGraphTest, EachTrackOfTheDiscIsByteExactInTheFile)
+{
+    cdrom::SimCdSettings s;
+    s.shiftAt[340] = {-2, 1};
+    s.shiftAt[820] = {+3, 1};
+    MapDrive(s);
+    for (int track = 0; track < 3; ++track) {
+        SCOPED_TRACE("track " + std::to_string(track + 1));
+        Done done;
+        std::vector<uint8_t> file = RipToFile(int(kTrackStart[track]), int(kTrackEnd[track]), 1, done);
+        EXPECT_TRUE(done.errors.empty());
+        EXPECT_TRUE(SamePcm(file, Image(kTrackStart[track], kTrackEnd[track])));
+    }
+}
+
+}  // namespace
