@@ -6,10 +6,14 @@
 #include "stream/units/cd_player.h"
 #include "stream/units/dig_cd_ripper.h"
 #include "stream/units/file_writer.h"
+#include "stream/units/mp3_decoder.h"
+#include "stream/units/mp3_file_reader.h"
+#include "stream/units/mp3_frame_validator.h"
 #include "stream/units/pcm_freq_converter.h"
 #include "stream/units/push_source.h"
 #include "stream/units/wave_out.h"
 #include "stream/units/wave_reader.h"
+#include "stream/units/zov_encoder.h"
 
 namespace {
 
@@ -50,6 +54,10 @@ std::unique_ptr<CAspu> CreateAspu(int type)
     case kAspuPcmFreqConverter: return std::make_unique<CAspuPcmFreqConverter>();
     case kAspuPushSource: return std::make_unique<CAspuPushSource>();
     case kAspuWaveReader: return std::make_unique<CAspuWaveReader>();
-    default: return nullptr;  // the coding, reader, card and CD units are not made here yet
+    case kAspuMp3Decoder: return std::make_unique<CAspuMp3Decoder>();
+    case kAspuMp3FileReader: return std::make_unique<CAspuMp3FileReader>();
+    case kAspuMp3FrameValidator: return std::make_unique<CAspuMp3FrameValidator>();
+    case kAspuZovEncoder: return std::make_unique<CAspuZovEncoder>();
+    default: return nullptr;
     }
 }

@@ -284,3 +284,16 @@ bool CAspuWorkerUnit::WaitForInputData(uint32_t length)
     }
     return false;
 }
+
+bool CAspuWorkerUnit::WriteOutput(const void* data, uint32_t length)
+{
+    if (length == 0)
+        return true;
+    while (WaitForOutputRoom(length)) {
+        int written = 0;
+        Output()->Write(length, &written, data);
+        if (written == static_cast<int>(length))
+            return true;
+    }
+    return false;
+}

@@ -75,6 +75,9 @@ protected:
     void MarkOutputEnd();
     // Waits until `length` bytes fit on the output; false when the stream stopped meanwhile.
     bool WaitForOutputRoom(uint32_t length);
+    // Writes the bytes whole to the output once they fit, waiting while the unit works (a pause parks the
+    // worker in the wait and keeps the bytes); false when the stream stopped first.
+    bool WriteOutput(const void* data, uint32_t length);
     // Waits until the input holds `length` bytes (some data by default) or has ended; false when the
     // stream stopped meanwhile.
     bool WaitForInputData(uint32_t length = 1);
