@@ -28,7 +28,7 @@ bool Make(const std::string& command)
 const std::string& ToneWave()
 {
     static const std::string path = [] {
-        Make("sox -n -r 44100 -c 2 -b 16 tone.wav synth 2 sine 440 sine 660");
+        Make("sox -n -r 44100 -c 2 -b 16 tone.wav synth 1 sine 440 sine 660");
         return FixturePath("tone.wav");
     }();
     return path;

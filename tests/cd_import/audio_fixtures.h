@@ -15,7 +15,7 @@ std::string FixturePath(const std::string& name);
 // Runs a shell command in the fixture folder; true when it ended with 0.
 bool Make(const std::string& command);
 
-// A stereo 44.1 kHz 16-bit WAVE of two seconds of tones, made once ("tone.wav").
+// A stereo 44.1 kHz 16-bit WAVE of one second of tones, made once ("tone.wav").
 const std::string& ToneWave();
 
 // Writes bytes to a file of the fixture folder and returns its path.
