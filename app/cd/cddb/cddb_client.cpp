@@ -130,7 +130,8 @@ bool CCDDBClient::Create(bool startUpAttempt)
     }
     if (control_ != nullptr)
         return true;
-    HRESULT hr = CoInitialize(nullptr);
+    // One CoInitialize per client, however often creation is tried, so that the destructor balances it.
+    HRESULT hr = comInitialized_ ? S_OK : CoInitialize(nullptr);
     if (SUCCEEDED(hr)) {
         comInitialized_ = true;
         hr = CoCreateInstance(CLSID_CDDBControl, nullptr, kCddbControlContext, IID_ICDDBControl,
