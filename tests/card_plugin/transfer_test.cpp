@@ -4,10 +4,17 @@
 // its catalogue (or with the tracks wholly written) and no temporary file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
+#include "asp_frame_list.h"
 #include "big_endian.h"
+#include "card/plugin/reader/track_reader.h"
+#include "card/plugin/transfer/frame_parsers.h"
+#include "codecs/aac/decoder/aac_decoder_api.h"
+#include "codecs/mp3/mp3_dec_if.h"
 #include "card/plugin/device/change_watcher.h"
 #include "card/plugin/device/device_table.h"
 #include "card/plugin/sdaudio/card_files.h"
@@ -21,6 +28,7 @@
 #include "platform/kernel/threads.h"
 #include "tests/card_plugin/card_image_fixture.h"
 #include "tests/card_plugin/test_package.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 
 namespace cardplug_test {
@@ -458,6 +466,186 @@ TEST_F(Watcher, ReloadsOnceAfterAnOutsideWriteAndNotAfterItsOwnSave)
     platform::clock::UseRealClock();
     std::lock_guard lock(m);
     EXPECT_EQ(events, 1);
+}
+
+} // namespace
+} // namespace cardplug_test
+
+namespace cardplug_test {
+namespace {
+
+// Collects what the track reader delivers.
+struct Sink {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<uint8_t> pcm;
+    std::vector<uint32_t> kinds;
+    bool ended = false;
+    uint32_t takeAtMost = UINT32_MAX;
+    static void Callback(int32_t, uintptr_t user, const uint8_t* data, uint32_t length, uint32_t kind, uint32_t* consumed)
+    {
+        auto* s = reinterpret_cast<Sink*>(user);
+        std::lock_guard lock(s->m);
+        s->kinds.push_back(kind);
+        if (kind == kFramePcm) {
+            const uint32_t n = std::min(length, s->takeAtMost);
+            s->pcm.insert(s->pcm.end(), data, data + n);
+            *consumed = n;
+        } else {
+            s->ended = true;
+            s->cv.notify_all();
+        }
+    }
+    bool WaitEnd()
+    {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(30), [&] { return ended; });
+    }
+};
+
+std::vector<uint8_t> ReadHostFile(const std::string& path)
+{
+    const std::string s = fat_test::ReadWholeFile(path);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+// The frames of an ADTS or MPEG stream.
+std::vector<std::vector<uint8_t>> Frames(const std::vector<uint8_t>& stream, bool adts)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    size_t at = 0;
+    while (at + 7 <= stream.size()) {
+        uint32_t version = 0;
+        const uint32_t n = adts ? AdtsFrameLength(&stream[at]) : MpegFrameLength(&stream[at], &version);
+        if (n == 0 || at + n > stream.size())
+            break;
+        frames.emplace_back(stream.begin() + long(at), stream.begin() + long(at + n));
+        at += n;
+    }
+    return frames;
+}
+
+// The landed decoders' output for the same frames, one frame a call.
+std::vector<uint8_t> ReferencePcm(const std::vector<std::vector<uint8_t>>& frames, bool aac)
+{
+    std::vector<uint8_t> out;
+    if (aac) {
+        AacLibInit();
+        AacDecoderInit(44100, 16, 2);
+    } else {
+        Mp3DecIfOpen();
+        Mp3DecIfStartAuto(2);
+    }
+    AspFrameListBuffer in(1, 8192), pcm(1, 2 * 1152 * 2);
+    for (const auto& f : frames) {
+        std::memcpy(in[0].data, f.data(), f.size());
+        in[0].length = uint32_t(f.size());
+        in[0].flags = kAspFrameWholeFrame;
+        in->count = 1;
+        pcm->count = 1;
+        pcm[0].length = 0;
+        const int rc = aac ? AacDecodeFrames(in.get(), pcm.get()) : Mp3DecIfDecodeList(in.get(), pcm.get());
+        EXPECT_EQ(rc, 0);
+        out.insert(out.end(), pcm[0].data, pcm[0].data + pcm[0].length);
+    }
+    if (aac) {
+        AacDecoderEnd();
+    } else {
+        Mp3DecIfEnd();
+        Mp3DecIfClose();
+    }
+    return out;
+}
+
+class TrackReader : public Transfer {
+protected:
+    // Puts one track of `audio` on the card and answers its handle.
+    sdaudio::SdTrackHandle* PutTrack(const std::vector<uint8_t>& audio, uint8_t codec, int32_t durationMs)
+    {
+        package_.tracks.resize(1);
+        package_.tracks[0].audio = audio;
+        package_.tracks[0].codec = codec;
+        package_.tracks[0].durationMs = durationMs;
+        bytes_ = package_.Bytes();
+        EXPECT_EQ(RunTransfer(Source::Memory), 0u);
+        return Info()->trackCount ? Info()->tracks[Info()->trackCount - 1].handle : nullptr;
+    }
+};
+
+TEST_F(TrackReader, PcmEqualsTheDecodersOutputForAacAndMp3)
+{
+    if (!test_support::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    const TrackReaderControlInterface& reader = TrackReaderControl();
+    for (bool aac : {true, false}) {
+        SCOPED_TRACE(aac ? "AAC" : "MP3");
+        const std::string out = folder_.File(aac ? "a.aac" : "a.mp3");
+        ASSERT_TRUE(test_support::RunQuietly(
+            "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=3:sample_rate=44100 -ac 2 " +
+            std::string(aac ? "-c:a aac -profile:a mpeg2_aac_low -aac_pns 0 -b:a 128k -f adts -write_mpeg2 1 " : "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3 ") + out));
+        std::vector<uint8_t> stream = ReadHostFile(out);
+        const auto frames = Frames(stream, aac);
+        ASSERT_GT(frames.size(), 50u);
+        stream.clear();
+        for (const auto& f : frames)
+            stream.insert(stream.end(), f.begin(), f.end());
+        const std::vector<uint8_t> expected = ReferencePcm(frames, aac);
+        sdaudio::SdTrackHandle* track = PutTrack(stream, aac ? 0 : 5, 3000);
+        ASSERT_NE(track, nullptr);
+        Sink sink;
+        PD_TrackReader* r = nullptr;
+        ASSERT_EQ(reader.OpenCardTrack(track, &Sink::Callback, reinterpret_cast<uintptr_t>(&sink), 0, 0, &r), 0u);
+        PD_TrackReader* second = nullptr;
+        EXPECT_EQ(reader.OpenCardTrack(track, &Sink::Callback, 0, 0, 0, &second), uint32_t(kPdBusy));
+        EXPECT_EQ(reader.StopCardTrack(r), uint32_t(kPdBusy)); // never started
+        EXPECT_EQ(reader.SuspendCardTrack(r), uint32_t(kPdBusy));
+        uint32_t trackTime = be::Load32(TrackOf(Info(), track)->entry + sdaudio::tkm::kTime);
+        EXPECT_EQ(reader.PlayCardTrackFrom(trackTime, r), kPdStartBeyondTrack);
+        ASSERT_EQ(reader.PlayCardTrackFrom(0, r), 0u);
+        ASSERT_TRUE(sink.WaitEnd());
+        EXPECT_EQ(sink.kinds.back(), uint32_t(kFrameEnd));
+        EXPECT_TRUE(sink.pcm == expected) << sink.pcm.size() << " vs " << expected.size();
+        EXPECT_EQ(reader.StopCardTrack(r), 0u); // already stopped at the end
+        // Again from the last moment of the track: a little PCM, then the end.
+        {
+            std::lock_guard lock(sink.m);
+            sink.pcm.clear();
+            sink.ended = false;
+        }
+        ASSERT_EQ(reader.PlayCardTrackFrom(trackTime - 1, r), 0u);
+        ASSERT_TRUE(sink.WaitEnd());
+        EXPECT_GT(sink.pcm.size(), 0u);
+        EXPECT_LT(sink.pcm.size(), expected.size());
+        EXPECT_EQ(reader.CloseCardTrack(r), 0u);
+        EXPECT_EQ(reader.CloseCardTrack(r), uint32_t(kPdBusy));
+        EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderIdle));
+    }
+}
+
+TEST_F(TrackReader, AnOversizedFrameOnTheCardIsRefused)
+{
+    // A card whose first ADTS frame header claims 6,000 bytes: more than a frame slice of the reader's
+    // buffer (a transfer never writes such a frame; a damaged or foreign card may hold one).
+    sdaudio::SdTrackHandle* track = PutTrack(AdtsFrames(200, 150, 9), 0, 4000);
+    ASSERT_NE(track, nullptr);
+    const std::string aob = "\\SD_AUDIO\\AOB001.SA1";
+    std::vector<uint8_t> bytes = GetCardFile(aob);
+    ASSERT_GT(bytes.size(), 7u);
+    bytes[3] = uint8_t((bytes[3] & 0xFC) | ((6000 >> 11) & 3));
+    bytes[4] = uint8_t(6000 >> 3);
+    bytes[5] = uint8_t(((6000 & 7) << 5) | (bytes[5] & 0x1F));
+    PutCardFile(aob, bytes);
+    const TrackReaderControlInterface& reader = TrackReaderControl();
+    Sink sink;
+    PD_TrackReader* r = nullptr;
+    ASSERT_EQ(reader.OpenCardTrack(track, &Sink::Callback, reinterpret_cast<uintptr_t>(&sink), 0, 0, &r), 0u);
+    ASSERT_EQ(reader.PlayCardTrackFrom(0, r), 0u);
+    ASSERT_TRUE(sink.WaitEnd());
+    EXPECT_EQ(sink.kinds.back(), uint32_t(kFrameFailed));
+    EXPECT_TRUE(sink.pcm.empty());
+    // The record stays the host's until it closes it.
+    EXPECT_EQ(reader.CloseCardTrack(r), 0u);
+    EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderIdle));
 }
 
 } // namespace
