@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/process_cpu.h"
+#include "tests/support/outside_tool.h"
 
 namespace {
 

@@ -29,6 +29,21 @@ int UpperCharacter(intptr_t code)
     return std::toupper(static_cast<unsigned char>(code));
 }
 
+// The sequence's pages in order, walked through its enumerator.
+std::vector<IMenuPage*> PagesOf(IPageSequence* sequence)
+{
+    std::vector<IMenuPage*> pages;
+    IEnumMenuPages* walk = nullptr;
+    if (sequence != nullptr && SUCCEEDED(sequence->CreatePageEnumerator(&walk)) && walk != nullptr) {
+        IMenuPage* page = nullptr;
+        uint32_t fetched = 0;
+        while (walk->Next(1, &page, &fetched) == S_OK && fetched == 1)
+            pages.push_back(page);
+        walk->Release();
+    }
+    return pages;
+}
+
 }  // namespace
 
 HRESULT CPageController::Init(IEventManager* eventManager, int32_t kind, const char* name)
@@ -135,21 +150,16 @@ HRESULT CZovMenuController::OnInput(int32_t type, intptr_t code, int32_t p1, int
             return S_OK;
         }
     } else if (type == kInputPosition && sequence_ != nullptr && EnsureActive(static_cast<int32_t>(code), p1)) {
-        IEnumMenuPages* pages = nullptr;
-        if (SUCCEEDED(sequence_->CreatePageEnumerator(&pages)) && pages != nullptr) {
-            IMenuPage* page = nullptr;
-            uint32_t fetched = 0;
-            while (pages->Next(1, &page, &fetched) == S_OK && fetched == 1) {
-                int32_t start = 0;
-                int32_t end = -1;
-                page->GetTimeRange(&start, &end);
-                if (start <= p1 && (end == -1 || p1 <= end)) {
-                    if (page != CurrentPage())
-                        sequence_->SetCurrentPage(page, PageVisible());
-                    break;
-                }
+        // The first page whose range holds the position, its end included.
+        for (IMenuPage* page : PagesOf(sequence_)) {
+            int32_t start = 0;
+            int32_t end = -1;
+            page->GetTimeRange(&start, &end);
+            if (start <= p1 && (end == -1 || p1 <= end)) {
+                if (page != CurrentPage())
+                    sequence_->SetCurrentPage(page, PageVisible());
+                break;
             }
-            pages->Release();
         }
     }
     return CPageController::OnInput(type, code, p1, p2);
@@ -225,15 +235,7 @@ void CZovSlideshowController::StepSlide(bool forward)
 {
     if (sequence_ != nullptr) {
         IMenuPage* current = CurrentPage();
-        std::vector<IMenuPage*> pages;
-        IEnumMenuPages* walk = nullptr;
-        if (SUCCEEDED(sequence_->CreatePageEnumerator(&walk)) && walk != nullptr) {
-            IMenuPage* page = nullptr;
-            uint32_t fetched = 0;
-            while (walk->Next(1, &page, &fetched) == S_OK && fetched == 1)
-                pages.push_back(page);
-            walk->Release();
-        }
+        const std::vector<IMenuPage*> pages = PagesOf(sequence_);
         IMenuPage* target = nullptr;
         if (!pages.empty()) {
             const auto at = std::find(pages.begin(), pages.end(), current);

@@ -14,41 +14,13 @@
 #include "content_model.h"
 #include "core/util/bstr_text.h"
 #include "platform/loader/loader.h"
+#include "tests/support/core/object_ref.h"
 #include "tests/support/core/unimplemented_content.h"
 #include "track_texts.h"
 
 namespace core_title_test {
 
-// Holds one reference and releases it.
-template <class T>
-class Ref {
-public:
-    Ref() = default;
-    explicit Ref(T* object) : object_(object) {}
-    ~Ref() { Reset(); }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    Ref& operator=(Ref&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            object_ = std::exchange(other.object_, nullptr);
-        }
-        return *this;
-    }
-    void Reset()
-    {
-        if (object_ != nullptr)
-            std::exchange(object_, nullptr)->Release();
-    }
-    T* get() const { return object_; }
-    T* operator->() const { return object_; }
-    T** out() { return &object_; }
-
-private:
-    T* object_ = nullptr;
-};
+using test_support::Ref;
 
 // Takes a BSTR handed out, frees it, and gives its text; "<null>" for a null BSTR.
 inline std::string Take(BSTR text)

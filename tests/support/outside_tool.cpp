@@ -41,7 +41,7 @@ std::string ToolOutput(const std::string& command)
     return output;
 }
 
-double ChildCpuSeconds(std::vector<std::string> args)
+double ChildCpuSeconds(std::vector<std::string> args, const std::string& stdoutPath)
 {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -49,7 +49,8 @@ double ChildCpuSeconds(std::vector<std::string> args)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);

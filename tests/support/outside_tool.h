@@ -21,6 +21,7 @@ std::string ToolOutput(const std::string& command);
 
 // Runs a program (found on the PATH, or by its path) with its output discarded and answers the CPU time
 // (user + system) its process used, in seconds; -1 when it could not run or did not end with 0.
-double ChildCpuSeconds(std::vector<std::string> args);
+// `stdoutPath`, when not empty, receives its standard output instead.
+double ChildCpuSeconds(std::vector<std::string> args, const std::string& stdoutPath = {});
 
 }  // namespace test_support
