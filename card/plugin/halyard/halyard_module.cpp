@@ -1,0 +1,231 @@
+// Halyard.so: the card device plug-in's exports. A host opens the device layer, fetches the control
+// tables by their 16-byte identifiers and passes the device records back into them.
+#include <cstring>
+#include <mutex>
+
+#include "card/plugin/device/device_monitor.h"
+#include "card/plugin/device/device_table.h"
+#include "card/plugin/package/package_reader.h"
+#include "card/plugin/reader/track_reader.h"
+#include "card/plugin/sdaudio/object_files.h"
+#include "card/plugin/sdaudio/sd_audio_info.h"
+#include "card/plugin/transfer/transfer_interface.h"
+#include "card_device.h"
+#include "platform/files/files.h"
+#include "platform/loader/loader.h"
+
+using namespace cardplug;
+
+namespace {
+
+std::mutex g_openLock; // serialises opening and closing the device layer
+bool g_open = false;
+
+int OpenLayer()
+{
+    std::lock_guard lock(g_openLock);
+    if (g_open)
+        return 1;
+    {
+        TableLock table;
+        for (int i = 0; i < kDeviceSlots; ++i) {
+            if (Devices().slots[i].info.drive != 0)
+                UnregisterCard(i);
+        }
+        Devices().nextRegistration = 1;
+    }
+    if (!StartDeviceMonitor())
+        return 0;
+    PKG_ResetParser();
+    g_open = true;
+    return 1;
+}
+
+int CloseLayer()
+{
+    std::lock_guard lock(g_openLock);
+    if (!g_open)
+        return 1;
+    PKG_ShutdownParser();
+    StopDeviceMonitor();
+    SetDeviceCallback(nullptr, 0);
+    g_open = false;
+    return 1;
+}
+
+// Device control table.
+
+uint32_t InitializeAudioCard(PD_DeviceInfo* device)
+{
+    if (TrackReaderStateWord() != kReaderIdle)
+        return kPdBusy;
+    TableLock lock;
+    const int index = SlotOfDevice(device);
+    if (index < 0)
+        return kPdBadDevice;
+    DeviceSlot& slot = Devices().slots[index];
+    if (slot.info.drive == 0)
+        return kPdNoCard;
+    if (const uint32_t state = Devices().access->CardState(slot))
+        return state;
+    // The SD_AUDIO folder is emptied and made afresh; loading it then writes new management files.
+    const std::string folder = std::string(1, char('@' + slot.info.drive)) + ":\\SD_AUDIO";
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                continue;
+            const std::string path = folder + "\\" + data.cFileName;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ReloadCard(index);
+    // A card whose empty catalogue could not be written is not prepared.
+    if (slot.damaged || !HasPlaylistManager(slot.info.drive))
+        return kPdSaveFailed;
+    return 0;
+}
+
+uint32_t FormatCard(PD_DeviceInfo*) { return kPdNotSupported; }
+
+uint32_t GetDeviceInfo(uint32_t device, PD_DeviceInfo** out)
+{
+    if (out == nullptr)
+        return kPdNullArgument;
+    if (device < 1 || device > uint32_t(kDeviceSlots))
+        return kPdBadDevice;
+    TableLock lock;
+    DeviceSlot& slot = Devices().slots[device - 1];
+    if (slot.registration == 0)
+        return kPdNoCard;
+    *out = &slot.info;
+    return 0;
+}
+
+uint32_t GetDeviceStatus(PD_DeviceInfo* device, PD_DeviceStatus* out)
+{
+    if (out == nullptr)
+        return kPdNullArgument;
+    TableLock lock;
+    const int index = SlotOfDevice(device);
+    if (index < 0)
+        return kPdBadDevice;
+    DeviceSlot& slot = Devices().slots[index];
+    if (slot.info.drive == 0)
+        return kPdNoCard;
+    const uint32_t state = Devices().access->CardState(slot);
+    *out = PD_DeviceStatus{};
+    out->slotInUse = 1;
+    out->cardPresent = state != kPdNoCard;
+    out->sdAudioReady = !slot.damaged && HasPlaylistManager(slot.info.drive);
+    out->writeProtected = state != 0;
+    out->drive = slot.info.drive;
+    const char root[4] = {char('@' + slot.info.drive), ':', '\\', 0};
+    ULARGE_INTEGER freeToCaller{}, total{}, totalFree{};
+    if (GetDiskFreeSpaceExA(root, &freeToCaller, &total, &totalFree)) {
+        out->totalBytes = total.QuadPart;
+        out->freeBytes = freeToCaller.QuadPart;
+    }
+    return 0;
+}
+
+uint32_t RegisterCallback(PD_DeviceCallback callback, uintptr_t user)
+{
+    SetDeviceCallback(callback, user);
+    return 0;
+}
+
+const DeviceControlInterface kDeviceControl = {InitializeAudioCard, FormatCard, GetDeviceInfo, GetDeviceStatus,
+                                               RegisterCallback};
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int PDLCM_Open() { return OpenLayer(); }
+__attribute__((visibility("default"))) int PDLCM_OpenWithoutDDInit() { return OpenLayer(); }
+__attribute__((visibility("default"))) int PDLCM_Close() { return CloseLayer(); }
+__attribute__((visibility("default"))) int PDLCM_CloseWithoutDDFini() { return CloseLayer(); }
+
+__attribute__((visibility("default"))) int PD_GetDeviceCount(uint32_t* count)
+{
+    if (count == nullptr)
+        return kPdNullArgument;
+    TableLock lock;
+    uint32_t n = 0;
+    for (const DeviceSlot& slot : Devices().slots)
+        n += slot.registration != 0;
+    *count = n;
+    return 0;
+}
+
+__attribute__((visibility("default"))) int PD_GetDeviceList(uint32_t count, uint32_t* numbers)
+{
+    if (numbers == nullptr)
+        return kPdNullArgument;
+    TableLock lock;
+    uint32_t list[kDeviceSlots];
+    uint32_t n = 0;
+    for (int i = 0; i < kDeviceSlots; ++i) {
+        if (Devices().slots[i].registration != 0)
+            list[n++] = uint32_t(i + 1);
+    }
+    if (count != n)
+        return kPdCountMismatch;
+    std::memcpy(numbers, list, sizeof(uint32_t) * n);
+    return 0;
+}
+
+__attribute__((visibility("default"))) int SCS_GetControlInterface(int, const SCS_Identifier* id, void** table)
+{
+    if (id == nullptr || table == nullptr || id->idLength != 16 || id->id == nullptr)
+        return 0;
+    const ControlInterfaceSelector selectors[] = {kTransferControlSelector, kCatalogControlSelector,
+                                                  kTrackReaderControlSelector, kDeviceControlSelector,
+                                                  kTrackExtrasControlSelector};
+    for (ControlInterfaceSelector selector : selectors) {
+        uint8_t expected[16];
+        MakeControlInterfaceId(selector, expected);
+        if (std::memcmp(expected, id->id, 16) != 0)
+            continue;
+        switch (selector) {
+        case kTransferControlSelector:
+            *table = const_cast<TransferControlInterface*>(&TransferControl());
+            return 1;
+        case kTrackReaderControlSelector:
+            *table = const_cast<TrackReaderControlInterface*>(&TrackReaderControl());
+            return 1;
+        case kDeviceControlSelector:
+            *table = const_cast<DeviceControlInterface*>(&kDeviceControl);
+            return 1;
+        default:
+            return 0; // the catalog and track extras tables are not built yet
+        }
+    }
+    return 0;
+}
+
+__attribute__((visibility("default"))) void SCS_FreeControlInterface(void*) {}
+
+} // extern "C"
+
+namespace {
+
+const PlatformExport kExports[] = {
+    {0, "PDLCM_Open", ORVELLA_PROC(PDLCM_Open)},
+    {0, "PDLCM_OpenWithoutDDInit", ORVELLA_PROC(PDLCM_OpenWithoutDDInit)},
+    {0, "PDLCM_Close", ORVELLA_PROC(PDLCM_Close)},
+    {0, "PDLCM_CloseWithoutDDFini", ORVELLA_PROC(PDLCM_CloseWithoutDDFini)},
+    {0, "PD_GetDeviceCount", ORVELLA_PROC(PD_GetDeviceCount)},
+    {0, "PD_GetDeviceList", ORVELLA_PROC(PD_GetDeviceList)},
+    {0, "SCS_GetControlInterface", ORVELLA_PROC(SCS_GetControlInterface)},
+    {0, "SCS_FreeControlInterface", ORVELLA_PROC(SCS_FreeControlInterface)},
+};
+
+} // namespace
+
+ORVELLA_EXPORT_TABLE(kExports);

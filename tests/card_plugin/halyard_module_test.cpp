@@ -1,0 +1,141 @@
+// Halyard.so as a host sees it: loaded through the layer's loader, the device layer opened, a card in a
+// simulated reader on a letter other than the first found by the monitor and announced, its status,
+// its removal, and no callback after the close.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "card_device.h"
+#include "platform/drives/drives.h"
+#include "platform/fat/card_drive.h"
+#include "platform/kernel/clock.h"
+#include "platform/loader/loader.h"
+#include "platform/scsi/scsi_devices.h"
+#include "tests/platform/fat/card_image.h"
+
+namespace {
+
+struct Events {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::pair<uint32_t, uint32_t>> seen; // (event, drive)
+    static void Callback(uint32_t, uint32_t event, uint32_t drive, uintptr_t user)
+    {
+        auto* e = reinterpret_cast<Events*>(user);
+        std::lock_guard lock(e->m);
+        e->seen.emplace_back(event, drive);
+        e->cv.notify_all();
+    }
+    // Moves the layer's clock a pass at a time until `count` events were seen (bounded).
+    bool WaitFor(size_t count)
+    {
+        for (int pass = 0; pass < 200; ++pass) {
+            {
+                std::unique_lock lock(m);
+                if (cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return seen.size() >= count; }))
+                    return true;
+            }
+            platform::clock::Advance(1000);
+        }
+        return false;
+    }
+};
+
+template <class F>
+F Proc(HMODULE module, const char* name)
+{
+    return reinterpret_cast<F>(GetProcAddress(module, name));
+}
+
+TEST(HalyardModule, HostFindsACardOnAnyLetterAndHearsNothingAfterClose)
+{
+    platform::clock::UseManualClock();
+    platform::drives::ClearDrives();
+    fat_test::CardImage image(16, 8 * 1024, "CARD");
+    constexpr char kLetter = 'K'; // drive number 11
+    auto reader = image.MapAs(kLetter);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(GetDriveTypeA("K:\\"), UINT(DRIVE_REMOVABLE));
+
+    HMODULE module = LoadLibraryA("Halyard.so");
+    ASSERT_NE(module, nullptr);
+    auto open = Proc<int (*)()>(module, "PDLCM_Open");
+    auto close = Proc<int (*)()>(module, "PDLCM_Close");
+    auto count = Proc<int (*)(uint32_t*)>(module, "PD_GetDeviceCount");
+    auto list = Proc<int (*)(uint32_t, uint32_t*)>(module, "PD_GetDeviceList");
+    auto get = Proc<int (*)(int, const SCS_Identifier*, void**)>(module, "SCS_GetControlInterface");
+    ASSERT_TRUE(open && close && count && list && get);
+
+    uint8_t id[16];
+    MakeControlInterfaceId(kDeviceControlSelector, id);
+    SCS_Identifier record{16, 15, id, 0};
+    void* table = nullptr;
+    EXPECT_EQ(get(0, &record, &table), 0); // 15 bytes select nothing
+    record.idLength = 16;
+    ASSERT_EQ(get(0, &record, &table), 1);
+    const auto* device = static_cast<const DeviceControlInterface*>(table);
+    Events events;
+    ASSERT_EQ(device->RegisterCallback(&Events::Callback, reinterpret_cast<uintptr_t>(&events)), 0u);
+
+    ASSERT_EQ(open(), 1);
+    ASSERT_EQ(open(), 1);
+    ASSERT_TRUE(events.WaitFor(1));
+    {
+        std::lock_guard lock(events.m);
+        EXPECT_EQ(events.seen[0], std::make_pair(uint32_t(kCardArrived), uint32_t(kLetter - '@')));
+    }
+    uint32_t n = 0;
+    ASSERT_EQ(count(&n), 0);
+    ASSERT_EQ(n, 1u);
+    uint32_t numbers[2] = {};
+    EXPECT_EQ(list(2, numbers), int(kPdCountMismatch));
+    ASSERT_EQ(list(1, numbers), 0);
+    PD_DeviceInfo* info = nullptr;
+    ASSERT_EQ(device->GetDeviceInfo(numbers[0], &info), 0u);
+    EXPECT_EQ(info->drive, uint32_t(kLetter - '@'));
+    EXPECT_EQ(device->GetDeviceInfo(10, &info), uint32_t(kPdNoCard)); // slot 10 exists, holds no card
+    EXPECT_EQ(device->GetDeviceInfo(11, &info), uint32_t(kPdBadDevice));
+    ASSERT_EQ(device->GetDeviceInfo(numbers[0], &info), 0u);
+    PD_DeviceStatus status{};
+    ASSERT_EQ(device->GetDeviceStatus(info, &status), 0u);
+    EXPECT_EQ(status.slotInUse, 1);
+    EXPECT_EQ(status.drive, uint32_t(kLetter - '@'));
+    EXPECT_EQ(status.sdAudioReady, 0); // no SD_AUDIO yet
+    EXPECT_EQ(status.totalBytes > 0, true);
+    ASSERT_EQ(device->InitializeAudioCard(info), 0u);
+    ASSERT_EQ(device->GetDeviceStatus(info, &status), 0u);
+    EXPECT_EQ(status.sdAudioReady, 1);
+    const auto listing = image.Mtools("mdir", {"-a", "::/SD_AUDIO"});
+    EXPECT_NE(listing.output.find("SD_AUDIO PLM"), std::string::npos) << listing.output;
+
+    // The card leaves: one removal event.
+    reader->SetPresent(false);
+    ASSERT_TRUE(events.WaitFor(2));
+    {
+        std::lock_guard lock(events.m);
+        EXPECT_EQ(events.seen[1], std::make_pair(uint32_t(kCardRemoved), uint32_t(kLetter - '@')));
+    }
+    // Back in, then the layer closes: nothing is heard afterwards.
+    reader->SetPresent(true);
+    ASSERT_TRUE(events.WaitFor(3));
+    ASSERT_EQ(close(), 1);
+    size_t before = 0;
+    {
+        std::lock_guard lock(events.m);
+        before = events.seen.size();
+    }
+    platform::clock::Advance(5000);
+    {
+        std::lock_guard lock(events.m);
+        EXPECT_EQ(events.seen.size(), before);
+    }
+    FreeLibrary(module);
+    platform::drives::ClearDrives();
+    scsi::DetachDisk(kLetter);
+    platform::clock::UseRealClock();
+}
+
+} // namespace
