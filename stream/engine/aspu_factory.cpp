@@ -13,7 +13,9 @@
 #include "stream/units/push_source.h"
 #include "stream/units/wave_out.h"
 #include "stream/units/wave_reader.h"
+#include "stream/units/zov_decoders.h"
 #include "stream/units/zov_encoder.h"
+#include "stream/units/zov_file_reader.h"
 
 namespace {
 
@@ -58,6 +60,9 @@ std::unique_ptr<CAspu> CreateAspu(int type)
     case kAspuMp3FileReader: return std::make_unique<CAspuMp3FileReader>();
     case kAspuMp3FrameValidator: return std::make_unique<CAspuMp3FrameValidator>();
     case kAspuZovEncoder: return std::make_unique<CAspuZovEncoder>();
+    case kAspuZovDecoder: return std::make_unique<CAspuZovDecoder>();
+    case kAspuZovMp3Decoder: return std::make_unique<CAspuZovMp3Decoder>();
+    case kAspuZovFileReader: return std::make_unique<CAspuZovFileReader>();
     default: return nullptr;
     }
 }

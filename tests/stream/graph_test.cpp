@@ -183,7 +183,7 @@ TEST_F(GraphTest, AGraphTypeOutsideTheTableAnswersMinusOne)
     EXPECT_EQ(engine.SetParam(0, nullptr, nullptr), -1);
     // A template row whose type the factory does not make gives a holder whose Open answers -1.
     SetAspuMakerForTesting(nullptr);
-    StreamEngine aacPlay(30);   // the own-format reader is not made yet
+    StreamEngine aacPlay(80);   // the card track unit is not made yet
     EXPECT_EQ(aacPlay.Graph()->Unit(0), nullptr);
     EXPECT_EQ(aacPlay.Open(), -1);
 }

@@ -1,0 +1,82 @@
+// The decoders of own-format tracks: ADTS AAC frames (type 25) and MPEG audio frames (type 31) to 16-bit
+// PCM, in batches through the codecs' frame-list entry points. Each keeps its codec active from Start to
+// the first of the end of its input, an error or the worker leaving its stream, and ends it exactly once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "asp_frame_list.h"
+#include "stream/engine/aspu_worker.h"
+
+class CAspuZovDecoderBase : public CAspuWorkerUnit {
+public:
+    int Pause() override;
+    int Resume() override;
+
+protected:
+    CAspuZovDecoderBase(const AspuWorkerDetails& details, uint32_t slots, uint32_t inSlot, uint32_t outSlot);
+    void RunStream() override;
+    int PrepareStart() override;
+
+    // Reads one frame of the unit's kind into the entry: its length, 0 at the end, -1 for a bad frame.
+    virtual int ReadFrame(AspFrameEntry& entry) = 0;
+    virtual int StartCodec() = 0;  // 0, or -1 after reporting why
+    virtual int Decode(AspFrameList* in, AspFrameList* out) = 0;
+    virtual void EndCodec() = 0;
+    virtual void ReportBadFrame() = 0;
+    virtual void ReportDecodeError() = 0;
+    void Deactivate();
+
+    std::atomic<bool> active_{false};
+    std::atomic<bool> drained_{false};
+    AspFrameListBuffer in_;
+    AspFrameListBuffer out_;
+    uint32_t slots_;
+};
+
+class CAspuZovDecoder : public CAspuZovDecoderBase {
+public:
+    CAspuZovDecoder();
+    int Open() override;
+    // 26000 rate, 26001 bits, 26002 channels.
+    int SetParam(int count, const int ids[], void* values[]) override;
+    int Type() const override { return kAspuZovDecoder; }
+    const char* ClassName() const override { return "CAspuZovDecoder"; }
+
+protected:
+    int ReadFrame(AspFrameEntry& entry) override;
+    int StartCodec() override;
+    int Decode(AspFrameList* in, AspFrameList* out) override;
+    void EndCodec() override;
+    void ReportBadFrame() override { FailStream(429, 21, 434); }
+    void ReportDecodeError() override { FailStream(461, 130, 466); }
+
+private:
+    int rate_ = 44100;
+    int bits_ = 16;
+    int channels_ = 2;
+};
+
+class CAspuZovMp3Decoder : public CAspuZovDecoderBase {
+public:
+    CAspuZovMp3Decoder();
+    // 31002 channels, 31007 version, 31008 layer.
+    int SetParam(int count, const int ids[], void* values[]) override;
+    int Type() const override { return kAspuZovMp3Decoder; }
+    const char* ClassName() const override { return "CAspuZovMp3Decoder"; }
+
+protected:
+    int ReadFrame(AspFrameEntry& entry) override;
+    int StartCodec() override;
+    int Decode(AspFrameList* in, AspFrameList* out) override;
+    void EndCodec() override;
+    void ReportBadFrame() override { FailStream(979, 800, 987); }
+    void ReportDecodeError() override { FailStream(1011, 820, 1017); }
+
+private:
+    int channels_ = 2;
+    int version_ = 1;
+    int layer_ = 3;
+};
