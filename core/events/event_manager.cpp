@@ -11,6 +11,7 @@ namespace zov {
 
 CZovEventManager::~CZovEventManager()
 {
+    ForgetTimer();
     if (registry_ != nullptr)
         registry_->Release();
     for (IPageController* controller : controllers_)
@@ -33,6 +34,7 @@ HRESULT CZovEventManager::Create()
 
 void CZovEventManager::Shutdown()
 {
+    ForgetTimer();
     ClearPictureCache();
     if (window_ != nullptr) {
         WithdrawDeviceCallbacks();

@@ -1,6 +1,5 @@
 // The event manager's playback and presentation state: the plain accessors that event dispatch and the
-// stream notices keep up to date. The page-sequence navigation and notice handling built on them come
-// with the page sequences and answer E_NOTIMPL until then.
+// stream notices keep up to date; the notices themselves and the navigation are in playback_machine.cpp.
 #include "core/events/zov_event_manager.h"
 
 #include <algorithm>
@@ -158,29 +157,11 @@ HRESULT CZovEventManager::PreloadPicture(const char* reference)
     return S_OK;
 }
 
-// Built with the page sequences and the picture cache.
-BOOL CZovEventManager::AttachToTrack(IPageSequence*, const char*) { return FALSE; }
-BOOL CZovEventManager::FindTitleByName(const char*, ITitle**) { return FALSE; }
-HRESULT CZovEventManager::ShowTitleSequence(int32_t) { return E_NOTIMPL; }
-HRESULT CZovEventManager::ShowSequenceAt(int32_t, int32_t, const char*) { return E_NOTIMPL; }
-HRESULT CZovEventManager::SetCurrentSequence(IPageSequence*) { return E_NOTIMPL; }
-HRESULT CZovEventManager::OnNotify(int32_t, intptr_t, int32_t, int32_t) { return E_NOTIMPL; }
-HRESULT CZovEventManager::Menu(int32_t) { return E_NOTIMPL; }
-HRESULT CZovEventManager::Title(int32_t) { return E_NOTIMPL; }
-HRESULT CZovEventManager::GoToNamed(const char*) { return E_NOTIMPL; }
-HRESULT CZovEventManager::PlayPrevious() { return E_NOTIMPL; }
-HRESULT CZovEventManager::PlayNext() { return E_NOTIMPL; }
-HRESULT CZovEventManager::SetPageVisible(int32_t visible)
+void CZovEventManager::ShowSlideshowRequested(const char* name)
 {
-    pageVisible_ = visible;
-    return S_OK;
-}
-HRESULT CZovEventManager::GetCurrentIndex(int32_t*) { return E_NOTIMPL; }
-HRESULT CZovEventManager::StopSlideshowTimer() { return S_OK; }  // no slideshow timer is armed yet
-
-void CZovEventManager::ShowSlideshowRequested(const char*)
-{
-    // The name lookup of the page sequences comes with them.
+    IPageSequence* found = FindSequenceByName(name, trackNumber_, position_);
+    if (found != nullptr && found != currentSequence_)
+        SetCurrentSequence(found);
 }
 
 }  // namespace zov

@@ -79,6 +79,18 @@ private:
     void UpdateStateFor(int32_t id, void* record);
     void PlayRequested(const EventPlayRecord& request);
     void ShowSlideshowRequested(const char* name);
+    // The stream notices' event stage.
+    void OnPositionNotice(int32_t track, int32_t position);
+    void OnPlayStateNotice(int32_t code, int32_t value);
+    // The page sequence for a place: by name, else the title's sequence there; null when none.
+    IPageSequence* FindSequenceByName(const char* name, int32_t track, int32_t position);
+    ITitle* CurrentTitle();
+    void FireText(int32_t id);
+    void ArmTimer(bool resumeMode);
+    void KillTimer();
+    // The timer between tracks forgets an event manager that goes away.
+    void ForgetTimer();
+    static void CALLBACK OnTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
     void CreateWindowOnce();
     void DestroyWindowAndClass();
     void WithdrawDeviceCallbacks();

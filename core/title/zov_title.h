@@ -3,6 +3,7 @@
 // content library and event manager it reaches are held without references and must outlive it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,26 +59,27 @@ public:
     HRESULT FindPageSequenceById(int32_t id, int32_t inTracks, IPageSequence** out) override;
     HRESULT PreloadPresentation(ITrack* track) override;
 
-    // Play order and playback are not built yet.
-    HRESULT PlayAt(int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
-    HRESULT PlayPosition(int32_t) override { return E_NOTIMPL; }
-    HRESULT PlayFirst() override { return E_NOTIMPL; }
-    HRESULT StartPlayback(int32_t) override { return E_NOTIMPL; }
-    HRESULT SetPlayMode(int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
-    HRESULT SetPlayModeOnly(int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
-    HRESULT SetPlayModeDefault(int32_t) override { return E_NOTIMPL; }
-    HRESULT Shuffle(int32_t) override { return E_NOTIMPL; }
-    HRESULT ShuffleFlag(int32_t) override { return E_NOTIMPL; }
+    HRESULT PlayAt(int32_t position, int32_t startTime, int32_t startAddress) override;
+    HRESULT PlayPosition(int32_t position) override;
+    HRESULT PlayFirst() override;
+    HRESULT StartPlayback(int32_t playMode) override;
+    HRESULT SetPlayMode(int32_t mode, int32_t apply, int32_t shuffleKind) override;
+    HRESULT SetPlayModeOnly(int32_t mode, int32_t ignored, int32_t shuffleKind) override;
+    HRESULT SetPlayModeDefault(int32_t mode) override;
+    HRESULT Shuffle(int32_t kind) override;
+    HRESULT ShuffleFlag(int32_t kind) override;
     HRESULT GetPlayMode(int32_t* out) override;
-    HRESULT TogglePause() override { return E_NOTIMPL; }
-    HRESULT Stop() override { return E_NOTIMPL; }
-    HRESULT HasNext(int32_t*) override { return E_NOTIMPL; }
-    HRESULT PlayNext() override { return E_NOTIMPL; }
-    HRESULT PlayPrevious() override { return E_NOTIMPL; }
-    HRESULT PlayNextAgain() override { return E_NOTIMPL; }
-    HRESULT PlayTrackBetweenMarkers(ITrack*, IMarker*, IMarker*) override { return E_NOTIMPL; }
-    HRESULT PlayTrack(ITrack*, int32_t, int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
-    HRESULT PlayTrackAt(int32_t, int32_t, int32_t, int32_t, int32_t) override { return E_NOTIMPL; }
+    HRESULT TogglePause() override;
+    HRESULT Stop() override;
+    HRESULT HasNext(int32_t* out) override;
+    HRESULT PlayNext() override;
+    HRESULT PlayPrevious() override;
+    HRESULT PlayNextAgain() override;
+    HRESULT PlayTrackBetweenMarkers(ITrack* track, IMarker* from, IMarker* to) override;
+    HRESULT PlayTrack(ITrack* track, int32_t startTime, int32_t startAddress, int32_t endTime,
+                      int32_t endAddress) override;
+    HRESULT PlayTrackAt(int32_t position, int32_t startTime, int32_t startAddress, int32_t endTime,
+                        int32_t endAddress) override;
     HRESULT Reserved1() override { return E_NOTIMPL; }
     HRESULT Reserved2() override { return E_NOTIMPL; }
 
@@ -121,6 +123,14 @@ private:
     // The track at a 1-based place of the active order, or null.
     ITrack* ActiveTrackAt(int32_t position) const;
     IEventManager* EventManager() const;
+    bool IsCurrentTitle() const;
+    // Event 12 with the current position, to the event manager's listeners.
+    void FireTrackChanged();
+    // Fires event 12 when `notify`; E_NOTIMPL without a current position, else the track call's result.
+    template <class Call>
+    HRESULT StartCurrent(bool notify, Call call);
+    HRESULT StartCurrentWhole(bool notify);
+    HRESULT PlayTrackOf(ITrack* track, const std::function<HRESULT(ITrack*)>& call);
     HRESULT WritePackageFile(const std::string& path, bool singleTrack, const uint8_t packageId[16]);
     // The first title sequence that `accepts`.
     template <class Accepts>
