@@ -287,8 +287,19 @@ void CZovEventManager::OnPositionNotice(int32_t track, int32_t position)
         if (title->GetCurrentTrack(&current) == S_OK && current != nullptr)
             current->IsPaused(&paused);
     }
-    EventPositionRecord record{track, position};
-    FireEvent(paused ? kEventPaused : kEventPosition, &record);
+    if (paused) {
+        // Event 8 carries a text when the pause itself is announced: its record is as long as one, so a
+        // listener that reads it as text never reads past it.
+        union {
+            EventPositionRecord position;
+            EventText text;
+        } record{};
+        record.position = {track, position};
+        FireEvent(kEventPaused, &record);
+    } else {
+        EventPositionRecord record{track, position};
+        FireEvent(kEventPosition, &record);
+    }
     int32_t mode = 0;
     if (!paused && title != nullptr && title->GetPlayMode(&mode) == S_OK && (mode & kIntroBit) &&
         position > kIntroLimitMs)
