@@ -15,6 +15,7 @@
 #include "card/plugin/transfer/frame_parsers.h"
 #include "codecs/aac/decoder/aac_decoder_api.h"
 #include "codecs/mp3/mp3_dec_if.h"
+#include "card/plugin/catalog/catalog_interface.h"
 #include "card/plugin/device/change_watcher.h"
 #include "card/plugin/device/device_table.h"
 #include "card/plugin/sdaudio/card_files.h"
@@ -646,6 +647,73 @@ TEST_F(TrackReader, AnOversizedFrameOnTheCardIsRefused)
     // The record stays the host's until it closes it.
     EXPECT_EQ(reader.CloseCardTrack(r), 0u);
     EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderIdle));
+}
+
+} // namespace
+} // namespace cardplug_test
+
+namespace cardplug_test {
+namespace {
+
+class Catalog : public Transfer {};
+
+TEST_F(Catalog, PlaylistsAndTextsRoundTripAndDeletingATrackRemovesItsFilesAfterTheSave)
+{
+    ASSERT_EQ(RunTransfer(Source::Memory), 0u);
+    const CatalogControlInterface& c = CatalogControl();
+    PD_DeviceInfo* device = &Devices().slots[slot_].info;
+    PD_Handle catalogue = nullptr, playlist = nullptr, first = nullptr, second = nullptr;
+    ASSERT_EQ(c.GetCatalog(device, &catalogue), 0u);
+    EXPECT_EQ(c.CreatePlaylist(device, 2, &playlist), 672u);
+    ASSERT_EQ(c.CreatePlaylist(device, 1, &playlist), 0u);
+    ASSERT_EQ(c.GetPlaylistTrack(catalogue, 1, &first), 0u);
+    ASSERT_EQ(c.GetPlaylistTrack(catalogue, 2, &second), 0u);
+    EXPECT_EQ(c.GetPlaylistTrack(catalogue, 3, &second), 672u);
+    ASSERT_EQ(c.InsertPlaylistTrack(playlist, first, 1), 0u);
+    ASSERT_EQ(c.InsertPlaylistTrack(playlist, second, 1), 0u);
+    EXPECT_EQ(c.InsertPlaylistTrack(catalogue, second, 1), 698u);
+    uint8_t name[200] = "Road";
+    ASSERT_EQ(c.SetPlaylistText(playlist, 200, name, 1, 0), 0u);
+    EXPECT_EQ(c.SetPlaylistText(playlist, 199, name, 1, 0), 676u);
+    PD_TrackInfo info{};
+    ASSERT_EQ(c.GetTrackInfo(first, &info), 0u);
+    EXPECT_EQ(info.codingKind, 0);
+    EXPECT_EQ(info.samplingFrequency, 44100u);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_GT(info.totalBytes, 0u);
+    uint8_t text[256], p1[20], p2[20], code = 0, code2 = 0;
+    ASSERT_EQ(c.GetTrackText(first, 256, text, p1, p2, &code, &code2), 0u);
+    EXPECT_EQ(p1[0], 0);
+    EXPECT_EQ(std::memcmp(text + 1, "Opening", 7), 0);
+    EXPECT_EQ(c.GetTrackText(first, 255, text, p1, p2, &code, &code2), 676u);
+
+    // Reloaded from the card: the playlist plays the second track, then the first, under its name.
+    ReloadedTrackCount();
+    sdaudio::CSdAudioInfo* loaded = Info();
+    ASSERT_EQ(loaded->playlistCount, 1);
+    ASSERT_EQ(loaded->playlists[0].entryCount, 2);
+    EXPECT_EQ(loaded->playlists[0].entries[0].track->ordinal, 1);
+    EXPECT_EQ(loaded->playlists[0].entries[1].track->ordinal, 0);
+    EXPECT_EQ(std::memcmp(loaded->playlists[0].record + sdaudio::plrec::kName, "Road", 4), 0);
+
+    // A playlist entry leaves its playlist only; a catalogue track leaves the card with its files.
+    PD_Handle list = nullptr, entry = nullptr, track = nullptr;
+    ASSERT_EQ(c.GetPlaylist(device, 1, &list), 0u);
+    ASSERT_EQ(c.GetPlaylistTrack(list, 1, &entry), 0u);
+    ASSERT_EQ(c.DeleteCardTrack(entry), 0u);
+    EXPECT_EQ(Info()->trackCount, 2);
+    EXPECT_EQ(Info()->playlists[0].entryCount, 1);
+    ASSERT_EQ(c.GetCatalog(device, &catalogue), 0u);
+    ASSERT_EQ(c.GetPlaylistTrack(catalogue, 1, &track), 0u);
+    const uint16_t number = Info()->tracks[0].firstNumber;
+    char aob[32];
+    std::snprintf(aob, sizeof aob, "\\SD_AUDIO\\AOB%03u.SA1", unsigned(number));
+    ASSERT_TRUE(CardHas(aob));
+    ASSERT_EQ(c.DeleteCardTrack(track), 0u);
+    EXPECT_FALSE(CardHas(aob));
+    EXPECT_EQ(ReloadedTrackCount(), 1u);
+    EXPECT_EQ(Info()->playlists[0].entryCount, 0); // its entry went with the track
+    EXPECT_EQ(FsckProblems(), "");
 }
 
 } // namespace

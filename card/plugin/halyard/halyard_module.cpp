@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "card/plugin/catalog/catalog_interface.h"
 #include "card/plugin/device/device_monitor.h"
 #include "card/plugin/device/device_table.h"
 #include "card/plugin/package/package_reader.h"
@@ -199,11 +200,14 @@ __attribute__((visibility("default"))) int SCS_GetControlInterface(int, const SC
         case kTrackReaderControlSelector:
             *table = const_cast<TrackReaderControlInterface*>(&TrackReaderControl());
             return 1;
+        case kCatalogControlSelector:
+            *table = const_cast<CatalogControlInterface*>(&CatalogControl());
+            return 1;
         case kDeviceControlSelector:
             *table = const_cast<DeviceControlInterface*>(&kDeviceControl);
             return 1;
         default:
-            return 0; // the catalog and track extras tables are not built yet
+            return 0; // the track extras table is not built yet
         }
     }
     return 0;

@@ -1,0 +1,11 @@
+// The catalog control table: a card's catalogue and playlists, track texts, attributes, information
+// and pictures. Changing slots save the management information before they return.
+#pragma once
+
+#include "card_device.h"
+
+namespace cardplug {
+
+const CatalogControlInterface& CatalogControl();
+
+} // namespace cardplug
