@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "big_endian.h"
 #include "core/caraf/caraf_reader.h"
 #include "core/caraf/cel_reference.h"
 #include "core/carf/carf_source.h"
@@ -242,9 +243,15 @@ uint32_t Texts(CarfPackage* blocks, const PkgEntryId& id, PkgTrackTextRequest* r
     return kPkgOk;
 }
 
-CarfPackage* NewPackage()
+// A new, empty object stored in `out`; null (nothing stored) when memory or `out` is missing.
+CarfPackage* HandOut(CarfPackage** out)
 {
-    return new (std::nothrow) CarfPackage;
+    if (out == nullptr)
+        return nullptr;
+    CarfPackage* pkg = new (std::nothrow) CarfPackage;
+    if (pkg != nullptr)
+        *out = pkg;
+    return pkg;
 }
 
 } // namespace
@@ -289,12 +296,9 @@ uint32_t DescriptionCharset(const uint8_t* text, size_t size)
 
 uint32_t PKG_OpenDescriptionFile(const char* path, CarfPackage** out)
 {
-    CarfPackage* pkg = NewPackage();
-    if (pkg == nullptr || out == nullptr) {
-        delete pkg;
+    CarfPackage* pkg = HandOut(out);
+    if (pkg == nullptr)
         return kPkgOutOfMemory;
-    }
-    *out = pkg;
     g_parserUsed = true;
     HANDLE file = path != nullptr ? OpenPackageFile(path) : INVALID_HANDLE_VALUE;
     if (file == INVALID_HANDLE_VALUE)
@@ -310,12 +314,9 @@ uint32_t PKG_OpenDescriptionFile(const char* path, CarfPackage** out)
 
 uint32_t PKG_OpenDescriptionMemory(uint32_t size, const void* data, CarfPackage** out)
 {
-    CarfPackage* pkg = NewPackage();
-    if (pkg == nullptr || out == nullptr) {
-        delete pkg;
+    CarfPackage* pkg = HandOut(out);
+    if (pkg == nullptr)
         return kPkgOutOfMemory;
-    }
-    *out = pkg;
     g_parserUsed = true;
     if (data == nullptr || size <= 64)
         return kPkgDamaged;
@@ -329,12 +330,9 @@ uint32_t PKG_OpenBlocksFile(const char* path, CarfPackage* description, CarfPack
 {
     if (description == nullptr)
         return kPkgNoPlaylist;
-    CarfPackage* pkg = NewPackage();
-    if (pkg == nullptr || out == nullptr) {
-        delete pkg;
+    CarfPackage* pkg = HandOut(out);
+    if (pkg == nullptr)
         return kPkgOutOfMemory;
-    }
-    *out = pkg;
     pkg->parent = description;
     pkg->source = CarfPackage::Source::File;
     pkg->path = path != nullptr ? path : "";
@@ -350,12 +348,9 @@ uint32_t PKG_OpenBlocksMemory(uint32_t size, const void* data, CarfPackage* desc
 {
     if (description == nullptr)
         return kPkgNoPlaylist;
-    CarfPackage* pkg = NewPackage();
-    if (pkg == nullptr || out == nullptr) {
-        delete pkg;
+    CarfPackage* pkg = HandOut(out);
+    if (pkg == nullptr)
         return kPkgOutOfMemory;
-    }
-    *out = pkg;
     pkg->parent = description;
     pkg->source = CarfPackage::Source::Memory;
     pkg->memory = static_cast<const uint8_t*>(data);
@@ -373,9 +368,7 @@ class PrefixSource : public carf::Source {
 public:
     PrefixSource(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size)
     {
-        declared_ = size >= 44 ? (uint64_t(bytes[40]) << 24 | uint64_t(bytes[41]) << 16 | uint64_t(bytes[42]) << 8 |
-                                  bytes[43])
-                               : 0;
+        declared_ = size >= 44 ? be::Load32(bytes + 40) : 0;
         if (declared_ < size)
             declared_ = size;
     }
@@ -400,12 +393,9 @@ uint32_t PKG_OpenBlocksPrefix(uint32_t size, const void* data, CarfPackage* desc
 {
     if (description == nullptr)
         return kPkgNoPlaylist;
-    CarfPackage* pkg = NewPackage();
-    if (pkg == nullptr || out == nullptr) {
-        delete pkg;
+    CarfPackage* pkg = HandOut(out);
+    if (pkg == nullptr)
         return kPkgOutOfMemory;
-    }
-    *out = pkg;
     pkg->parent = description;
     if (data == nullptr)
         return kPkgDamaged;
