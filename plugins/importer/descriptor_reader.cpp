@@ -64,7 +64,9 @@ HRESULT CPackageImporter::ReadDescriptor(const char* path, int32_t descriptorBlo
                                          uint32_t audioDataOffset, uint32_t audioDataSize, int32_t cookie)
 {
     uint32_t size = 0;
-    if (GetDataSize(&size, descriptorBlock) != S_OK || size > kMaxDescriptor)
+    uint32_t packageSize = 0;
+    if (GetDataSize(&size, descriptorBlock) != S_OK || size > kMaxDescriptor ||
+        GetPackageSize(&packageSize) != S_OK || size > packageSize)
         return S_OK;
     std::vector<uint8_t> bytes(size);
     if (ReadData(0, bytes.data(), size, descriptorBlock) != S_OK)

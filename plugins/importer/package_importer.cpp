@@ -87,13 +87,23 @@ IAspOperation* CPackageImporter::CreateStreamForKind(uint8_t codec)
     return found == streams_.end() ? nullptr : Make(found->second);
 }
 
+bool CPackageImporter::ReadAttributeArea(int32_t block, uint32_t size, std::vector<uint8_t>& out)
+{
+    uint32_t packageSize = 0;
+    if (size > kMaxAttributeArea || GetPackageSize(&packageSize) != S_OK || size > packageSize)
+        return false;
+    out.resize(size);
+    return ReadAttribute(0, out.data(), size, block) == S_OK;
+}
+
 CPackageImporter::AttributeWalk CPackageImporter::WalkAttributes(int32_t block, uint32_t attributeSize)
 {
     AttributeWalk walk;
-    std::vector<uint8_t> area(attributeSize);
+    std::vector<uint8_t> area;
     carf::Attributes attributes;
-    // A damaged area ends the walk as a record of another tag would: nothing of it is believed.
-    if (attributeSize > kMaxAttributeArea || ReadAttribute(0, area.data(), attributeSize, block) != S_OK ||
+    // A damaged area ends the walk as a record of another tag would: nothing of it is believed. The size
+    // is judged before anything is allocated for it.
+    if (!ReadAttributeArea(block, attributeSize, area) ||
         carf::ReadAttributes(area.data(), area.size(), attributes) != carf::kCarfOk) {
         walk.stoppedAtOtherTag = true;
         return walk;
@@ -245,9 +255,9 @@ void CPackageImporter::ImportItemBlock(int32_t block, const char* path, const ui
 {
     if (attributeOffset == 0 || attributeSize == 0 || registry_ == nullptr)
         return;
-    std::vector<uint8_t> area(attributeSize);
+    std::vector<uint8_t> area;
     carf::Attributes attributes;
-    if (attributeSize > kMaxAttributeArea || ReadAttribute(0, area.data(), attributeSize, block) != S_OK ||
+    if (!ReadAttributeArea(block, attributeSize, area) ||
         carf::ReadAttributes(area.data(), area.size(), attributes) != carf::kCarfOk)
         return;
     const std::string packagePath(path ? path : "");

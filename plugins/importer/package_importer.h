@@ -61,6 +61,8 @@ private:
 
     void FireError(int32_t code, const char* path);
     AttributeWalk WalkAttributes(int32_t block, uint32_t attributeSize);
+    // The whole attribute area of a block, when its size is believable.
+    bool ReadAttributeArea(int32_t block, uint32_t size, std::vector<uint8_t>& out);
     void ImportAudioBlock(int32_t block, const uint8_t* header, const uint8_t* blockId, uint32_t attributeOffset,
                           uint32_t attributeSize, int32_t param);
     void ImportItemBlock(int32_t block, const char* path, const uint8_t* blockId, uint32_t attributeOffset,
