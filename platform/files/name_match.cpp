@@ -119,7 +119,8 @@ std::string MakeShortName(std::string_view name, const std::set<std::string>& ta
     const std::string base = clean(hasExt ? name.substr(0, dot) : name, 8);
     const std::string ext = hasExt ? clean(name.substr(dot + 1), 3) : std::string();
     for (int n = 1; n < 1000000; ++n) {
-        const std::string tail = "~" + std::to_string(n);
+        std::string tail = "~";
+        tail += std::to_string(n);
         std::string stem = clean(base, 8 - tail.size());
         std::string alias = (stem.empty() ? std::string("_") : stem) + tail + (ext.empty() ? "" : "." + ext);
         if (taken.count(alias) == 0) return alias;

@@ -106,8 +106,10 @@ bool MatchesClass(const char* wanted, const WindowClass& windowClass)
 std::string PropertyName(LPCSTR name)
 {
     const auto value = reinterpret_cast<uintptr_t>(name);
-    if (value < 0x10000)
-        return "#" + std::to_string(value);
+    if (value < 0x10000) {
+        std::string atom = "#";
+        return atom += std::to_string(value);
+    }
     return name;
 }
 

@@ -10,6 +10,16 @@ namespace {
 
 using Registry = RegistryFolder;
 
+// Built by appending: a string literal added to a temporary string trips a false -Wrestrict in GCC 12.
+std::string RaceValueName(int thread, int index)
+{
+    std::string name = "t";
+    name += std::to_string(thread);
+    name += '_';
+    name += std::to_string(index);
+    return name;
+}
+
 TEST_F(Registry, ValuesOfEachTypeSurviveAReopen)
 {
     {
@@ -243,7 +253,7 @@ TEST_F(Registry, ThreadsWritingAtOnceLoseNothing)
             Key key;
             ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, "Software\\Race", key), ERROR_SUCCESS);
             for (int i = 0; i < kValues; ++i)
-                ASSERT_EQ(SetDword(key.get(), ("t" + std::to_string(t) + "_" + std::to_string(i)).c_str(), i),
+                ASSERT_EQ(SetDword(key.get(), RaceValueName(t, i).c_str(), i),
                           ERROR_SUCCESS);
         });
     }
@@ -254,7 +264,7 @@ TEST_F(Registry, ThreadsWritingAtOnceLoseNothing)
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Race", 0, KEY_READ, key.out()), ERROR_SUCCESS);
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kValues; ++i)
-            EXPECT_EQ(GetDword(key.get(), ("t" + std::to_string(t) + "_" + std::to_string(i)).c_str()), DWORD(i));
+            EXPECT_EQ(GetDword(key.get(), RaceValueName(t, i).c_str()), DWORD(i));
 }
 
 }  // namespace
