@@ -1,12 +1,22 @@
 // aac-decode IN.aac OUT.wav: decodes an ADTS file through the decoder's entry points into a
-// 16-bit WAV file. Exit status 1 with a one-line reason on any failure.
+// 16-bit WAV file, reading and writing as it goes. Exit status 1 with a one-line reason on any
+// failure.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "adts_file.h"
 #include "codecs/aac/decoder/aac_decoder_api.h"
-#include "tests/support/wav_io.h"
+#include "tests/support/wav_stream.h"
+
+namespace {
+
+int Fail(const std::string& reason)
+{
+    std::fprintf(stderr, "aac-decode: %s\n", reason.c_str());
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,51 +24,50 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: aac-decode IN.aac OUT.wav\n");
         return 2;
     }
-    const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(argv[1]);
-    aacbench::AdtsStream stream;
+    aacbench::AdtsReader reader;
     std::string error;
-    if (!aacbench::SplitAdts(bytes, &stream, &error)) {
-        std::fprintf(stderr, "aac-decode: %s\n", error.c_str());
-        return 1;
-    }
-    if (stream.channels < 1 || stream.channels > 2) {
-        std::fprintf(stderr, "aac-decode: unsupported channel configuration %u\n", stream.channels);
-        return 1;
-    }
+    if (!reader.Open(argv[1], &error))
+        return Fail(error);
+    const aacbench::AdtsHeader& first = reader.First();
+    if (first.channels < 1 || first.channels > 2)
+        return Fail("unsupported channel configuration " + std::to_string(first.channels));
     AacLibInit();
-    if (!AacDecoderInit(stream.sampleRate, 16, stream.channels)) {
-        std::fprintf(stderr, "aac-decode: unsupported sampling rate %u\n", stream.sampleRate);
-        return 1;
-    }
-    testsupport::WavData wav;
-    wav.sampleRate = stream.sampleRate;
-    wav.channels = static_cast<uint16_t>(stream.channels);
+    if (!AacDecoderInit(first.sampleRate, 16, first.channels))
+        return Fail("unsupported sampling rate " + std::to_string(first.sampleRate));
+    testsupport::WavFileWriter wav;
+    if (!wav.Open(argv[2], first.sampleRate, static_cast<uint16_t>(first.channels), &error))
+        return Fail(error);
 
-    // One frame per call, as the units hand over one list at a time.
-    AspFrameListBuffer in(1, 8192);
-    AspFrameListBuffer out(1, 4096);
-    for (size_t i = 0; i < stream.frames.size(); ++i) {
-        const std::vector<uint8_t>& frame = stream.frames[i];
-        if (frame.size() > in[0].capacity) {
-            std::fprintf(stderr, "aac-decode: frame %zu too large\n", i);
-            return 1;
+    // Sixteen frames per call, as the decoding unit hands them over.
+    constexpr uint32_t kBatch = 16;
+    AspFrameListBuffer in(kBatch, 8192);
+    AspFrameListBuffer out(kBatch, 4096);
+    size_t decoded = 0;
+    for (bool end = false; !end;) {
+        uint32_t count = 0;
+        while (count < kBatch) {
+            const int got = reader.Next(in[count].data, in[count].capacity, &in[count].length, &error);
+            if (got < 0)
+                return Fail(error);
+            if (got == 0) {
+                end = true;
+                break;
+            }
+            in[count].flags = kAspFrameWholeFrame;
+            ++count;
         }
-        std::copy(frame.begin(), frame.end(), in[0].data);
-        in[0].length = static_cast<uint32_t>(frame.size());
-        in->count = 1;
+        if (count == 0)
+            break;
+        in->count = count;
         const int result = AacDecodeFrames(in.get(), out.get());
-        if (result != 0) {
-            std::fprintf(stderr, "aac-decode: frame %zu failed (result %d)\n", i, result);
-            return 1;
-        }
-        const uint8_t* pcm = out[0].data;
-        for (uint32_t b = 0; b + 1 < out[0].length; b += 2)
-            wav.samples.push_back(static_cast<int16_t>(pcm[b] | (pcm[b + 1] << 8)));
+        if (result != 0)
+            return Fail("frames from " + std::to_string(decoded) + " failed (result " + std::to_string(result) + ")");
+        for (uint32_t i = 0; i < out->count; ++i)
+            wav.Write(out[i].data, out[i].length);
+        decoded += count;
     }
     AacDecoderEnd();
-    if (!testsupport::WriteWav(argv[2], wav, &error)) {
-        std::fprintf(stderr, "aac-decode: %s\n", error.c_str());
-        return 1;
-    }
+    if (!wav.Finish(&error))
+        return Fail(error);
     return 0;
 }

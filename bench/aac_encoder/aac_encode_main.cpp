@@ -1,5 +1,5 @@
 // Harness: encodes a 16-bit WAV file into an ADTS file through the encoder's frame-list entry,
-// appending the two silent blocks that flush the encoder's delay.
+// reading and writing as it goes and appending the two silent blocks that flush the encoder's delay.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codecs/aac/encoder/aac_encoder.h"
-#include "tests/support/wav_io.h"
+#include "tests/support/wav_stream.h"
 
 namespace {
 
@@ -36,13 +36,13 @@ int main(int argc, char** argv)
     }
     if (files.size() != 2)
         return Usage();
-    testsupport::WavData wav;
+    testsupport::WavFileReader wav;
     std::string error;
-    if (!testsupport::ReadWav(files[0], &wav, &error)) {
+    if (!wav.Open(files[0], &error)) {
         std::fprintf(stderr, "aac-encode: %s\n", error.c_str());
         return 1;
     }
-    if (!AacEncoderStart(flags, bitRate, static_cast<int32_t>(wav.sampleRate), wav.channels)) {
+    if (!AacEncoderStart(flags, bitRate, static_cast<int32_t>(wav.SampleRate()), wav.Channels())) {
         std::fprintf(stderr, "aac-encode: settings refused\n");
         return 1;
     }
@@ -51,25 +51,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "aac-encode: cannot write %s\n", files[1].c_str());
         return 1;
     }
-    const uint32_t channels = wav.channels;
-    const uint32_t blockBytes = channels * 2048;
-    const size_t frames = wav.samples.size() / channels;
-    const size_t blocks = (frames + 1023) / 1024 + 2;
+    // Blocks of 1024 sample frames are read as they are needed; the last one is padded with silence
+    // and two silent blocks follow it.
+    const uint32_t blockBytes = wav.Channels() * 2048u;
     constexpr uint32_t kSlots = 64;
     AspFrameListBuffer in(kSlots, blockBytes), outList(kSlots, 4096);
     int rc = 0;
-    for (size_t first = 0; first < blocks && rc == 0; first += kSlots) {
-        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(kSlots, blocks - first));
-        for (uint32_t k = 0; k < count; ++k) {
-            AspFrameEntry& e = in[k];
-            std::memset(e.data, 0, blockBytes);
-            const size_t start = (first + k) * 1024 * channels;
-            for (size_t s = 0; s < 1024 * channels && start + s < wav.samples.size(); ++s) {
-                const uint16_t v = static_cast<uint16_t>(wav.samples[start + s]);
-                e.data[2 * s] = static_cast<uint8_t>(v & 0xFF);
-                e.data[2 * s + 1] = static_cast<uint8_t>(v >> 8);
-            }
+    int flushBlocks = 2;
+    while (flushBlocks > 0 && rc == 0) {
+        uint32_t count = 0;
+        for (; count < kSlots && flushBlocks > 0; ++count) {
+            AspFrameEntry& e = in[count];
+            const size_t got = wav.Read(e.data, blockBytes);
+            std::memset(e.data + got, 0, blockBytes - got);
             e.length = blockBytes;
+            if (got == 0)
+                --flushBlocks;
         }
         in->count = count;
         outList->capacity = kSlots;
@@ -80,6 +77,9 @@ int main(int argc, char** argv)
         for (uint32_t k = 0; k < outList->count; ++k)
             std::fwrite(outList[k].data, 1, outList[k].length, out);
     }
-    std::fclose(out);
+    if (std::fclose(out) != 0 && rc == 0) {
+        std::fprintf(stderr, "aac-encode: cannot write %s\n", files[1].c_str());
+        rc = 1;
+    }
     return rc;
 }

@@ -1,12 +1,22 @@
-// mp3-decode IN.mp3 OUT.wav: decodes an MP3 file through the decoder's entry points into a 16-bit
-// WAV file, for comparisons with the outside decoders. Exit status 1 with a one-line reason on any
-// error.
+// mp3-decode IN.mp3 OUT.wav: decodes an MP3 file through the decoder's list entry into a 16-bit WAV
+// file, reading and writing as it goes, for comparisons with the outside decoders. Exit status 1
+// with a one-line reason on any error.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "bench/mp3_decoder/mp3_file.h"
-#include "tests/support/wav_io.h"
+#include "codecs/mp3/mp3_dec_if.h"
+#include "tests/support/wav_stream.h"
+
+namespace {
+
+int Fail(const std::string& reason)
+{
+    std::fprintf(stderr, "mp3-decode: %s\n", reason.c_str());
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,23 +24,56 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: mp3-decode IN.mp3 OUT.wav\n");
         return 2;
     }
-    std::vector<uint8_t> bytes = testsupport::ReadFileBytes(argv[1]);
-    if (bytes.empty()) {
-        std::fprintf(stderr, "mp3-decode: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    mp3tools::Mp3File file;
+    mp3tools::Mp3Reader reader;
     std::string error;
-    testsupport::WavData wav;
-    if (!mp3tools::SplitFrames(std::move(bytes), &file, &error) || !mp3tools::DecodeFile(file, &wav.samples, &error)) {
-        std::fprintf(stderr, "mp3-decode: %s\n", error.c_str());
-        return 1;
+    if (!reader.Open(argv[1], &error))
+        return Fail(error);
+    if (Mp3DecIfOpen() != 1)
+        return Fail("decoder could not be opened");
+    if (Mp3DecIfStart(reader.Mpeg1() ? 1 : 2, 3, reader.Channels()) < 0)
+        return Fail("decoder could not be started");
+    testsupport::WavFileWriter wav;
+    if (!wav.Open(argv[2], static_cast<uint32_t>(reader.SampleRate()), static_cast<uint16_t>(reader.Channels()),
+                  &error))
+        return Fail(error);
+
+    // One whole frame per entry, sixteen entries per call, as the decoding unit hands them over; each
+    // frame gives one block of PCM.
+    constexpr uint32_t kBatch = 16;
+    constexpr uint32_t kMaxFrameBytes = 2048;  // a layer III frame is at most 1441 bytes (320 kbit/s, 32 kHz)
+    AspFrameListBuffer in(kBatch, kMaxFrameBytes);
+    AspFrameListBuffer out(kBatch, 2 * 2304);
+    size_t frames = 0;
+    for (bool end = false; !end;) {
+        uint32_t count = 0;
+        while (count < kBatch) {
+            size_t length = 0;
+            const int got = reader.Next(in[count].data, in[count].capacity, &length, &error);
+            if (got < 0)
+                return Fail(error);
+            if (got == 0) {
+                end = true;
+                break;
+            }
+            in[count].length = static_cast<uint32_t>(length);
+            in[count].flags = kAspFrameWholeFrame;
+            ++count;
+        }
+        if (count == 0)
+            break;
+        in->count = count;
+        out->capacity = kBatch;
+        if (Mp3DecIfDecodeList(in.get(), out.get()) != kAspFrameListDone)
+            return Fail("frames from " + std::to_string(frames) + " could not be decoded");
+        for (uint32_t i = 0; i < out->count; ++i)
+            wav.Write(out[i].data, out[i].length);
+        frames += count;
     }
-    wav.sampleRate = static_cast<uint32_t>(file.sampleRate);
-    wav.channels = static_cast<uint16_t>(file.channels);
-    if (!testsupport::WriteWav(argv[2], wav, &error)) {
-        std::fprintf(stderr, "mp3-decode: %s\n", error.c_str());
-        return 1;
-    }
+    Mp3DecIfEnd();
+    Mp3DecIfClose();
+    if (frames == 0)
+        return Fail("no MPEG audio frames");
+    if (!wav.Finish(&error))
+        return Fail(error);
     return 0;
 }

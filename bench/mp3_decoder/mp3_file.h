@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,32 @@ bool SplitFrames(std::vector<uint8_t> bytes, Mp3File* file, std::string* error);
 // Decodes the file through the decoder's C entry points, up to 64 frames per call. With keep false
 // the PCM is decoded and dropped (as a decoder writing to /dev/null does) and pcm ends empty.
 bool DecodeFile(const Mp3File& file, std::vector<int16_t>* pcm, std::string* error, bool keep = true);
+
+// Reads an MP3 file one frame at a time, the tags skipped as SplitFrames does, so memory does not
+// grow with the file.
+class Mp3Reader {
+public:
+    Mp3Reader() = default;
+    ~Mp3Reader();
+    Mp3Reader(const Mp3Reader&) = delete;
+    Mp3Reader& operator=(const Mp3Reader&) = delete;
+
+    // Opens the file and reads the first frame's header; false with a reason as SplitFrames gives.
+    bool Open(const std::string& path, std::string* error);
+    int SampleRate() const { return sampleRate_; }
+    int Channels() const { return channels_; }
+    bool Mpeg1() const { return mpeg1_; }
+    // The next whole frame into frame[0..capacity); 1 a frame, 0 the end of the audio (a last frame
+    // cut short is dropped), -1 an invalid header or a frame larger than capacity.
+    int Next(uint8_t* frame, size_t capacity, size_t* length, std::string* error);
+
+private:
+    std::FILE* file_ = nullptr;
+    uint64_t offset_ = 0;
+    uint64_t end_ = 0;
+    int sampleRate_ = 0;
+    int channels_ = 0;
+    bool mpeg1_ = true;
+};
 
 }  // namespace mp3tools
