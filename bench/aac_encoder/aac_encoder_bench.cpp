@@ -1,6 +1,7 @@
-// Encodes the same 120 s stereo signal at 128 kbit/s with our encoder and with ffmpeg's AAC
-// encoder, and prints the CPU-time ratio and, for both decoded results, the segmental SNR and
-// the bandwidth.
+// AAC encoding against ffmpeg's encoder at 128 kbit/s, in one run: first the whole processes (our
+// harness aac-encode against `ffmpeg -c:a aac`, each writing an ADTS file) on a 10 s and a 600 s
+// signal, then the encoder core alone in this process on a 120 s stereo signal, with the CPU-time
+// ratio and, for both decoded results, the segmental SNR and the bandwidth.
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/process_comparison.h"
 #include "codecs/aac/common/mdct.h"
 #include "codecs/aac/encoder/aac_encoder.h"
 #include "tests/support/outside_tool.h"
@@ -174,10 +176,40 @@ Quality Measure(const std::vector<int16_t>& in, const std::vector<int16_t>& out)
 
 }  // namespace
 
+// Our harness and ffmpeg's encoder as whole processes on a short and a long file.
+bool CompareWholeProcesses(const std::string& dir)
+{
+    std::vector<benchsupport::BenchInput> inputs;
+    for (int seconds : {10, 600}) {
+        inputs.push_back({std::to_string(seconds) + " s", dir + "/" + std::to_string(seconds) + ".wav"});
+        if (!benchsupport::MakeSignalWav(seconds, inputs.back().path))
+            return false;
+    }
+    const std::string bitRate = std::to_string(kBitRate);
+    const std::vector<benchsupport::Contender> contenders = {
+        {"ours (aac-encode)", [bitRate](const std::string& in, const std::string& out) {
+             return std::vector<std::string>{benchsupport::BesideThisProgram("aac-encode"), "-b", bitRate, in, out};
+         }, ".aac"},
+        {"ffmpeg", [bitRate](const std::string& in, const std::string& out) {
+             return std::vector<std::string>{"ffmpeg", "-nostdin", "-threads", "1", "-y", "-i", in, "-c:a", "aac",
+                                             "-b:a", bitRate, "-f", "adts", out};
+         }, ".aac"},
+    };
+    const bool ok = benchsupport::CompareWholeProcesses("AAC encode", contenders, inputs, dir);
+    for (const auto& input : inputs)
+        std::filesystem::remove(input.path);
+    return ok;
+}
+
 int main()
 {
     const std::string dir = std::filesystem::temp_directory_path() / ("aacenc-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    if (!CompareWholeProcesses(dir)) {
+        std::fprintf(stderr, "aac_encoder_bench: the whole-process comparison failed\n");
+        std::filesystem::remove_all(dir);
+        return 1;
+    }
     const std::vector<int16_t> pcm = MakeSignal();
     testsupport::WavData wav;
     wav.sampleRate = kRate;
@@ -209,7 +241,7 @@ int main()
     const double oursRate = static_cast<double>(ours.size()) * 8 / kSeconds;
     const double theirRate = static_cast<double>(std::filesystem::file_size(dir + "/ffmpeg.aac")) * 8 / kSeconds;
 
-    std::printf("AAC encode, %d s stereo at %d Hz, %d bit/s\n", kSeconds, kRate, kBitRate);
+    std::printf("AAC encoder core in this process, %d s stereo at %d Hz, %d bit/s\n", kSeconds, kRate, kBitRate);
     std::printf("%-8s %10s %12s %14s %14s\n", "encoder", "cpu s", "bit/s", "seg. SNR dB", "bandwidth Hz");
     std::printf("%-8s %10.3f %12.0f %14.2f %14.0f\n", "ours", oursCpu, oursRate, qo.segmentalSnr, qo.bandwidthHz);
     std::printf("%-8s %10.3f %12.0f %14.2f %14.0f\n", "ffmpeg", theirCpu, theirRate, qf.segmentalSnr, qf.bandwidthHz);

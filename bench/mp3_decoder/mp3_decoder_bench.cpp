@@ -1,98 +1,126 @@
-// Decodes the same 120 s joint-stereo 128 kbit/s file with our decoder, mpg123 and ffmpeg and
-// prints the CPU-time ratios (ours / theirs; at most 1.0 is the goal). The file is made by lame
-// from a generated signal in a temporary folder. Each decoder runs three times; the best run counts.
-#include <time.h>
-#include <unistd.h>
-
-#include <cmath>
-#include <numbers>
+// MP3 decoding against mpg123 and ffmpeg, in one run: first the whole processes (our harness
+// mp3-decode against `mpg123 -w` and `ffmpeg`, each writing a WAV file) on a 10 s and a 600 s
+// joint-stereo 128 kbit/s file made by lame, then the decoder core alone on every vector path this
+// machine can take (forced through ORVELLA_MP3_LANES) against mpg123 writing to /dev/null.
+// mp3-decoder-bench [IN.mp3] compares on the given file only.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/common/process_comparison.h"
+#include "bench/common/process_cost.h"
 #include "bench/mp3_decoder/mp3_file.h"
-#include "tests/support/outside_tool.h"
+#include "codecs/mp3/vector_lanes.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wav_io.h"
-
 
 namespace {
 
-double ProcessCpuSeconds()
+constexpr char kCoreOption[] = "--core-seconds";
+
+// The child's side of the core measurement: decodes IN (PCM dropped) three times and writes the
+// least CPU time to OUT.
+int MeasureCore(const std::string& in, const std::string& out)
 {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-using test_support::ChildCpuSeconds;
-
-// 120 s of a stereo signal with tones, a moving chord and some noise, so that every coding tool
-// (long and short blocks, joint stereo) is exercised.
-testsupport::WavData MakeSignal()
-{
-    testsupport::WavData wav;
-    wav.sampleRate = 44100;
-    wav.channels = 2;
-    const size_t frames = 44100u * 120u;
-    wav.samples.resize(frames * 2);
-    uint32_t seed = 12345;
-    for (size_t i = 0; i < frames; ++i) {
-        const double t = double(i) / 44100.0;
-        seed = seed * 1664525u + 1013904223u;
-        const double noise = (double(seed >> 8) / double(1u << 24) - 0.5) * 0.05;
-        const double chord = 0.2 * std::sin(2 * std::numbers::pi * (220.0 + 20.0 * std::sin(0.3 * t)) * t) +
-                             0.15 * std::sin(2 * std::numbers::pi * 330.0 * t) + 0.1 * std::sin(2 * std::numbers::pi * 1760.0 * t);
-        const double click = (std::fmod(t, 0.5) < 0.002) ? 0.5 * std::sin(2 * std::numbers::pi * 3000.0 * t) : 0.0;
-        const double left = chord + noise + click;
-        const double right = 0.8 * chord - noise + 0.1 * std::sin(2 * std::numbers::pi * 5000.0 * t);
-        wav.samples[2 * i] = static_cast<int16_t>(std::lround(12000.0 * left));
-        wav.samples[2 * i + 1] = static_cast<int16_t>(std::lround(12000.0 * right));
-    }
-    return wav;
-}
-
-}  // namespace
-
-int main()
-{
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("mp3-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const std::string wavPath = (dir / "signal.wav").string();
-    const std::string mp3Path = (dir / "signal.mp3").string();
+    mp3tools::Mp3File file;
+    std::vector<int16_t> pcm;
     std::string error;
-    if (!testsupport::WriteWav(wavPath, MakeSignal(), &error)) {
+    if (!mp3tools::SplitFrames(testsupport::ReadFileBytes(in), &file, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (ChildCpuSeconds({"lame", "--quiet", "-m", "j", "-b", "128", "--cbr", wavPath, mp3Path}) < 0) {
-        std::fprintf(stderr, "lame failed\n");
-        return 1;
-    }
-
-    double ours = 1e9;
-    double mpg123 = 1e9;
-    double ffmpeg = 1e9;
+    double best = 1e30;
     for (int run = 0; run < 3; ++run) {
-        const double start = ProcessCpuSeconds();
-        mp3tools::Mp3File file;
-        std::vector<int16_t> pcm;
-        if (!mp3tools::SplitFrames(testsupport::ReadFileBytes(mp3Path), &file, &error) ||
-            !mp3tools::DecodeFile(file, &pcm, &error, false)) {
+        const double start = benchsupport::SelfCpuSeconds();
+        if (!mp3tools::DecodeFile(file, &pcm, &error, false)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        ours = std::min(ours, ProcessCpuSeconds() - start);
-        mpg123 = std::min(mpg123, ChildCpuSeconds({"mpg123", "-q", "--no-gapless", "-w", "/dev/null", mp3Path}));
-        ffmpeg = std::min(ffmpeg, ChildCpuSeconds({"ffmpeg", "-v", "quiet", "-y", "-i", mp3Path, "-f", "wav", "/dev/null"}));
+        best = std::min(best, benchsupport::SelfCpuSeconds() - start);
     }
-    fs::remove_all(dir);
-    std::printf("120 s joint stereo 128 kbit/s, CPU seconds: ours %.3f, mpg123 %.3f, ffmpeg %.3f\n", ours, mpg123, ffmpeg);
-    if (mpg123 > 0)
-        std::printf("ratio ours / mpg123: %.2f\n", ours / mpg123);
-    if (ffmpeg > 0)
-        std::printf("ratio ours / ffmpeg: %.2f\n", ours / ffmpeg);
+    std::ofstream(out) << best << "\n";
+    return 0;
+}
+
+// The core's CPU seconds with the dispatch held to `lanes`, measured in a child process (the
+// dispatch reads its setting once per process); negative on failure.
+double CoreSeconds(const std::string& mp3, int lanes, const std::string& folder)
+{
+    const std::string out = folder + "/core-" + std::to_string(lanes) + ".txt";
+    const auto cost = benchsupport::RunProcess({benchsupport::BesideThisProgram("mp3-decoder-bench"), kCoreOption, mp3, out},
+                                               {"ORVELLA_MP3_LANES=" + std::to_string(lanes)});
+    double seconds = -1.0;
+    if (cost.Ok())
+        std::ifstream(out) >> seconds;
+    return seconds;
+}
+
+const char* PathName(int lanes) { return lanes == 8 ? "AVX-512" : lanes == 4 ? "AVX" : "SSE2"; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == kCoreOption)
+        return MeasureCore(argv[2], argv[3]);
+
+    test_support::TempFolder folder("mp3-bench");
+    std::vector<benchsupport::BenchInput> inputs;
+    if (argc > 1) {
+        inputs.push_back({"given", argv[1]});
+    } else {
+        const std::string wav = folder.File("signal.wav");
+        for (int seconds : {10, 600}) {
+            inputs.push_back({std::to_string(seconds) + " s", folder.File(std::to_string(seconds) + ".mp3")});
+            if (!benchsupport::MakeSignalWav(seconds, wav) ||
+                !benchsupport::RunProcess({"lame", "--quiet", "-m", "j", "-b", "128", "--cbr", wav, inputs.back().path})
+                     .Ok()) {
+                std::fprintf(stderr, "mp3-decoder-bench: ffmpeg or lame could not make the file\n");
+                return 1;
+            }
+        }
+    }
+    const std::vector<benchsupport::Contender> contenders = {
+        {"ours (mp3-decode)", [](const std::string& in, const std::string& out) {
+             return std::vector<std::string>{benchsupport::BesideThisProgram("mp3-decode"), in, out};
+         }, ".wav"},
+        {"mpg123", [](const std::string& in, const std::string& out) {
+             return std::vector<std::string>{"mpg123", "-q", "-w", out, in};
+         }, ".wav"},
+        {"ffmpeg", [](const std::string& in, const std::string& out) {
+             return std::vector<std::string>{"ffmpeg", "-nostdin", "-threads", "1", "-y", "-i", in, "-f", "wav", out};
+         }, ".wav"},
+    };
+    if (!benchsupport::CompareWholeProcesses("MP3 decode", contenders, inputs, folder.path())) {
+        std::fprintf(stderr, "mp3-decoder-bench: our harness failed\n");
+        return 1;
+    }
+
+    // The decoder core alone on the longest file, on each vector path, against mpg123's whole process
+    // writing nothing.
+    const std::string& mp3 = inputs.back().path;
+    const auto mpg123 = benchsupport::BestOf(3, {"mpg123", "-q", "--no-gapless", "-w", "/dev/null", mp3});
+    std::printf("MP3 decoder core in a process of its own (best of 3), %s input, each vector path:\n",
+                inputs.back().label.c_str());
+    bool met = true;
+    for (int lanes = mp3::WidestLanes(); lanes >= 2; lanes /= 2) {
+        const double ours = CoreSeconds(mp3, lanes, folder.path());
+        if (ours < 0) {
+            std::fprintf(stderr, "mp3-decoder-bench: our decoder failed\n");
+            return 1;
+        }
+        if (mpg123.Ok()) {
+            std::printf("  %-8s %.3f s CPU   mpg123 %.3f s   ours/mpg123 = %.2f\n", PathName(lanes), ours,
+                        mpg123.cpuSeconds, ours / mpg123.cpuSeconds);
+            met = met && ours <= mpg123.cpuSeconds;
+        } else {
+            std::printf("  %-8s %.3f s CPU   mpg123 not available\n", PathName(lanes), ours);
+        }
+    }
+    if (mpg123.Ok())
+        std::printf("  goal: at most 1.0 of mpg123 on every path %s\n", met ? "met" : "MISSED");
     return 0;
 }

@@ -3,6 +3,8 @@
 // the vector width nor on which of the two forms below runs.
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace mp3 {
@@ -41,7 +43,18 @@ inline bool HasAvx512()
     return avx512;
 }
 
-// The widest of the vectors above that the processor runs, in lanes (2, 4 or 8).
-inline int WidestLanes() { return HasAvx512() ? 8 : HasAvx() ? 4 : 2; }
+// The widest of the vectors above that the processor runs, in lanes (2, 4 or 8), read once. The
+// environment variable ORVELLA_MP3_LANES (2 or 4) narrows it, so that the benchmark can measure
+// every path a machine may take; it never widens it.
+inline int WidestLanes()
+{
+    static const int lanes = [] {
+        const int widest = HasAvx512() ? 8 : HasAvx() ? 4 : 2;
+        const char* forced = std::getenv("ORVELLA_MP3_LANES");
+        const int asked = forced ? std::atoi(forced) : 0;
+        return (asked == 2 || asked == 4 || asked == 8) ? std::min(widest, asked) : widest;
+    }();
+    return lanes;
+}
 
 }  // namespace mp3
