@@ -11,7 +11,10 @@
 #include "platform/scsi/scsi_target.h"
 #include "platform/types.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <span>
 
 // Commands.
 constexpr BYTE SC_HA_INQUIRY = 0x00;
@@ -117,6 +120,25 @@ DWORD GetASPI32SupportInfo();
 DWORD SendASPI32Command(LPSRB request);
 
 namespace aspi {
+
+// Fills `srb` (zeroed first) for one command to adapter, target and LUN, with the sense length the CD
+// code uses. `event` may be null.
+inline void PrepareExecute(SRB_ExecSCSICmd& srb, int adapter, int target, int lun, BYTE flags, void* buffer,
+                           DWORD length, std::span<const uint8_t> cdb, HANDLE event = nullptr)
+{
+    srb = SRB_ExecSCSICmd{};
+    srb.SRB_Cmd = SC_EXEC_SCSI_CMD;
+    srb.SRB_HaId = BYTE(adapter);
+    srb.SRB_Flags = flags;
+    srb.SRB_Target = BYTE(target);
+    srb.SRB_Lun = BYTE(lun);
+    srb.SRB_BufLen = length;
+    srb.SRB_BufPointer = static_cast<BYTE*>(buffer);
+    srb.SRB_SenseLen = SENSE_LEN;
+    srb.SRB_CDBLen = BYTE(std::min<size_t>(cdb.size(), sizeof srb.CDBByte));
+    std::copy_n(cdb.begin(), srb.SRB_CDBLen, srb.CDBByte);
+    srb.SRB_PostProc = event;
+}
 
 // The simulated adapter is adapter 0 whenever a simulated device is attached; real adapters follow.
 // Attaching picks the lowest free target id (LUN 0) unless one is given; answers false when taken.

@@ -218,19 +218,10 @@ bool CAspuAnaCDRipper::PlayAudio(bool stop)
     const cd::Msf to = cd::LbaToMsf(uint32_t(std::max(lastSector_ + 1, 0)));
     for (int attempt = 1; attempt <= 5; ++attempt) {
         HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        SRB_ExecSCSICmd srb{};
-        srb.SRB_Cmd = SC_EXEC_SCSI_CMD;
-        srb.SRB_HaId = BYTE(adapter_);
-        srb.SRB_Target = BYTE(target_);
-        srb.SRB_Flags = SRB_EVENT_NOTIFY;
-        srb.SRB_CDBLen = 10;
-        srb.SRB_PostProc = event;
-        if (stop) {
-            srb.CDBByte[0] = 0x4E;
-        } else {
-            const uint8_t cdb[10] = {0x47, 0, 0, from.m, from.s, from.f, to.m, to.s, to.f, 0};
-            std::memcpy(srb.CDBByte, cdb, sizeof cdb);
-        }
+        const uint8_t play[10] = {0x47, 0, 0, from.m, from.s, from.f, to.m, to.s, to.f, 0};
+        const uint8_t stopPlay[10] = {0x4E};
+        SRB_ExecSCSICmd srb;
+        aspi::PrepareExecute(srb, adapter_, target_, 0, SRB_EVENT_NOTIFY, nullptr, 0, stop ? stopPlay : play, event);
         DWORD status = SendASPI32Command(&srb);
         if (status == SS_PENDING) {
             if (WaitForSingleObject(event, kRequestWaitMs) != WAIT_OBJECT_0 && !stop)

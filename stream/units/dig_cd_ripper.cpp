@@ -139,16 +139,7 @@ void CAspuDigCDRipper::BuildReadCdb(SRB_ExecSCSICmd& srb, uint32_t address, int 
 
 void CAspuDigCDRipper::PrepareRequest(SRB_ExecSCSICmd& srb, uint8_t* buffer, uint32_t length, HANDLE event) const
 {
-    std::memset(&srb, 0, sizeof srb);
-    srb.SRB_Cmd = SC_EXEC_SCSI_CMD;
-    srb.SRB_HaId = BYTE(adapter_);
-    srb.SRB_Flags = SRB_EVENT_NOTIFY | SRB_DIR_IN;
-    srb.SRB_Target = BYTE(target_);
-    srb.SRB_Lun = BYTE(lun_);
-    srb.SRB_BufLen = length;
-    srb.SRB_BufPointer = buffer;
-    srb.SRB_SenseLen = SENSE_LEN;
-    srb.SRB_PostProc = event;
+    aspi::PrepareExecute(srb, adapter_, target_, lun_, SRB_EVENT_NOTIFY | SRB_DIR_IN, buffer, length, {}, event);
 }
 
 bool CAspuDigCDRipper::SetCDSpeed(int speed)
@@ -158,12 +149,8 @@ bool CAspuDigCDRipper::SetCDSpeed(int speed)
     const uint16_t rate = speed == 0 ? 0xFFFF : uint16_t(speed * 176);
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     SRB_ExecSCSICmd srb;
-    PrepareRequest(srb, nullptr, 0, event);
-    srb.SRB_Flags = SRB_EVENT_NOTIFY;
-    srb.SRB_CDBLen = 12;
-    srb.CDBByte[0] = 0xBB;
-    srb.CDBByte[2] = uint8_t(rate >> 8);
-    srb.CDBByte[3] = uint8_t(rate);
+    const uint8_t cdb[12] = {0xBB, 0, uint8_t(rate >> 8), uint8_t(rate)};
+    aspi::PrepareExecute(srb, adapter_, target_, lun_, SRB_EVENT_NOTIFY, nullptr, 0, cdb, event);
     const bool ok = RunRequest(srb, event);
     CloseHandle(event);
     return ok;
@@ -242,11 +229,8 @@ void CAspuDigCDRipper::SaveCDDriveSettings()
     uint8_t answer[56] = {};
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     SRB_ExecSCSICmd srb;
-    PrepareRequest(srb, answer, 55, event);
-    srb.SRB_Flags = SRB_EVENT_NOTIFY;
-    srb.SRB_CDBLen = 6;
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 0x20, 0};
-    std::memcpy(srb.CDBByte, inquiry, 6);
+    aspi::PrepareExecute(srb, adapter_, target_, lun_, SRB_EVENT_NOTIFY, answer, 55, inquiry, event);
     RunRequest(srb, event);
     CloseHandle(event);
     char name[25] = {};

@@ -17,17 +17,8 @@ constexpr int kInquiryTries = 5;
 void Prepare(SRB_ExecSCSICmd* srb, const CDDriveInfo& drive, BYTE flags, uint8_t* buffer, DWORD length,
              std::initializer_list<uint8_t> cdb)
 {
-    std::memset(srb, 0, sizeof *srb);
-    srb->SRB_Cmd = SC_EXEC_SCSI_CMD;
-    srb->SRB_HaId = BYTE(drive.hostAdapter);
-    srb->SRB_Flags = flags;
-    srb->SRB_Target = BYTE(drive.target);
-    srb->SRB_Lun = BYTE(drive.lun);
-    srb->SRB_BufLen = length;
-    srb->SRB_BufPointer = buffer;
-    srb->SRB_SenseLen = SENSE_LEN;
-    srb->SRB_CDBLen = BYTE(cdb.size());
-    std::copy(cdb.begin(), cdb.end(), srb->CDBByte);
+    aspi::PrepareExecute(*srb, drive.hostAdapter, drive.target, drive.lun, flags, buffer, length,
+                         std::span<const uint8_t>(cdb.begin(), cdb.size()));
 }
 
 }  // namespace

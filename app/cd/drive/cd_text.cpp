@@ -133,19 +133,10 @@ bool ParseCdTextPacks(const uint8_t* buffer, size_t size, std::vector<CDDBTrackT
 bool CCDDriveManager::ReadCdText(const CDDriveInfo& drive, std::vector<CDDBTrackText>* texts)
 {
     std::vector<uint8_t> answer(kCdTextBuffer, 0);
-    SRB_ExecSCSICmd srb;
-    std::memset(&srb, 0, sizeof srb);
-    srb.SRB_Cmd = SC_EXEC_SCSI_CMD;
-    srb.SRB_HaId = BYTE(drive.hostAdapter);
-    srb.SRB_Flags = SRB_EVENT_NOTIFY | SRB_DIR_IN;
-    srb.SRB_Target = BYTE(drive.target);
-    srb.SRB_Lun = BYTE(drive.lun);
-    srb.SRB_BufLen = DWORD(answer.size());
-    srb.SRB_BufPointer = answer.data();
-    srb.SRB_SenseLen = SENSE_LEN;
-    srb.SRB_CDBLen = 10;
     const uint8_t cdb[10] = {0x43, 0, 0x05, 0, 0, 0, 0, 0x20, 0, 0};
-    std::memcpy(srb.CDBByte, cdb, sizeof cdb);
+    SRB_ExecSCSICmd srb;
+    aspi::PrepareExecute(srb, drive.hostAdapter, drive.target, drive.lun, SRB_EVENT_NOTIFY | SRB_DIR_IN, answer.data(),
+                         DWORD(answer.size()), cdb);
     if (!ExecuteSrb(&srb, 2))
         return false;
     const bool found = ParseCdTextPacks(answer.data(), answer.size(), texts);

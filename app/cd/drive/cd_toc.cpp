@@ -22,17 +22,7 @@ constexpr int kTocTries = 5;
 void PrepareToc(SRB_ExecSCSICmd* srb, const CDDriveInfo& drive, BYTE flags, uint8_t* buffer, DWORD length,
                 const uint8_t (&cdb)[10])
 {
-    std::memset(srb, 0, sizeof *srb);
-    srb->SRB_Cmd = SC_EXEC_SCSI_CMD;
-    srb->SRB_HaId = BYTE(drive.hostAdapter);
-    srb->SRB_Flags = flags;
-    srb->SRB_Target = BYTE(drive.target);
-    srb->SRB_Lun = BYTE(drive.lun);
-    srb->SRB_BufLen = length;
-    srb->SRB_BufPointer = buffer;
-    srb->SRB_SenseLen = SENSE_LEN;
-    srb->SRB_CDBLen = 10;
-    std::memcpy(srb->CDBByte, cdb, 10);
+    aspi::PrepareExecute(*srb, drive.hostAdapter, drive.target, drive.lun, flags, buffer, length, cdb);
 }
 
 // The address one frame before (m, s, f), borrowing across seconds and minutes.
