@@ -8,6 +8,9 @@
 #include "stream/engine/stream_engine.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "tests/support/outside_tool.h"
 
 namespace {
 
@@ -53,7 +56,7 @@ protected:
     {
         RipFixture::SetUp();
         SetAspuMakerForTesting([this](int type) -> std::unique_ptr<CAspu> {
-            if (type == kAspuZovEncoder)
+            if (type == kAspuZovEncoder && passThrough_)
                 return std::make_unique<PassThroughUnit>();
             if (type == kAspuDigCDRipper) {
                 auto unit = std::make_unique<CAspuDigCDRipper>();
@@ -115,6 +118,7 @@ protected:
     }
 
     CAspuDigCDRipper* ripper_ = nullptr;
+    bool passThrough_ = true;
 };
 
 TEST_F(RipGraphTest, EachTrackOfTheDiscIsByteExactInTheFile)
@@ -130,6 +134,31 @@ TEST_F(RipGraphTest, EachTrackOfTheDiscIsByteExactInTheFile)
         EXPECT_TRUE(done.errors.empty());
         EXPECT_TRUE(SamePcm(file, Image(kTrackStart[track], kTrackEnd[track])));
     }
+}
+
+TEST_F(RipGraphTest, TheFullGraphWritesAdtsOfTheTracksDuration)
+{
+    if (!test_support::HaveTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe not found";
+    passThrough_ = false;
+    MapDrive();
+    Done done;
+    std::vector<uint8_t> adts = RipToFile(int(kTrackStart[1]), int(kTrackEnd[1]), 0, done);   // 6 s
+    EXPECT_TRUE(done.errors.empty());
+    const std::string path = (Dir() / "track2.aac").string();
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(adts.data(), 1, adts.size(), out);
+    std::fclose(out);
+    const std::string probe = test_support::ToolOutput(
+        "ffprobe -v error -count_frames -select_streams a:0 -show_entries stream=codec_name,sample_rate,nb_read_frames "
+        "-of default=noprint_wrappers=1 '" + path + "'");
+    EXPECT_NE(probe.find("codec_name=aac"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("sample_rate=44100"), std::string::npos) << probe;
+    const size_t at = probe.find("nb_read_frames=");
+    ASSERT_NE(at, std::string::npos) << probe;
+    const double seconds = std::atof(probe.c_str() + at + 15) * 1024 / 44100;
+    EXPECT_NEAR(seconds, 6.0, 1024.0 / 44100) << probe;
 }
 
 }  // namespace
