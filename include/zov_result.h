@@ -12,3 +12,4 @@ constexpr HRESULT kZovDeviceLayerClosed = 101;        // the card device layer i
 constexpr HRESULT kZovBusy = static_cast<HRESULT>(0xA0000003u);        // playing, paused or running
 constexpr HRESULT kZovNotCurrent = static_cast<HRESULT>(0xA0000004u);  // not the current title or track
 constexpr HRESULT kZovRefusedForKind = static_cast<HRESULT>(0xA0000005u);  // refused for this kind of content
+constexpr HRESULT kZovUnsupportedFormat = static_cast<HRESULT>(0xA0000006u);  // an audio format the converter cannot read

@@ -67,6 +67,8 @@ HRESULT CZovContentLibrary::ImportFile(const char* folder, const char* sourcePat
         WaveDataChunk data;
         if (!ProbeWaveFile(sourcePath, &data))
             return kZovImportNotStarted;
+        if (!WaveFormatConvertible(data))
+            return kZovUnsupportedFormat;
         source.reset(win_fopen(sourcePath, "rb"));
         if (!source || !JobMakers().waveImport)
             return kZovImportNotStarted;

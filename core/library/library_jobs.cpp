@@ -4,7 +4,7 @@ namespace zov {
 
 LibraryJobMakers& JobMakers()
 {
-    static LibraryJobMakers makers;
+    static LibraryJobMakers makers = DefaultJobMakers();
     return makers;
 }
 

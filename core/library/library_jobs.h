@@ -26,7 +26,8 @@ public:
 constexpr int32_t kImportTypeMp3 = 2;
 constexpr int32_t kImportTypeWave = 4;
 
-class ImportJob : public LibraryJob {
+// Virtual bases: a job class derives from the common job base and from the interface of its kind.
+class ImportJob : public virtual LibraryJob {
 public:
     // True when the import runs; on false the output is already removed and the caller runs Finish.
     virtual bool Begin(const char* folder, BSTR* fileName, const char* name, const char* romanizedName,
@@ -34,12 +35,12 @@ public:
                        int32_t contentType, int32_t withDescription) = 0;
 };
 
-class Mp3ImportJob : public ImportJob {
+class Mp3ImportJob : public virtual ImportJob {
 public:
     virtual bool Init(IEventManager* sink, const int32_t* bitRate, FILE* source, int32_t mode) = 0;
 };
 
-class WaveImportJob : public ImportJob {
+class WaveImportJob : public virtual ImportJob {
 public:
     virtual bool Init(IEventManager* sink, const int32_t* bitRate, FILE* source) = 0;
 };
@@ -54,6 +55,9 @@ struct WaveDataChunk {
     uint32_t sampleRate = 0;
     uint32_t size = 0;
     uint32_t offset = 0;  // from the start of the file
+    uint16_t formatTag = 0;
+    uint16_t channels = 0;
+    uint16_t bitsPerSample = 0;
 };
 
 struct LibraryJobMakers {
@@ -62,7 +66,9 @@ struct LibraryJobMakers {
     std::function<std::unique_ptr<CheckOutJob>()> checkOut;
 };
 
-// Process-wide; read on the GUI thread whenever a job starts.
+// Process-wide; read on the GUI thread whenever a job starts. Holds the import jobs until a test puts its
+// own makers in place.
 LibraryJobMakers& JobMakers();
+LibraryJobMakers DefaultJobMakers();
 
 }  // namespace zov

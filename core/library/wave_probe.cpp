@@ -10,7 +10,10 @@ namespace zov {
 namespace {
 
 constexpr LONG kFormatBytes = 16;  // format tag, channels, rate, byte rate, block align, bits
+constexpr size_t kFormatTagAt = 0;
+constexpr size_t kChannelsAt = 2;
 constexpr size_t kSampleRateAt = 4;
+constexpr size_t kBitsAt = 14;
 
 class RiffFile {
 public:
@@ -65,10 +68,19 @@ bool ProbeWave(HMMIO file, WaveDataChunk* out)
     if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
         return false;
 
+    out->formatTag = le::Load16(fields + kFormatTagAt);
+    out->channels = le::Load16(fields + kChannelsAt);
+    out->bitsPerSample = le::Load16(fields + kBitsAt);
     out->sampleRate = le::Load32(fields + kSampleRateAt);
     out->size = data.cksize;
     out->offset = data.dwDataOffset;
     return true;
+}
+
+bool WaveFormatConvertible(const WaveDataChunk& data)
+{
+    return data.formatTag == kWavePcmTag && data.channels == kWaveChannels && data.bitsPerSample == kWaveBits &&
+           data.sampleRate != 0;
 }
 
 }  // namespace zov

@@ -12,4 +12,10 @@ bool ProbeWaveFile(const char* path, WaveDataChunk* out);
 // The same on an open RIFF reader positioned at its start.
 bool ProbeWave(HMMIO file, WaveDataChunk* out);
 
+// The WAVE converter reads 16-bit stereo PCM and is told nothing else of the format.
+constexpr uint16_t kWavePcmTag = 1;
+constexpr uint16_t kWaveChannels = 2;
+constexpr uint16_t kWaveBits = 16;
+bool WaveFormatConvertible(const WaveDataChunk& data);
+
 }  // namespace zov

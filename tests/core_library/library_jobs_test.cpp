@@ -156,7 +156,7 @@ protected:
     {
         if (library_ != nullptr)
             library_->CloseImport();
-        zov::JobMakers() = {};
+        zov::JobMakers() = zov::DefaultJobMakers();
         LibraryTest::TearDown();
     }
 
@@ -236,6 +236,31 @@ TEST_F(LibraryJobsTest, ImportsThatCannotStartAnswerOneAndHoldNothing)
     // Nothing is held: a good import starts next.
     EXPECT_EQ(Import(Write("good.wav", Riff("WAVE", Chunk("fmt ", FormatBody(44100)) + Chunk("data", "ab"))), 2),
               S_OK);
+}
+
+TEST_F(LibraryJobsTest, WaveFormatsTheConverterCannotReadAreRefusedWithTheirOwnCode)
+{
+    struct Case {
+        const char* what;
+        size_t at;  // within the fmt body
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"floating point", 0, std::string("\x03\x00", 2)},
+        {"one channel", 2, std::string("\x01\x00", 2)},
+        {"six channels", 2, std::string("\x06\x00", 2)},
+        {"8-bit samples", 14, std::string("\x08\x00", 2)},
+        {"24-bit samples", 14, std::string("\x18\x00", 2)},
+        {"no sample rate", 4, std::string(4, '\0')},
+    };
+    for (const Case& c : cases) {
+        std::string body = FormatBody(44100);
+        body.replace(c.at, c.bytes.size(), c.bytes);
+        EXPECT_EQ(Import(Write("odd.wav", Riff("WAVE", Chunk("fmt ", body) + Chunk("data", "abcd"))), 2),
+                  kZovUnsupportedFormat)
+            << c.what;
+    }
+    EXPECT_EQ(log_->made, 0);
 }
 
 TEST_F(LibraryJobsTest, FailedBeginFinishesAndDeletesTheJob)
