@@ -494,8 +494,14 @@ struct Sink {
             *consumed = n;
         } else {
             s->ended = true;
-            s->cv.notify_all();
         }
+        s->cv.notify_all();
+    }
+    // Waits (bounded) until the callback was called `n` times.
+    bool WaitCalls(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(30))
+    {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, limit, [&] { return kinds.size() >= n; });
     }
     bool WaitEnd()
     {
@@ -714,6 +720,66 @@ TEST_F(Catalog, PlaylistsAndTextsRoundTripAndDeletingATrackRemovesItsFilesAfterT
     EXPECT_EQ(ReloadedTrackCount(), 1u);
     EXPECT_EQ(Info()->playlists[0].entryCount, 0); // its entry went with the track
     EXPECT_EQ(FsckProblems(), "");
+}
+
+} // namespace
+} // namespace cardplug_test
+
+namespace cardplug_test {
+namespace {
+
+// What a consumer does not take is offered again 300 ms later (on the layer's clock) from the buffer's
+// start; suspend, resume and stop while the reader waits to offer it.
+TEST_F(TrackReader, UnconsumedPcmIsOfferedAgainAndTheControlsFollowTheState)
+{
+    if (!test_support::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    const std::string out = folder_.File("b.aac");
+    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=330:duration=2:sample_rate=44100 "
+                                         "-ac 2 -c:a aac -profile:a mpeg2_aac_low -aac_pns 0 -b:a 128k -f adts -write_mpeg2 1 " + out));
+    const auto frames = Frames(ReadHostFile(out), true);
+    std::vector<uint8_t> stream;
+    for (const auto& f : frames)
+        stream.insert(stream.end(), f.begin(), f.end());
+    const std::vector<uint8_t> expected = ReferencePcm(frames, true);
+    sdaudio::SdTrackHandle* track = PutTrack(stream, 0, 2000);
+    ASSERT_NE(track, nullptr);
+    platform::clock::UseManualClock();
+    const TrackReaderControlInterface& reader = TrackReaderControl();
+    Sink sink;
+    sink.takeAtMost = 8 * 4096 / 2; // half of the first batch
+    PD_TrackReader* r = nullptr;
+    ASSERT_EQ(reader.OpenCardTrack(track, &Sink::Callback, reinterpret_cast<uintptr_t>(&sink), 0, 0, &r), 0u);
+    EXPECT_EQ(reader.ResumeCardTrack(r), uint32_t(kPdBusy));
+    ASSERT_EQ(reader.PlayCardTrackFrom(0, r), 0u);
+    auto calls = [&] {
+        std::lock_guard lock(sink.m);
+        return sink.kinds.size();
+    };
+    ASSERT_TRUE(sink.WaitCalls(1));
+    ASSERT_EQ(calls(), 1u);
+    EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderRunning));
+    ASSERT_EQ(reader.SuspendCardTrack(r), 0u);
+    EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderSuspended));
+    ASSERT_EQ(reader.ResumeCardTrack(r), 0u);
+    // The rest comes once the clock has moved 300 ms.
+    for (int i = 0; i < 200 && calls() < 2; ++i) {
+        platform::clock::Advance(300);
+        sink.WaitCalls(2, std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(calls(), 2u);
+    {
+        std::lock_guard lock(sink.m);
+        ASSERT_GE(sink.pcm.size(), 8u * 4096);
+        EXPECT_TRUE(std::equal(sink.pcm.begin(), sink.pcm.begin() + 8 * 4096, expected.begin()));
+    }
+    ASSERT_EQ(reader.StopCardTrack(r), 0u);
+    EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderStopped));
+    const size_t after = calls();
+    platform::clock::Advance(3000);
+    EXPECT_EQ(calls(), after); // nothing after the stop returned
+    EXPECT_EQ(reader.CloseCardTrack(r), 0u);
+    platform::clock::UseRealClock();
 }
 
 } // namespace
