@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the normal build, the sanitizer build, and a
 # short run of each fuzz target. Each stage prints its wall time and the CPU time of its processes.
+# ORVELLA_JOBS (default: the number of processors) sets the parallelism; ORVELLA_FUZZ_BUDGET and
+# ORVELLA_FUZZ_SECONDS the fuzz time in all and the most for one target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${ORVELLA_JOBS:-$(nproc)}
 fuzz_seconds=${ORVELLA_FUZZ_SECONDS:-10}
+fuzz_budget=${ORVELLA_FUZZ_BUDGET:-120}
 
 # stage NAME COMMAND...: runs one stage and reports its times.
 stage() {
@@ -16,20 +19,35 @@ stage() {
   time "$@"
 }
 
+# Runs every fuzz target from its seeds, `jobs` at a time. Each gets an equal share of the total
+# budget (ORVELLA_FUZZ_BUDGET seconds of wall time), held between 3 and ORVELLA_FUZZ_SECONDS.
 fuzz_all() {
-  local fuzzer name corpus work
-  shopt -s nullglob
-  for fuzzer in build-fuzz/bin/fuzz-*; do
-    name=${fuzzer##*/fuzz-}
-    corpus=tests/data/fuzz/$name
-    work=$(mktemp -d)
-    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    echo "-- fuzz $name"
-    "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" >"$work.log" 2>&1 ||
-      { tail -n 40 "$work.log"; return 1; }
-    rm -rf "$work" "$work.log"
-  done
+  local fuzzers=(build-fuzz/bin/fuzz-*)
+  [ -e "${fuzzers[0]}" ] || return 0
+  local seconds=$(( fuzz_budget * jobs / ${#fuzzers[@]} ))
+  (( seconds > fuzz_seconds )) && seconds=$fuzz_seconds
+  (( seconds < 3 )) && seconds=3
+  echo "${#fuzzers[@]} targets, ${seconds} s each, ${jobs} at a time"
+  printf '%s\n' "${fuzzers[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1" '"$seconds" _ {}
 }
+
+# fuzz_one BINARY SECONDS: one target from a copy of its seeds; the log is shown when it fails.
+fuzz_one() {
+  local fuzzer=$1 seconds=$2 name work status=0
+  name=${fuzzer##*/fuzz-}
+  work=$(mktemp -d)
+  [ -d "tests/data/fuzz/$name" ] && cp -r "tests/data/fuzz/$name"/. "$work"/
+  "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$work" >"$work.log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "-- fuzz $name FAILED"
+    tail -n 40 "$work.log"
+  else
+    echo "-- fuzz $name"
+  fi
+  rm -rf "$work" "$work.log"
+  return "$status"
+}
+export -f fuzz_one
 
 # build DIR [CMAKE OPTIONS...] -- [TARGETS...]: configures DIR with warnings as errors and builds it.
 build() {
@@ -52,11 +70,14 @@ time {
   stage "install dependencies" bash scripts/install-deps.sh
   stage "build/ (RelWithDebInfo): build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   stage "build/: tests" ctest --test-dir build --output-on-failure -j "$jobs"
+  # Line tables are all a sanitizer report needs; full debug information costs a sixth of the build.
   stage "build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer): build" \
-    build build-asan -DCMAKE_BUILD_TYPE=Debug -DORVELLA_SANITIZE=ON
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DORVELLA_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
   stage "build-asan/: tests" sanitized_ctest
   stage "build-fuzz/ (libFuzzer): build" build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -- fuzzers
-  stage "build-fuzz/: ${fuzz_seconds} s per target" fuzz_all
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" -- fuzzers
+  stage "build-fuzz/: fuzz runs" fuzz_all
 }
 echo "all configurations passed"
