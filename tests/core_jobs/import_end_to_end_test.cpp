@@ -1,0 +1,306 @@
+// Imports through the content library with the stream processor's real operations: files made by ffmpeg
+// and sox become content files that the container reader, xmllint and ffprobe accept.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "asp_operation.h"
+#include "content_library.h"
+#include "core/carf/carf_package.h"
+#include "core/carf/carf_source.h"
+#include "core/caraf/caraf_reader.h"
+#include "core/util/bstr_text.h"
+#include "core_factories.h"
+#include "event_manager_events.h"
+#include "platform/win32.h"
+#include "tests/support/core/unimplemented_content.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
+#include "zov_result.h"
+
+namespace {
+
+using test_support::HaveTool;
+using test_support::RunQuietly;
+using test_support::ToolOutput;
+
+// The event manager as far as the library and the operations use it; notices are kept with the thread
+// they arrived on.
+class ImportSink final : public test_support::UnimplementedEventManager {
+public:
+    struct Notice {
+        int32_t type;
+        intptr_t index;
+        int32_t value;
+        DWORD thread;
+    };
+    HRESULT SetLibrary(IContentLibrary* library) override
+    {
+        library_ = library;
+        return S_OK;
+    }
+    HRESULT GetLibrary(IContentLibrary** out) override
+    {
+        *out = library_;
+        return library_ != nullptr ? S_OK : E_FAIL;
+    }
+    HRESULT GetPlayState(int32_t* out) override
+    {
+        *out = 0;
+        return S_OK;
+    }
+    HRESULT OnNotify(int32_t type, intptr_t index, int32_t value, int32_t) override
+    {
+        notices.push_back({type, index, value, GetCurrentThreadId()});
+        return S_OK;
+    }
+    HRESULT FireEvent(int32_t id, void* record) override
+    {
+        if (id == kEventError)
+            errors.push_back(static_cast<AspErrorEvent*>(record)->code);
+        return S_OK;
+    }
+    HRESULT NotifyOperation(IAspOperation*) override { return S_OK; }
+    HRESULT SetPlayState(int32_t) override { return S_OK; }
+    HRESULT GetCurrentIndex(int32_t* out) override
+    {
+        *out = 0;
+        return S_OK;
+    }
+
+    bool Finished() const
+    {
+        for (const Notice& n : notices) {
+            if (n.type == kNoticeFinished)
+                return true;
+        }
+        return !errors.empty();
+    }
+    int Count(int32_t type) const
+    {
+        int count = 0;
+        for (const Notice& n : notices)
+            count += n.type == type ? 1 : 0;
+        return count;
+    }
+
+    std::vector<Notice> notices;
+    std::vector<int32_t> errors;
+
+private:
+    IContentLibrary* library_ = nullptr;
+};
+
+std::vector<uint8_t> Bytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    FILE* file = win_fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    uint8_t buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(file);
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const uint8_t* bytes, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes, 1, size, file);
+    std::fclose(file);
+}
+
+// A finished content file taken apart with the container reader.
+struct Unpacked {
+    bool ok = false;
+    std::vector<uint8_t> description;
+    std::vector<uint8_t> audio;
+    carf::AudioFormat format;
+};
+
+Unpacked Unpack(const std::string& path)
+{
+    Unpacked out;
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return out;
+    carf::FileSource source(handle);
+    carf::Package package;
+    if (carf::ReadPackage(source, package) == carf::kCarfOk && package.FindAudio() != nullptr &&
+        package.FindFirst(carf::BlockType::kDescriptor) != nullptr &&
+        package.FindAudio()->attributes.audio.has_value() &&
+        carf::ReadBlockData(source, *package.FindAudio(), out.audio) == carf::kCarfOk &&
+        carf::ReadBlockData(source, *package.FindFirst(carf::BlockType::kDescriptor), out.description) ==
+            carf::kCarfOk) {
+        out.format = *package.FindAudio()->attributes.audio;
+        out.ok = true;
+    }
+    CloseHandle(handle);
+    return out;
+}
+
+std::string Probe(const std::string& path, const std::string& entries)
+{
+    std::string out = ToolOutput("ffprobe -v error -show_entries " + entries +
+                                 " -of default=noprint_wrappers=1:nokey=1 " + path);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    for (char& c : out) {
+        if (c == '\n')
+            c = ' ';
+    }
+    return out;
+}
+
+class ImportEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveTool("ffmpeg") || !HaveTool("ffprobe") || !HaveTool("sox") || !HaveTool("xmllint") ||
+            !HaveTool("iconv"))
+            GTEST_SKIP() << "ffmpeg, ffprobe, sox, xmllint and iconv judge the imports";
+        library_ = CreateCoreObject<IContentLibrary>(kCoreContentLibrary);
+        ASSERT_NE(library_, nullptr);
+        sink_ = new ImportSink();
+        sink_->AddRef();
+        library_->SetEventManager(sink_);
+    }
+    void TearDown() override
+    {
+        if (library_ != nullptr) {
+            library_->CloseImport();
+            library_->SetEventManager(nullptr);
+            library_->Release();
+        }
+        if (sink_ != nullptr)
+            sink_->Release();
+    }
+
+    HRESULT Import(const std::string& source, int32_t mode, std::string* name)
+    {
+        BSTR fileName = nullptr;
+        const int32_t bitRate = 128000;
+        const HRESULT result = library_->ImportFileShort(folder_.path().c_str(), source.c_str(), mode, "Tone",
+                                                         "Sox & Co", nullptr, &fileName, 5, 1, &bitRate);
+        zov::BstrToNarrow(fileName, *name);
+        SysFreeString(fileName);
+        return result;
+    }
+
+    // Pumps the GUI thread's messages until the operation's end notice arrived.
+    void PumpUntilFinished()
+    {
+        constexpr DWORD kSafetyNetMs = 120000;  // only a hung operation ever reaches it
+        while (!sink_->Finished()) {
+            platform::test::PumpUntilIdle();
+            if (sink_->Finished())
+                break;
+            ASSERT_NE(MsgWaitForMultipleObjects(0, nullptr, FALSE, kSafetyNetMs, QS_ALLINPUT), WAIT_TIMEOUT);
+        }
+        platform::test::PumpUntilIdle();
+    }
+
+    // The description passes xmllint once iconv made it UTF-8; its duration.
+    int32_t CheckDescription(const std::vector<uint8_t>& text)
+    {
+        const std::string xml = folder_.File("description.xml");
+        WriteBytes(xml, text.data(), text.size());
+        EXPECT_TRUE(RunQuietly("iconv -f CP932 -t UTF-8 " + xml + " | sed 's/shift_jis/UTF-8/' | xmllint --noout -"));
+        caraf::Title title;
+        EXPECT_EQ(caraf::ReadTitleDescription(text.data(), text.size(), title), caraf::kReadOk);
+        return title.tracks.empty() ? -1 : title.tracks[0].duration;
+    }
+
+    test_support::TempFolder folder_{"core-jobs"};
+    IContentLibrary* library_ = nullptr;
+    ImportSink* sink_ = nullptr;
+};
+
+TEST_F(ImportEndToEnd, FilesOfFfmpegAndSoxBecomeContentFilesTheOutsideToolsRead)
+{
+    const std::string mp3 = folder_.File("tone.mp3");
+    const std::string wav = folder_.File("tone.wav");
+    ASSERT_TRUE(RunQuietly("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=3:sample_rate=44100 -ac 2 "
+                           "-b:a 128k -y " + mp3));
+    ASSERT_TRUE(RunQuietly("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 2 sine 440 sine 1000 gain -6"));
+    struct Case {
+        const char* what;
+        std::string source;
+        int32_t mode;
+        const char* extension;
+        double seconds;
+        uint8_t codec;
+    };
+    const Case cases[] = {{"MP3 to AAC", mp3, 0, "aac", 3.0, 0},
+                          {"MP3 frames", mp3, 1, "mp3", 3.0, 5},
+                          {"WAVE to AAC", wav, 2, "aac", 2.0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink_->notices.clear();
+        std::string name;
+        ASSERT_EQ(Import(c.source, c.mode, &name), S_OK);
+        PumpUntilFinished();
+        EXPECT_TRUE(sink_->errors.empty());
+        // Progress notices with the caller's code, then the normal end, all on this (the GUI) thread.
+        ASSERT_FALSE(sink_->notices.empty());
+        EXPECT_EQ(sink_->notices.back().type, kNoticeFinished);
+        EXPECT_EQ(sink_->notices.back().index, 3);
+        for (const ImportSink::Notice& n : sink_->notices) {
+            EXPECT_EQ(n.thread, GetCurrentThreadId());
+            if (n.type == kNoticeProgress) {
+                EXPECT_EQ(n.index, 5);
+            }
+        }
+        EXPECT_EQ(library_->CloseImport(), S_OK);
+
+        const Unpacked file = Unpack(name);
+        ASSERT_TRUE(file.ok);
+        EXPECT_EQ(file.format.codec, c.codec);
+        EXPECT_EQ(file.format.channelCode, 1);
+        EXPECT_EQ(file.format.sampleRateIndex, 1);
+        const int32_t duration = CheckDescription(file.description);
+        const std::string audio = folder_.File(std::string("audio.") + c.extension);
+        WriteBytes(audio, file.audio.data(), file.audio.size());
+        ASSERT_TRUE(RunQuietly("ffmpeg -v error -xerror -i " + audio + " -f null -"));
+        EXPECT_EQ(Probe(audio, "stream=channels"), "2");
+        // The frames ffprobe reads against the description's duration (an MP3 file's information frame is
+        // no audio frame to ffprobe) and against the source, which the conversion lengthens by the MP3
+        // decoder's delay and the encoder's priming frame (neither is trimmed).
+        const double frame = c.codec == 0 ? 1024.0 / 44100 : 1152.0 / 44100;
+        const double seconds = std::stoi(Probe("-count_packets " + audio, "stream=nb_read_packets")) * frame;
+        EXPECT_NEAR(seconds, duration / 1000.0, frame) << "the description's duration";
+        EXPECT_NEAR(seconds, c.seconds, 4 * frame) << "the source's length, give or take the codec delays";
+    }
+}
+
+TEST_F(ImportEndToEnd, CancellingAnImportLeavesAWholeFileAndNothingHeld)
+{
+    const std::string wav = folder_.File("long.wav");
+    ASSERT_TRUE(RunQuietly("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 60 sine 440"));
+    std::string name;
+    ASSERT_EQ(Import(wav, 2, &name), S_OK);
+    // Cancel as soon as the first progress notice is in.
+    while (sink_->Count(kNoticeProgress) == 0 && !sink_->Finished()) {
+        platform::test::PumpUntilIdle();
+        if (sink_->Count(kNoticeProgress) == 0 && !sink_->Finished()) {
+            ASSERT_NE(MsgWaitForMultipleObjects(0, nullptr, FALSE, 120000, QS_ALLINPUT), WAIT_TIMEOUT);
+        }
+    }
+    EXPECT_EQ(library_->FinishWaveImport(), S_OK);
+    EXPECT_FALSE(Bytes(name + ".part").size() > 0);
+    const Unpacked file = Unpack(name);
+    ASSERT_TRUE(file.ok) << "what was converted so far, in a whole file";
+    CheckDescription(file.description);
+    // The source is closed: it can be deleted; and the library holds no job: the next import starts.
+    EXPECT_TRUE(DeleteFileA(wav.c_str()));
+    ASSERT_TRUE(RunQuietly("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 0.5 sine 440"));
+    std::string next;
+    EXPECT_EQ(Import(wav, 2, &next), S_OK);
+    EXPECT_NE(next, name);
+    EXPECT_EQ(library_->FinishWaveImport(), S_OK);
+}
+
+}  // namespace
