@@ -68,6 +68,17 @@ TEST(HalyardModule, HostFindsACardOnAnyLetterAndHearsNothingAfterClose)
     auto list = Proc<int (*)(uint32_t, uint32_t*)>(module, "PD_GetDeviceList");
     auto get = Proc<int (*)(int, const SCS_Identifier*, void**)>(module, "SCS_GetControlInterface");
     ASSERT_TRUE(open && close && count && list && get);
+    auto attach = Proc<int (*)(const SCS_Identifier*, uint32_t, uint32_t, uint32_t*)>(module, "SCS_Attach");
+    ASSERT_TRUE(attach);
+    uint8_t slotId[16];
+    MakeControlInterfaceId(kTransferControlSelector, slotId);
+    slotId[3] = 0x54;
+    SCS_Identifier slotRecord{16, 16, slotId, 0};
+    uint32_t attached = 0;
+    EXPECT_EQ(attach(&slotRecord, 0, 0, &attached), 1); // slot 4, no card in it
+    EXPECT_EQ(attached, 5u);
+    slotRecord.id = nullptr;
+    EXPECT_EQ(attach(&slotRecord, 0, 0, &attached), -4);
 
     uint8_t id[16];
     MakeControlInterfaceId(kDeviceControlSelector, id);

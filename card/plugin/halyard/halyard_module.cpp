@@ -215,6 +215,27 @@ __attribute__((visibility("default"))) int SCS_GetControlInterface(int, const SC
 
 __attribute__((visibility("default"))) void SCS_FreeControlInterface(void*) {}
 
+// The device number of the first slot whose identifier (the interface identifier with byte 3 = 0x50 +
+// slot index) begins with the given bytes, whether or not a card sits in it.
+__attribute__((visibility("default"))) int SCS_Attach(const SCS_Identifier* id, uint32_t, uint32_t, uint32_t* number)
+{
+    if (id == nullptr || id->id == nullptr)
+        return -4;
+    for (int i = 0; i < kDeviceSlots; ++i) {
+        uint8_t slotId[16];
+        MakeControlInterfaceId(kTransferControlSelector, slotId);
+        slotId[3] = uint8_t(0x50 + i);
+        if (id->idLength <= 16 && std::memcmp(slotId, id->id, id->idLength) == 0) {
+            if (number != nullptr)
+                *number = uint32_t(i + 1);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+__attribute__((visibility("default"))) int SCS_Detach(uint32_t) { return 1; }
+
 } // extern "C"
 
 namespace {
@@ -228,6 +249,8 @@ const PlatformExport kExports[] = {
     {0, "PD_GetDeviceList", ORVELLA_PROC(PD_GetDeviceList)},
     {0, "SCS_GetControlInterface", ORVELLA_PROC(SCS_GetControlInterface)},
     {0, "SCS_FreeControlInterface", ORVELLA_PROC(SCS_FreeControlInterface)},
+    {0, "SCS_Attach", ORVELLA_PROC(SCS_Attach)},
+    {0, "SCS_Detach", ORVELLA_PROC(SCS_Detach)},
 };
 
 } // namespace
