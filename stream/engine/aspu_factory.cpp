@@ -11,6 +11,7 @@
 #include "stream/units/mp3_frame_validator.h"
 #include "stream/units/pcm_freq_converter.h"
 #include "stream/units/push_source.h"
+#include "stream/units/sd_track_decoder.h"
 #include "stream/units/wave_out.h"
 #include "stream/units/wave_reader.h"
 #include "stream/units/zov_decoders.h"
@@ -60,6 +61,7 @@ std::unique_ptr<CAspu> CreateAspu(int type)
     case kAspuMp3FileReader: return std::make_unique<CAspuMp3FileReader>();
     case kAspuMp3FrameValidator: return std::make_unique<CAspuMp3FrameValidator>();
     case kAspuZovEncoder: return std::make_unique<CAspuZovEncoder>();
+    case kAspuSdTrackDecoder: return std::make_unique<CAspuSdTrackDecoder>();
     case kAspuZovDecoder: return std::make_unique<CAspuZovDecoder>();
     case kAspuZovMp3Decoder: return std::make_unique<CAspuZovMp3Decoder>();
     case kAspuZovFileReader: return std::make_unique<CAspuZovFileReader>();

@@ -92,6 +92,13 @@ protected:
     }
 };
 
+// A graph whose first row names a unit type the factory does not make.
+struct UnknownRowGraph : StreamGraph {
+    UnknownRowGraph() : StreamGraph(kRows) {}
+    int SetParam(int, const int[], void*[]) override { return 0; }
+    static constexpr GraphTemplateRow kRows[] = {{99, {0}, {1}}, {kAspuFileWriter, {1}, {0}}, {0, {0}, {0}}};
+};
+
 TEST_F(GraphTest, DrivesTheUnitsOfEachTemplateInItsOrder)
 {
     struct Case {
@@ -183,9 +190,9 @@ TEST_F(GraphTest, AGraphTypeOutsideTheTableAnswersMinusOne)
     EXPECT_EQ(engine.SetParam(0, nullptr, nullptr), -1);
     // A template row whose type the factory does not make gives a holder whose Open answers -1.
     SetAspuMakerForTesting(nullptr);
-    StreamEngine aacPlay(80);   // the card track unit is not made yet
-    EXPECT_EQ(aacPlay.Graph()->Unit(0), nullptr);
-    EXPECT_EQ(aacPlay.Open(), -1);
+    UnknownRowGraph graph;
+    EXPECT_EQ(graph.Unit(0), nullptr);
+    EXPECT_EQ(graph.Open(), -1);
 }
 
 TEST_F(GraphTest, AFinishedLastUnitEndsTheOthersAndTheOwnerHearsIt)

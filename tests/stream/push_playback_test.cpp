@@ -12,59 +12,18 @@
 #include "stream/engine/stream_engine.h"
 #include "stream/units/push_source.h"
 #include "stream/units/wave_out.h"
+#include "tests/stream/simulated_playback.h"
 
 namespace {
 
 using platform::wave::test::TakePlayedBytes;
 using platform::wave::test::WaitForCallbacks;
 
-struct Owner {
-    std::mutex lock;
-    std::vector<int> status;
-    std::vector<int> positions;
-    std::vector<int> errors;
-    static void Status(int code, const void* value, intptr_t user)
-    {
-        auto* self = reinterpret_cast<Owner*>(user);
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->status.push_back(code);
-        if (code == kAspuStatusPosition)
-            self->positions.push_back(*static_cast<const int*>(value));
-    }
-    static void Error(int code, const char*, intptr_t user)
-    {
-        auto* self = reinterpret_cast<Owner*>(user);
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->errors.push_back(code);
-    }
-    bool Seen(int code)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return std::find(status.begin(), status.end(), code) != status.end();
-    }
-    size_t Count(int code)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return static_cast<size_t>(std::count(status.begin(), status.end(), code));
-    }
-};
+using playback_test::Owner;
 
-class PushPlayback : public ::testing::Test {
+class PushPlayback : public playback_test::SimulatedPlayback {
 protected:
-    void SetUp() override
-    {
-        platform::clock::UseManualClock();
-        platform::wave::UseSimulatedWaveOut();
-        engine_ = std::make_unique<StreamEngine>(kGraphPushPlay);
-        engine_->SetStatusCallback(&Owner::Status, reinterpret_cast<intptr_t>(&owner_));
-        engine_->SetErrCallback(&Owner::Error, reinterpret_cast<intptr_t>(&owner_));
-    }
-    void TearDown() override
-    {
-        engine_.reset();
-        TakePlayedBytes();
-        platform::clock::UseRealClock();
-    }
+    PushPlayback() : SimulatedPlayback(kGraphPushPlay) {}
 
     void Configure(int inputRate, int outputRate, int channels)
     {
@@ -76,32 +35,6 @@ protected:
         ASSERT_EQ(context_, static_cast<void*>(engine_->Graph()->Unit(0)));
     }
 
-    // Lets the chain settle: the device's callbacks have run and the wave output's worker has carried
-    // out every command they and the timer posted.
-    void Settle()
-    {
-        auto* waveOut = static_cast<CAspuWaveOut*>(engine_->Graph()->Unit(2));
-        for (int i = 0; i < 2; ++i) {
-            WaitForCallbacks();
-            waveOut->SyncWithWorker();
-        }
-    }
-
-    // Moves the clock in steps, letting the chain settle after each, until the condition holds (or a
-    // minute of simulated time has passed).
-    template <class Condition>
-    bool PlayUntil(Condition condition, int stepMs = 50)
-    {
-        Settle();
-        for (int i = 0; i < 60000 / stepMs && !condition(); ++i) {
-            platform::test::AdvanceClock(stepMs);
-            Settle();
-        }
-        return condition();
-    }
-
-    std::unique_ptr<StreamEngine> engine_;
-    Owner owner_;
     AspPushWriteFn write_ = nullptr;
     AspPushQueryFreeFn query_ = nullptr;
     AspPushEndFn end_ = nullptr;
