@@ -1,21 +1,21 @@
-// The cost of a whole process, as a person comparing programs sees it: user + system CPU time and
-// peak resident memory, read from the kernel when the child ends.
+// Whole-process costs for the benchmarks: one run, the best of several, and this process's own CPU time.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tests/support/outside_tool.h"
+
 namespace benchsupport {
 
-struct ProcessCost {
-    double cpuSeconds = -1.0;  // negative when the program could not run or failed
-    double peakMegabytes = 0.0;
-    bool Ok() const { return cpuSeconds >= 0.0; }
-};
+using test_support::ProcessCost;
 
 // Runs the program (looked up on PATH) with its output thrown away; extraEnv entries
 // ("NAME=value") are added to the environment.
-ProcessCost RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
+inline ProcessCost RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
+{
+    return test_support::RunMeasured(args, {}, extraEnv);
+}
 
 // The least CPU time of `runs` runs, so that a busy moment of the machine counts less; the peak
 // memory is the largest of them.

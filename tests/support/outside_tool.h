@@ -24,4 +24,17 @@ std::string ToolOutput(const std::string& command);
 // `stdoutPath`, when not empty, receives its standard output instead.
 double ChildCpuSeconds(std::vector<std::string> args, const std::string& stdoutPath = {});
 
+// The cost of a whole process, as a person comparing programs sees it: user + system CPU time and peak
+// resident memory, read from the kernel when the child ends.
+struct ProcessCost {
+    double cpuSeconds = -1.0;  // negative when the program could not run or did not end with 0
+    double peakMegabytes = 0.0;
+    bool Ok() const { return cpuSeconds >= 0.0; }
+};
+
+// As ChildCpuSeconds, with the peak memory too; extraEnv entries ("NAME=value") are added to the
+// child's environment, replacing variables of the same name.
+ProcessCost RunMeasured(const std::vector<std::string>& args, const std::string& stdoutPath = {},
+                        const std::vector<std::string>& extraEnv = {});
+
 }  // namespace test_support
