@@ -116,6 +116,32 @@ protected:
         SetUnitParams(row, list.count(), list.ids(), list.values());
         list.Clear();
     }
+
+    // The MP3 graphs: probes the stream given by `streamId` (length by `lengthId`) and hands the MP3
+    // reader of row 0 the stream, the variable-bit-rate receiver `flagId` and what the probe found.
+    // False when the probe refuses the stream.
+    bool ProbeAndFeedReader(UnitList& list, int count, const int ids[], void* values[], int streamId, int lengthId,
+                            int flagId, Mp3ProbeResult* probe)
+    {
+        FILE* stream = static_cast<FILE*>(Find(count, ids, values, streamId));
+        int length = 0;
+        FindInt(count, ids, values, lengthId, &length);
+        if (!stream || !ProbeMp3File(stream, &length, probe))
+            return false;
+        seconds_ = CountMp3Frames(stream, probe->version, probe->layer, probe->sampleRate);
+        list.Take({{streamId, 14000}, {flagId, 14007}})
+            .Set(14001, length)
+            .Set(14003, probe->version)
+            .Set(14004, probe->layer)
+            .Set(14005, probe->sampleRate)
+            .Set(14006, probe->bitRate);
+        Send(0, list);
+        return true;
+    }
+    int MediaSeconds() const override { return seconds_; }
+
+private:
+    int seconds_ = 0;
 };
 
 // CD rip: one of two sources, chosen by the read command, writes buffer 1.
@@ -301,23 +327,12 @@ public:
     Mp3ConvertGraph() : GraphBase(GraphTemplateFor(kGraphMp3Convert)) {}
     int SetParam(int count, const int ids[], void* values[]) override
     {
-        FILE* stream = static_cast<FILE*>(Find(count, ids, values, 501));
-        int length = 0;
-        FindInt(count, ids, values, 509, &length);
         int bitRate = 128000;
         FindInt(count, ids, values, 507, &bitRate);
         Mp3ProbeResult probe;
-        if (!stream || !ProbeMp3File(stream, &length, &probe))
-            return -1;
-        seconds_ = CountMp3Frames(stream, probe.version, probe.layer, probe.sampleRate);
         UnitList list(count, ids, values);
-        list.Take({{501, 14000}, {524, 14007}})
-            .Set(14001, length)
-            .Set(14003, probe.version)
-            .Set(14004, probe.layer)
-            .Set(14005, probe.sampleRate)
-            .Set(14006, probe.bitRate);
-        Send(0, list);
+        if (!ProbeAndFeedReader(list, count, ids, values, 501, 509, 524, &probe))
+            return -1;
         list.Set(13001, probe.version).Set(13002, probe.layer).Set(13004, probe.channels);
         Send(1, list);
         if (probe.version != 1)
@@ -340,10 +355,6 @@ public:
         Answer(count, ids, values, 522, 16);
         return 0;
     }
-    int MediaSeconds() const override { return seconds_; }
-
-private:
-    int seconds_ = 0;
 };
 
 // MP3 import: the frames are checked and stored as they are.
@@ -352,21 +363,10 @@ public:
     Mp3ImportGraph() : GraphBase(GraphTemplateFor(kGraphMp3Import)) {}
     int SetParam(int count, const int ids[], void* values[]) override
     {
-        FILE* stream = static_cast<FILE*>(Find(count, ids, values, 1101));
-        int length = 0;
-        FindInt(count, ids, values, 1102, &length);
         Mp3ProbeResult probe;
-        if (!stream || !ProbeMp3File(stream, &length, &probe))
-            return -1;
-        seconds_ = CountMp3Frames(stream, probe.version, probe.layer, probe.sampleRate);
         UnitList list(count, ids, values);
-        list.Take({{1101, 14000}, {1112, 14007}})
-            .Set(14001, length)
-            .Set(14003, probe.version)
-            .Set(14004, probe.layer)
-            .Set(14005, probe.sampleRate)
-            .Set(14006, probe.bitRate);
-        Send(0, list);
+        if (!ProbeAndFeedReader(list, count, ids, values, 1101, 1102, 1112, &probe))
+            return -1;
         list.Take({{1105, 30006}, {1106, 30007}, {1113, 300010}})
             .Set(30000, probe.sampleRate)
             .Set(30001, probe.channels)
@@ -382,10 +382,6 @@ public:
         Answer(count, ids, values, 1110, 16);
         return 0;
     }
-    int MediaSeconds() const override { return seconds_; }
-
-private:
-    int seconds_ = 0;
 };
 
 // WAV to AAC: reader, converter, encoder, writer.
