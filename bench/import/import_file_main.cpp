@@ -1,0 +1,120 @@
+// import-file IN FOLDER: imports an MP3 or a WAVE file into FOLDER as a content file through the content
+// library's ImportFile (MP3 and WAVE converted to AAC at 128 kbit/s) and prints the new file's name.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "asp_operation.h"
+#include "content_library.h"
+#include "core/library/wave_probe.h"
+#include "core/util/bstr_text.h"
+#include "core_factories.h"
+#include "event_manager_events.h"
+#include "platform/win32.h"
+#include "tests/support/core/unimplemented_content.h"
+
+namespace {
+
+class ImportSink final : public test_support::UnimplementedEventManager {
+public:
+    HRESULT SetLibrary(IContentLibrary* library) override
+    {
+        library_ = library;
+        return S_OK;
+    }
+    HRESULT GetLibrary(IContentLibrary** out) override
+    {
+        *out = library_;
+        return library_ != nullptr ? S_OK : E_FAIL;
+    }
+    HRESULT GetPlayState(int32_t* out) override
+    {
+        *out = 0;
+        return S_OK;
+    }
+    HRESULT OnNotify(int32_t type, intptr_t index, int32_t, int32_t) override
+    {
+        if (type == kNoticeFinished) {
+            finished = true;
+            abnormal = index == 2;
+        }
+        return S_OK;
+    }
+    HRESULT FireEvent(int32_t id, void* record) override
+    {
+        if (id == kEventError) {
+            const auto* error = static_cast<AspErrorEvent*>(record);
+            std::fprintf(stderr, "import-file: stream error %d (%d)\n", error->code, error->detail);
+            finished = abnormal = true;
+        }
+        return S_OK;
+    }
+    HRESULT NotifyOperation(IAspOperation*) override { return S_OK; }
+    HRESULT SetPlayState(int32_t) override { return S_OK; }
+    HRESULT GetCurrentIndex(int32_t* out) override
+    {
+        *out = 0;
+        return S_OK;
+    }
+
+    bool finished = false;
+    bool abnormal = false;
+
+private:
+    IContentLibrary* library_ = nullptr;
+};
+
+constexpr int32_t kModeMp3ToAac = 0;
+constexpr int32_t kModeWaveToAac = 2;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: import-file IN FOLDER\n");
+        return 2;
+    }
+    const std::string source = argv[1];
+    const std::string folder = argv[2];
+    mkdir(folder.c_str(), 0777);  // an existing folder is fine
+    zov::WaveDataChunk wave;
+    const int32_t mode = zov::ProbeWaveFile(source.c_str(), &wave) ? kModeWaveToAac : kModeMp3ToAac;
+
+    IContentLibrary* library = CreateCoreObject<IContentLibrary>(kCoreContentLibrary);
+    if (library == nullptr) {
+        std::fprintf(stderr, "import-file: the content library cannot be loaded\n");
+        return 1;
+    }
+    auto* sink = new ImportSink();
+    sink->AddRef();
+    library->SetEventManager(sink);
+
+    const std::string name = source.substr(source.find_last_of('/') + 1);
+    const int32_t bitRate = 128000;
+    BSTR fileName = nullptr;
+    const HRESULT started = library->ImportFileShort(folder.c_str(), source.c_str(), mode, name.c_str(), "",
+                                                     nullptr, &fileName, 1, 1, &bitRate);
+    std::string output;
+    zov::BstrToNarrow(fileName, output);
+    SysFreeString(fileName);
+    if (started != S_OK) {
+        std::fprintf(stderr, "import-file: the import did not start (0x%08X)\n", static_cast<unsigned>(started));
+        library->SetEventManager(nullptr);
+        library->Release();
+        sink->Release();
+        return 1;
+    }
+    while (!sink->finished) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+        platform::test::PumpUntilIdle();
+    }
+    library->CloseImport();
+    const bool ok = !sink->abnormal;
+    library->SetEventManager(nullptr);
+    library->Release();
+    sink->Release();
+    std::printf("%s\n", output.c_str());
+    return ok ? 0 : 1;
+}
