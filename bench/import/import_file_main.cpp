@@ -12,58 +12,9 @@
 #include "core_factories.h"
 #include "event_manager_events.h"
 #include "platform/win32.h"
-#include "tests/support/core/unimplemented_content.h"
+#include "tests/support/core/import_sink.h"
 
 namespace {
-
-class ImportSink final : public test_support::UnimplementedEventManager {
-public:
-    HRESULT SetLibrary(IContentLibrary* library) override
-    {
-        library_ = library;
-        return S_OK;
-    }
-    HRESULT GetLibrary(IContentLibrary** out) override
-    {
-        *out = library_;
-        return library_ != nullptr ? S_OK : E_FAIL;
-    }
-    HRESULT GetPlayState(int32_t* out) override
-    {
-        *out = 0;
-        return S_OK;
-    }
-    HRESULT OnNotify(int32_t type, intptr_t index, int32_t, int32_t) override
-    {
-        if (type == kNoticeFinished) {
-            finished = true;
-            abnormal = index == 2;
-        }
-        return S_OK;
-    }
-    HRESULT FireEvent(int32_t id, void* record) override
-    {
-        if (id == kEventError) {
-            const auto* error = static_cast<AspErrorEvent*>(record);
-            std::fprintf(stderr, "import-file: stream error %d (%d)\n", error->code, error->detail);
-            finished = abnormal = true;
-        }
-        return S_OK;
-    }
-    HRESULT NotifyOperation(IAspOperation*) override { return S_OK; }
-    HRESULT SetPlayState(int32_t) override { return S_OK; }
-    HRESULT GetCurrentIndex(int32_t* out) override
-    {
-        *out = 0;
-        return S_OK;
-    }
-
-    bool finished = false;
-    bool abnormal = false;
-
-private:
-    IContentLibrary* library_ = nullptr;
-};
 
 constexpr int32_t kModeMp3ToAac = 0;
 constexpr int32_t kModeWaveToAac = 2;
@@ -87,7 +38,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "import-file: the content library cannot be loaded\n");
         return 1;
     }
-    auto* sink = new ImportSink();
+    auto* sink = new test_support::ImportSink();
     sink->AddRef();
     library->SetEventManager(sink);
 
@@ -106,12 +57,14 @@ int main(int argc, char** argv)
         sink->Release();
         return 1;
     }
-    while (!sink->finished) {
+    while (!sink->Finished()) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
         platform::test::PumpUntilIdle();
     }
     library->CloseImport();
-    const bool ok = !sink->abnormal;
+    const bool ok = sink->EndedNormally();
+    for (int32_t code : sink->errors)
+        std::fprintf(stderr, "import-file: stream error %d\n", code);
     library->SetEventManager(nullptr);
     library->Release();
     sink->Release();

@@ -11,6 +11,7 @@
 #include "core/carf/carf_package.h"
 #include "core/carf/carf_source.h"
 #include "core/jobs/content_file.h"
+#include "tests/core_jobs/layer_files.h"
 #include "platform/win32.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
@@ -21,27 +22,8 @@ namespace {
 using zov::ContentAudioFormat;
 using zov::CZovContentFile;
 
-bool Exists(const std::string& path)
-{
-    FILE* file = win_fopen(path.c_str(), "rb");
-    if (file != nullptr)
-        std::fclose(file);
-    return file != nullptr;
-}
-
-// Paths as the system writes them ("folder\\name"), read through the layer.
-std::vector<uint8_t> Bytes(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    FILE* file = win_fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    uint8_t buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
-}
+using jobs_test::Bytes;
+using jobs_test::Exists;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {

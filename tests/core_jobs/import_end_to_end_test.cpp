@@ -14,7 +14,8 @@
 #include "core_factories.h"
 #include "event_manager_events.h"
 #include "platform/win32.h"
-#include "tests/support/core/unimplemented_content.h"
+#include "tests/core_jobs/layer_files.h"
+#include "tests/support/core/import_sink.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "zov_result.h"
@@ -25,85 +26,8 @@ using test_support::HaveTool;
 using test_support::RunQuietly;
 using test_support::ToolOutput;
 
-// The event manager as far as the library and the operations use it; notices are kept with the thread
-// they arrived on.
-class ImportSink final : public test_support::UnimplementedEventManager {
-public:
-    struct Notice {
-        int32_t type;
-        intptr_t index;
-        int32_t value;
-        DWORD thread;
-    };
-    HRESULT SetLibrary(IContentLibrary* library) override
-    {
-        library_ = library;
-        return S_OK;
-    }
-    HRESULT GetLibrary(IContentLibrary** out) override
-    {
-        *out = library_;
-        return library_ != nullptr ? S_OK : E_FAIL;
-    }
-    HRESULT GetPlayState(int32_t* out) override
-    {
-        *out = 0;
-        return S_OK;
-    }
-    HRESULT OnNotify(int32_t type, intptr_t index, int32_t value, int32_t) override
-    {
-        notices.push_back({type, index, value, GetCurrentThreadId()});
-        return S_OK;
-    }
-    HRESULT FireEvent(int32_t id, void* record) override
-    {
-        if (id == kEventError)
-            errors.push_back(static_cast<AspErrorEvent*>(record)->code);
-        return S_OK;
-    }
-    HRESULT NotifyOperation(IAspOperation*) override { return S_OK; }
-    HRESULT SetPlayState(int32_t) override { return S_OK; }
-    HRESULT GetCurrentIndex(int32_t* out) override
-    {
-        *out = 0;
-        return S_OK;
-    }
-
-    bool Finished() const
-    {
-        for (const Notice& n : notices) {
-            if (n.type == kNoticeFinished)
-                return true;
-        }
-        return !errors.empty();
-    }
-    int Count(int32_t type) const
-    {
-        int count = 0;
-        for (const Notice& n : notices)
-            count += n.type == type ? 1 : 0;
-        return count;
-    }
-
-    std::vector<Notice> notices;
-    std::vector<int32_t> errors;
-
-private:
-    IContentLibrary* library_ = nullptr;
-};
-
-std::vector<uint8_t> Bytes(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    FILE* file = win_fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    uint8_t buffer[1 << 16];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
-}
+using jobs_test::Bytes;
+using test_support::ImportSink;
 
 void WriteBytes(const std::string& path, const uint8_t* bytes, size_t size)
 {

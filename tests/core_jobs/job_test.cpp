@@ -14,32 +14,15 @@
 #include "job_records.h"
 #include "platform/win32.h"
 #include "tests/core_jobs/job_operation_double.h"
+#include "tests/core_jobs/layer_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using jobs_test::OperationDoubles;
 
-std::vector<uint8_t> Bytes(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    FILE* file = win_fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    uint8_t buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
-}
-
-bool Exists(const std::string& path)
-{
-    FILE* file = win_fopen(path.c_str(), "rb");
-    if (file != nullptr)
-        std::fclose(file);
-    return file != nullptr;
-}
+using jobs_test::Bytes;
+using jobs_test::Exists;
 
 std::string Text(BSTR text)
 {
