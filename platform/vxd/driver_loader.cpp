@@ -20,14 +20,14 @@
 namespace vxd {
 namespace {
 
-struct LoadedDriver {
+struct Loaded {
     HMODULE module;
     const DeviceDescriptor* descriptor;
 };
 
 struct Drivers {
     std::mutex mutex;
-    std::map<std::string, LoadedDriver> loaded;   // by lower-case module name
+    std::map<std::string, Loaded> loaded;   // by lower-case module name
     int provider = 0;
 };
 
@@ -197,7 +197,7 @@ DWORD LoadDriver(const char* name)
         FreeLibrary(module);
         return ERROR_DLL_INIT_FAILED;
     }
-    d.loaded[key] = LoadedDriver{module, descriptor};
+    d.loaded[key] = Loaded{module, descriptor};
     return 0;
 }
 
@@ -215,6 +215,14 @@ bool UnloadDriver(const char* name)
     FreeLibrary(it->second.module);
     d.loaded.erase(it);
     return true;
+}
+
+const DeviceDescriptor* LoadedDriver(const char* name)
+{
+    Drivers& d = TheDrivers();
+    std::lock_guard lock(d.mutex);
+    auto it = d.loaded.find(Lower(name));
+    return it == d.loaded.end() ? nullptr : it->second.descriptor;
 }
 
 void UnloadAllDrivers()

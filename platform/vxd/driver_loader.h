@@ -58,6 +58,8 @@ constexpr const char* kDescriptorExport = "VxD_Descriptor";
 DWORD LoadDriver(const char* name);
 // Sends Sys_Dynamic_Device_Exit and unloads the driver. False when it is not loaded.
 bool UnloadDriver(const char* name);
+// The descriptor of a loaded driver, or null.
+const DeviceDescriptor* LoadedDriver(const char* name);
 // Unloads every driver.
 void UnloadAllDrivers();
 

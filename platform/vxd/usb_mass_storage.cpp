@@ -95,6 +95,10 @@ DWORD Carry(uint8_t* block)
     DWORD flags = le::Load32(block + kUrbFlags);
     if (!d || lun >= d->targets.size() || cdbLength == 0 || cdbLength > 16)
         return kUrbStatusFailed;
+    // Without a direction there is no data phase, whatever length the block names.
+    bool dataPhase = (flags & (kUrbFlagDataIn | kUrbFlagDataOut)) != 0;
+    if (!dataPhase)
+        length = 0;
     const uint8_t* cdb = Resolve(le::Load32(block + kUrbCdb), cdbLength);
     uint8_t* data = length ? Resolve(le::Load32(block + kUrbBuffer), length) : nullptr;
     if (!cdb || (length && !data))
