@@ -71,7 +71,7 @@ DWORD SrbFlags(const uint8_t* request)
 DWORD SendScsiRequest(Dcb& dcb, uint8_t* request, DWORD requestAddress)
 {
     Dcb& physical = *dcb.physical;
-    DWORD srbBlock = 80 + physical.srbExtensionSize;
+    DWORD srbBlock = sizeof(Srb) + kSrbTrailer + physical.srbExtensionSize;
     DWORD iorOffset = physical.expansionLength + kIopHeaderSize;
     DWORD sgList = iorOffset + kIorAreaSize;
     DWORD srbOffset = sgList + 8 * physical.maxSgElements;
