@@ -2,6 +2,7 @@
 
 #include "platform/drives/drives.h"
 #include "platform/scsi/scsi_devices.h"
+#include "tests/support/outside_tool.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -87,6 +88,26 @@ std::vector<uint8_t> CardReaderRig::ReadImage(const Reader& reader) const
 {
     std::ifstream in(reader.image, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> CardReaderRig::MakeFatImage(uint64_t sectors) const
+{
+    std::string path = Temp("mkfs.img").string();
+    if (test_support::RunTool("mkfs.fat -C -F 12 -n ORVELLA -i 1234ABCD " + path + " " +
+                              std::to_string(sectors / 2) + " >/dev/null") != 0)
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void CardReaderRig::WriteInChunks(const std::vector<uint8_t>& fs, DD_Handle* handle) const
+{
+    uint64_t sectors = fs.size() / 512;
+    for (uint64_t first = 0; first < sectors;) {
+        WORD count = WORD(std::min<uint64_t>(first % 3 == 0 ? 64 : 17, sectors - first));
+        ASSERT_EQ(DDWritePT(fs.data() + first * 512, count, DWORD(first), handle), DD_OK) << "sector " << first;
+        first += count;
+    }
 }
 
 }  // namespace cardtest

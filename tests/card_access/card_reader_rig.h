@@ -60,6 +60,11 @@ protected:
     void AddPlainDrive(char letter, UINT driveType);
     WORD Drive(char letter) const { return WORD(letter - 'A' + 1); }
     std::vector<uint8_t> ReadImage(const Reader& reader) const;
+    // A FAT12 file system of `sectors` sectors made by mkfs.fat (empty when the tool failed).
+    std::vector<uint8_t> MakeFatImage(uint64_t sectors) const;
+    // Writes `fs` to the card from sector 0 in uneven chunks, so that both full and partial requests
+    // are exercised; reports the first failing chunk.
+    void WriteInChunks(const std::vector<uint8_t>& fs, DD_Handle* handle) const;
 
     std::unique_ptr<test_support::TempFolder> temp_;
     std::filesystem::path dir_;

@@ -10,7 +10,6 @@
 #include "platform/vxd/linear_memory.h"
 #include "platform/vxd/usb_mass_storage.h"
 
-#include <fstream>
 
 namespace cardtest {
 namespace {
@@ -116,22 +115,13 @@ TEST_F(Win98Drivers, DriveWithoutADcbIsNotACardDrive)
 TEST_F(Win98Drivers, MkfsImageWrittenThroughBothDriversIsIdenticalAndClean)
 {
     constexpr uint64_t kSectors = 4096;   // 2 MB, FAT12
-    std::string fsImage = Temp("mkfs.img").string();
-    ASSERT_EQ(test_support::RunTool("mkfs.fat -C -F 12 -n ORVELLA -i 1234ABCD " + fsImage + " " +
-                                    std::to_string(kSectors / 2) + " >/dev/null"),
-              0);
-    std::ifstream in(fsImage, std::ios::binary);
-    std::vector<uint8_t> fs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> fs = MakeFatImage(kSectors);
     ASSERT_EQ(fs.size(), kSectors * 512);
 
     Reader& reader = AddUsbReader('E', kSectors);
     DD_Handle* handle = nullptr;
     ASSERT_EQ(DDInit(&handle, Drive('E')), DD_OK);
-    for (uint64_t first = 0; first < kSectors;) {
-        WORD count = WORD(std::min<uint64_t>(first % 3 == 0 ? 64 : 17, kSectors - first));
-        ASSERT_EQ(DDWritePT(fs.data() + first * 512, count, DWORD(first), handle), DD_OK) << "sector " << first;
-        first += count;
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteInChunks(fs, handle));
     std::vector<uint8_t> back(kSectors * 512);
     for (uint64_t first = 0; first < kSectors; first += 64)
         ASSERT_EQ(DDReadPT(back.data() + first * 512, 64, DWORD(first), handle), DD_OK) << "sector " << first;
