@@ -34,6 +34,8 @@
 
 #include "platform/user/user.h"
 #include "platform/timers/timers.h"
+#include "platform/gdi/gdi.h"
+#include "platform/input/input.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/profile.h"
 #include "platform/service/service.h"

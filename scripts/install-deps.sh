@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxerces-c-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev uuid-dev
   libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic
+  libcairo2-dev xvfb xauth xdotool x11-apps imagemagick
   ffmpeg faad lame mpg123 sox libsox-fmt-all dosfstools mtools libxml2-utils xxd
   desktop-file-utils
   libdiscid-dev

@@ -1,6 +1,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/timers/mm_timers.h"
 #include "platform/timers/timers.h"
+#include "platform/input/input.h"
 #include "platform/user/user.h"
 
 namespace platform::test {

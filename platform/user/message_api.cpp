@@ -23,6 +23,8 @@ std::string WindowText(HWND hwnd);
 
 namespace {
 
+platform::user::MessageObserver g_messageObserver = nullptr;
+
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
 // The thread that owns a local window, or 0.
@@ -128,7 +130,11 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)
     kernel::WaitPoint();
     MessageQueue& queue = CurrentQueue();
     queue.RunSentWork();
-    return queue.Take(filter, (remove & PM_REMOVE) != 0, *msg) ? TRUE : FALSE;
+    if (!queue.Take(filter, (remove & PM_REMOVE) != 0, *msg))
+        return FALSE;
+    if (g_messageObserver)
+        g_messageObserver(msg, (remove & PM_REMOVE) != 0);
+    return TRUE;
 }
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last)
@@ -141,8 +147,11 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last)
     MessageQueue& queue = CurrentQueue();
     for (;;) {
         queue.RunSentWork();
-        if (queue.Take(filter, true, *msg))
+        if (queue.Take(filter, true, *msg)) {
+            if (g_messageObserver)
+                g_messageObserver(msg, true);
             return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
         queue.SetWaitFilter(&filter);
         kernel::WaitOptions options;
         options.wakeMask = QS_ALLINPUT;
@@ -171,14 +180,27 @@ LRESULT DispatchMessageA(const MSG* msg)
     return CallWindowOfThisThread(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL TranslateMessage(const MSG*)
+namespace {
+platform::user::DefWindowProcExtension g_defExtension = nullptr;
+}  // namespace
+
+void platform::user::SetMessageObserver(MessageObserver observer)
 {
-    // Character messages come from the windowing kit's keyboard input; there is none to translate here.
-    return FALSE;
+    g_messageObserver = observer;
+}
+
+void platform::user::SetDefWindowProcExtension(DefWindowProcExtension extension)
+{
+    g_defExtension = extension;
 }
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (g_defExtension) {
+        LRESULT result = 0;
+        if (g_defExtension(hwnd, message, wParam, lParam, result))
+            return result;
+    }
     switch (message) {
     case WM_NCCREATE: {
         auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);

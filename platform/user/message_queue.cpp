@@ -177,12 +177,17 @@ void MessageQueue::SetPaintPending(HWND hwnd, bool pending)
     {
         std::lock_guard<std::mutex> guard(lock_);
         auto it = std::find(paint_.begin(), paint_.end(), hwnd);
-        if (pending && it == paint_.end())
+        if (pending) {
+            // A window invalidated again paints after those invalidated before it, so that a child
+            // invalidated with its parent paints over the parent.
+            if (it != paint_.end())
+                paint_.erase(it);
             paint_.push_back(hwnd);
-        else if (!pending && it != paint_.end())
+        } else if (it != paint_.end()) {
             paint_.erase(it);
-        else
+        } else {
             return;
+        }
     }
     kernel::NotifyWaiters();
 }

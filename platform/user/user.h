@@ -81,7 +81,6 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last);
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
 LRESULT DispatchMessageA(const MSG* msg);
-BOOL TranslateMessage(const MSG* msg);
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
@@ -103,3 +102,23 @@ inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageA(msg); }
 inline LRESULT DefWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 inline LRESULT CallWindowProc(WNDPROC p, HWND h, UINT m, WPARAM w, LPARAM l) { return CallWindowProcA(p, h, m, w, l); }
 inline UINT RegisterWindowMessage(LPCSTR name) { return RegisterWindowMessageA(name); }
+
+namespace platform::user {
+
+// The windowing kit extends the default window procedure (painting, erasing, hit testing, the keyboard
+// and mouse defaults): the extension answers true when it handled the message.
+using DefWindowProcExtension = bool (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+void SetDefWindowProcExtension(DefWindowProcExtension extension);
+
+// What happened to a window, for the kit's surfaces, input state and presenters. Hooks run on the
+// window's thread after the change, without locks held.
+enum class WindowEvent { shown, hidden, moved, destroying, textChanged, enabled, disabled };
+using WindowEventHook = void (*)(HWND hwnd, WindowEvent event);
+void AddWindowEventHook(WindowEventHook hook);
+void NotifyWindowEvent(HWND hwnd, WindowEvent event);
+
+// Sees every message that GetMessage or PeekMessage hands out (the kit's get-message hooks).
+using MessageObserver = void (*)(MSG* msg, bool removed);
+void SetMessageObserver(MessageObserver observer);
+
+}  // namespace platform::user

@@ -253,6 +253,7 @@ BOOL DestroyWindow(HWND hwnd)
     }
     for (HWND owned : dependants)
         DestroyWindow(owned);
+    NotifyWindowEvent(hwnd, WindowEvent::destroying);
     CallWindowOfThisThread(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> children;
     WithWindow(hwnd, [&](Window& window) { children = window.children; });
@@ -520,6 +521,33 @@ namespace platform::user {
 void StoreWindowText(HWND hwnd, LPCSTR text)
 {
     WithWindow(hwnd, [&](Window& window) { window.text = text ? text : ""; });
+    NotifyWindowEvent(hwnd, WindowEvent::textChanged);
+}
+
+namespace {
+std::mutex g_hookLock;
+std::vector<WindowEventHook>& Hooks()
+{
+    static auto* hooks = new std::vector<WindowEventHook>;
+    return *hooks;
+}
+}  // namespace
+
+void AddWindowEventHook(WindowEventHook hook)
+{
+    std::lock_guard<std::mutex> guard(g_hookLock);
+    Hooks().push_back(hook);
+}
+
+void NotifyWindowEvent(HWND hwnd, WindowEvent event)
+{
+    std::vector<WindowEventHook> hooks;
+    {
+        std::lock_guard<std::mutex> guard(g_hookLock);
+        hooks = Hooks();
+    }
+    for (WindowEventHook hook : hooks)
+        hook(hwnd, event);
 }
 
 std::string WindowText(HWND hwnd)
@@ -564,6 +592,7 @@ BOOL ShowWindow(HWND hwnd, int command)
             window.style = show ? (window.style | WS_VISIBLE) : (window.style & ~WS_VISIBLE);
         });
         SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        NotifyWindowEvent(hwnd, show ? WindowEvent::shown : WindowEvent::hidden);
         if (show)
             InvalidateRect(hwnd, nullptr, TRUE);
     }
@@ -592,8 +621,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
         window.enabled = enable != FALSE;
         window.style = enable ? (window.style & ~WS_DISABLED) : (window.style | WS_DISABLED);
     });
-    if (changed)
+    if (changed) {
         SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+        NotifyWindowEvent(hwnd, enable ? WindowEvent::enabled : WindowEvent::disabled);
+    }
     return was ? FALSE : TRUE;  // non-zero when the window was disabled before
 }
 
@@ -617,6 +648,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
         SendMessageA(hwnd, WM_MOVE, 0, static_cast<LPARAM>(MAKELONG(WORD(x), WORD(y))));
     if (before.right - before.left != after.right - after.left || before.bottom - before.top != after.bottom - after.top)
         SendMessageA(hwnd, WM_SIZE, 0, static_cast<LPARAM>(MAKELONG(WORD(width), WORD(height))));
+    NotifyWindowEvent(hwnd, WindowEvent::moved);
     if (repaint)
         InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -662,10 +694,11 @@ void SetPaintPending(const Window& window, bool pending)
 
 }  // namespace
 
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL)
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
 {
     std::shared_ptr<Window> window;
     bool visible = false;
+    std::vector<std::pair<HWND, RECT>> children;
     if (!WithWindow(hwnd, [&](Window& w) {
             RECT client{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
             RECT add = rect ? *rect : client;
@@ -679,12 +712,27 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL)
             }
             w.needsPaint = true;
             visible = w.visible;
+            // The children that the area covers are painted again after the window (the kit draws a
+            // parent over its children's place).
+            for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+                auto child = LookupWindowLocked(*it);
+                if (!child || !child->visible)
+                    continue;
+                RECT part{std::max(add.left, child->rect.left) - child->rect.left,
+                          std::max(add.top, child->rect.top) - child->rect.top,
+                          std::min(add.right, child->rect.right) - child->rect.left,
+                          std::min(add.bottom, child->rect.bottom) - child->rect.top};
+                if (part.left < part.right && part.top < part.bottom)
+                    children.emplace_back(*it, part);
+            }
         }))
         return FALSE;
     window = Lookup(hwnd);
     // Hidden windows keep their invalid area but get no WM_PAINT until shown.
     if (window && visible)
         SetPaintPending(*window, true);
+    for (auto& [child, part] : children)
+        InvalidateRect(child, &part, erase);
     return TRUE;
 }
 

@@ -1,0 +1,120 @@
+// The one table of metrics and colours.
+#include "platform/gdi/metrics.h"
+
+#include <memory>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_objects.h"
+
+namespace {
+
+struct Metric {
+    int index;
+    int value;
+};
+
+constexpr Metric kMetrics[] = {
+    {SM_CXSCREEN, platform::gdi::kScreenWidth},
+    {SM_CYSCREEN, platform::gdi::kScreenHeight},
+    {SM_CXFULLSCREEN, platform::gdi::kScreenWidth},
+    {SM_CYFULLSCREEN, platform::gdi::kScreenHeight - 18},
+    {SM_CXVSCROLL, 16},
+    {SM_CYHSCROLL, 16},
+    {SM_CYVSCROLL, 16},
+    {SM_CXHSCROLL, 16},
+    {SM_CYVTHUMB, 16},
+    {SM_CXHTHUMB, 16},
+    {SM_CYCAPTION, 18},
+    {SM_CXBORDER, 1},
+    {SM_CYBORDER, 1},
+    {SM_CXDLGFRAME, 3},
+    {SM_CYDLGFRAME, 3},
+    {SM_CXEDGE, 2},
+    {SM_CYEDGE, 2},
+    {SM_CXICON, 32},
+    {SM_CYICON, 32},
+    {SM_CXSMICON, 16},
+    {SM_CYSMICON, 16},
+    {SM_CXCURSOR, 32},
+    {SM_CYCURSOR, 32},
+    {SM_CYMENU, 18},
+    {SM_CXDRAG, 4},
+    {SM_CYDRAG, 4},
+    {SM_CXDOUBLECLK, 4},
+    {SM_CYDOUBLECLK, 4},
+};
+
+constexpr COLORREF kColors[COLOR_WINDOWCOUNT] = {
+    RGB(212, 208, 200),  // scroll bar
+    RGB(58, 110, 165),   // desktop
+    RGB(10, 36, 106),    // active caption
+    RGB(128, 128, 128),  // inactive caption
+    RGB(212, 208, 200),  // menu
+    RGB(255, 255, 255),  // window
+    RGB(0, 0, 0),        // window frame
+    RGB(0, 0, 0),        // menu text
+    RGB(0, 0, 0),        // window text
+    RGB(255, 255, 255),  // caption text
+    RGB(212, 208, 200),  // active border
+    RGB(212, 208, 200),  // inactive border
+    RGB(128, 128, 128),  // application workspace
+    RGB(10, 36, 106),    // highlight
+    RGB(255, 255, 255),  // highlight text
+    RGB(212, 208, 200),  // button face
+    RGB(128, 128, 128),  // button shadow
+    RGB(128, 128, 128),  // grey text
+    RGB(0, 0, 0),        // button text
+    RGB(212, 208, 200),  // inactive caption text
+    RGB(255, 255, 255),  // button highlight
+    RGB(64, 64, 64),     // 3-D dark shadow
+    RGB(212, 208, 200),  // 3-D light
+    RGB(0, 0, 0),        // tool tip text
+    RGB(255, 255, 225),  // tool tip background
+};
+
+}  // namespace
+
+int GetSystemMetrics(int index)
+{
+    for (const Metric& m : kMetrics)
+        if (m.index == index)
+            return m.value;
+    return 0;
+}
+
+COLORREF GetSysColor(int index)
+{
+    return index >= 0 && index < COLOR_WINDOWCOUNT ? kColors[index] : 0;
+}
+
+HBRUSH GetSysColorBrush(int index)
+{
+    using namespace platform::gdi;
+    static HBRUSH* brushes = [] {
+        auto* table = new HBRUSH[COLOR_WINDOWCOUNT];
+        for (int i = 0; i < COLOR_WINDOWCOUNT; ++i) {
+            auto brush = std::make_shared<BrushObject>();
+            brush->stock = true;
+            brush->color = kColors[i];
+            brush->pixel = ToPixel(kColors[i]);
+            table[i] = InsertObject(brush);
+        }
+        return table;
+    }();
+    return index >= 0 && index < COLOR_WINDOWCOUNT ? brushes[index] : nullptr;
+}
+
+UINT GetDoubleClickTime()
+{
+    return 500;
+}
+
+UINT GetCaretBlinkTime()
+{
+    return 530;
+}
+
+LONG GetDialogBaseUnits()
+{
+    return static_cast<LONG>(MAKELONG(platform::gdi::kDialogBaseX, platform::gdi::kDialogBaseY));
+}

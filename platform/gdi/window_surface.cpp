@@ -1,0 +1,105 @@
+#include "platform/gdi/window_surface.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/user/user.h"
+
+namespace platform::gdi {
+
+namespace {
+
+std::mutex g_lock;
+std::unordered_map<HWND, std::shared_ptr<Bitmap>>& Surfaces()
+{
+    static auto* surfaces = new std::unordered_map<HWND, std::shared_ptr<Bitmap>>;
+    return *surfaces;
+}
+SurfaceListener g_listener = nullptr;
+
+RECT Intersect(const RECT& a, const RECT& b)
+{
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (r.right < r.left)
+        r.right = r.left;
+    if (r.bottom < r.top)
+        r.bottom = r.top;
+    return r;
+}
+
+}  // namespace
+
+bool PlaceWindow(HWND hwnd, WindowPlacement& out)
+{
+    RECT screen{};
+    if (!GetWindowRect(hwnd, &screen))
+        return false;
+    RECT clip = screen;
+    HWND top = hwnd;
+    for (;;) {
+        if (!(GetWindowLongA(top, GWL_STYLE) & WS_CHILD))
+            break;
+        HWND parent = GetParent(top);
+        if (!parent)
+            break;
+        RECT parentRect{};
+        GetWindowRect(parent, &parentRect);
+        clip = Intersect(clip, parentRect);
+        top = parent;
+    }
+    RECT topRect{};
+    GetWindowRect(top, &topRect);
+    out.topLevel = top;
+    out.offset = POINT{screen.left - topRect.left, screen.top - topRect.top};
+    out.clip = RECT{clip.left - topRect.left, clip.top - topRect.top, clip.right - topRect.left,
+                    clip.bottom - topRect.top};
+    return true;
+}
+
+std::shared_ptr<Bitmap> SurfaceOf(HWND topLevel)
+{
+    RECT rect{};
+    if (!GetWindowRect(topLevel, &rect))
+        return nullptr;
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto& slot = Surfaces()[topLevel];
+    if (!slot || slot->Width() != width || slot->Height() != height) {
+        // A resized window gets a new surface; DCs still holding the old one draw into it harmlessly.
+        auto fresh = std::make_shared<Bitmap>(width, height);
+        if (slot) {
+            for (int y = 0; y < std::min(height, slot->Height()); ++y)
+                std::copy(slot->Row(y), slot->Row(y) + std::min(width, slot->Width()), fresh->Row(y));
+        }
+        slot = fresh;
+    }
+    return slot;
+}
+
+std::shared_ptr<Bitmap> ExistingSurface(HWND topLevel)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = Surfaces().find(topLevel);
+    return it == Surfaces().end() ? nullptr : it->second;
+}
+
+void DropSurface(HWND topLevel)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    Surfaces().erase(topLevel);
+}
+
+void SetSurfaceListener(SurfaceListener listener)
+{
+    g_listener = listener;
+}
+
+void NoteSurfaceChanged(HWND topLevel, const RECT& changed)
+{
+    if (g_listener)
+        g_listener(topLevel, changed);
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,31 @@
+// Internal: the surfaces of top-level windows. Each shown top-level window draws into one 32-bit bitmap
+// of its size; a child window draws into its top-level window's surface at its offset, clipped to the
+// visible part of it and its ancestors. The presenters show the surfaces.
+#pragma once
+
+#include <memory>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/gdi_types.h"
+
+namespace platform::gdi {
+
+struct WindowPlacement {
+    HWND topLevel = nullptr;
+    POINT offset{0, 0};  // the window's origin in its surface
+    RECT clip{};         // the window's visible part in its surface
+};
+
+bool PlaceWindow(HWND hwnd, WindowPlacement& out);
+// The surface of a top-level window, made or resized to the window's size.
+std::shared_ptr<Bitmap> SurfaceOf(HWND topLevel);
+// The surface as it stands, or null.
+std::shared_ptr<Bitmap> ExistingSurface(HWND topLevel);
+void DropSurface(HWND topLevel);
+
+// The presenter hears about every change to a surface (after painting ends).
+using SurfaceListener = void (*)(HWND topLevel, const RECT& changed);
+void SetSurfaceListener(SurfaceListener listener);
+void NoteSurfaceChanged(HWND topLevel, const RECT& changed);
+
+}  // namespace platform::gdi

@@ -1,0 +1,678 @@
+// Mouse and keyboard routing, key state, characters, activation, the get-message hook, z-order and
+// coordinate mapping.
+#include "platform/input/input.h"
+
+#include <utility>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/threads.h"
+#include "platform/text/codepage.h"
+#include "platform/user/user.h"
+#include "platform/user/window_table.h"
+#include "platform/gdi/metrics.h"
+#include "platform/loader/loader.h"
+
+using namespace platform;
+using namespace platform::user;
+
+namespace {
+
+std::mutex g_stateLock;
+std::array<bool, 256> g_keys{};
+std::array<bool, 256> g_toggled{};
+POINT g_cursor{0, 0};
+HCURSOR g_cursorShape = nullptr;
+DWORD g_messagePos = 0;
+
+struct MouseState {
+    HWND leaveTracked = nullptr;
+    HWND lastUnder = nullptr;
+    // Caption dragging: the window moves with the pointer while the left button is held.
+    HWND dragging = nullptr;
+    POINT dragOffset{0, 0};
+    // Double clicks.
+    HWND lastDownWindow = nullptr;
+    UINT lastDownMessage = 0;
+    uint64_t lastDownTime = 0;
+    POINT lastDownPoint{0, 0};
+};
+MouseState g_mouse;
+
+thread_local HWND t_active = nullptr;
+
+struct Hook {
+    HOOKPROC proc;
+};
+thread_local std::vector<HHOOK> t_hooks;
+
+std::shared_ptr<Window> Find(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    return LookupWindowLocked(hwnd);
+}
+
+HWND TopLevelOf(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(hwnd);
+    while (window && window->parent)
+        window = LookupWindowLocked(window->parent);
+    return window ? window->handle : nullptr;
+}
+
+// The window and its ancestors are all enabled.
+bool EnabledChain(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    for (auto window = LookupWindowLocked(hwnd); window; window = LookupWindowLocked(window->parent))
+        if (!window->enabled)
+            return false;
+    return true;
+}
+
+WPARAM KeyFlags()
+{
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    WPARAM flags = 0;
+    if (g_keys[VK_LBUTTON])
+        flags |= MK_LBUTTON;
+    if (g_keys[VK_RBUTTON])
+        flags |= MK_RBUTTON;
+    if (g_keys[0x04])
+        flags |= MK_MBUTTON;
+    if (g_keys[VK_SHIFT])
+        flags |= MK_SHIFT;
+    if (g_keys[VK_CONTROL])
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+LPARAM PackPoint(POINT p)
+{
+    return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+}
+
+void PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PostMessageA(hwnd, message, wParam, lParam);
+}
+
+void CheckLeave(HWND under)
+{
+    if (g_mouse.leaveTracked && g_mouse.leaveTracked != under) {
+        HWND tracked = std::exchange(g_mouse.leaveTracked, nullptr);
+        PostToWindow(tracked, WM_MOUSELEAVE, 0, 0);
+    }
+    g_mouse.lastUnder = under;
+}
+
+// The window that the mouse message goes to: the capture, else the window under the point.
+HWND MouseTarget(POINT screen, LRESULT& hit)
+{
+    HWND capture = GetCapture();
+    if (capture) {
+        hit = HTCLIENT;
+        return capture;
+    }
+    HWND under = WindowFromPoint(screen);
+    if (!under || !EnabledChain(under)) {
+        hit = HTNOWHERE;
+        return nullptr;
+    }
+    hit = SendMessageA(under, WM_NCHITTEST, 0, PackPoint(screen));
+    return under;
+}
+
+void Activate(HWND top, WORD how)
+{
+    if (!top || t_active == top)
+        return;
+    HWND previous = std::exchange(t_active, top);
+    if (previous && IsWindow(previous))
+        SendMessageA(previous, WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(top));
+    SendMessageA(top, WM_ACTIVATE, MAKELONG(how, 0), reinterpret_cast<LPARAM>(previous));
+}
+
+void ForgetWindow(HWND hwnd, WindowEvent event)
+{
+    if (event != WindowEvent::destroying && event != WindowEvent::hidden)
+        return;
+    if (g_mouse.leaveTracked == hwnd)
+        g_mouse.leaveTracked = nullptr;
+    if (g_mouse.lastUnder == hwnd)
+        g_mouse.lastUnder = nullptr;
+    if (g_mouse.dragging == hwnd)
+        g_mouse.dragging = nullptr;
+    if (g_mouse.lastDownWindow == hwnd)
+        g_mouse.lastDownWindow = nullptr;
+    if (event == WindowEvent::destroying) {
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        if (t_active == hwnd)
+            t_active = nullptr;
+    }
+}
+
+void RunGetMessageHooks(MSG* msg, bool removed)
+{
+    if (t_hooks.empty())
+        return;
+    auto hooks = t_hooks;
+    for (HHOOK hook : hooks)
+        reinterpret_cast<Hook*>(hook)->proc(HC_ACTION, removed ? 1 : 0, reinterpret_cast<LPARAM>(msg));
+}
+
+struct Registration {
+    Registration()
+    {
+        AddWindowEventHook(ForgetWindow);
+        SetMessageObserver(RunGetMessageHooks);
+    }
+} g_registration;
+
+}  // namespace
+
+namespace platform::input {
+
+void MouseMove(POINT screen)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        g_cursor = screen;
+        g_messagePos = MAKELONG(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
+    }
+    if (g_mouse.dragging) {
+        RECT r{};
+        GetWindowRect(g_mouse.dragging, &r);
+        MoveWindow(g_mouse.dragging, screen.x - g_mouse.dragOffset.x, screen.y - g_mouse.dragOffset.y,
+                   r.right - r.left, r.bottom - r.top, FALSE);
+        return;
+    }
+    LRESULT hit = HTNOWHERE;
+    HWND target = MouseTarget(screen, hit);
+    CheckLeave(GetCapture() ? WindowFromPoint(screen) : target);
+    if (!target)
+        return;
+    if (!GetCapture())
+        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELONG(static_cast<WORD>(hit), WM_MOUSEMOVE));
+    if (hit != HTCLIENT) {
+        PostToWindow(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), PackPoint(screen));
+        return;
+    }
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    PostToWindow(target, WM_MOUSEMOVE, KeyFlags(), PackPoint(client));
+}
+
+void MouseButton(POINT screen, Button button, bool down)
+{
+    const UINT vk = button == Button::left ? VK_LBUTTON : button == Button::right ? VK_RBUTTON : 0x04;
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        g_keys[vk] = down;
+        g_cursor = screen;
+    }
+    if (!down && button == Button::left && g_mouse.dragging) {
+        g_mouse.dragging = nullptr;
+        return;
+    }
+    LRESULT hit = HTNOWHERE;
+    HWND target = MouseTarget(screen, hit);
+    if (!target)
+        return;
+    if (down)
+        Activate(TopLevelOf(target), WA_CLICKACTIVE);
+    if (hit == HTCAPTION && down && button == Button::left) {
+        HWND top = TopLevelOf(target);
+        RECT r{};
+        GetWindowRect(top, &r);
+        g_mouse.dragging = top;
+        g_mouse.dragOffset = POINT{screen.x - r.left, screen.y - r.top};
+        PostToWindow(target, WM_NCLBUTTONDOWN, HTCAPTION, PackPoint(screen));
+        return;
+    }
+    if (hit != HTCLIENT)
+        return;
+    UINT message = 0;
+    switch (button) {
+    case Button::left:
+        message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        break;
+    case Button::right:
+        message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        break;
+    case Button::middle:
+        message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        break;
+    }
+    if (down) {
+        // A second press on the same window, soon and near enough, is a double click where the class asks.
+        const uint64_t now = clock::NowMs();
+        auto window = Find(target);
+        const bool wantsDouble = window && (window->windowClass->style & CS_DBLCLKS);
+        const bool isDouble = wantsDouble && g_mouse.lastDownWindow == target && g_mouse.lastDownMessage == message &&
+                              now - g_mouse.lastDownTime <= GetDoubleClickTime() &&
+                              std::abs(screen.x - g_mouse.lastDownPoint.x) <= 2 &&
+                              std::abs(screen.y - g_mouse.lastDownPoint.y) <= 2;
+        if (isDouble) {
+            message += 2;  // WM_xBUTTONDBLCLK follows WM_xBUTTONDOWN by two
+            g_mouse.lastDownWindow = nullptr;
+        } else {
+            g_mouse.lastDownWindow = target;
+            g_mouse.lastDownMessage = message;
+            g_mouse.lastDownTime = now;
+            g_mouse.lastDownPoint = screen;
+        }
+    }
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    PostToWindow(target, message, KeyFlags(), PackPoint(client));
+}
+
+void MouseWheel(POINT screen, int delta)
+{
+    HWND target = GetFocus();
+    if (!target) {
+        LRESULT hit = HTNOWHERE;
+        target = MouseTarget(screen, hit);
+    }
+    if (target)
+        PostToWindow(target, WM_MOUSEWHEEL, MAKELONG(static_cast<WORD>(KeyFlags()), static_cast<WORD>(delta)),
+                     PackPoint(screen));
+}
+
+void Key(UINT virtualKey, bool down)
+{
+    virtualKey &= 0xFF;
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        if (down && !g_keys[virtualKey])
+            g_toggled[virtualKey] = !g_toggled[virtualKey];
+        g_keys[virtualKey] = down;
+    }
+    HWND target = GetFocus();
+    if (!target)
+        target = t_active;
+    if (!target || !EnabledChain(target))
+        return;
+    PostToWindow(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, down ? 1 : static_cast<LPARAM>(0xC0000001u));
+}
+
+void Text(std::string_view cp932)
+{
+    HWND target = GetFocus();
+    if (!target)
+        return;
+    for (unsigned char c : cp932)
+        PostToWindow(target, WM_CHAR, c, 1);
+}
+
+void ResetInputState()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        g_keys.fill(false);
+        g_toggled.fill(false);
+        g_cursor = POINT{0, 0};
+    }
+    g_mouse = MouseState{};
+    t_active = nullptr;
+}
+
+}  // namespace platform::input
+
+
+BOOL TranslateMessage(const MSG* msg)
+{
+    if (!msg || msg->message != WM_KEYDOWN)
+        return FALSE;
+    bool shift = false;
+    bool control = false;
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        shift = g_keys[VK_SHIFT];
+        control = g_keys[VK_CONTROL];
+    }
+    const UINT vk = static_cast<UINT>(msg->wParam);
+    int ch = -1;
+    if (vk >= 'A' && vk <= 'Z')
+        ch = control ? static_cast<int>(vk - 'A' + 1) : static_cast<int>(shift ? vk : vk + 32);
+    else if (vk >= '0' && vk <= '9')
+        ch = shift ? ")!\"#$%&'()"[vk - '0'] : static_cast<int>(vk);
+    else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK)
+        ch = static_cast<int>(vk == VK_RETURN ? '\r' : vk);
+    if (ch < 0)
+        return FALSE;
+    PostMessageA(msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
+    return TRUE;
+}
+
+SHORT GetKeyState(int key)
+{
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    const int k = key & 0xFF;
+    return static_cast<SHORT>((g_keys[k] ? 0x8000 : 0) | (g_toggled[k] ? 1 : 0));
+}
+
+SHORT GetAsyncKeyState(int key)
+{
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    return static_cast<SHORT>(g_keys[key & 0xFF] ? 0x8000 : 0);
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
+{
+    if (!track)
+        return FALSE;
+    if (track->dwFlags & TME_CANCEL) {
+        if (g_mouse.leaveTracked == track->hwndTrack)
+            g_mouse.leaveTracked = nullptr;
+        return TRUE;
+    }
+    if (!(track->dwFlags & TME_LEAVE))
+        return TRUE;
+    // A window that the pointer is not over hears at once that it left.
+    if (g_mouse.lastUnder != track->hwndTrack) {
+        PostMessageA(track->hwndTrack, WM_MOUSELEAVE, 0, 0);
+        return TRUE;
+    }
+    g_mouse.leaveTracked = track->hwndTrack;
+    return TRUE;
+}
+
+HHOOK SetWindowsHookExA(int kind, HOOKPROC proc, HINSTANCE, DWORD)
+{
+    if (kind != WH_GETMESSAGE || !proc)
+        return FailWith(ERROR_INVALID_PARAMETER, HHOOK(nullptr));
+    auto* hook = new Hook{proc};
+    HHOOK handle = reinterpret_cast<HHOOK>(hook);
+    t_hooks.insert(t_hooks.begin(), handle);
+    return handle;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook)
+{
+    auto it = std::find(t_hooks.begin(), t_hooks.end(), hook);
+    if (it == t_hooks.end())
+        return FALSE;
+    t_hooks.erase(it);
+    delete reinterpret_cast<Hook*>(hook);
+    return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK, int, WPARAM, LPARAM)
+{
+    // Every hook of the thread runs in turn; the chain needs no hand-off.
+    return 0;
+}
+
+HWND SetActiveWindow(HWND hwnd)
+{
+    HWND previous = t_active;
+    if (hwnd && !IsWindow(hwnd))
+        return nullptr;
+    if (!hwnd) {
+        t_active = nullptr;
+        return previous;
+    }
+    Activate(TopLevelOf(hwnd), WA_ACTIVE);
+    return previous;
+}
+
+HWND GetActiveWindow()
+{
+    return t_active;
+}
+
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    BringWindowToTop(hwnd);
+    SetActiveWindow(hwnd);
+    return TRUE;
+}
+
+HWND GetForegroundWindow()
+{
+    return t_active;
+}
+
+BOOL BringWindowToTop(HWND hwnd)
+{
+    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags)
+{
+    RECT r{};
+    if (!GetWindowRect(hwnd, &r))
+        return FALSE;
+    if (!(flags & SWP_NOZORDER)) {
+        std::lock_guard<std::mutex> guard(WindowLock());
+        auto window = LookupWindowLocked(hwnd);
+        std::vector<HWND>* siblings = window ? SiblingsLocked(*window) : nullptr;
+        if (siblings) {
+            siblings->erase(std::remove(siblings->begin(), siblings->end(), hwnd), siblings->end());
+            if (after == HWND_BOTTOM) {
+                siblings->push_back(hwnd);
+            } else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
+                siblings->insert(siblings->begin(), hwnd);
+            } else {
+                auto it = std::find(siblings->begin(), siblings->end(), after);
+                siblings->insert(it == siblings->end() ? siblings->begin() : it + 1, hwnd);
+            }
+            if (after == HWND_TOPMOST)
+                window->exStyle |= WS_EX_TOPMOST;
+            else if (after == HWND_NOTOPMOST)
+                window->exStyle &= ~WS_EX_TOPMOST;
+        }
+    }
+    if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
+        RECT local{};
+        // MoveWindow takes the parent's client coordinates; keep them for a child.
+        HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+        POINT origin{r.left, r.top};
+        if (parent)
+            ScreenToClient(parent, &origin);
+        local = RECT{origin.x, origin.y, origin.x + (r.right - r.left), origin.y + (r.bottom - r.top)};
+        const int nx = (flags & SWP_NOMOVE) ? local.left : x;
+        const int ny = (flags & SWP_NOMOVE) ? local.top : y;
+        const int nw = (flags & SWP_NOSIZE) ? local.right - local.left : width;
+        const int nh = (flags & SWP_NOSIZE) ? local.bottom - local.top : height;
+        MoveWindow(hwnd, nx, ny, nw, nh, !(flags & SWP_NOREDRAW));
+    }
+    if (flags & SWP_SHOWWINDOW)
+        ShowWindow(hwnd, SW_SHOW);
+    if (flags & SWP_HIDEWINDOW)
+        ShowWindow(hwnd, SW_HIDE);
+    if (!(flags & SWP_NOZORDER) && !(flags & SWP_NOREDRAW))
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL IsIconic(HWND)
+{
+    return FALSE;
+}
+
+HWND GetTopWindow(HWND hwnd)
+{
+    return GetWindow(hwnd ? hwnd : GetDesktopWindow(), GW_CHILD);
+}
+
+HWND GetNextWindow(HWND hwnd, UINT relation)
+{
+    return GetWindow(hwnd, relation);
+}
+
+HWND GetDlgItem(HWND dialog, int id)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(dialog);
+    if (!window)
+        return nullptr;
+    for (HWND child : window->children) {
+        auto c = LookupWindowLocked(child);
+        if (c && static_cast<int>(c->id) == id)
+            return child;
+    }
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd)
+{
+    return static_cast<int>(GetWindowLongPtrA(hwnd, GWLP_ID));
+}
+
+BOOL GetCursorPos(POINT* point)
+{
+    if (!point)
+        return FALSE;
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    *point = g_cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y)
+{
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    g_cursor = POINT{x, y};
+    return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    return std::exchange(g_cursorShape, cursor);
+}
+
+HCURSOR GetCursor()
+{
+    return g_cursorShape;
+}
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
+{
+    // Cursors are tokens: the presenters show the system's own pointer.
+    static std::vector<std::string>* names = new std::vector<std::string>;
+    std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+    auto it = std::find(names->begin(), names->end(), key);
+    if (it == names->end()) {
+        names->push_back(key);
+        it = names->end() - 1;
+    }
+    return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x7F000 + (it - names->begin())));
+}
+
+HICON LoadIconA(HINSTANCE module, LPCSTR name)
+{
+    return LoadCursorA(module, name);
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point)
+{
+    RECT r{};
+    if (!point || !GetWindowRect(hwnd, &r))
+        return FALSE;
+    point->x -= r.left;
+    point->y -= r.top;
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point)
+{
+    RECT r{};
+    if (!point || !GetWindowRect(hwnd, &r))
+        return FALSE;
+    point->x += r.left;
+    point->y += r.top;
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
+{
+    RECT a{}, b{};
+    if (from)
+        GetWindowRect(from, &a);
+    if (to)
+        GetWindowRect(to, &b);
+    const LONG dx = a.left - b.left, dy = a.top - b.top;
+    for (UINT i = 0; points && i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
+}
+
+namespace {
+
+// The deepest shown child of `hwnd` (whose screen origin is at `origin`) under the screen point.
+HWND DeepestLocked(HWND hwnd, POINT origin, POINT screen)
+{
+    auto window = LookupWindowLocked(hwnd);
+    if (!window)
+        return hwnd;
+    for (HWND child : window->children) {
+        auto c = LookupWindowLocked(child);
+        if (!c || !c->visible || (c->exStyle & WS_EX_TRANSPARENT))
+            continue;
+        RECT r = c->rect;
+        if (screen.x >= origin.x + r.left && screen.x < origin.x + r.right && screen.y >= origin.y + r.top &&
+            screen.y < origin.y + r.bottom)
+            return DeepestLocked(child, POINT{origin.x + r.left, origin.y + r.top}, screen);
+    }
+    return hwnd;
+}
+
+}  // namespace
+
+HWND WindowFromPoint(POINT screen)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    // Topmost windows first, then the others, each in z-order.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (HWND top : TopLevelWindowsLocked()) {
+            auto window = LookupWindowLocked(top);
+            if (!window || !window->visible || window->messageOnly || window->destroying)
+                continue;
+            if (((window->exStyle & WS_EX_TOPMOST) != 0) != (pass == 0))
+                continue;
+            const RECT& r = window->rect;
+            if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom)
+                return DeepestLocked(top, POINT{r.left, r.top}, screen);
+        }
+    }
+    return nullptr;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT client)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(parent);
+    if (!window)
+        return nullptr;
+    if (client.x < 0 || client.y < 0 || client.x >= window->rect.right - window->rect.left ||
+        client.y >= window->rect.bottom - window->rect.top)
+        return nullptr;
+    for (HWND child : window->children) {
+        auto c = LookupWindowLocked(child);
+        if (c && client.x >= c->rect.left && client.x < c->rect.right && client.y >= c->rect.top &&
+            client.y < c->rect.bottom)
+            return child;
+    }
+    return parent;
+}
+
+DWORD GetMessagePos()
+{
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    return g_messagePos;
+}
+
+BOOL MessageBeep(UINT)
+{
+    return TRUE;
+}
