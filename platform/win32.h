@@ -36,6 +36,7 @@
 #include "platform/timers/timers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/input/input.h"
+#include "platform/resources/resources.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/profile.h"
 #include "platform/service/service.h"

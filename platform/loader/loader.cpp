@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -20,6 +21,7 @@ namespace {
 struct Loaded {
     int count = 0;
     std::string path;
+    uint64_t serial = 0;  // load order
 };
 
 struct LoaderState {
@@ -27,6 +29,8 @@ struct LoaderState {
     std::map<void*, Loaded> modules;
     std::map<std::string, std::string> names = {
         // Plug-ins and drivers keep their bare names; the system's own libraries are the layer.
+        {"kestrelstrjp", "kestrelStrJp.so"}, {"kestrelbmpjp", "kestrelBmpJp.so"},
+        {"kestrelextendbmpjp", "kestrelExtendBmpJp.so"},
         {"halyard", "Halyard.so"},   {"zovplugin", "ZovPlugIn.so"}, {"drumlin", "Drumlin.so"},
         {"shoalmark", "Shoalmark.so"}, {"saltings", "Saltings.so"}, {"fenwick", "Fenwick.so"},
         {"marram", "Marram.so"},     {"kernel32", "libplatform.so"}, {"user32", "libplatform.so"},
@@ -150,6 +154,17 @@ std::string ExecutableFolder() {
 
 void* NativeHandle(HMODULE module) { return module; }
 
+std::vector<HMODULE> LoadedModules() {
+    LoaderState& s = State();
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    std::vector<std::pair<uint64_t, HMODULE>> order;
+    for (auto& [handle, record] : s.modules) order.emplace_back(record.serial, static_cast<HMODULE>(handle));
+    std::sort(order.begin(), order.end());
+    std::vector<HMODULE> out;
+    for (auto& entry : order) out.push_back(entry.second);
+    return out;
+}
+
 }  // namespace platform::loader
 
 using namespace platform::loader;
@@ -172,6 +187,8 @@ HMODULE LoadLibraryA(LPCSTR name) {
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     Loaded& record = s.modules[handle];
     if (++record.count == 1) {
+        static uint64_t serial = 0;
+        record.serial = ++serial;
         record.path = folder.empty() ? file : folder + "/" + file;
         auto entry = reinterpret_cast<PlatformModuleEntry>(dlsym(handle, "orvella_module_entry"));
         if (entry != nullptr && !entry(static_cast<HINSTANCE>(handle), DLL_PROCESS_ATTACH, nullptr)) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/kernel/errors.h"
 #include "platform/types.h"
@@ -89,5 +90,7 @@ std::string ExecutablePath();
 std::string ExecutableFolder();
 // The dlopen handle behind a module (for services that look up their own symbols in it).
 void* NativeHandle(HMODULE module);
+// The modules loaded through LoadLibrary, in load order.
+std::vector<HMODULE> LoadedModules();
 
 }  // namespace platform::loader
