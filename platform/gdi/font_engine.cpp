@@ -85,12 +85,13 @@ const std::string& FontFilePath()
 {
     static const std::string path = [] {
         std::string found;
-        if (FcInit()) {
+        // A private configuration, freed after the one look-up, so that nothing of fontconfig stays.
+        if (FcConfig* config = FcInitLoadConfigAndFonts()) {
             FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
-            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcConfigSubstitute(config, pattern, FcMatchPattern);
             FcDefaultSubstitute(pattern);
             FcResult result = FcResultNoMatch;
-            if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
                 FcChar8* family = nullptr;
                 FcChar8* file = nullptr;
                 if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
@@ -100,6 +101,7 @@ const std::string& FontFilePath()
                 FcPatternDestroy(match);
             }
             FcPatternDestroy(pattern);
+            FcConfigDestroy(config);
         }
         if (found.empty()) {
             if (FILE* f = std::fopen(kFontFile, "rb")) {
