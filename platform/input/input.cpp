@@ -23,8 +23,10 @@ using namespace platform::user;
 namespace {
 
 std::mutex g_stateLock;
-std::array<bool, 256> g_keys{};
+std::array<bool, 256> g_keys{};     // as the devices are now (GetAsyncKeyState)
 std::array<bool, 256> g_toggled{};
+std::array<bool, 256> g_keysRead{};  // as of the last input message read (GetKeyState)
+std::array<bool, 256> g_toggledRead{};
 POINT g_cursor{0, 0};
 HCURSOR g_cursorShape = nullptr;
 DWORD g_messagePos = 0;
@@ -125,6 +127,13 @@ HWND MouseTarget(POINT screen, LRESULT& hit)
         return nullptr;
     }
     hit = SendMessageA(under, WM_NCHITTEST, 0, PackPoint(screen));
+    // A window that is transparent to the mouse hands the point to its parent.
+    while (hit == HTTRANSPARENT && (GetWindowLongA(under, GWL_STYLE) & WS_CHILD)) {
+        under = GetParent(under);
+        if (!under)
+            return nullptr;
+        hit = SendMessageA(under, WM_NCHITTEST, 0, PackPoint(screen));
+    }
     return under;
 }
 
@@ -158,8 +167,42 @@ void ForgetWindow(HWND hwnd, WindowEvent event)
     }
 }
 
+// The key state that GetKeyState reports follows the input messages as the thread reads them, so a
+// message sees the modifiers that were down when it was made.
+void NoteReadInput(const MSG& msg)
+{
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        const size_t k = msg.wParam & 0xFF;
+        if (!g_keysRead[k])
+            g_toggledRead[k] = !g_toggledRead[k];
+        g_keysRead[k] = true;
+        break;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        g_keysRead[msg.wParam & 0xFF] = false;
+        break;
+    default:
+        if (msg.message >= WM_MOUSEMOVE && msg.message <= WM_MBUTTONUP) {
+            g_keysRead[VK_LBUTTON] = (msg.wParam & MK_LBUTTON) != 0;
+            g_keysRead[VK_RBUTTON] = (msg.wParam & MK_RBUTTON) != 0;
+            g_keysRead[0x04] = (msg.wParam & MK_MBUTTON) != 0;
+            if (msg.message == WM_LBUTTONUP)
+                g_keysRead[VK_LBUTTON] = false;
+            if (msg.message == WM_RBUTTONUP)
+                g_keysRead[VK_RBUTTON] = false;
+        }
+        break;
+    }
+}
+
 void RunGetMessageHooks(MSG* msg, bool removed)
 {
+    if (removed && msg)
+        NoteReadInput(*msg);
     if (t_hooks.empty())
         return;
     auto hooks = t_hooks;
@@ -318,6 +361,8 @@ void ResetInputState()
         std::lock_guard<std::mutex> guard(g_stateLock);
         g_keys.fill(false);
         g_toggled.fill(false);
+        g_keysRead.fill(false);
+        g_toggledRead.fill(false);
         g_cursor = POINT{0, 0};
     }
     g_mouse = MouseState{};
@@ -335,8 +380,8 @@ BOOL TranslateMessage(const MSG* msg)
     bool control = false;
     {
         std::lock_guard<std::mutex> guard(g_stateLock);
-        shift = g_keys[VK_SHIFT];
-        control = g_keys[VK_CONTROL];
+        shift = g_keysRead[VK_SHIFT];
+        control = g_keysRead[VK_CONTROL];
     }
     const UINT vk = static_cast<UINT>(msg->wParam);
     int ch = -1;
@@ -356,7 +401,7 @@ SHORT GetKeyState(int key)
 {
     std::lock_guard<std::mutex> guard(g_stateLock);
     const int k = key & 0xFF;
-    return static_cast<SHORT>((g_keys[k] ? 0x8000 : 0) | (g_toggled[k] ? 1 : 0));
+    return static_cast<SHORT>((g_keysRead[k] ? 0x8000 : 0) | (g_toggledRead[k] ? 1 : 0));
 }
 
 SHORT GetAsyncKeyState(int key)
@@ -609,6 +654,17 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
 
 namespace {
 
+// Group boxes and statics that do not notify let the mouse through to what lies beneath them.
+bool TransparentToMouse(const Window& w)
+{
+    const std::string& name = w.windowClass->name;
+    if (lstrcmpiA(name.c_str(), "Button") == 0)
+        return (w.style & 0xF) == 0x7;  // BS_GROUPBOX
+    if (lstrcmpiA(name.c_str(), "Static") == 0)
+        return (w.style & 0x100) == 0;  // without SS_NOTIFY
+    return false;
+}
+
 // The deepest shown child of `hwnd` (whose screen origin is at `origin`) under the screen point.
 HWND DeepestLocked(HWND hwnd, POINT origin, POINT screen)
 {
@@ -617,7 +673,7 @@ HWND DeepestLocked(HWND hwnd, POINT origin, POINT screen)
         return hwnd;
     for (HWND child : window->children) {
         auto c = LookupWindowLocked(child);
-        if (!c || !c->visible || (c->exStyle & WS_EX_TRANSPARENT))
+        if (!c || !c->visible || (c->exStyle & WS_EX_TRANSPARENT) || TransparentToMouse(*c))
             continue;
         RECT r = c->rect;
         if (screen.x >= origin.x + r.left && screen.x < origin.x + r.right && screen.y >= origin.y + r.top &&

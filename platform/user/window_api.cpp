@@ -198,8 +198,14 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         window->extra.assign(ExtraSize(windowClass->windowExtra), 0);
         windowClass->windows++;
         WindowsLocked().emplace(reinterpret_cast<uintptr_t>(window->handle), window);
-        if (auto* siblings = SiblingsLocked(*window))
-            siblings->insert(siblings->begin(), window->handle);
+        // A new top-level window goes on top; a new child below its siblings, so that the children of
+        // a dialog keep their creation order (which is their tab order).
+        if (auto* siblings = SiblingsLocked(*window)) {
+            if (window->parent)
+                siblings->push_back(window->handle);
+            else
+                siblings->insert(siblings->begin(), window->handle);
+        }
     }
     HWND hwnd = window->handle;
     if (!window->parent && !messageOnly)

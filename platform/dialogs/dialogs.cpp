@@ -1,0 +1,554 @@
+// Dialog creation from templates, the dialog procedure's default, the modal loop and the dialog
+// manager's keyboard.
+#include "platform/dialogs/dialogs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/controls/controls.h"
+#include "platform/gdi/gdi.h"
+#include "platform/input/input.h"
+#include "platform/loader/loader.h"
+#include "platform/user/user.h"
+
+using namespace platform::dialogs;
+
+namespace {
+
+struct DialogState {
+    bool ended = false;
+    INT_PTR result = 0;
+    int defaultId = IDOK;
+    HWND lastFocus = nullptr;
+};
+
+std::mutex g_lock;
+std::map<HWND, std::shared_ptr<DialogState>>& States()
+{
+    static auto* states = new std::map<HWND, std::shared_ptr<DialogState>>;
+    return *states;
+}
+std::map<UINT, const DialogTemplate*>& Templates()
+{
+    static auto* templates = new std::map<UINT, const DialogTemplate*>;
+    return *templates;
+}
+std::function<void(HWND)>& IdleHandler()
+{
+    static auto* handler = new std::function<void(HWND)>;
+    return *handler;
+}
+
+std::shared_ptr<DialogState> StateOf(HWND dialog)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = States().find(dialog);
+    return it == States().end() ? nullptr : it->second;
+}
+
+int ToPixelsX(int units) { return (units * platform::gdi::kDialogBaseX + 2) / 4; }
+int ToPixelsY(int units) { return (units * platform::gdi::kDialogBaseY + 4) / 8; }
+
+bool Usable(HWND hwnd)
+{
+    return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd);
+}
+
+std::vector<HWND> Children(HWND dialog)
+{
+    std::vector<HWND> out;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        out.push_back(child);
+    return out;
+}
+
+DWORD StyleOf(HWND hwnd)
+{
+    return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+}
+
+// The control of the dialog that holds (or is) the window.
+HWND ControlOf(HWND dialog, HWND hwnd)
+{
+    while (hwnd && GetParent(hwnd) != dialog && (StyleOf(hwnd) & WS_CHILD))
+        hwnd = GetParent(hwnd);
+    return hwnd && GetParent(hwnd) == dialog ? hwnd : nullptr;
+}
+
+void FocusControl(HWND dialog, HWND control)
+{
+    if (!control)
+        return;
+    SetFocus(control);
+    if (auto state = StateOf(dialog))
+        state->lastFocus = control;
+}
+
+LRESULT DialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto state = StateOf(dialog);
+    switch (message) {
+    case WM_INITDIALOG:
+        return TRUE;
+    case WM_CLOSE: {
+        HWND cancel = GetDlgItem(dialog, IDCANCEL);
+        if (!cancel || IsWindowEnabled(cancel))
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageA(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+        RECT client{};
+        GetClientRect(dialog, &client);
+        FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    case DM_GETDEFID:
+        return state ? MAKELONG(static_cast<WORD>(state->defaultId), DC_HASDEFID) : 0;
+    case DM_SETDEFID: {
+        if (!state)
+            return FALSE;
+        // The old default button loses its frame, the new one gets it.
+        if (HWND old = GetDlgItem(dialog, state->defaultId))
+            if ((StyleOf(old) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                SendMessageA(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        state->defaultId = static_cast<int>(wParam);
+        if (HWND now = GetDlgItem(dialog, state->defaultId))
+            if ((StyleOf(now) & BS_TYPEMASK) == BS_PUSHBUTTON)
+                SendMessageA(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        return TRUE;
+    }
+    case WM_NEXTDLGCTL: {
+        HWND target = lParam ? reinterpret_cast<HWND>(wParam)
+                             : GetNextDlgTabItem(dialog, ControlOf(dialog, GetFocus()), wParam != 0);
+        FocusControl(dialog, target);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (state && ControlOf(dialog, GetFocus()))
+                state->lastFocus = ControlOf(dialog, GetFocus());
+        } else {
+            HWND target = state && state->lastFocus && IsWindow(state->lastFocus) ? state->lastFocus
+                                                                                   : GetNextDlgTabItem(dialog, nullptr, FALSE);
+            if (target)
+                SetFocus(target);
+            else
+                SetFocus(dialog);
+        }
+        return 0;
+    case WM_SETFOCUS: {
+        HWND target = state && state->lastFocus && IsWindow(state->lastFocus) ? state->lastFocus
+                                                                               : GetNextDlgTabItem(dialog, nullptr, FALSE);
+        if (target)
+            SetFocus(target);
+        return 0;
+    }
+    case WM_NCDESTROY: {
+        std::lock_guard<std::mutex> guard(g_lock);
+        States().erase(dialog);
+        break;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcA(dialog, message, wParam, lParam);
+}
+
+// Messages whose answer is the dialog procedure's return value rather than DWLP_MSGRESULT.
+bool AnswersDirectly(UINT message)
+{
+    return (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) || message == WM_INITDIALOG ||
+           message == 0x0039 /* WM_COMPAREITEM */ || message == 0x002E /* WM_VKEYTOITEM */ ||
+           message == 0x002F /* WM_CHARTOITEM */ || message == 0x0037 /* WM_QUERYDRAGICON */;
+}
+
+struct Registration {
+    Registration()
+    {
+        WNDCLASSA c{};
+        c.style = CS_DBLCLKS | CS_SAVEBITS;
+        c.lpfnWndProc = DefDlgProcA;
+        c.cbWndExtra = DLGWINDOWEXTRA;
+        c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        c.lpszClassName = WC_DIALOG;
+        RegisterClassA(&c);
+    }
+} g_registration;
+
+HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner, DLGPROC proc, LPARAM param,
+                        bool showNow)
+{
+    if (!t)
+        return nullptr;
+    DWORD style = t->style;
+    const bool child = (style & WS_CHILD) != 0;
+    if (!child)
+        style |= WS_POPUP;
+    const bool visible = (style & WS_VISIBLE) != 0;
+    style &= ~WS_VISIBLE;
+    int x = t->pixels ? t->x : ToPixelsX(t->x);
+    int y = t->pixels ? t->y : ToPixelsY(t->y);
+    const int width = t->pixels ? t->cx : ToPixelsX(t->cx);
+    const int height = t->pixels ? t->cy : ToPixelsY(t->cy);
+    if (!child) {
+        RECT area{0, 0, platform::gdi::kScreenWidth, platform::gdi::kScreenHeight};
+        if (owner)
+            GetWindowRect(owner, &area);
+        if ((t->style & DS_CENTER) || (t->x == 0 && t->y == 0)) {
+            x = area.left + (area.right - area.left - width) / 2;
+            y = area.top + (area.bottom - area.top - height) / 2;
+        } else {
+            x += area.left;
+            y += area.top;
+        }
+    }
+    HWND dialog = CreateWindowExA(t->exStyle, WC_DIALOG, t->title.c_str(), style, x, y, width, height, owner, nullptr,
+                                  instance, nullptr);
+    if (!dialog)
+        return nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        States()[dialog] = std::make_shared<DialogState>();
+    }
+    SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    for (const ItemTemplate& item : t->items) {
+        const int ix = t->pixels ? item.x : ToPixelsX(item.x);
+        const int iy = t->pixels ? item.y : ToPixelsY(item.y);
+        const int iw = t->pixels ? item.cx : ToPixelsX(item.cx);
+        const int ih = t->pixels ? item.cy : ToPixelsY(item.cy);
+        HWND control = CreateWindowExA(item.exStyle, item.className.c_str(), item.text.c_str(),
+                                       WS_CHILD | WS_VISIBLE | item.style, ix, iy, iw, ih, dialog,
+                                       reinterpret_cast<HMENU>(static_cast<intptr_t>(item.id)), instance, nullptr);
+        if (!control) {
+            DestroyWindow(dialog);
+            return nullptr;
+        }
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    if (auto state = StateOf(dialog))
+        for (const ItemTemplate& item : t->items)
+            if ((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && (item.className == "Button" || item.className == "BUTTON"))
+                state->defaultId = item.id;
+    HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first)
+        FocusControl(dialog, first);
+    else if (auto state = StateOf(dialog))
+        state->lastFocus = ControlOf(dialog, GetFocus());
+    if (!IsWindow(dialog))
+        return nullptr;
+    if (visible || showNow) {
+        ShowWindow(dialog, SW_SHOW);
+        if (!child)
+            SetActiveWindow(dialog);
+    }
+    return dialog;
+}
+
+}  // namespace
+
+namespace platform::dialogs {
+
+void RegisterDialogTemplate(UINT id, const DialogTemplate* dialog)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    Templates()[id] = dialog;
+}
+
+const DialogTemplate* FindDialogTemplate(LPCSTR name)
+{
+    if (!name)
+        return nullptr;
+    UINT id = 0;
+    if (IS_INTRESOURCE(name))
+        id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
+    else if (name[0] == '#')
+        id = static_cast<UINT>(std::strtoul(name + 1, nullptr, 10));
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = Templates().find(id);
+    return it == Templates().end() ? nullptr : it->second;
+}
+
+void SetModalIdleHandler(std::function<void(HWND)> handler)
+{
+    IdleHandler() = std::move(handler);
+}
+
+}  // namespace platform::dialogs
+
+LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(dialog, DWLP_DLGPROC));
+    if (proc) {
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
+        const INT_PTR handled = proc(dialog, message, wParam, lParam);
+        if (handled)
+            return AnswersDirectly(message) ? handled : GetWindowLongPtrA(dialog, DWLP_MSGRESULT);
+        if (message == WM_INITDIALOG)
+            return FALSE;
+    }
+    return DialogDefault(dialog, message, wParam, lParam);
+}
+
+HWND CreateDialogIndirectParamA(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc, LPARAM param)
+{
+    return CreateFromTemplate(instance, dialog, owner, proc, param, false);
+}
+
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param)
+{
+    return CreateDialogIndirectParamA(instance, FindDialogTemplate(templateName), owner, proc, param);
+}
+
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* t, HWND owner, DLGPROC proc, LPARAM param)
+{
+    if (!t)
+        return -1;
+    // The owner is a top-level window: a child owner stands for its top-level window.
+    while (owner && (StyleOf(owner) & WS_CHILD))
+        owner = GetParent(owner);
+    DialogTemplate hidden = *t;
+    hidden.style &= ~WS_VISIBLE;
+    HWND dialog = CreateFromTemplate(instance, &hidden, owner, proc, param, false);
+    if (!dialog)
+        return -1;
+    auto state = StateOf(dialog);
+    const bool disableOwner = owner && IsWindowEnabled(owner);
+    if (disableOwner)
+        EnableWindow(owner, FALSE);
+    if (!state->ended) {
+        ShowWindow(dialog, SW_SHOW);
+        SetActiveWindow(dialog);
+    }
+    MSG msg;
+    while (!state->ended && IsWindow(dialog)) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (owner)
+                SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
+            if (IdleHandler())
+                IdleHandler()(dialog);
+            else
+                WaitMessage();
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (!IsDialogMessageA(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    // The owner comes back before the dialog goes, so that it is the one activated.
+    if (disableOwner)
+        EnableWindow(owner, TRUE);
+    if (owner && IsWindow(dialog))
+        SetActiveWindow(owner);
+    const INT_PTR result = state->ended ? state->result : -1;
+    if (IsWindow(dialog))
+        DestroyWindow(dialog);
+    return result;
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param)
+{
+    return DialogBoxIndirectParamA(instance, FindDialogTemplate(templateName), owner, proc, param);
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result)
+{
+    auto state = StateOf(dialog);
+    if (!state)
+        return FALSE;
+    state->ended = true;
+    state->result = result;
+    ShowWindow(dialog, SW_HIDE);
+    PostMessageA(dialog, WM_NULL, 0, 0);  // wakes the modal loop
+    return TRUE;
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
+{
+    std::vector<HWND> stops;
+    for (HWND child : Children(dialog))
+        if ((StyleOf(child) & WS_TABSTOP) && Usable(child))
+            stops.push_back(child);
+    if (stops.empty())
+        return nullptr;
+    auto it = std::find(stops.begin(), stops.end(), control);
+    if (it == stops.end())
+        return previous ? stops.back() : stops.front();
+    const size_t index = static_cast<size_t>(it - stops.begin());
+    const size_t n = stops.size();
+    return stops[previous ? (index + n - 1) % n : (index + 1) % n];
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
+{
+    const std::vector<HWND> all = Children(dialog);
+    auto it = std::find(all.begin(), all.end(), control);
+    if (it == all.end())
+        return nullptr;
+    // The group: from the WS_GROUP control at or before this one up to the next WS_GROUP control.
+    auto start = it;
+    while (start != all.begin() && !(StyleOf(*start) & WS_GROUP))
+        --start;
+    auto end = it + 1;
+    while (end != all.end() && !(StyleOf(*end) & WS_GROUP))
+        ++end;
+    std::vector<HWND> group;
+    for (auto g = start; g != end; ++g)
+        if (*g == control || Usable(*g))
+            group.push_back(*g);
+    auto at = std::find(group.begin(), group.end(), control);
+    const size_t index = static_cast<size_t>(at - group.begin());
+    const size_t n = group.size();
+    return group[previous ? (index + n - 1) % n : (index + 1) % n];
+}
+
+BOOL IsDialogMessageA(HWND dialog, MSG* msg)
+{
+    if (!msg || !IsWindow(dialog) || !(msg->hwnd == dialog || IsChild(dialog, msg->hwnd)))
+        return FALSE;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) {
+        const LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+        const WPARAM key = msg->wParam;
+        const bool navigation = msg->message == WM_KEYDOWN
+                                    ? (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_LEFT ||
+                                       key == VK_RIGHT || key == VK_UP || key == VK_DOWN)
+                                    : (key == '\t' || key == '\r' || key == 0x1B);
+        if (navigation && !(code & DLGC_WANTMESSAGE)) {
+            if (msg->message == WM_CHAR)
+                return (key == '\t' && (code & DLGC_WANTTAB)) ? (DispatchMessageA(msg), TRUE) : TRUE;
+            switch (key) {
+            case VK_TAB:
+                if (code & DLGC_WANTTAB)
+                    break;
+                SendMessageA(dialog, WM_NEXTDLGCTL, shift ? 1 : 0, 0);
+                return TRUE;
+            case VK_LEFT:
+            case VK_RIGHT:
+            case VK_UP:
+            case VK_DOWN: {
+                if (code & DLGC_WANTARROWS)
+                    break;
+                HWND next = GetNextDlgGroupItem(dialog, ControlOf(dialog, msg->hwnd), key == VK_LEFT || key == VK_UP);
+                if (next && next != msg->hwnd) {
+                    FocusControl(dialog, next);
+                    if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
+                        SendMessageA(next, BM_CLICK, 0, 0);
+                }
+                return TRUE;
+            }
+            case VK_RETURN: {
+                HWND focus = GetFocus();
+                if (focus && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && IsWindowEnabled(focus)) {
+                    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(focus)), BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(focus));
+                    return TRUE;
+                }
+                const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+                const int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+                HWND button = GetDlgItem(dialog, id);
+                if (button && !IsWindowEnabled(button))
+                    return TRUE;
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(button));
+                return TRUE;
+            }
+            case VK_ESCAPE: {
+                HWND cancel = GetDlgItem(dialog, IDCANCEL);
+                if (cancel && !IsWindowEnabled(cancel))
+                    return TRUE;
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+                return TRUE;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    TranslateMessage(msg);
+    DispatchMessageA(msg);
+    return TRUE;
+}
+
+BOOL MapDialogRect(HWND, RECT* rect)
+{
+    if (!rect)
+        return FALSE;
+    *rect = RECT{ToPixelsX(rect->left), ToPixelsY(rect->top), ToPixelsX(rect->right), ToPixelsY(rect->bottom)};
+    return TRUE;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item ? SetWindowTextA(item, text) : FALSE;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size)
+{
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) {
+        if (buffer && size > 0)
+            buffer[0] = '\0';
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowTextA(item, buffer, size));
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, isSigned ? "%d" : "%u", isSigned ? static_cast<int>(value) : value);
+    return SetDlgItemTextA(dialog, id, text);
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned)
+{
+    char text[32];
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    char* end = nullptr;
+    const char* start = text;
+    while (*start == ' ')
+        ++start;
+    const long long value = std::strtoll(start, &end, 10);
+    const bool ok = end != start && *end == '\0' && (isSigned ? value >= INT32_MIN && value <= INT32_MAX
+                                                                : value >= 0 && value <= UINT32_MAX);
+    if (translated)
+        *translated = ok ? TRUE : FALSE;
+    return ok ? static_cast<UINT>(value) : 0;
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item ? SendMessageA(item, message, wParam, lParam) : 0;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check)
+{
+    return SendDlgItemMessageA(dialog, id, BM_SETCHECK, check, 0) == 0 && GetDlgItem(dialog, id) ? TRUE : FALSE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id)
+{
+    return static_cast<UINT>(SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check)
+{
+    for (int id = first; id <= last; ++id)
+        SendDlgItemMessageA(dialog, id, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+    return TRUE;
+}

@@ -1,0 +1,391 @@
+// The X11 presenter. One reader thread waits on the display's connection and hands each event to the
+// windows' thread through a message-only window; everything that touches windows happens there.
+// Surfaces go to their X windows with XPutImage whenever painting ends.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/gdi/window_surface.h"
+#include "platform/present/present.h"
+#include "platform/text/codepage.h"
+#include "platform/user/user.h"
+
+namespace platform::present {
+
+namespace {
+
+constexpr UINT kXEvent = WM_APP + 0x3F01;
+
+struct X11 {
+    Display* display = nullptr;
+    Atom deleteWindow = 0;
+    HWND pump = nullptr;  // message-only window of the windows' thread
+    std::mutex lock;
+    std::unordered_map<HWND, Window> windows;
+    std::unordered_map<Window, HWND> handles;
+    std::thread reader;
+    int wakePipe[2] = {-1, -1};
+    std::atomic<bool> stopping{false};
+};
+
+Kind g_kind = Kind::headless;
+X11* g_x = nullptr;
+
+Window XWindowOf(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(g_x->lock);
+    auto it = g_x->windows.find(hwnd);
+    return it == g_x->windows.end() ? 0 : it->second;
+}
+
+HWND HandleOf(Window window)
+{
+    std::lock_guard<std::mutex> guard(g_x->lock);
+    auto it = g_x->handles.find(window);
+    return it == g_x->handles.end() ? nullptr : it->second;
+}
+
+void SetTitle(HWND hwnd, Window window)
+{
+    char text[512];
+    GetWindowTextA(hwnd, text, sizeof text);
+    auto utf8 = text::Cp932ToUtf8(text);
+    const std::string title = utf8 ? *utf8 : std::string(text);
+    XLockDisplay(g_x->display);
+    Xutf8SetWMProperties(g_x->display, window, title.c_str(), title.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    XFlush(g_x->display);
+    XUnlockDisplay(g_x->display);
+}
+
+void Put(HWND topLevel, const RECT& area)
+{
+    Window window = XWindowOf(topLevel);
+    gdi::Bitmap image;
+    if (!window || !Snapshot(topLevel, image))
+        return;
+    RECT r{std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0), std::min<LONG>(area.right, image.Width()),
+           std::min<LONG>(area.bottom, image.Height())};
+    if (r.left >= r.right || r.top >= r.bottom)
+        return;
+    XLockDisplay(g_x->display);
+    const int screen = DefaultScreen(g_x->display);
+    XImage* ximage = XCreateImage(g_x->display, DefaultVisual(g_x->display, screen), 24, ZPixmap, 0,
+                                  reinterpret_cast<char*>(image.Row(0)), static_cast<unsigned>(image.Width()),
+                                  static_cast<unsigned>(image.Height()), 32, image.Width() * 4);
+    if (ximage) {
+        GC gc = DefaultGC(g_x->display, screen);
+        XPutImage(g_x->display, window, gc, ximage, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                  static_cast<unsigned>(r.bottom - r.top));
+        ximage->data = nullptr;  // the bitmap owns the pixels
+        XDestroyImage(ximage);
+    }
+    XFlush(g_x->display);
+    XUnlockDisplay(g_x->display);
+}
+
+void OnSurfaceChanged(HWND topLevel, const RECT& changed)
+{
+    if (g_x)
+        Put(topLevel, changed);
+}
+
+void OnWindowEvent(HWND hwnd, user::WindowEvent event)
+{
+    if (!g_x || hwnd == g_x->pump)
+        return;
+    const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    if (style & WS_CHILD)
+        return;
+    Window window = XWindowOf(hwnd);
+    switch (event) {
+    case user::WindowEvent::shown: {
+        if (window)
+            break;
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        XLockDisplay(g_x->display);
+        const int screen = DefaultScreen(g_x->display);
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = BlackPixel(g_x->display, screen);
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                                KeyReleaseMask | StructureNotifyMask | LeaveWindowMask;
+        window = XCreateWindow(g_x->display, RootWindow(g_x->display, screen), r.left, r.top,
+                               static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
+                               static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)), 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+        XSizeHints hints{};
+        hints.flags = PPosition | USPosition;
+        hints.x = r.left;
+        hints.y = r.top;
+        XSetWMNormalHints(g_x->display, window, &hints);
+        XSetWMProtocols(g_x->display, window, &g_x->deleteWindow, 1);
+        XMapWindow(g_x->display, window);
+        XFlush(g_x->display);
+        XUnlockDisplay(g_x->display);
+        {
+            std::lock_guard<std::mutex> guard(g_x->lock);
+            g_x->windows[hwnd] = window;
+            g_x->handles[window] = hwnd;
+        }
+        SetTitle(hwnd, window);
+        break;
+    }
+    case user::WindowEvent::hidden:
+    case user::WindowEvent::destroying:
+        if (window) {
+            XLockDisplay(g_x->display);
+            XDestroyWindow(g_x->display, window);
+            XFlush(g_x->display);
+            XUnlockDisplay(g_x->display);
+            std::lock_guard<std::mutex> guard(g_x->lock);
+            g_x->windows.erase(hwnd);
+            g_x->handles.erase(window);
+        }
+        break;
+    case user::WindowEvent::moved:
+        if (window) {
+            RECT r{};
+            GetWindowRect(hwnd, &r);
+            XLockDisplay(g_x->display);
+            XMoveResizeWindow(g_x->display, window, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
+                              static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
+            XFlush(g_x->display);
+            XUnlockDisplay(g_x->display);
+        }
+        break;
+    case user::WindowEvent::textChanged:
+        if (window)
+            SetTitle(hwnd, window);
+        break;
+    default:
+        break;
+    }
+    (void)style;
+}
+
+UINT VirtualKeyOf(KeySym sym)
+{
+    if (sym >= XK_a && sym <= XK_z)
+        return static_cast<UINT>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z)
+        return static_cast<UINT>('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9)
+        return static_cast<UINT>('0' + (sym - XK_0));
+    if (sym >= XK_F1 && sym <= XK_F12)
+        return static_cast<UINT>(VK_F1 + (sym - XK_F1));
+    switch (sym) {
+    case XK_Return:
+    case XK_KP_Enter:
+        return VK_RETURN;
+    case XK_Escape:
+        return VK_ESCAPE;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return VK_TAB;
+    case XK_BackSpace:
+        return VK_BACK;
+    case XK_space:
+        return VK_SPACE;
+    case XK_Left:
+        return VK_LEFT;
+    case XK_Right:
+        return VK_RIGHT;
+    case XK_Up:
+        return VK_UP;
+    case XK_Down:
+        return VK_DOWN;
+    case XK_Home:
+        return VK_HOME;
+    case XK_End:
+        return VK_END;
+    case XK_Prior:
+        return VK_PRIOR;
+    case XK_Next:
+        return VK_NEXT;
+    case XK_Delete:
+        return VK_DELETE;
+    case XK_Insert:
+        return VK_INSERT;
+    case XK_Shift_L:
+    case XK_Shift_R:
+        return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+        return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+        return VK_MENU;
+    default:
+        return 0;
+    }
+}
+
+// Runs on the windows' thread: one X event becomes input or painting.
+void Deliver(XEvent& event)
+{
+    HWND hwnd = HandleOf(event.xany.window);
+    if (!hwnd)
+        return;
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    auto screenPoint = [&](int x, int y) { return POINT{frame.left + x, frame.top + y}; };
+    switch (event.type) {
+    case Expose: {
+        // The surface already holds the picture: show it again.
+        RECT area{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                  event.xexpose.y + event.xexpose.height};
+        Put(hwnd, area);
+        break;
+    }
+    case MotionNotify:
+        input::MouseMove(screenPoint(event.xmotion.x, event.xmotion.y));
+        break;
+    case ButtonPress:
+    case ButtonRelease: {
+        const POINT p = screenPoint(event.xbutton.x, event.xbutton.y);
+        const bool down = event.type == ButtonPress;
+        if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
+            if (down)
+                input::MouseWheel(p, event.xbutton.button == Button4 ? 120 : -120);
+            break;
+        }
+        input::MouseMove(p);
+        input::MouseButton(p, event.xbutton.button == Button3 ? input::Button::right
+                              : event.xbutton.button == Button2 ? input::Button::middle
+                                                                : input::Button::left,
+                           down);
+        break;
+    }
+    case KeyPress:
+    case KeyRelease: {
+        char utf8[32] = {};
+        KeySym sym = 0;
+        const int length = XLookupString(&event.xkey, utf8, sizeof utf8 - 1, &sym, nullptr);
+        const UINT vk = VirtualKeyOf(sym);
+        if (vk) {
+            input::Key(vk, event.type == KeyPress);
+        } else if (event.type == KeyPress && length > 0) {
+            if (auto cp932 = text::Utf8ToCp932(std::string(utf8, static_cast<size_t>(length))))
+                input::Text(*cp932);
+        }
+        break;
+    }
+    case ConfigureNotify:
+        break;
+    case ClientMessage:
+        if (static_cast<Atom>(event.xclient.data.l[0]) == g_x->deleteWindow)
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT PumpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kXEvent) {
+        auto* event = reinterpret_cast<XEvent*>(lParam);
+        Deliver(*event);
+        delete event;
+        return 0;
+    }
+    (void)wParam;
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void ReadEvents()
+{
+    const int fd = ConnectionNumber(g_x->display);
+    while (!g_x->stopping) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {g_x->wakePipe[0], POLLIN, 0}};
+        XLockDisplay(g_x->display);
+        int pending = XPending(g_x->display);
+        while (pending-- > 0) {
+            auto* event = new XEvent;
+            XNextEvent(g_x->display, event);
+            if (!PostMessageA(g_x->pump, kXEvent, 0, reinterpret_cast<LPARAM>(event)))
+                delete event;
+        }
+        XUnlockDisplay(g_x->display);
+        if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+            break;
+    }
+}
+
+}  // namespace
+
+Kind Start()
+{
+    if (g_x)
+        return g_kind;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return g_kind = Kind::headless;
+    XInitThreads();
+    Display* connection = XOpenDisplay(nullptr);
+    if (!connection)
+        return g_kind = Kind::headless;
+    g_x = new X11;
+    g_x->display = connection;
+    g_x->deleteWindow = XInternAtom(connection, "WM_DELETE_WINDOW", False);
+    if (pipe(g_x->wakePipe) != 0) {
+        XCloseDisplay(connection);
+        delete g_x;
+        g_x = nullptr;
+        return g_kind = Kind::headless;
+    }
+    WNDCLASSA c{};
+    c.lpfnWndProc = PumpProc;
+    c.lpszClassName = "OrvellaX11Pump";
+    RegisterClassA(&c);
+    g_x->pump = CreateWindowExA(0, c.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    gdi::SetSurfaceListener(OnSurfaceChanged);
+    user::AddWindowEventHook(OnWindowEvent);
+    g_x->reader = std::thread(ReadEvents);
+    return g_kind = Kind::x11;
+}
+
+Kind Current()
+{
+    return g_kind;
+}
+
+void Stop()
+{
+    if (!g_x)
+        return;
+    g_x->stopping = true;
+    const char wake = 1;
+    if (write(g_x->wakePipe[1], &wake, 1) < 0) {
+        // The reader also ends when the display closes.
+    }
+    g_x->reader.join();
+    gdi::SetSurfaceListener(nullptr);
+    {
+        std::lock_guard<std::mutex> guard(g_x->lock);
+        for (auto& [hwnd, window] : g_x->windows)
+            XDestroyWindow(g_x->display, window);
+    }
+    XCloseDisplay(g_x->display);
+    close(g_x->wakePipe[0]);
+    close(g_x->wakePipe[1]);
+    DestroyWindow(g_x->pump);
+    // The window event hook stays registered and does nothing without a display.
+    X11* gone = g_x;
+    g_x = nullptr;
+    delete gone;
+    g_kind = Kind::headless;
+}
+
+}  // namespace platform::present
