@@ -18,6 +18,8 @@ enum class Kind { headless, x11 };
 // the windows, before showing any.
 Kind Start();
 Kind Current();
+// True once an X window of the top-level window was exposed and its surface shown after that.
+bool Presented(HWND topLevel);
 // Closes the display (X11); windows stay, unshown.
 void Stop();
 

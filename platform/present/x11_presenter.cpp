@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/gdi/window_surface.h"
 #include "platform/present/present.h"
@@ -34,6 +35,8 @@ struct X11 {
     std::mutex lock;
     std::unordered_map<HWND, Window> windows;
     std::unordered_map<Window, HWND> handles;
+    std::unordered_set<HWND> exposed;    // the X window has been exposed once
+    std::unordered_set<HWND> presented;  // and its surface put after that
     std::thread reader;
     int wakePipe[2] = {-1, -1};
     std::atomic<bool> stopping{false};
@@ -90,8 +93,12 @@ void Put(HWND topLevel, const RECT& area)
         ximage->data = nullptr;  // the bitmap owns the pixels
         XDestroyImage(ximage);
     }
-    XFlush(g_x->display);
+    // A round trip: once Put returns, the server shows the pixels.
+    XSync(g_x->display, False);
     XUnlockDisplay(g_x->display);
+    std::lock_guard<std::mutex> guard(g_x->lock);
+    if (g_x->exposed.count(topLevel))
+        g_x->presented.insert(topLevel);
 }
 
 void OnSurfaceChanged(HWND topLevel, const RECT& changed)
@@ -151,6 +158,8 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
             std::lock_guard<std::mutex> guard(g_x->lock);
             g_x->windows.erase(hwnd);
             g_x->handles.erase(window);
+            g_x->exposed.erase(hwnd);
+            g_x->presented.erase(hwnd);
         }
         break;
     case user::WindowEvent::moved:
@@ -245,6 +254,10 @@ void Deliver(XEvent& event)
         // The surface already holds the picture: show it again.
         RECT area{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                   event.xexpose.y + event.xexpose.height};
+        {
+            std::lock_guard<std::mutex> guard(g_x->lock);
+            g_x->exposed.insert(hwnd);
+        }
         Put(hwnd, area);
         break;
     }
@@ -354,6 +367,14 @@ Kind Start()
     user::AddWindowEventHook(OnWindowEvent);
     g_x->reader = std::thread(ReadEvents);
     return g_kind = Kind::x11;
+}
+
+bool Presented(HWND topLevel)
+{
+    if (!g_x)
+        return false;
+    std::lock_guard<std::mutex> guard(g_x->lock);
+    return g_x->presented.count(topLevel) > 0;
 }
 
 Kind Current()

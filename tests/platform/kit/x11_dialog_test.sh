@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The sample dialog under Xvfb: its X window shows exactly its surface, and an xdotool click on OK ends
+# it with OK. Usage: x11_dialog_test.sh <kit_x11_sample> <work folder>
+set -euo pipefail
+program=$1
+work=$2
+for tool in xvfb-run xdotool import compare; do
+  command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+if [ -z "${KIT_UNDER_XVFB:-}" ]; then
+  KIT_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+rm -rf "$work"
+mkdir -p "$work"
+mkfifo "$work/ready"
+"$program" "$work/surface.png" > "$work/ready" &
+pid=$!
+read -r x y width height okX okY < "$work/ready"
+import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/screen.png"
+differing=$(compare -metric AE "$work/surface.png" "$work/screen.png" null: 2>&1 || true)
+xdotool mousemove "$okX" "$okY" click 1
+wait "$pid"
+if [ "$differing" != "0" ]; then
+  echo "the screenshot differs from the dialog's surface in $differing pixels (see $work)"
+  exit 1
+fi
+echo "the dialog showed as drawn and OK ended it"
