@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -37,6 +38,7 @@ struct X11 {
     std::unordered_map<Window, HWND> handles;
     std::unordered_set<HWND> exposed;    // the X window has been exposed once
     std::unordered_set<HWND> presented;  // and its surface put after that
+    std::deque<XEvent> events;  // read, not yet delivered
     std::thread reader;
     int wakePipe[2] = {-1, -1};
     std::atomic<bool> stopping{false};
@@ -308,9 +310,17 @@ void Deliver(XEvent& event)
 LRESULT PumpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == kXEvent) {
-        auto* event = reinterpret_cast<XEvent*>(lParam);
-        Deliver(*event);
-        delete event;
+        for (;;) {
+            XEvent event;
+            {
+                std::lock_guard<std::mutex> guard(g_x->lock);
+                if (g_x->events.empty())
+                    break;
+                event = g_x->events.front();
+                g_x->events.pop_front();
+            }
+            Deliver(event);
+        }
         return 0;
     }
     (void)wParam;
@@ -324,12 +334,16 @@ void ReadEvents()
         pollfd fds[2] = {{fd, POLLIN, 0}, {g_x->wakePipe[0], POLLIN, 0}};
         XLockDisplay(g_x->display);
         int pending = XPending(g_x->display);
+        bool any = false;
         while (pending-- > 0) {
-            auto* event = new XEvent;
-            XNextEvent(g_x->display, event);
-            if (!PostMessageA(g_x->pump, kXEvent, 0, reinterpret_cast<LPARAM>(event)))
-                delete event;
+            XEvent event;
+            XNextEvent(g_x->display, &event);
+            std::lock_guard<std::mutex> guard(g_x->lock);
+            g_x->events.push_back(event);
+            any = true;
         }
+        if (any)
+            PostMessageA(g_x->pump, kXEvent, 0, 0);
         XUnlockDisplay(g_x->display);
         if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
             break;
