@@ -10,7 +10,7 @@
 #include "platform/resources/resource_pack.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codepage.h"
-#include "tests/app/resources/used_resources.h"
+#include "tests/app_resources/used_resources.h"
 
 namespace {
 
