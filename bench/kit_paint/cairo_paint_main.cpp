@@ -1,6 +1,7 @@
 // cairo-paint <frames>: the same scene drawn by cairo into an image surface, frame after frame.
 #include <cairo.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,5 +1,6 @@
 // kit-paint <frames>: paints the benchmark scene into a window of the headless presenter, frame after
 // frame, through WM_PAINT and the kit's DC calls.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
