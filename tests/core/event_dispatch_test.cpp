@@ -171,7 +171,9 @@ TEST_F(EventManagerTest, CreateAnswersWhetherTheCardDeviceLayerOpened)
 
 TEST_F(EventManagerTest, CreateWithoutACardPlugInAnswersZeroAndTheRestWorks)
 {
-    test_support::FakeCardPlugIn::Uninstall();  // the stream processor is not there either
+    test_support::FakeCardPlugIn::Uninstall();
+    static const zov::CardServices kNoCardServices{};  // nothing forwards to a card plug-in
+    ZovCore_UseCardServices(&kNoCardServices);
     IEventManager* other = nullptr;
     ASSERT_EQ(CZovEventManager_CoCreateInstance(&other), S_OK);
     EXPECT_EQ(other->Create(), 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "event_manager_events.h"
+#include "tests/support/core/map_package_registry.h"
 #include "tests/support/core/unimplemented_content.h"
 
 namespace stream_ops_test {
@@ -20,6 +21,17 @@ struct Notice {
 
 class RecordingSink final : public test_support::UnimplementedEventManager {
 public:
+    RecordingSink() { registry.AddRef(); }
+    HRESULT GetPackageRegistry(IPackageRegistry** out) override
+    {
+        *out = &registry;
+        return S_OK;
+    }
+    HRESULT GetCurrentTitle(ITitle** out) override
+    {
+        *out = nullptr;
+        return E_FAIL;
+    }
     HRESULT OnNotify(int32_t type, intptr_t index, int32_t value, int32_t extra) override
     {
         notices.push_back({type, index, value, extra});
@@ -52,6 +64,7 @@ public:
         return E_FAIL;
     }
 
+    test_support::MapPackageRegistry registry;
     std::vector<Notice> notices;
     std::vector<AspErrorEvent> errors;  // texts are freed by the sender
     std::vector<int32_t> playStates;
