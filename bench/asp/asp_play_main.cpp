@@ -33,7 +33,8 @@ std::vector<uint8_t> Head(const std::string& path, size_t count)
 }
 
 // The package's audio block, registered for the player's pack reference.
-bool FromPackage(const std::string& path, asp_harness::SinglePackageRegistry& registry, Source& source)
+bool FromPackage(const std::string& path, test_support::MapPackageRegistry& registry, Source& source,
+                 std::string& label)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -45,11 +46,10 @@ bool FromPackage(const std::string& path, asp_harness::SinglePackageRegistry& re
     const carf::Block* audio = read ? package.FindAudio() : nullptr;
     if (audio == nullptr)
         return false;
-    registry.path = path;
-    std::memcpy(registry.packageId, package.header.packageId, 32);
-    std::memcpy(registry.blockId, audio->header.blockId, 32);
-    registry.offset = audio->header.dataOffset;
-    registry.size = audio->header.dataLength;
+    registry.AddPackage(package.header.packageId, 32, path.c_str(), 0);
+    registry.AddEntry(package.header.packageId, 32, audio->header.blockId, 32, audio->header.dataOffset,
+                      audio->header.dataLength);
+    zov::BuildPackUrl32(label, package.header.packageId, audio->header.blockId);
     if (audio->attributes.audio) {
         const carf::AudioFormat& format = *audio->attributes.audio;
         uint32_t rate = 0;
@@ -64,7 +64,8 @@ bool FromPackage(const std::string& path, asp_harness::SinglePackageRegistry& re
 }
 
 // An MP3 file: the frames after any ID3v2 tag, with the format of the first frame header.
-bool FromMp3(const std::string& path, asp_harness::SinglePackageRegistry& registry, Source& source)
+bool FromMp3(const std::string& path, test_support::MapPackageRegistry& registry, Source& source,
+             std::string& label)
 {
     const std::vector<uint8_t> head = Head(path, 1 << 16);
     size_t at = 0;
@@ -85,11 +86,12 @@ bool FromMp3(const std::string& path, asp_harness::SinglePackageRegistry& regist
     std::fseek(file, 0, SEEK_END);
     const long size = std::ftell(file);
     std::fclose(file);
-    registry.path = path;
-    registry.packageId[31] = 1;
-    registry.blockId[31] = 1;
-    registry.offset = static_cast<uint32_t>(at);
-    registry.size = static_cast<uint32_t>(size - static_cast<long>(at));
+    uint8_t packageId[32] = {}, blockId[32] = {};
+    packageId[31] = 1;
+    blockId[31] = 1;
+    registry.AddPackage(packageId, 32, path.c_str(), 0);
+    registry.AddEntry(packageId, 32, blockId, 32, static_cast<uint32_t>(at), static_cast<uint32_t>(size - at));
+    zov::BuildPackUrl32(label, packageId, blockId);
     source.ordinal = 10;
     source.formatSet = true;
     source.rate = kRates[mpeg1][rateIndex];
@@ -119,17 +121,15 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> head = Head(path, 4);
     bool known = true;
     if (head.size() == 4 && std::memcmp(head.data(), "CARF", 4) == 0)
-        known = FromPackage(path, sink->registry, source);
+        known = FromPackage(path, sink->registry, source, label);
     else if (head.size() >= 2 && head[0] == 0xFF && (head[1] & 0xF6) == 0xF0)
         source.ordinal = 1;  // ADTS: the player probes its header
     else
-        known = FromMp3(path, sink->registry, source);
+        known = FromMp3(path, sink->registry, source, label);
     if (!known) {
         std::fprintf(stderr, "asp-play: %s holds no audio this player knows\n", path.c_str());
         return 1;
     }
-    if (!sink->registry.path.empty())
-        zov::BuildPackUrl32(label, sink->registry.packageId, sink->registry.blockId);
 
     if (!simulatedOut.empty()) {
         platform::clock::UseManualClock();

@@ -57,18 +57,20 @@ IPageController* CPackageImporter::MakeController(Factory<IPageController> facto
     return controller;
 }
 
-void CPackageImporter::ImportTitleMenu(const Element* menu, ITitle* title)
+// A one-page menu sequence bound to `owner` (the title, or a track by its number).
+template <class Owner>
+void CPackageImporter::ImportMenu(const Element* menu, Owner* owner, int32_t binding)
 {
     IPageController* controller = MakeController(model_.menuController, kControllerMenu, "Menu");
     IPageSequence* sequence = controller ? Make(model_.pageSequence) : nullptr;
     IMenuPage* page = sequence ? Make(model_.menuPage) : nullptr;
     if (page != nullptr) {
-        sequence->Init(eventManager_, controller, kTitleBinding, 0, kOpenEnd);
+        sequence->Init(eventManager_, controller, binding, 0, kOpenEnd);
         if (eventManager_ != nullptr)
             eventManager_->AddPageSequence(sequence);
         ImportPage(page, sequence, controller, menu);
         sequence->AddPage(page, 0, kOpenEnd);
-        Bind(sequence, title);
+        Bind(sequence, owner);
     }
     if (page)
         page->Release();
@@ -78,25 +80,14 @@ void CPackageImporter::ImportTitleMenu(const Element* menu, ITitle* title)
         controller->Release();
 }
 
+void CPackageImporter::ImportTitleMenu(const Element* menu, ITitle* title)
+{
+    ImportMenu(menu, title, kTitleBinding);
+}
+
 void CPackageImporter::ImportTrackMenu(const Element* menu, ITrack* track, int32_t trackNumber)
 {
-    IPageController* controller = MakeController(model_.menuController, kControllerMenu, "Menu");
-    IPageSequence* sequence = controller ? Make(model_.pageSequence) : nullptr;
-    IMenuPage* page = sequence ? Make(model_.menuPage) : nullptr;
-    if (page != nullptr) {
-        sequence->Init(eventManager_, controller, trackNumber, 0, kOpenEnd);
-        if (eventManager_ != nullptr)
-            eventManager_->AddPageSequence(sequence);
-        ImportPage(page, sequence, controller, menu);
-        sequence->AddPage(page, 0, kOpenEnd);
-        Bind(sequence, track);
-    }
-    if (page)
-        page->Release();
-    if (sequence)
-        sequence->Release();
-    if (controller)
-        controller->Release();
+    ImportMenu(menu, track, trackNumber);
 }
 
 void CPackageImporter::ImportSlideshowPages(const Element* slideshow, IPageSequence* sequence,

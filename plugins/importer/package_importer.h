@@ -77,6 +77,8 @@ private:
     std::string CelToReference(const std::string& cel) const;
 
     // Descriptor reading: menus, slideshows and buttons.
+    template <class Owner>
+    void ImportMenu(const Element* menu, Owner* owner, int32_t binding);
     void ImportTitleMenu(const Element* menu, ITitle* title);
     void ImportTrackMenu(const Element* menu, ITrack* track, int32_t trackNumber);
     void ImportTitleSlideshow(const Element* playlist, ITitle* title);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content_library.h"
+#include "core_factories.h"
 #include "core/util/bstr_text.h"
 #include "core/util/hex_ids.h"
 #include "event_manager.h"
@@ -90,14 +91,6 @@ public:
     }
 };
 
-template <class Interface>
-Interface* CoreObject(int ordinal)
-{
-    HMODULE core = LoadLibraryA("ZovCore.dll");
-    auto factory = reinterpret_cast<HRESULT (*)(Interface**)>(GetProcAddress(core, MAKEINTRESOURCEA(ordinal)));
-    Interface* object = nullptr;
-    return factory && factory(&object) == S_OK ? object : nullptr;
-}
 
 std::string Text(BSTR text)
 {
@@ -119,8 +112,8 @@ protected:
     void SetUp() override
     {
         MadeStreams().clear();
-        events_ = CoreObject<IEventManager>(2);
-        library_ = CoreObject<IContentLibrary>(11);
+        events_ = CreateCoreObject<IEventManager>(2);
+        library_ = CreateCoreObject<IContentLibrary>(11);
         ASSERT_TRUE(events_ && library_);
         events_->Create();
         library_->SetEventManager(events_);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content_library.h"
+#include "core_factories.h"
 #include "core/util/bstr_text.h"
 #include "event_manager.h"
 #include "platform/loader/loader.h"
@@ -15,14 +16,6 @@ namespace {
 const std::string kJapanese = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x5E\x83\x43\x83\x67\x83\x8B";  // 日本語のタイトル
 const std::string kTable = "\x95\x5C\x83\x5C";  // 表ソ: 0x5C as a trail byte twice
 
-template <class Interface>
-Interface* CoreObject(int ordinal)
-{
-    HMODULE core = LoadLibraryA("ZovCore.dll");
-    auto factory = reinterpret_cast<HRESULT (*)(Interface**)>(GetProcAddress(core, MAKEINTRESOURCEA(ordinal)));
-    Interface* object = nullptr;
-    return factory && factory(&object) == S_OK ? object : nullptr;
-}
 
 std::string Text(BSTR text)
 {
@@ -52,21 +45,21 @@ TEST(LibraryRoundTripTest, WrittenPlaylistReadsBackThroughTheOwnFilesPlugIn)
 {
     test_support::TempFolder folder;
     {
-        ITitle* title = CoreObject<ITitle>(6);
+        ITitle* title = CreateCoreObject<ITitle>(6);
         ASSERT_NE(title, nullptr);
         title->Init(nullptr, 0, 0, "");
         title->SetMetadata("NAME", kJapanese.c_str());
         title->SetMetadata("ARTIST", kTable.c_str());
         title->SetUserData("NOTE", "kept");
         for (int i = 0; i < 2; ++i) {
-            ITrack* track = CoreObject<ITrack>(10);
+            ITrack* track = CreateCoreObject<ITrack>(10);
             track->SetAudioCel(("C:\\music\\" + std::to_string(i) + ".sdi").c_str());
             track->SetIsrc(("JP000000000" + std::to_string(i)).c_str());
             track->SetDuration(61000 + i);
             track->SetMetadata("NAME", (kTable + std::to_string(i)).c_str());
             track->AddUrl("http://example/?a=1&b=2", "site");
             track->AddText("lyrics", "L", kJapanese.c_str());
-            IMarker* marker = CoreObject<IMarker>(4);
+            IMarker* marker = CreateCoreObject<IMarker>(4);
             marker->Init(track, "chorus", 500, 7);
             track->AddMarker(marker);
             marker->Release();
@@ -77,8 +70,8 @@ TEST(LibraryRoundTripTest, WrittenPlaylistReadsBackThroughTheOwnFilesPlugIn)
         title->Release();
     }
 
-    IEventManager* events = CoreObject<IEventManager>(2);
-    IContentLibrary* library = CoreObject<IContentLibrary>(11);
+    IEventManager* events = CreateCoreObject<IEventManager>(2);
+    IContentLibrary* library = CreateCoreObject<IContentLibrary>(11);
     ASSERT_TRUE(events && library);
     events->Create();
     library->SetEventManager(events);
