@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* file = std::tmpfile();
     if (!file)
         return 0;
-    std::fwrite(data, 1, size, file);
+    if (size > 0)  // an empty input may come without a buffer
+        std::fwrite(data, 1, size, file);
     std::fseek(file, 0, SEEK_SET);
     int length = static_cast<int>(size);
     Mp3ProbeResult probe;
