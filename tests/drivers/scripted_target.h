@@ -33,7 +33,8 @@ public:
         if (cdb[0] == 0x12) {
             static const char kIdentity[] = "\0\x80\x02\x02\x1f\0\0\0VENDOR  READER PRODUCT 1.00";
             size_t n = std::min(buffer.size(), sizeof kIdentity - 1);
-            std::memcpy(buffer.data(), kIdentity, n);
+            if (n != 0)
+                std::memcpy(buffer.data(), kIdentity, n);
             return scsi::Outcome::Good(n);
         }
         if (direction == scsi::Direction::In)
