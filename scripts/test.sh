@@ -19,8 +19,10 @@ stage() {
   time "$@"
 }
 
-# Runs every fuzz target from its seeds, `jobs` at a time. Each gets an equal share of the total
-# budget (ORVELLA_FUZZ_BUDGET seconds of wall time), held between 3 and ORVELLA_FUZZ_SECONDS.
+# Runs every fuzz target from its seeds, `jobs` at a time, with a fixed random seed so that a failure
+# found here is found again by the same command line. Each gets an equal share of the total budget
+# (ORVELLA_FUZZ_BUDGET seconds of wall time), held between 3 and ORVELLA_FUZZ_SECONDS; the time is a cap,
+# so a slower machine runs fewer inputs of the same sequence.
 fuzz_all() {
   local fuzzers=(build-fuzz/bin/fuzz-*)
   [ -e "${fuzzers[0]}" ] || return 0
@@ -37,9 +39,11 @@ fuzz_one() {
   name=${fuzzer##*/fuzz-}
   work=$(mktemp -d)
   [ -d "tests/data/fuzz/$name" ] && cp -r "tests/data/fuzz/$name"/. "$work"/
-  "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$work" >"$work.log" 2>&1 || status=$?
+  mkdir -p build-fuzz/artifacts
+  "$fuzzer" -seed=1 -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="build-fuzz/artifacts/$name-" \
+    "$work" >"$work.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
-    echo "-- fuzz $name FAILED"
+    echo "-- fuzz $name FAILED; replay: $fuzzer <the \"Test unit written to\" file below>"
     tail -n 40 "$work.log"
   else
     echo "-- fuzz $name"
