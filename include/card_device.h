@@ -48,6 +48,29 @@ struct SCS_Identifier {
     uint32_t reserved;  // 0
 };
 
+// One device of SCS_ListDevices. The size words keep the values hosts test (1096 for an entry, 16 for a
+// list and an identifier record); the pointers are pointer-sized. Every field is the plug-in's.
+struct SCS_DeviceEntry {
+    uint32_t size;            // 1096
+    SCS_Identifier device;    // a copy of the slot's 16-byte device identifier
+    uint8_t text1[512];       // first 256 bytes zero
+    uint8_t text2[512];       // first 256 bytes zero
+    SCS_Identifier empty1;    // size 16, length 0, no bytes
+    uint8_t zero[16];
+    SCS_Identifier empty2;    // size 16, length 0, no bytes
+    uint32_t* deviceNumber;   // 1 to 10
+};
+
+// The devices of SCS_ListDevices, given back through SCS_FreeDeviceList.
+struct SCS_DeviceList {
+    uint32_t size;            // 16
+    uint32_t count;
+    SCS_DeviceEntry* entries; // null when count is 0
+    uint32_t reserved;        // 0
+};
+
+constexpr uint32_t kDeviceEntrySize = 1096;
+
 // The interface ids: 75 8a e1 XX 83 a7 11 d4 a9 88 00 50 04 f2 f7 fb with XX the selector below.
 constexpr uint8_t kControlInterfaceIdPrefix[3] = {0x75, 0x8a, 0xe1};
 constexpr uint8_t kControlInterfaceIdSuffix[12] = {0x83, 0xa7, 0x11, 0xd4, 0xa9, 0x88,

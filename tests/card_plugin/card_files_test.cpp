@@ -8,6 +8,7 @@
 #include "card/plugin/sdaudio/async_file.h"
 #include "card/plugin/sdaudio/card_files.h"
 #include "card/plugin/sdaudio/object_files.h"
+#include "card/plugin/transfer/file_helpers.h"
 #include "card/plugin/transfer/frame_parsers.h"
 #include "card/plugin/transfer/progress_reporter.h"
 #include "card/plugin/transfer/temp_object_writer.h"
@@ -275,6 +276,125 @@ TEST(ProgressReporter, ReportsOnTheClockAndOnceMoreWhenStopped)
     r.reset();
     EXPECT_NE(quiet.last, 100u);
     platform::clock::UseRealClock();
+}
+
+} // namespace
+} // namespace cardplug_test
+
+namespace cardplug_test {
+namespace {
+
+using namespace cardplug;
+
+class FileHelperTest : public CardImageTest {
+protected:
+    static uint64_t SizeOnCard(const std::string& path)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExA(CardPath(path).c_str(), GetFileExInfoStandard, &data))
+            return ~0ull;
+        return uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    }
+};
+
+TEST_F(FileHelperTest, BufferedWriterHandsTheFileWholeClustersAndHidesItAtTheEnd)
+{
+    uint32_t cluster = 0;
+    ASSERT_TRUE(sdaudio::ClusterSize(kCardDrive, &cluster));
+    std::vector<uint8_t> bytes(cluster * 5 / 2);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + i / 251);
+    std::vector<unsigned> percents;
+    std::unique_ptr<BufferedFileWriter> writer;
+    const std::string path = "\\SD_AUDIO\\EXTRA.BIN";
+    PutCardFile(path, std::vector<uint8_t>(10, 1)); // replaced
+    ASSERT_EQ(BufferedFileWriter::Open(CardPath(path).c_str(), [&](unsigned p) { percents.push_back(p); },
+                                       bytes.size(), &writer),
+              0u);
+    const uint32_t first = cluster + cluster / 2;
+    ASSERT_EQ(BufferedWrite(writer.get(), bytes.data(), first), 0u);
+    EXPECT_EQ(SizeOnCard(path), cluster); // only the whole cluster so far
+    ASSERT_EQ(BufferedWriteAndFlush(writer.get(), bytes.data() + first, cluster / 2), 0u);
+    EXPECT_EQ(SizeOnCard(path), 2ull * cluster); // everything given is in the file
+    ASSERT_EQ(BufferedWrite(writer.get(), bytes.data() + 2 * cluster, uint32_t(bytes.size() - 2 * cluster)), 0u);
+    EXPECT_EQ(writer->BytesWritten(), 2ull * cluster);
+    ASSERT_EQ(BufferedClose(std::move(writer)), 0u);
+    EXPECT_EQ(GetCardFile(path), bytes);
+    EXPECT_EQ(percents, (std::vector<unsigned>{40, 80, 100}));
+    const DWORD attributes = GetFileAttributesA(CardPath(path).c_str());
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+              DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    // A second writer replaces the hidden, read-only file.
+    ASSERT_EQ(BufferedFileWriter::Open(CardPath(path).c_str(), nullptr, 0, &writer), 0u);
+    ASSERT_EQ(writer->Write(bytes.data(), 3), 0u);
+    ASSERT_EQ(BufferedClose(std::move(writer)), 0u);
+    EXPECT_EQ(SizeOnCard(path), 3u);
+    EXPECT_EQ(FsckProblems(), "");
+}
+
+TEST_F(FileHelperTest, BufferedWriterRefusals)
+{
+    std::unique_ptr<BufferedFileWriter> writer;
+    EXPECT_EQ(BufferedFileWriter::Open("SD_AUDIO\\X.BIN", nullptr, 0, &writer), kFileBadPath);
+    EXPECT_EQ(BufferedFileWriter::Open(nullptr, nullptr, 0, &writer), kFileBadPath);
+    EXPECT_EQ(BufferedFileWriter::Open(CardPath("\\SD_AUDIO\\X.BIN").c_str(), nullptr, 0, nullptr), kFileNullOut);
+    EXPECT_EQ(BufferedFileWriter::Open(CardPath("\\NOFOLDER\\X.BIN").c_str(), nullptr, 0, &writer), kFileOpenFailed);
+    const uint8_t byte = 1;
+    EXPECT_EQ(BufferedWrite(nullptr, &byte, 1), kFileNullWriter);
+    EXPECT_EQ(BufferedWriteAndFlush(nullptr, &byte, 1), kFileNullWriter);
+    EXPECT_EQ(BufferedClose(nullptr), kFileBadPath);
+    ASSERT_EQ(BufferedFileWriter::Open(CardPath("\\SD_AUDIO\\X.BIN").c_str(), nullptr, 0, &writer), 0u);
+    EXPECT_EQ(BufferedWrite(writer.get(), nullptr, 1), kFileBadPath);
+    ASSERT_EQ(BufferedClose(std::move(writer)), 0u);
+    // A card that refuses writes: the flush reports the failed write.
+    ASSERT_EQ(BufferedFileWriter::Open(CardPath("\\SD_AUDIO\\Y.BIN").c_str(), nullptr, 0, &writer), 0u);
+    reader_->SetWriteProtected(true);
+    EXPECT_EQ(BufferedWriteAndFlush(writer.get(), &byte, 1), kFileWriteFailed);
+    EXPECT_EQ(BufferedClose(std::move(writer)), kFileWriteFailed);
+    reader_->SetWriteProtected(false);
+}
+
+TEST_F(FileHelperTest, OneFileReaderAndTheDeleters)
+{
+    OneFileReader reader;
+    uint8_t buffer[8];
+    uint32_t count = 9;
+    EXPECT_EQ(reader.Read(8, buffer, &count), kFileNullWriter);
+    EXPECT_EQ(reader.Open(CardPath("\\SD_AUDIO\\NONE.BIN").c_str()), kFileOpenFailed);
+    PutCardFile("\\SD_AUDIO\\POB002.JPG", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    PutCardFile("\\SD_AUDIO\\POB002.SP1", {1});
+    SetFileAttributesA(CardPath("\\SD_AUDIO\\POB002.SP1").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_EQ(reader.Open(CardPath("\\SD_AUDIO\\POB002.JPG").c_str()), 0u);
+    EXPECT_EQ(reader.Read(8, nullptr, &count), kFileNullOut);
+    ASSERT_EQ(reader.Read(8, buffer, &count), 0u);
+    EXPECT_EQ(count, 8u);
+    ASSERT_EQ(reader.Read(8, buffer, &count), 0u);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(buffer[2], 11);
+    EXPECT_EQ(reader.Read(8, buffer, &count), kFileNothingRead);
+    reader.Close();
+
+    DeletePictureFiles(kCardDrive, 2);
+    EXPECT_FALSE(CardHas("\\SD_AUDIO\\POB002.JPG"));
+    EXPECT_FALSE(CardHas("\\SD_AUDIO\\POB002.SP1"));
+    DeletePictureFiles(kCardDrive, 3); // nothing there: no harm
+    for (const char* folder : {"\\private", "\\private\\TALVERON", "\\private\\TALVERON\\QUOR",
+                               "\\private\\TALVERON\\QUOR\\V1.0"})
+        CreateDirectoryA(CardPath(folder).c_str(), nullptr);
+    PutCardFile("\\private\\TALVERON\\QUOR\\V1.0\\CRF001.crn", {1});
+    PutCardFile("\\private\\TALVERON\\QUOR\\V1.0\\CRF007.crn", {7});
+    SetFileAttributesA(PrivateFilePath(kCardDrive, 7).c_str(), FILE_ATTRIBUTE_READONLY);
+    const uint16_t numbers[] = {7, 4};
+    DeletePrivateFiles(kCardDrive, numbers, 2);
+    EXPECT_TRUE(CardHas("\\private\\TALVERON\\QUOR\\V1.0\\CRF001.crn"));
+    EXPECT_FALSE(CardHas("\\private\\TALVERON\\QUOR\\V1.0\\CRF007.crn"));
+    DeletePrivateFiles(kCardDrive, numbers, 0);
+    SetFileAttributesA(PrivateFilePath(kCardDrive, 1).c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(PrivateFilePath(kCardDrive, 1).c_str());
+    for (const char* folder : {"\\private\\TALVERON\\QUOR\\V1.0", "\\private\\TALVERON\\QUOR", "\\private\\TALVERON",
+                               "\\private"})
+        RemoveDirectoryA(CardPath(folder).c_str());
+    EXPECT_EQ(FsckProblems(), "");
 }
 
 } // namespace

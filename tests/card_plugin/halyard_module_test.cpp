@@ -69,7 +69,16 @@ TEST(HalyardModule, HostFindsACardOnAnyLetterAndHearsNothingAfterClose)
     auto get = Proc<int (*)(int, const SCS_Identifier*, void**)>(module, "SCS_GetControlInterface");
     ASSERT_TRUE(open && close && count && list && get);
     auto attach = Proc<int (*)(const SCS_Identifier*, uint32_t, uint32_t, uint32_t*)>(module, "SCS_Attach");
-    ASSERT_TRUE(attach);
+    auto listDevices = Proc<int (*)(SCS_DeviceList**)>(module, "SCS_ListDevices");
+    auto freeDevices = Proc<void (*)(SCS_DeviceList*)>(module, "SCS_FreeDeviceList");
+    ASSERT_TRUE(attach && listDevices && freeDevices);
+    EXPECT_EQ(listDevices(nullptr), -4);
+    SCS_DeviceList* devices = nullptr;
+    ASSERT_EQ(listDevices(&devices), 1); // the layer is not open: no card yet
+    EXPECT_EQ(devices->size, 16u);
+    EXPECT_EQ(devices->count, 0u);
+    EXPECT_EQ(devices->entries, nullptr);
+    freeDevices(devices);
     uint8_t slotId[16];
     MakeControlInterfaceId(kTransferControlSelector, slotId);
     slotId[3] = 0x54;
@@ -104,6 +113,20 @@ TEST(HalyardModule, HostFindsACardOnAnyLetterAndHearsNothingAfterClose)
     uint32_t numbers[2] = {};
     EXPECT_EQ(list(2, numbers), int(kPdCountMismatch));
     ASSERT_EQ(list(1, numbers), 0);
+    // The list of devices names the same slot, with an identifier that attaches to it.
+    ASSERT_EQ(listDevices(&devices), 1);
+    ASSERT_EQ(devices->count, 1u);
+    const SCS_DeviceEntry& entry = devices->entries[0];
+    EXPECT_EQ(entry.size, kDeviceEntrySize);
+    EXPECT_EQ(*entry.deviceNumber, numbers[0]);
+    EXPECT_EQ(entry.device.idLength, 16u);
+    EXPECT_EQ(entry.device.id[3], 0x50 + numbers[0] - 1);
+    EXPECT_EQ(entry.empty1.idLength, 0u);
+    EXPECT_EQ(entry.empty2.id, nullptr);
+    EXPECT_EQ(entry.text1[0] | entry.text1[255] | entry.text2[255], 0);
+    EXPECT_EQ(attach(&entry.device, 0, 0, &attached), 1);
+    EXPECT_EQ(attached, numbers[0]);
+    freeDevices(devices);
     PD_DeviceInfo* info = nullptr;
     ASSERT_EQ(device->GetDeviceInfo(numbers[0], &info), 0u);
     EXPECT_EQ(info->drive, uint32_t(kLetter - '@'));

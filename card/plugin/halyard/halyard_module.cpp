@@ -1,5 +1,6 @@
 // Halyard.so: the card device plug-in's exports. A host opens the device layer, fetches the control
 // tables by their 16-byte identifiers and passes the device records back into them.
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -215,6 +216,69 @@ __attribute__((visibility("default"))) int SCS_GetControlInterface(int, const SC
 
 __attribute__((visibility("default"))) void SCS_FreeControlInterface(void*) {}
 
+static void FreeDeviceList(SCS_DeviceList* list)
+{
+    if (list == nullptr)
+        return;
+    for (uint32_t i = 0; list->entries != nullptr && i < list->count; ++i) {
+        std::free(const_cast<uint8_t*>(list->entries[i].device.id));
+        std::free(list->entries[i].deviceNumber);
+    }
+    std::free(list->entries);
+    std::free(list);
+}
+
+// The occupied slots in ascending order, each with its own copy of its device identifier and a cell with
+// its device number. Allocated with malloc so that a failure can be answered instead of thrown.
+__attribute__((visibility("default"))) int SCS_ListDevices(SCS_DeviceList** out)
+{
+    if (out == nullptr)
+        return -4;
+    TableLock lock;
+    uint32_t numbers[kDeviceSlots];
+    uint32_t count = 0;
+    for (int i = 0; i < kDeviceSlots; ++i) {
+        if (Devices().slots[i].registration != 0)
+            numbers[count++] = uint32_t(i + 1);
+    }
+    auto* list = static_cast<SCS_DeviceList*>(std::calloc(1, sizeof(SCS_DeviceList)));
+    if (list == nullptr)
+        return 0;
+    list->size = 16;
+    if (count != 0) {
+        list->entries = static_cast<SCS_DeviceEntry*>(std::calloc(count, sizeof(SCS_DeviceEntry)));
+        if (list->entries == nullptr) {
+            std::free(list);
+            return 0;
+        }
+    }
+    // Entries are counted in only once they are whole, so a failure frees exactly what was made.
+    for (uint32_t i = 0; i < count; ++i) {
+        SCS_DeviceEntry& entry = list->entries[i];
+        auto* number = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t)));
+        auto* id = static_cast<uint8_t*>(std::malloc(16));
+        if (number == nullptr || id == nullptr) {
+            std::free(number);
+            std::free(id);
+            FreeDeviceList(list);
+            return 0;
+        }
+        *number = numbers[i];
+        MakeControlInterfaceId(kTransferControlSelector, id);
+        id[3] = uint8_t(0x50 + numbers[i] - 1);
+        entry.size = kDeviceEntrySize;
+        entry.device = SCS_Identifier{16, 16, id, 0};
+        entry.empty1 = SCS_Identifier{16, 0, nullptr, 0};
+        entry.empty2 = SCS_Identifier{16, 0, nullptr, 0};
+        entry.deviceNumber = number;
+        list->count = i + 1;
+    }
+    *out = list;
+    return 1;
+}
+
+__attribute__((visibility("default"))) void SCS_FreeDeviceList(SCS_DeviceList* list) { FreeDeviceList(list); }
+
 // The device number of the first slot whose identifier (the interface identifier with byte 3 = 0x50 +
 // slot index) begins with the given bytes, whether or not a card sits in it.
 __attribute__((visibility("default"))) int SCS_Attach(const SCS_Identifier* id, uint32_t, uint32_t, uint32_t* number)
@@ -249,6 +313,8 @@ const PlatformExport kExports[] = {
     {0, "PD_GetDeviceList", ORVELLA_PROC(PD_GetDeviceList)},
     {0, "SCS_GetControlInterface", ORVELLA_PROC(SCS_GetControlInterface)},
     {0, "SCS_FreeControlInterface", ORVELLA_PROC(SCS_FreeControlInterface)},
+    {0, "SCS_ListDevices", ORVELLA_PROC(SCS_ListDevices)},
+    {0, "SCS_FreeDeviceList", ORVELLA_PROC(SCS_FreeDeviceList)},
     {0, "SCS_Attach", ORVELLA_PROC(SCS_Attach)},
     {0, "SCS_Detach", ORVELLA_PROC(SCS_Detach)},
 };
