@@ -1,5 +1,7 @@
 #include "core/pictures/tiff_at_offset.h"
 
+#include "core/pictures/dib_image.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -91,8 +93,14 @@ TIFF* TiffOpenAt(IPackageDataSource& source, const char* name, const char* mode,
         length = std::max<int64_t>(0, static_cast<int64_t>(fileSize) - offset);
     }
     auto* region = new TiffRegion{&source, offset, length, 0};
-    TIFF* tiff = TIFFClientOpen(name, mode, region, ReadRegion, WriteRegion, SeekRegion, CloseRegion,
-                                SizeOfRegion, MapRegion, UnmapRegion);
+    // A crafted directory can make the library ask for gigabytes for one strip; no picture we show needs a
+    // block larger than the largest bitmap we accept.
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options != nullptr)
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPixelBytes));
+    TIFF* tiff = TIFFClientOpenExt(name, mode, region, ReadRegion, WriteRegion, SeekRegion, CloseRegion,
+                                   SizeOfRegion, MapRegion, UnmapRegion, options);
+    TIFFOpenOptionsFree(options);
     if (tiff == nullptr) {
         // A refused open does not call the close procedure.
         source.Close();

@@ -108,7 +108,8 @@ DWORD Carry(uint8_t* block)
         scsi::SenseData sense = d->sense[lun].value_or(scsi::SenseData{0x70, 0, 0, 0, 0, 0, 0, 10});
         d->sense[lun].reset();
         size_t n = std::min<size_t>(length, sense.size());
-        std::memcpy(data, sense.data(), n);
+        if (n != 0)
+            std::memcpy(data, sense.data(), n);
         return n == length ? kUrbStatusGood : kUrbStatusLengthMismatch;
     }
     scsi::Direction direction = (flags & kUrbFlagDataIn)    ? scsi::Direction::In
