@@ -10,6 +10,7 @@
 #include "codecs/aac/decoder/filter_bank.h"
 #include "codecs/aac/decoder/ics_reader.h"
 #include "codecs/aac/decoder/joint_stereo.h"
+#include "codecs/aac/decoder/noise_substitution.h"
 #include "codecs/aac/decoder/pcm_conversion.h"
 #include "codecs/aac/decoder/temporal_noise_shaping.h"
 
@@ -44,6 +45,7 @@ struct AacDecoder::State {
     int elementId[kSlotCount] = {};
     SavedSlot saved[kSlotCount];
     const DecodingTables* tables = nullptr;
+    NoiseGenerator noise;
 
     // Channel map.
     int mapChannels = 0;  // one more than the highest slot in use
@@ -292,6 +294,10 @@ bool AacDecoder::DecodeChannelElement(BitReader& reader, int elementId)
             return false;
         }
     }
+    // Noise is filled per element, left channel first: the right one may copy its vectors.
+    SubstituteNoise(&left, nullptr, s.noise);
+    if (pair)
+        SubstituteNoise(&s.slots[left.partner], commonWindow ? &left : nullptr, s.noise);
     return true;
 }
 
@@ -504,6 +510,7 @@ void AacDecoder::CountTools(const ChannelSlot& slot, int msMaskPresent)
             c.intensityBands += intensity;
             c.intensityBandsUnderFullMsMask += intensity && msMaskPresent == 2;
             c.escapeBands += book == kEscapeBook;
+            c.noiseBands += book == kNoiseBook;
             c.msBands += slot.left && msMaskPresent != 0 && slot.msUsed[g][b];
         }
     }

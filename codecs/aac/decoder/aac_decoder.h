@@ -39,6 +39,7 @@ struct AacToolCounts {
     uint32_t tnsFilters = 0;
     uint32_t pulseChannels = 0;
     uint32_t escapeBands = 0;
+    uint32_t noiseBands = 0;
 };
 
 class AacDecoder {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codecs/aac/decoder/noise_substitution.h"
+
 namespace codecs::aac {
 
 namespace {
@@ -12,6 +14,14 @@ constexpr int kReservedBook = 12;
 constexpr int kMaxEscapePrefix = 8;  // an escape word has at most 4 + 8 = 12 bits, values up to 8191
 
 bool IsIntensity(int book) { return book == kIntensityBook || book == kIntensityBook2; }
+
+// The first noise energy of a channel: a 9-bit field holding the difference + 256.
+constexpr unsigned kNoiseStartBits = 9;
+constexpr int kNoiseStartOffset = 256;
+
+// A noise energy keeps to the range of the scale-factor gains (2^-25 to 2^38.75); the running
+// value goes on unclamped, so later differences stay relative to what was coded.
+int ClampNoiseEnergy(int energy) { return std::clamp(energy, kMinNoiseEnergy, kMaxNoiseEnergy); }
 
 // section_data: one codebook per band of every group; bands from max_sfb up are book 0.
 bool ReadSectionData(BitReader& reader, ChannelSlot* slot)
@@ -28,7 +38,7 @@ bool ReadSectionData(BitReader& reader, ChannelSlot* slot)
             if (++sections > info.maxSfb)
                 return false;
             const int book = static_cast<int>(reader.Read(4));
-            if (book == kReservedBook || book == kNoiseBook)
+            if (book == kReservedBook)
                 return false;
             int length = 0;
             uint32_t piece;
@@ -48,18 +58,27 @@ bool ReadSectionData(BitReader& reader, ChannelSlot* slot)
     return true;
 }
 
-// scale_factor_data: gains start at global_gain, intensity positions at 0, each coded as a
-// difference + 60 with the scale-factor codebook.
+// scale_factor_data: gains start at global_gain, intensity positions at 0, noise energies at
+// global_gain - 90; each is coded as a difference + 60 with the scale-factor codebook, except the
+// first noise energy, which is a 9-bit difference + 256.
 bool ReadScalefactors(BitReader& reader, const DecodingTables& tables, ChannelSlot* slot)
 {
     const WindowInfo& info = slot->info;
     int gain = slot->globalGain;
     int position = 0;
+    int noiseEnergy = slot->globalGain - kNoiseEnergyOffset;
+    bool firstNoiseBand = true;
     for (int g = 0; g < info.numGroups; ++g) {
         for (int b = 0; b < info.maxSfb; ++b) {
             const int book = slot->bandBook[g][b];
             if (book == kZeroBook) {
                 slot->scalefactor[g][b] = 0;
+                continue;
+            }
+            if (book == kNoiseBook && firstNoiseBand) {
+                firstNoiseBand = false;
+                noiseEnergy += static_cast<int>(reader.Read(kNoiseStartBits)) - kNoiseStartOffset;
+                slot->scalefactor[g][b] = static_cast<int16_t>(ClampNoiseEnergy(noiseEnergy));
                 continue;
             }
             const int index = tables.scalefactor.Decode(reader);
@@ -69,6 +88,9 @@ bool ReadScalefactors(BitReader& reader, const DecodingTables& tables, ChannelSl
             if (IsIntensity(book)) {
                 position += difference;
                 slot->scalefactor[g][b] = static_cast<int16_t>(position);
+            } else if (book == kNoiseBook) {
+                noiseEnergy += difference;
+                slot->scalefactor[g][b] = static_cast<int16_t>(ClampNoiseEnergy(noiseEnergy));
             } else {
                 gain += difference;
                 if (gain < 0 || gain >= kScalefactorCount)
@@ -146,7 +168,7 @@ bool ReadSpectralData(BitReader& reader, const DecodingTables& tables, ChannelSl
     std::memset(q, 0, sizeof(slot->quantized));
     return ForEachBandWindow(slot->info, [&](int g, int b, int lo, int hi) {
         const int book = slot->bandBook[g][b];
-        if (book == kZeroBook || IsIntensity(book))
+        if (book == kZeroBook || IsIntensity(book) || book == kNoiseBook)
             return true;
         const SpectralCodebook& cb = SpectralBook(book);
         const HuffmanDecodeTable& table = tables.spectral[book];
@@ -196,13 +218,13 @@ void ApplyPulses(ChannelSlot* slot)
 }
 
 // Inverse quantisation and scaling: sign(q) |q|^(4/3) 2^(0.25 (sf - 100)) per band; bands of
-// scale factor 0 (book 0 bands among them) stay zero, intensity bands are filled later.
+// scale factor 0 (book 0 bands among them) stay zero, intensity and noise bands are filled later.
 bool DequantizeAndScale(const DecodingTables& tables, ChannelSlot* slot)
 {
     return ForEachBandWindow(slot->info, [&](int g, int b, int lo, int hi) {
         const int book = slot->bandBook[g][b];
         const int sf = slot->scalefactor[g][b];
-        if (book == kZeroBook || IsIntensity(book) || sf == 0)
+        if (book == kZeroBook || IsIntensity(book) || book == kNoiseBook || sf == 0)
             return true;
         const float gain = tables.gain[sf];
         for (int k = lo; k < hi; ++k) {

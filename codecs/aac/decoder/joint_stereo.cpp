@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "codecs/aac/common/huffman_codebooks.h"
+#include "codecs/aac/decoder/noise_substitution.h"
 
 namespace codecs::aac {
-
 
 void MapMsMaskToIntensity(ChannelSlot* left, ChannelSlot* right)
 {
@@ -24,7 +24,8 @@ void MapMsMaskToIntensity(ChannelSlot* left, ChannelSlot* right)
 void ApplyMsStereo(ChannelSlot* left, ChannelSlot* right)
 {
     ForEachBandWindow(left->info, [&](int g, int b, int lo, int hi) {
-        if (!left->msUsed[g][b])
+        // In noise bands the flag asks for correlated noise instead (see SubstituteNoise).
+        if (!left->msUsed[g][b] || IsNoiseBand(*left, g, b) || IsNoiseBand(*right, g, b))
             return true;
         for (int k = lo; k < hi; ++k) {
             const float l = left->coef[k];

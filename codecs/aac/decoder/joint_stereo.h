@@ -11,7 +11,8 @@ namespace codecs::aac {
 // channel as it is, since their right coefficients are still zero.)
 void MapMsMaskToIntensity(ChannelSlot* left, ChannelSlot* right);
 
-// left, right <- left + right, left - right in every band flagged for M/S.
+// left, right <- left + right, left - right in every band flagged for M/S that is noise coded in
+// neither channel.
 void ApplyMsStereo(ChannelSlot* left, ChannelSlot* right);
 
 // Right intensity bands <- left * (+1 for book 15, -1 for book 14) * 0.5^(position / 4).

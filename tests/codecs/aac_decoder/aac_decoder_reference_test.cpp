@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
 #include <string>
 
 #include "aac_test_streams.h"
@@ -139,5 +142,98 @@ TEST_P(AacReferenceTest, MatchesFfmpegAndFaad)
 
 INSTANTIATE_TEST_SUITE_P(Streams, AacReferenceTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Energy of a block of samples in each of `bands` equal-width frequency bands, by a radix-2 FFT.
+std::vector<double> BandEnergies(const std::vector<int16_t>& pcm, size_t first, size_t stride, size_t length, int bands)
+{
+    std::vector<std::complex<double>> x(length);
+    for (size_t i = 0; i < length; ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(length));
+        x[i] = window * pcm[first + i * stride];
+    }
+    for (size_t i = 1, j = 0; i < length; ++i) {
+        size_t bit = length >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (size_t len = 2; len <= length; len <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2 * M_PI / double(len));
+        for (size_t i = 0; i < length; i += len) {
+            std::complex<double> w = 1.0;
+            for (size_t k = 0; k < len / 2; ++k, w *= step) {
+                const std::complex<double> u = x[i + k];
+                const std::complex<double> v = x[i + k + len / 2] * w;
+                x[i + k] = u + v;
+                x[i + k + len / 2] = u - v;
+            }
+        }
+    }
+    std::vector<double> energy(static_cast<size_t>(bands), 0.0);
+    const size_t lines = length / 2;
+    for (size_t k = 0; k < lines; ++k)
+        energy[k * static_cast<size_t>(bands) / lines] += std::norm(x[k]);
+    return energy;
+}
+
+// ffmpeg's encoder with its defaults (MPEG-4 Low Complexity, noise substitution on) codes the
+// noisy upper half of this signal with noise bands. Their noise is random, so the decodes are
+// compared by the energy in frequency bands, summed over the stream.
+TEST(AacNoiseReferenceTest, NoiseBandsCarryFfmpegsBandEnergies)
+{
+    if (!test_support::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    for (const int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        aactest::TempDir dir;
+        const std::string aac = dir.File("in.aac");
+        const std::string wav = dir.File("in.wav");
+        const std::string source = channels == 1
+            ? "anoisesrc=c=pink:a=0.3:r=44100:d=2:seed=7"
+            : "anoisesrc=c=pink:a=0.3:r=44100:d=2:seed=7[a];anoisesrc=c=white:a=0.1:r=44100:d=2:seed=9[b];"
+              "[a][b]amerge=inputs=2";
+        ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -y -filter_complex \"" + source + "\" -c:a aac -b:a " +
+                                             (channels == 1 ? "48k" : "96k") + " -f adts " + aac));
+        const auto frames = aactest::ReadAdtsFrames(aac);
+        ASSERT_GT(frames.size(), 50u);
+
+        AacDecoder decoder;
+        ASSERT_EQ(decoder.Init(44100, 16, static_cast<uint32_t>(channels)), 1);
+        const aactest::Decoded ours = aactest::DecodeFrames(decoder, frames);
+        ASSERT_EQ(ours.failedFrame, -1) << "error " << ours.error;
+        ASSERT_GT(decoder.ToolCounts().noiseBands, frames.size()) << "the stream has too few noise bands";
+
+        const std::string ffmpegPcm = dir.File("ffmpeg.raw");
+        ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -y -i " + aac + " -f s16le " + ffmpegPcm));
+        const std::vector<int16_t> reference = aactest::ReadPcm(ffmpegPcm);
+        ASSERT_EQ(reference.size(), ours.pcm.size());
+
+        constexpr size_t kBlock = 2048;
+        constexpr int kBands = 32;
+        for (int ch = 0; ch < channels; ++ch) {
+            std::vector<double> a(kBands, 0.0), b(kBands, 0.0);
+            const size_t samples = ours.pcm.size() / static_cast<size_t>(channels);
+            for (size_t start = 2048; start + kBlock <= samples; start += kBlock) {
+                const auto ea = BandEnergies(ours.pcm, start * channels + ch, channels, kBlock, kBands);
+                const auto eb = BandEnergies(reference, start * channels + ch, channels, kBlock, kBands);
+                for (int i = 0; i < kBands; ++i) {
+                    a[i] += ea[i];
+                    b[i] += eb[i];
+                }
+            }
+            for (int i = 0; i < kBands; ++i) {
+                if (b[i] < 0.01 * b[kBands / 2])
+                    continue;  // the encoder's low-pass edge and above
+                EXPECT_NEAR(10 * std::log10(a[i] / b[i]), 0.0, 1.0) << "channel " << ch << " band " << i;
+            }
+        }
+    }
+}
 
 }  // namespace

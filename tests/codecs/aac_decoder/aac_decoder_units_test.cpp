@@ -16,6 +16,7 @@
 #include "codecs/aac/decoder/filter_bank.h"
 #include "codecs/aac/decoder/ics_reader.h"
 #include "codecs/aac/decoder/joint_stereo.h"
+#include "codecs/aac/decoder/noise_substitution.h"
 #include "codecs/aac/decoder/pcm_conversion.h"
 #include "codecs/aac/decoder/temporal_noise_shaping.h"
 #include "codecs/common/bit_writer.h"
@@ -104,6 +105,8 @@ TEST(AacIcsReader, MalformedSideInformationFails)
         {"section past max_sfb", [](Bits& b) { b.Put(100, 8).LongInfo(2).Put(1, 4).Put(3, 5); }, IcsResult::kFailed},
         {"section of length 0", [](Bits& b) { b.Put(100, 8).LongInfo(2).Put(1, 4).Put(0, 5); }, IcsResult::kFailed},
         {"reserved codebook 12", [](Bits& b) { b.Put(100, 8).LongInfo(1).Put(12, 4).Put(1, 5); }, IcsResult::kFailed},
+        {"noise energy field cut off", [](Bits& b) { b.Put(100, 8).LongInfo(1).Put(kNoiseBook, 4).Put(1, 5); },
+         IcsResult::kFailed},
         {"max_sfb above the band count", [](Bits& b) { b.Put(100, 8).LongInfo(50); }, IcsResult::kFailed},
         {"short max_sfb above the band count",
          [](Bits& b) { b.Put(100, 8).Put(0, 1).Put(kEightShortSequence, 2).Put(0, 1).Put(15, 4).Put(0, 7); },
@@ -350,6 +353,79 @@ TEST(AacJointStereo, IntensityDirectionFollowsBookAndMsFlag)
         for (int k = 4; k < 8; ++k)
             EXPECT_FLOAT_EQ(p.right->coef[k], c.sign * 0.25f * (3.0f + k)) << c.book << " " << int(c.msUsed);
         EXPECT_EQ(p.right->coef[0], 1.0f);
+    }
+}
+
+double BandEnergy(const ChannelSlot& slot, int lo, int hi)
+{
+    double sum = 0.0;
+    for (int k = lo; k < hi; ++k)
+        sum += double(slot.coef[k]) * slot.coef[k];
+    return sum;
+}
+
+TEST(AacNoiseSubstitution, NoiseBandsReadTheirEnergiesAndNoSpectralData)
+{
+    // Five noise bands: the first energy is global_gain - 90 plus the 9-bit field - 256, the
+    // others follow by scale-factor differences; the fifth leaves the gain range and is clamped.
+    Bits b;
+    b.Put(100, 8).LongInfo(5).Put(kNoiseBook, 4).Put(5, 5);
+    b.Put(256 + 6, 9).Scalefactor(4).Scalefactor(60).Scalefactor(60).Scalefactor(60).NoTools();
+    const std::vector<uint8_t> bytes = b.Bytes();
+    BitReader reader(bytes.data(), bytes.size());
+    auto slot = std::make_unique<ChannelSlot>();
+    ASSERT_EQ(ReadIndividualChannelStream(reader, SharedDecodingTables(), k44100, false, slot.get()), IcsResult::kOk);
+    EXPECT_EQ((reader.Position() + 7) / 8, bytes.size()) << "noise bands carry no spectral data";
+    const int expected[] = {16, 20, 80, 140, kMaxNoiseEnergy};  // 200 clamped
+    for (int band = 0; band < 5; ++band)
+        EXPECT_EQ(slot->scalefactor[0][band], expected[band]) << band;
+    for (int k = 0; k < 20; ++k)
+        ASSERT_EQ(slot->coef[k], 0.0f) << "noise is filled after reading";
+
+    NoiseGenerator noise;
+    SubstituteNoise(slot.get(), nullptr, noise);
+    // Bands 0-4 hold 4 lines each; a band's energy is 2^(energy / 2).
+    for (int band = 0; band < 5; ++band) {
+        const double energy = std::exp2(expected[band] / 2.0);
+        EXPECT_NEAR(BandEnergy(*slot, 4 * band, 4 * band + 4), energy, energy * 1e-5) << band;
+    }
+    EXPECT_EQ(slot->coef[20], 0.0f);
+}
+
+TEST(AacNoiseSubstitution, MsFlaggedNoiseInBothChannelsIsCorrelatedAndNotMsDecoded)
+{
+    // Band 0 noise in both channels with M/S: the right vector is the left one at its own energy.
+    // Band 1 noise in both without M/S: independent vectors. Band 2 noise in the left only, M/S
+    // flagged: neither M/S nor correlation.
+    PairFixture p(3);
+    for (ChannelSlot* s : {p.left.get(), p.right.get()})
+        for (int band = 0; band < 3; ++band)
+            s->bandBook[0][band] = kNoiseBook;
+    p.right->bandBook[0][2] = 1;
+    p.left->msUsed[0][0] = 1;
+    p.left->msUsed[0][2] = 1;
+    for (int band = 0; band < 3; ++band) {
+        p.left->scalefactor[0][band] = 8;
+        p.right->scalefactor[0][band] = 16;
+    }
+    NoiseGenerator noise;
+    SubstituteNoise(p.left.get(), nullptr, noise);
+    SubstituteNoise(p.right.get(), p.left.get(), noise);
+    const std::vector<float> left(p.left->coef, p.left->coef + 12);
+    const std::vector<float> right(p.right->coef, p.right->coef + 12);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(right[k], 4.0f * left[k]) << k;  // 2^((16 - 8) / 4)
+    double dot = 0.0;
+    for (int k = 4; k < 8; ++k)
+        dot += double(left[k]) * right[k];
+    EXPECT_LT(std::abs(dot) / std::sqrt(BandEnergy(*p.left, 4, 8) * BandEnergy(*p.right, 4, 8)), 0.99)
+        << "independent bands must not be copies";
+    EXPECT_EQ(right[8], 1.0f) << "a spectral band of the right channel keeps its values";
+
+    ApplyMsStereo(p.left.get(), p.right.get());
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(p.left->coef[k], left[k]) << k;
+        EXPECT_EQ(p.right->coef[k], right[k]) << k;
     }
 }
 
