@@ -86,6 +86,7 @@ void StreamGraph::Unlock()
         if (endPending_.exchange(false) && state_.load() == kGraphRunning) {
             EndAll();
             state_.store(kGraphEnded);
+            ReportErrorEnd();
         }
         LeaveCriticalSection(&section_);
         // An error that arrived after the look above: run its end now unless a new holder will.
@@ -99,6 +100,7 @@ int StreamGraph::Open()
     Lock();
     state_.store(kGraphOpened);
     errorSeen_.store(false);
+    errorEnd_.store(0);
     for (int r = 0; r < unitCount_; ++r) {
         if (OpenUnit(r) == -1) {
             for (int u = r - 1; u >= 0; --u)
@@ -129,6 +131,7 @@ int StreamGraph::Close()
     Lock();
     state_.store(kGraphClosed);
     endPending_.store(false);
+    errorEnd_.store(0);
     // Wake every unit that waits on a ring so that it sees its state change.
     for (int n = 1; n <= kMaxBuffers; ++n)
         if (buffers_[n])
@@ -182,6 +185,7 @@ int StreamGraph::End()
     Lock();
     state_.store(kGraphEnded);
     endPending_.store(false);
+    errorEnd_.store(0);
     const int result = EndAll();
     Unlock();
     return result;
@@ -272,18 +276,32 @@ void StreamGraph::UnitStatus(int code, const void* value)
     ownerStatus_(code, value, ownerStatusContext_);
 }
 
+void StreamGraph::ReportErrorEnd()
+{
+    // The units were ended, so none of them reports the end of the run: the owner hears it here, as an
+    // abnormal finish (a value other than 10), once and after the error itself.
+    int code = errorEnd_.exchange(0);
+    if (code != 0 && ownerStatus_)
+        ownerStatus_(kAspuStatusFinished, &code, ownerStatusContext_);
+}
+
 void StreamGraph::UnitError(int code, const char* text)
 {
     if (code == kAspuErrorStreamStop) {
         errorSeen_.store(true);
         return;
     }
-    if (state_.load() == kGraphRunning) {
-        // Ended under the section: here when it is free, else by its holder before it lets go.
+    if (ownerError_)
+        ownerError_(code, text, ownerErrorContext_);
+    const int state = state_.load();
+    if (state == kGraphRunning || state == kGraphStarting) {
+        // Ended under the section: here when it is free, else by its holder before it lets go (a Start
+        // still under way ends the run as soon as it has set it running).
+        errorSeen_.store(true);
+        int none = 0;
+        errorEnd_.compare_exchange_strong(none, code == kAspuStatusFinished ? -1 : code);
         endPending_.store(true);
         if (TryEnterCriticalSection(&section_))
             Unlock();
     }
-    if (ownerError_)
-        ownerError_(code, text, ownerErrorContext_);
 }

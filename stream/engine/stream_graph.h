@@ -6,7 +6,8 @@
 // Unit callbacks arrive on the units' threads; they never wait for the section (a controlling thread may
 // hold it while it waits for that very unit): the status path skips ending the others when the section
 // is busy (whoever holds it is already driving the units), and the error path leaves its end of the chain
-// to the holder, which runs it before it lets go.
+// to the holder, which runs it before it lets go. A run ended by an error finishes abnormally: the owner
+// gets the error, then status 10 with the error code as its value, and no further status of that run.
 #pragma once
 
 #include <atomic>
@@ -91,10 +92,12 @@ private:
     void UnitStatus(int code, const void* value);
     void UnitError(int code, const char* text);
     void EndAfterFinish();
+    void ReportErrorEnd();
 
     std::atomic<int> state_{kGraphBuilt};
     std::atomic<bool> errorSeen_{false};
     std::atomic<bool> endPending_{false};
+    std::atomic<int> errorEnd_{0};  // the error that ended the run, until the owner has heard of the end
     CRITICAL_SECTION section_{};
     std::unique_ptr<CAspu> units_[kMaxUnits];
     std::unique_ptr<CAspBuffer> buffers_[kMaxBuffers + 1];  // by number 1-20

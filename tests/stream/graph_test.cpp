@@ -62,9 +62,12 @@ private:
 
 struct Reports {
     std::vector<std::string> seen;
-    static void Status(int code, const void*, intptr_t user)
+    static void Status(int code, const void* value, intptr_t user)
     {
-        reinterpret_cast<Reports*>(user)->seen.push_back("status " + std::to_string(code));
+        std::string entry = "status " + std::to_string(code);
+        if (code == kAspuStatusFinished && value)
+            entry += "=" + std::to_string(*static_cast<const int*>(value));
+        reinterpret_cast<Reports*>(user)->seen.push_back(entry);
     }
     static void Error(int code, const char* text, intptr_t user)
     {
@@ -227,7 +230,32 @@ TEST_F(GraphTest, AFailingUnitEndsTheChainAndSilencesItsStatus)
     EXPECT_EQ(Log(), "7.End 26.End 16.End 35.End");
     EXPECT_EQ(engine.Graph()->State(), kGraphEnded);
     At(engine.Graph(), 3)->Status(kAspuStatusFinished, nullptr);
-    EXPECT_EQ(reports.seen, (std::vector<std::string>{"status 40", "error 180 (35,252) \n"}));
+    // The ended units report no finish of their own: the graph finishes the run abnormally, once.
+    EXPECT_EQ(reports.seen, (std::vector<std::string>{"status 40", "error 180 (35,252) \n", "status 10=180"}));
+}
+
+TEST_F(GraphTest, AnErrorWithoutStreamStopStillFinishesTheRunOnce)
+{
+    StreamEngine engine(150);
+    Reports reports;
+    engine.SetStatusCallback(&Reports::Status, reinterpret_cast<intptr_t>(&reports));
+    engine.SetErrCallback(&Reports::Error, reinterpret_cast<intptr_t>(&reports));
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(engine.Start(), 0);
+    Log();
+    At(engine.Graph(), 3)->Error(190, 7);
+    At(engine.Graph(), 1)->Error(130, 8);
+    At(engine.Graph(), 3)->Status(kAspuStatusFinished, nullptr);
+    EXPECT_EQ(reports.seen,
+              (std::vector<std::string>{"error 190 (7,7) \n", "status 10=190", "error 130 (16,8) \n"}));
+    // A stopped run hears no error end; the next run starts afresh.
+    ASSERT_EQ(engine.End(), 0);
+    ASSERT_EQ(engine.Close(), 0);
+    reports.seen.clear();
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(engine.Start(), 0);
+    At(engine.Graph(), 3)->Status(kAspuStatusFinished, nullptr);
+    EXPECT_EQ(reports.seen, std::vector<std::string>{"status 10"});
 }
 
 // The caller's ids as each graph hands them to its units (values: callers give each id its own number;

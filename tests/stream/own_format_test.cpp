@@ -98,7 +98,7 @@ TEST(OwnFormatChain, DecodesAnAdtsBlockLikeFfmpeg)
     const std::string reference = folder.File("ref.raw");
     ASSERT_TRUE(RunQuietly("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1.5 -ac 2 -ar 44100 -c:a aac -aac_pns 0 -b:a 128k -f adts " + adts));
     ASSERT_TRUE(RunQuietly("ffmpeg -v error -i " + adts + " -f s16le -ac 2 " + reference));
-    // (Noise substitution is left out: the decoder does not take it yet.)
+    // (Noise substitution is left out: its noise is random, so no two decoders give the same samples.)
     // The block sits after 100 bytes of something else, as inside a package.
     const auto frames = testsupport::ReadFileBytes(adts);
     FILE* package = std::tmpfile();

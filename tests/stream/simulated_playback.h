@@ -20,6 +20,7 @@ struct Owner {
     std::vector<int> status;
     std::vector<int> positions;
     std::vector<int> errors;
+    std::vector<int> finishValues;  // of the finishes that carry a value (abnormal ones)
     static void Status(int code, const void* value, intptr_t user)
     {
         auto* self = reinterpret_cast<Owner*>(user);
@@ -27,6 +28,8 @@ struct Owner {
         self->status.push_back(code);
         if (code == kAspuStatusPosition)
             self->positions.push_back(*static_cast<const int*>(value));
+        if (code == kAspuStatusFinished && value)
+            self->finishValues.push_back(*static_cast<const int*>(value));
     }
     static void Error(int code, const char*, intptr_t user)
     {
