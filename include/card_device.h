@@ -247,5 +247,34 @@ struct TransferControlInterface {
     PD_ReservedSlot reserved32[6];
 };
 
-// The track extras table is laid out by the card plug-in with its operations.
-struct TrackExtrasControlInterface;
+// One picture of a card track: word 0 the picture number (1-999), words 1-4 its display fields, word 6
+// its size in bytes, word 8 its use count, word 9 (low byte) its availability.
+struct PD_PictureRecord {
+    uint32_t words[10];
+};
+
+// The table handed out for kTrackExtrasControlSelector, in slot order. The slots the content library
+// core does not call are typed loosely.
+struct TrackExtrasControlInterface {
+    uint32_t (*GetTrackInfo)(PD_Handle track, PD_TrackInfo* out);
+    uint32_t (*GetTrackAttributes)(PD_Handle track, uint32_t* flag, uint32_t* kind);
+    PD_ReservedSlot SetTrackAttribute;
+    uint32_t (*GetTrackPictureCount)(PD_Handle track, uint32_t* out);
+    uint32_t (*GetTrackPictureList)(PD_Handle track, uint32_t count, PD_PictureRecord* out);
+    uint32_t (*GetTrackFileCount)(PD_Handle track, uint32_t* out);
+    uint32_t (*GetTrackFileNumbers)(PD_Handle track, uint32_t count, uint32_t* out);
+    PD_ReservedSlot SuspendDeviceMonitor;
+    PD_ReservedSlot ResumeDeviceMonitor;
+    PD_ReservedSlot BeginExternalAccess;
+    PD_ReservedSlot EndExternalAccess;
+    PD_ReservedSlot FindTrackOfFile;
+    PD_ReservedSlot ExportTrackPrivateFile;
+    PD_ReservedSlot ExportTrackPictures;
+    PD_ReservedSlot ImportTrackPrivateFile;
+    PD_ReservedSlot AddTrackPictures;
+    uint32_t (*DeleteTrackPrivateFiles)(PD_DeviceInfo* device, uint32_t count, const uint32_t* numbers);
+    uint32_t (*DeleteTrackPictures)(PD_DeviceInfo* device, uint32_t count, const PD_PictureRecord* pictures);
+    PD_ReservedSlot CheckTrackFiles;
+    PD_ReservedSlot SetProgressCallback;
+    PD_ReservedSlot SetTrackTime;
+};

@@ -29,6 +29,9 @@ CardServices BindStreamProcessor()
     Bind(module, 73, services.CloseDeviceLayer);
     Bind(module, 74, services.IsDeviceLayerOpen);
     Bind(module, 80, services.GetDeviceControlInterface);
+    Bind(module, 81, services.GetTransferControlInterface);
+    Bind(module, 82, services.GetCatalogControlInterface);
+    Bind(module, 83, services.GetTrackExtrasControlInterface);
     return services;  // the module stays loaded for the life of the process, as an import would
 }
 
@@ -40,6 +43,28 @@ const CardServices& CurrentCardServices()
         return *g_override;
     static const CardServices bound = BindStreamProcessor();
     return bound;
+}
+
+HRESULT RequestCardControl(CardControl which, uint32_t device, const void** table)
+{
+    *table = nullptr;
+    const CardServices& cards = CurrentCardServices();
+    int (*request)(int, void**) = nullptr;
+    switch (which) {
+    case CardControl::kDevice: request = cards.GetDeviceControlInterface; break;
+    case CardControl::kTransfer: request = cards.GetTransferControlInterface; break;
+    case CardControl::kCatalog: request = cards.GetCatalogControlInterface; break;
+    case CardControl::kTrackExtras: request = cards.GetTrackExtrasControlInterface; break;
+    }
+    if (request == nullptr)
+        return E_FAIL;
+    void* handedOut = nullptr;
+    const int answer = request(static_cast<int>(device), &handedOut);
+    if (answer == 1 && handedOut != nullptr) {
+        *table = handedOut;
+        return S_OK;
+    }
+    return answer == 0 || answer == 1 ? E_FAIL : static_cast<HRESULT>(answer);
 }
 
 }  // namespace zov

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "card_device.h"
+#include "platform/ole/ole.h"
 #include "platform/types.h"
 
 namespace zov {
@@ -16,10 +17,30 @@ struct CardServices {
     int (*CloseDeviceLayer)(bool withoutFini);                     // ordinal 73
     HRESULT (*IsDeviceLayerOpen)(int* open);                       // ordinal 74
     int (*GetDeviceControlInterface)(int device, void** table);    // ordinal 80: 1 handed out
+    int (*GetTransferControlInterface)(int device, void** table);  // ordinal 81
+    int (*GetCatalogControlInterface)(int device, void** table);   // ordinal 82
+    int (*GetTrackExtrasControlInterface)(int device, void** table);  // ordinal 83
 };
 
 // The services in use: the ones set by UseCardServices, else those bound from the stream processor.
 const CardServices& CurrentCardServices();
+
+// The control tables a content library object asks for by device number.
+enum class CardControl { kDevice, kTransfer, kCatalog, kTrackExtras };
+
+// S_OK with the table when the forwarding export answered 1 and handed one out. Otherwise the export's
+// own answer (-6 without the plug-in), or E_FAIL when the export is missing, answered 0 or handed out
+// no table: an answer of 0 must never read as success without a table to use.
+HRESULT RequestCardControl(CardControl which, uint32_t device, const void** table);
+
+template <class Table>
+HRESULT RequestCardControl(CardControl which, uint32_t device, const Table** table)
+{
+    const void* untyped = nullptr;
+    const HRESULT result = RequestCardControl(which, device, &untyped);
+    *table = static_cast<const Table*>(untyped);
+    return result;
+}
 
 }  // namespace zov
 

@@ -511,4 +511,17 @@ bool CZovContentFile::ReadBlockHeader(uint8_t* packageId, uint32_t* packageIdLen
     return true;
 }
 
+bool CZovContentFile::ItemBlockHeader(uint32_t item, uint8_t* out, uint32_t length) const
+{
+    if (out == nullptr || item >= items_.size())
+        return false;
+    const uint32_t number = item + (withDescription_ ? 2 : 1);
+    const std::vector<uint8_t> area = HeaderArea(false, nullptr);
+    const size_t offset = carf::BlockHeaderOffset(number);
+    if (offset + carf::kBlockHeaderSize > area.size())
+        return false;
+    std::memcpy(out, area.data() + offset, std::min<uint32_t>(length, carf::kBlockHeaderSize));
+    return true;
+}
+
 }  // namespace zov

@@ -64,6 +64,9 @@ public:
     // The package id and the first `blockHeaderLength` bytes of the audio block's header.
     bool ReadBlockHeader(uint8_t* packageId, uint32_t* packageIdLength, uint8_t* blockHeader,
                          uint32_t* blockHeaderLength) const;
+    // The first `length` bytes (at most 64) of the stored header of item `item` (0-based); false for an
+    // item the file does not hold.
+    bool ItemBlockHeader(uint32_t item, uint8_t* out, uint32_t length) const;
     const char* TypeCode() const { return ContentTypeCode(kind_); }
     const std::string& Path() const { return path_; }
     std::string TemporaryPath() const { return path_ + ".part"; }

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "asp_operation.h"
+#include "core/jobs/card_jobs.h"
 #include "core/jobs/stream_operation_maker.h"
 
 namespace zov {
@@ -99,6 +100,7 @@ LibraryJobMakers DefaultJobMakers()
     makers.waveImport = [](const WaveDataChunk& data) {
         return std::unique_ptr<WaveImportJob>(new CWaveImportJob(data));
     };
+    makers.checkOut = [] { return std::unique_ptr<CheckOutJob>(new CCheckOutJob()); };
     return makers;
 }
 

@@ -1,5 +1,8 @@
 #include "core/jobs/job.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "asp_operation.h"
 #include "core/util/bstr_text.h"
 #include "job_records.h"
@@ -19,6 +22,31 @@ bool CJob::AdoptOperation(IAspOperation* operation, const char* description, IEv
         return false;
     operation_ = operation;
     operation_->Init(description, sink, 0);
+    return true;
+}
+
+bool CJob::ItemBlockHeader(int32_t item, void* out, int32_t length) const
+{
+    if (!writer_ || item < 0 || length <= 0)
+        return false;
+    return writer_->ItemBlockHeader(static_cast<uint32_t>(item), static_cast<uint8_t*>(out),
+                                    static_cast<uint32_t>(length));
+}
+
+bool CJob::ContentIds(void* packageId, int32_t packageIdLength, void* contentId, int32_t contentIdLength) const
+{
+    if (!writer_)
+        return false;
+    if (packageId != nullptr && packageIdLength > 0) {
+        uint32_t length = static_cast<uint32_t>(std::min<int32_t>(packageIdLength, carf::kIdSize));
+        writer_->ReadBlockHeader(static_cast<uint8_t*>(packageId), &length, nullptr, nullptr);
+    }
+    if (contentId != nullptr && contentIdLength > 0) {
+        uint8_t id[carf::kIdSize] = {};
+        if (operation_ != nullptr)
+            operation_->GetContentId(id);
+        std::memcpy(contentId, id, static_cast<size_t>(std::min<int32_t>(contentIdLength, carf::kIdSize)));
+    }
     return true;
 }
 

@@ -39,6 +39,11 @@ public:
     virtual bool Run(FILE* output) = 0;
     virtual bool Start();
 
+    // While the file is written: the stored header of item `item`, and the file's package id and the
+    // operation's content id (each cut to the length asked, at most 32). False without a writer.
+    bool ItemBlockHeader(int32_t item, void* out, int32_t length) const;
+    bool ContentIds(void* packageId, int32_t packageIdLength, void* contentId, int32_t contentIdLength) const;
+
     const std::string& OutputPath() const { return outputPath_; }
     CZovContentFile* Writer() const { return writer_.get(); }
     // What Finish gave the writer, for the caller's log and for tests.

@@ -8,7 +8,6 @@
 #include "core/util/references.h"
 #include "event_manager.h"
 #include "platform/files/files.h"
-#include "platform/kernel/wait.h"
 #include "zov_result.h"
 
 namespace zov {
@@ -17,28 +16,13 @@ namespace {
 constexpr int32_t kModeMp3ToAac = 0;
 constexpr int32_t kModeMp3Frames = 1;
 constexpr int32_t kModeWaveToAac = 2;
-constexpr DWORD kEndCheckOutPauseMs = 100;
-
-// Play states in which the player is playing or paused.
-bool IsPlayerBusy(IEventManager* eventManager)
-{
-    int32_t state = 0;
-    if (eventManager == nullptr || eventManager->GetPlayState(&state) != S_OK)
-        return false;
-    switch (state) {
-    case 1: case 2: case 5: case 6: case 7: case 8: case 9:
-        return true;
-    default:
-        return false;
-    }
-}
 
 }  // namespace
 
 bool CZovContentLibrary::IsBusyForJob() const
 {
     // A second job would leave the held one running with nobody to end it.
-    return job_ != nullptr || IsPlayerBusy(eventManager_);
+    return job_ != nullptr || PlayerIsBusy(eventManager_);
 }
 
 HRESULT CZovContentLibrary::ImportFile(const char* folder, const char* sourcePath, int32_t mode, const char* name,
@@ -99,17 +83,14 @@ HRESULT CZovContentLibrary::ImportFileShort(const char* folder, const char* sour
                       withDescription, bitRate);
 }
 
-void CZovContentLibrary::EndJob(bool stop, bool pause)
+void CZovContentLibrary::EndJob(bool stop)
 {
     std::unique_ptr<LibraryJob> job = std::move(job_);
     if (job) {
         if (stop)
             job->StopHook();
+        // Finish returns only once the job's work has stopped, so no pause is needed before the delete.
         job->Finish();
-        if (pause) {
-            Sleep(0);
-            Sleep(kEndCheckOutPauseMs);
-        }
         job.reset();
     }
     importSource_.reset();
@@ -117,13 +98,13 @@ void CZovContentLibrary::EndJob(bool stop, bool pause)
 
 HRESULT CZovContentLibrary::FinishImport()
 {
-    EndJob(true, false);
+    EndJob(true);
     return S_OK;
 }
 
 HRESULT CZovContentLibrary::CloseImport()
 {
-    EndJob(false, false);
+    EndJob(false);
     return S_OK;
 }
 
@@ -167,13 +148,13 @@ HRESULT CZovContentLibrary::StartCheckOut(ITitle* title, ITrack** tracks, int32_
 
 HRESULT CZovContentLibrary::EndCheckOut(int32_t, int32_t)
 {
-    EndJob(true, true);
+    EndJob(true);
     return S_OK;
 }
 
 HRESULT CZovContentLibrary::EndCheckOutNoWait(int32_t, int32_t)
 {
-    EndJob(true, false);
+    EndJob(true);
     return S_OK;
 }
 

@@ -71,4 +71,7 @@ struct LibraryJobMakers {
 LibraryJobMakers& JobMakers();
 LibraryJobMakers DefaultJobMakers();
 
+// The play states in which the player is playing or paused; jobs do not start then.
+bool PlayerIsBusy(IEventManager* eventManager);
+
 }  // namespace zov

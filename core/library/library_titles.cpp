@@ -57,7 +57,7 @@ CZovContentLibrary::~CZovContentLibrary()
 {
     // A job still held here would keep writing into a file nobody completes: end it as a cancel would.
     if (job_)
-        EndJob(true, false);
+        EndJob(true);
     SetCurrentTrackHeld(nullptr);
     for (ITitle* title : titles_)
         title->Release();

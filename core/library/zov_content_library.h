@@ -72,8 +72,8 @@ private:
                         const char* name, const char* romanizedName, const char* artist,
                         const char* romanizedArtist, void* extraFiles, int32_t progressCode, int32_t contentType,
                         int32_t withDescription);
-    // Ends the held job: its stop hook when asked, its finish, an optional pause, then deletes it.
-    void EndJob(bool stop, bool pause);
+    // Ends the held job: its stop hook when asked, its finish, then deletes it.
+    void EndJob(bool stop);
 
     std::vector<ITitle*> titles_;  // one reference each; duplicates allowed
     IEventManager* eventManager_ = nullptr;  // no reference

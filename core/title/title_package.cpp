@@ -65,7 +65,7 @@ HRESULT CZovTitle::WritePackageFile(const std::string& path, bool singleTrack, c
 HRESULT CZovTitle::DeletePackage()
 {
     if (kind_ == kCardPlaylist)
-        return E_NOTIMPL;  // card playlists are not built yet
+        return DeleteCardPlaylist();
     if (kind_ != 0 || !writable_)
         return E_FAIL;
     return package_writer::DeletePackageFile(packagePath_.c_str());

@@ -86,11 +86,10 @@ public:
     HRESULT IsKind1(int32_t* out) override;
     HRESULT IsOnCard(int32_t* out) override;
 
-    // Card playlists are not built yet.
-    HRESULT UpdateOnCardDefault() override { return E_NOTIMPL; }
-    HRESULT UpdateOnCard(int32_t) override { return E_NOTIMPL; }
-    HRESULT CreateOnCardDefault(int32_t) override { return E_NOTIMPL; }
-    HRESULT CreateOnCard(int32_t, int32_t) override { return E_NOTIMPL; }
+    HRESULT UpdateOnCardDefault() override;
+    HRESULT UpdateOnCard(int32_t updateTexts) override;
+    HRESULT CreateOnCardDefault(int32_t device) override;
+    HRESULT CreateOnCard(int32_t device, int32_t updateTexts) override;
     HRESULT WritePackage(const char* path, int32_t singleTrack) override;
     HRESULT SavePackage(const char* path) override;
     HRESULT WriteTrackPackage(const char* path) override;
@@ -132,6 +131,10 @@ private:
     HRESULT StartCurrentWhole(bool notify);
     HRESULT PlayTrackOf(ITrack* track, const std::function<HRESULT(ITrack*)>& call);
     HRESULT WritePackageFile(const std::string& path, bool singleTrack, const uint8_t packageId[16]);
+    // Writes the name record and (kind 3) the entries of the card playlist, then with `updateTexts` the
+    // tracks' texts. `created`: the playlist was made by this call and goes again when its name is refused.
+    HRESULT SynchroniseWithCard(uint32_t device, uint32_t playlist, int32_t updateTexts, bool created);
+    HRESULT DeleteCardPlaylist();
     // The first title sequence that `accepts`.
     template <class Accepts>
     IPageSequence* FirstSequence(Accepts&& accepts) const;

@@ -3,11 +3,13 @@
 // registry under the track's AUDIO_CEL text; the track looks it up afresh at every call.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "content_model.h"
+#include "core/library/library_jobs.h"
 #include "core/model/text_map.h"
 
 class IAspOperation;
@@ -69,28 +71,23 @@ public:
     HRESULT PlayNextMarker(int32_t wrap) override;
     HRESULT PlayPreviousMarker(int32_t wrap) override;
 
-    // Ripping, check-out and card jobs are not built yet.
-    HRESULT StartRip(const char*, const TrackRipRecord*, const char*, const char*, const char*, const char*,
-                     const EmbeddedFileList*, BSTR*, int32_t, int32_t, const CdRipSettings*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT StartRipDefault(const char*, const TrackRipRecord*, const char*, const char*, const EmbeddedFileList*,
-                            BSTR*, int32_t, int32_t, const CdRipSettings*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT CancelRip() override { return E_NOTIMPL; }
-    HRESULT EndRip() override { return E_NOTIMPL; }
-    HRESULT GetRipBlockHeader(int32_t, void*, int32_t) override { return E_NOTIMPL; }
-    HRESULT GetRipContentIds(void*, int32_t, void*, int32_t) override { return E_NOTIMPL; }
+    HRESULT StartRip(const char* mediaFolder, const TrackRipRecord* rip, const char* name, const char* romanizedName,
+                     const char* artist, const char* romanizedArtist, const EmbeddedFileList* items, BSTR* fileName,
+                     int32_t progressCode, int32_t withDescription, const CdRipSettings* settings) override;
+    HRESULT StartRipDefault(const char* mediaFolder, const TrackRipRecord* rip, const char* name, const char* artist,
+                            const EmbeddedFileList* items, BSTR* fileName, int32_t progressCode,
+                            int32_t withDescription, const CdRipSettings* settings) override;
+    HRESULT CancelRip() override;
+    HRESULT EndRip() override;
+    HRESULT GetRipBlockHeader(int32_t item, void* out, int32_t length) override;
+    HRESULT GetRipContentIds(void* packageId, int32_t packageIdLength, void* blockId, int32_t blockIdLength) override;
     HRESULT ReservedRip() override { return E_NOTIMPL; }
-    HRESULT StartCheckOut(ITitle*) override { return E_NOTIMPL; }
-    HRESULT EndCheckOut() override { return E_NOTIMPL; }
-    HRESULT EndCheckOutNoWait() override { return E_NOTIMPL; }
-    HRESULT StartCardTransfer() override { return E_NOTIMPL; }
-    HRESULT CancelJob() override { return E_NOTIMPL; }
-    HRESULT AbortJob() override { return E_NOTIMPL; }
+    HRESULT StartCheckOut(ITitle* cardPlaylist) override;
+    HRESULT EndCheckOut() override;
+    HRESULT EndCheckOutNoWait() override;
+    HRESULT StartCardTransfer() override;
+    HRESULT CancelJob() override;
+    HRESULT AbortJob() override;
     HRESULT ReservedJob1() override { return E_NOTIMPL; }
     HRESULT ReservedJob2() override { return E_NOTIMPL; }
     HRESULT ReservedJob3() override { return E_NOTIMPL; }
@@ -121,14 +118,14 @@ public:
                             int32_t* bitRate) override;
     HRESULT GetAudioFormat4(int32_t* sampleRate, int32_t* bits, int32_t* channels, int32_t* dataOffset) override;
 
-    HRESULT DeleteContent(int32_t) override { return E_NOTIMPL; }
+    HRESULT DeleteContent(int32_t force) override;
     HRESULT ReservedContent1() override { return E_NOTIMPL; }
     HRESULT ReservedContent2() override { return E_NOTIMPL; }
-    HRESULT DeleteFromCard() override { return E_NOTIMPL; }
+    HRESULT DeleteFromCard() override;
     HRESULT ReservedCard1() override { return E_NOTIMPL; }
     HRESULT ReservedCard2() override { return E_NOTIMPL; }
     HRESULT ReservedCard3() override { return E_NOTIMPL; }
-    HRESULT UpdateCardText() override { return E_NOTIMPL; }
+    HRESULT UpdateCardText() override;
     HRESULT GetContentSize(int32_t* bytes) override;
     HRESULT ReservedSize1() override { return E_NOTIMPL; }
     HRESULT ReservedSize2() override { return E_NOTIMPL; }
@@ -154,6 +151,12 @@ private:
     // The marker before the play position (strictly), as an index, or -1.
     int32_t CurrentMarkerIndex() const;
     HRESULT PlayFromMarker(IMarker* marker);
+    // 0 when a job may start: an event manager, an idle player and no job held.
+    HRESULT CheckJobStart() const;
+    // Ends and deletes the held job: its stop hook when asked, then its finish.
+    void EndJob(bool stop);
+    // A card track: content type 3 and a card reference with two non-zero numbers.
+    bool IsCardTrack(uint32_t* device, uint32_t* number);
 
     std::vector<IMarker*> markers_;  // one reference each
     std::vector<IFileItem*> fileItems_;  // one reference each
@@ -172,6 +175,7 @@ private:
     TextMap userData_;
     TextMap romanized_;
     LabelledTextMap texts_;
+    std::unique_ptr<LibraryJob> job_;  // the one job the track runs
 };
 
 }  // namespace zov

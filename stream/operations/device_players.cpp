@@ -162,6 +162,19 @@ private:
     std::string labelText_;
 };
 
+// The catalogue's handle of the card's `number`th track (1 = first in the card's track list).
+bool CardTrackHandle(uint32_t device, uint32_t number, const CatalogControlInterface* catalog, PD_Handle* out)
+{
+    void* table = nullptr;
+    if (GetControlInterface(static_cast<int>(device), kDeviceControlSelector, &table) != 1 || table == nullptr)
+        return false;
+    PD_DeviceInfo* info = nullptr;
+    PD_Handle catalogue = nullptr;
+    return static_cast<const DeviceControlInterface*>(table)->GetDeviceInfo(device, &info) == 0 && info != nullptr &&
+           catalog->GetCatalog(info, &catalogue) == 0 && catalog->GetPlaylistTrack(catalogue, number, out) == 0 &&
+           *out != nullptr;
+}
+
 class CAspSdCardPlayer final : public CAspPlayer {
 public:
     CAspSdCardPlayer() : CAspPlayer(kAspKindCardTrack) {}
@@ -199,12 +212,23 @@ public:
             return E_INVALIDARG;
         int32_t dataOffset = 0, a = 0, b = 0;
         GetFormat(&rate_, &bits_, &channels_, &dataOffset, &a, &b);
+        // The reference names the track by its place in the card's track list; the reader takes the
+        // catalogue's handle of it, and the track's own rate and channels decide the output.
+        PD_Handle handle = nullptr;
+        if (!CardTrackHandle(device, track, static_cast<const CatalogControlInterface*>(catalog), &handle))
+            return E_INVALIDARG;
+        PD_TrackInfo info{};
+        if (static_cast<const CatalogControlInterface*>(catalog)->GetTrackInfo(handle, &info) == 0 &&
+            info.samplingFrequency != 0 && info.channels != 0) {
+            rate_ = static_cast<int32_t>(info.samplingFrequency);
+            channels_ = info.channels;
+        }
         track_ = static_cast<int32_t>(track);
         start_ = startTime;
         reader_ = reader;
         catalog_ = catalog;
         ParamList list;
-        list.Add(800, &track_), list.Add(801, &start_), list.Add(802, reader_), list.Add(804, catalog_);
+        list.Add(800, handle), list.Add(801, &start_), list.Add(802, reader_), list.Add(804, catalog_);
         list.Add(805, &bits_), list.Add(806, &channels_), list.Add(807, &rate_);
         StreamEngine* engine = GetEngine();
         if (engine->SetParam(list.Count(), list.ids.data(), list.values.data()) != 0)

@@ -96,7 +96,7 @@ struct FakeCardTables {
     };
     static constexpr zov::CardServices kServices = {
         &GetDeviceList, &GetDeviceCount, &OpenDeviceLayer, &CloseDeviceLayer, &IsDeviceLayerOpen,
-        &GetDeviceControlInterface,
+        &GetDeviceControlInterface, nullptr, nullptr, nullptr,
     };
 };
 
