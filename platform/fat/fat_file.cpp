@@ -17,6 +17,7 @@ public:
 
     ~FatFile() override {
         std::lock_guard<std::recursive_mutex> guard(mount_->Lock());
+        mount_->FlushPending();
         if (node_.use_count() == 1) mount_->Release(*node_);
         node_.reset();
     }
@@ -50,14 +51,16 @@ public:
             (error = mount_->Resize(node, static_cast<uint32_t>(position_))) != ERROR_SUCCESS) {
             return error;
         }
-        if ((error = mount_->Allocate(node, end)) != ERROR_SUCCESS) return error;
+        // The data goes to the card now; the FAT and the entry that take it in follow at the next flush.
+        if ((error = mount_->Allocate(node, end, true)) != ERROR_SUCCESS) return error;
         error = mount_->WriteData(node, position_, static_cast<const uint8_t*>(buffer), size);
         if (error != ERROR_SUCCESS) return error;
         node.entry.size = std::max(node.entry.size, end);
         position_ += size;
         *done = size;
         Touch();
-        return mount_->StoreEntry(node);
+        mount_->DeferEntry(node);
+        return ERROR_SUCCESS;
     }
 
     DWORD Seek(int64_t distance, DWORD method, uint64_t* position) override {
@@ -94,7 +97,8 @@ public:
 
     DWORD Flush() override {
         std::lock_guard<std::recursive_mutex> guard(mount_->Lock());
-        return Check();  // every change is on the card already
+        const DWORD error = Check();
+        return error != ERROR_SUCCESS ? error : mount_->FlushPending();
     }
 
     DWORD GetTimes(FILETIME* creation, FILETIME* access, FILETIME* write) override {

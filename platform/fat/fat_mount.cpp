@@ -41,9 +41,42 @@ void FatMount::Dismount() {
     ++generation_;
 }
 
-DWORD FatMount::StoreEntry(const OpenNode& node) {
+FatMount::~FatMount() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    FlushPending();
+}
+
+DWORD FatMount::StoreEntry(OpenNode& node) {
     if (node.isRoot || node.orphaned) return ERROR_SUCCESS;
-    return WriteEntry(*device_, layout_, fat_, node.directory, node.entry);
+    // An entry never reaches the card before the clusters it counts are linked there.
+    DWORD error = fat_.Flush(*device_);
+    if (error != ERROR_SUCCESS) return error;
+    error = WriteEntry(*device_, layout_, fat_, node.directory, node.entry);
+    if (error == ERROR_SUCCESS) node.entryDirty = false;
+    return error;
+}
+
+DWORD FatMount::FlushPending() {
+    if (!mounted_ || medium_ != device_->MediumGeneration() || device_->Ready() != ERROR_SUCCESS) return ERROR_SUCCESS;
+    DWORD error = fat_.Flush(*device_);
+    for (auto it = nodes_.begin(); error == ERROR_SUCCESS && it != nodes_.end(); ++it) {
+        const auto node = it->second.lock();
+        if (!node || !node->entryDirty || node->generation != generation_) continue;
+        error = StoreEntry(*node);
+    }
+    // What the card refused no longer matches memory: the file system is read afresh, as after a change
+    // of card, and the handles of this mount fail from now on.
+    if (error != ERROR_SUCCESS) Dismount();
+    return error;
+}
+
+const std::vector<uint32_t>& FatMount::ChainOf(const OpenNode& node) {
+    auto& cached = const_cast<OpenNode&>(node);
+    if (!cached.chainKnown) {
+        cached.chain = fat_.Chain(node.entry.firstCluster);
+        cached.chainKnown = true;
+    }
+    return cached.chain;
 }
 
 DWORD FatMount::FreeChain(uint32_t first) {
@@ -51,9 +84,9 @@ DWORD FatMount::FreeChain(uint32_t first) {
     return fat_.Flush(*device_);
 }
 
-DWORD FatMount::Allocate(OpenNode& node, uint32_t size) {
+DWORD FatMount::Allocate(OpenNode& node, uint32_t size, bool writeBack) {
     const uint32_t clusterBytes = layout_.ClusterBytes();
-    const auto chain = fat_.Chain(node.entry.firstCluster);
+    const std::vector<uint32_t>& chain = ChainOf(node);
     const size_t needed = (uint64_t{size} + clusterBytes - 1) / clusterBytes;
     if (chain.size() >= needed) return ERROR_SUCCESS;
     const auto fresh = fat_.FindFree(static_cast<uint32_t>(needed - chain.size()));
@@ -62,14 +95,20 @@ DWORD FatMount::Allocate(OpenNode& node, uint32_t size) {
     for (size_t i = 0; i < fresh.size(); ++i) {
         fat_.Set(fresh[i], i + 1 < fresh.size() ? fresh[i + 1] : FatTable::kEndOfChain);
     }
-    DWORD error = fat_.Flush(*device_);
+    DWORD error = writeBack ? ERROR_SUCCESS : fat_.Flush(*device_);
     if (error != ERROR_SUCCESS) return error;
-    if (chain.empty()) {
+    const uint32_t last = chain.empty() ? 0 : chain.back();
+    node.chain.insert(node.chain.end(), fresh.begin(), fresh.end());
+    if (last == 0) {
         node.entry.firstCluster = fresh[0];
+        if (writeBack) {
+            DeferEntry(node);
+            return ERROR_SUCCESS;
+        }
         return StoreEntry(node);
     }
-    fat_.Set(chain.back(), fresh[0]);
-    return fat_.Flush(*device_);
+    fat_.Set(last, fresh[0]);
+    return writeBack ? ERROR_SUCCESS : fat_.Flush(*device_);
 }
 
 DWORD FatMount::Resize(OpenNode& node, uint32_t size) {
@@ -83,7 +122,8 @@ DWORD FatMount::Resize(OpenNode& node, uint32_t size) {
         node.entry.size = size;
         return StoreEntry(node);
     }
-    const auto chain = fat_.Chain(node.entry.firstCluster);
+    const std::vector<uint32_t> chain = ChainOf(node);
+    node.chainKnown = false;
     const size_t needed = (uint64_t{size} + clusterBytes - 1) / clusterBytes;
     // Cutting: the entry first, then the chain's new end, then the clusters past it.
     node.entry.size = size;
@@ -103,7 +143,7 @@ DWORD FatMount::Resize(OpenNode& node, uint32_t size) {
 
 DWORD FatMount::WalkData(const OpenNode& node, uint64_t offset, uint32_t size, uint32_t maxRun, const PieceFn& piece) {
     const uint32_t clusterBytes = layout_.ClusterBytes();
-    const auto chain = fat_.Chain(node.entry.firstCluster);
+    const std::vector<uint32_t>& chain = ChainOf(node);
     uint32_t done = 0;
     while (done < size) {
         const uint64_t at = offset + done;

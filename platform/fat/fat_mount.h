@@ -22,11 +22,17 @@ struct OpenNode {
     bool orphaned = false;    // its entry was deleted while open: the clusters go with the last handle
     bool deleteOnClose = false;
     uint32_t generation = 0;  // the mount it belongs to
+    // Write-back state: the entry differs from the one on the device until the next flush; the chain of
+    // clusters is kept while it is known to match the FAT in memory.
+    bool entryDirty = false;
+    bool chainKnown = false;
+    std::vector<uint32_t> chain;
 };
 
 class FatMount {
 public:
     explicit FatMount(std::shared_ptr<SectorDevice> device) : device_(std::move(device)) {}
+    ~FatMount();
 
     std::recursive_mutex& Lock() { return lock_; }
     SectorDevice& Device() { return *device_; }
@@ -40,14 +46,23 @@ public:
     DWORD EnsureWritable();
     void Dismount();
 
-    // Gives a file's chain room for `size` bytes; the entry's size is left as it is.
-    DWORD Allocate(OpenNode& node, uint32_t size);
+    // Gives a file's chain room for `size` bytes; the entry's size is left as it is. With `writeBack` the
+    // FAT changes stay in memory until the next flush.
+    DWORD Allocate(OpenNode& node, uint32_t size, bool writeBack = false);
     // Grows (with zeros) or cuts a file's chain to hold `size` bytes (entry updated, device written in a safe order).
     DWORD Resize(OpenNode& node, uint32_t size);
     // Writes `size` bytes (zeros when `data` is null) at `offset`; the chain must already hold them.
     DWORD WriteData(const OpenNode& node, uint64_t offset, const uint8_t* data, uint32_t size);
     DWORD ReadData(const OpenNode& node, uint64_t offset, uint8_t* data, uint32_t size);
-    DWORD StoreEntry(const OpenNode& node);
+    DWORD StoreEntry(OpenNode& node);
+    // Write-back of the data writes of open files: their FAT sectors and directory entries wait in
+    // memory and go to the device, FAT copies first and entries after, at FlushPending (a handle's flush
+    // or close, any path call, a volume lock, or the mount's end). A card that changes or is dismounted
+    // drops them, so stale metadata never lands on another file system.
+    void DeferEntry(OpenNode& node) { node.entryDirty = true; }
+    DWORD FlushPending();
+    // The node's clusters in order, computed once while the FAT stays the same for it.
+    const std::vector<uint32_t>& ChainOf(const OpenNode& node);
     // Marks a chain free (after nothing points to it any more).
     DWORD FreeChain(uint32_t first);
 

@@ -328,15 +328,19 @@ public:
             if (returned != nullptr) *returned = 0;
             return ERROR_ACCESS_DENIED;  // files are open on the volume
         }
+        if (code == FSCTL_LOCK_VOLUME) mount_->FlushPending();
         if (code == FSCTL_DISMOUNT_VOLUME) mount_->Dismount();
         return Volume::IoControl(code, in, inSize, out, outSize, returned);
     }
 
 private:
     // Every path call: refused while the volume is locked, and the file system read when needed.
+    // Path calls see the card as the open files left it: what they wrote is flushed first.
     DWORD Begin() {
         if (IsLocked()) return ERROR_ACCESS_DENIED;
-        return mount_->Ensure();
+        const DWORD error = mount_->Ensure();
+        if (error == ERROR_SUCCESS) mount_->FlushPending();
+        return error;
     }
 
     // Walks to the parent directory of `path` and looks the leaf up there.
