@@ -13,6 +13,7 @@
 #include "platform/fat/card_drive.h"
 #include "platform/kernel/clock.h"
 #include "platform/loader/loader.h"
+#include "platform/ole/ole.h"
 #include "platform/scsi/scsi_devices.h"
 #include "tests/platform/fat/card_image.h"
 
@@ -167,6 +168,92 @@ TEST(HalyardModule, HostFindsACardOnAnyLetterAndHearsNothingAfterClose)
         EXPECT_EQ(events.seen.size(), before);
     }
     FreeLibrary(module);
+    platform::drives::ClearDrives();
+    scsi::DetachDisk(kLetter);
+    platform::clock::UseRealClock();
+}
+
+} // namespace
+
+namespace {
+
+// The stream processor forwards its device ordinals to this module: a host that only knows the stream
+// processor opens the device layer, hears the card arrive, prepares it and edits its catalogue.
+TEST(HalyardModule, StreamProcessorForwardsItsDeviceOrdinalsToThisModule)
+{
+    platform::clock::UseManualClock();
+    platform::drives::ClearDrives();
+    fat_test::CardImage image(16, 8 * 1024, "CARD");
+    constexpr char kLetter = 'M'; // drive number 13
+    auto reader = image.MapAs(kLetter);
+    ASSERT_NE(reader, nullptr);
+    platform::loader::AddModuleName("Halyard.dll", "Halyard.so");
+    HMODULE stream = LoadLibraryA("OV004.dll");
+    ASSERT_NE(stream, nullptr);
+    auto ordinal = [&](int n) { return GetProcAddress(stream, MAKEINTRESOURCEA(n)); };
+    auto getList = reinterpret_cast<HRESULT (*)(int, int*)>(ordinal(70));
+    auto getCount = reinterpret_cast<HRESULT (*)(int*)>(ordinal(71));
+    auto openLayer = reinterpret_cast<int (*)(bool)>(ordinal(72));
+    auto closeLayer = reinterpret_cast<int (*)(bool)>(ordinal(73));
+    auto isOpen = reinterpret_cast<HRESULT (*)(int*)>(ordinal(74));
+    using GetTable = int (*)(int, void**);
+    auto deviceTable = reinterpret_cast<GetTable>(ordinal(80));
+    auto transferTable = reinterpret_cast<GetTable>(ordinal(81));
+    auto catalogTable = reinterpret_cast<GetTable>(ordinal(82));
+    auto extrasTable = reinterpret_cast<GetTable>(ordinal(83));
+    ASSERT_TRUE(getList && getCount && openLayer && closeLayer && isOpen && deviceTable && transferTable &&
+                catalogTable && extrasTable);
+
+    void* table = nullptr;
+    ASSERT_EQ(deviceTable(0, &table), 1);
+    const auto* device = static_cast<const DeviceControlInterface*>(table);
+    ASSERT_EQ(transferTable(0, &table), 1);
+    EXPECT_NE(static_cast<const TransferControlInterface*>(table)->BeginTransfer, nullptr);
+    ASSERT_EQ(catalogTable(0, &table), 1);
+    const auto* catalog = static_cast<const CatalogControlInterface*>(table);
+    EXPECT_EQ(extrasTable(0, &table), 0); // no track extras table in this module yet
+    Events events;
+    ASSERT_EQ(device->RegisterCallback(&Events::Callback, reinterpret_cast<uintptr_t>(&events)), 0u);
+
+    ASSERT_EQ(openLayer(false), 1);
+    int open = 0;
+    ASSERT_EQ(isOpen(&open), S_OK);
+    EXPECT_EQ(open, 1);
+    ASSERT_TRUE(events.WaitFor(1));
+    {
+        std::lock_guard lock(events.m);
+        EXPECT_EQ(events.seen[0], std::make_pair(uint32_t(kCardArrived), uint32_t(kLetter - '@')));
+    }
+    int count = 0;
+    ASSERT_EQ(getCount(&count), S_OK);
+    ASSERT_EQ(count, 1);
+    int numbers[1] = {};
+    ASSERT_EQ(getList(1, numbers), S_OK);
+    PD_DeviceInfo* info = nullptr;
+    ASSERT_EQ(device->GetDeviceInfo(uint32_t(numbers[0]), &info), 0u);
+    EXPECT_EQ(info->drive, uint32_t(kLetter - '@'));
+    ASSERT_EQ(device->InitializeAudioCard(info), 0u);
+    PD_Handle playlist = nullptr;
+    ASSERT_EQ(catalog->CreatePlaylist(info, 1, &playlist), 0u);
+    uint32_t playlists = 0;
+    ASSERT_EQ(catalog->GetPlaylistCount(info, &playlists), 0u);
+    EXPECT_EQ(playlists, 1u);
+    const auto fsck = image.Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+
+    ASSERT_EQ(closeLayer(false), 1);
+    size_t before = 0;
+    {
+        std::lock_guard lock(events.m);
+        before = events.seen.size();
+    }
+    reader->SetPresent(false);
+    platform::clock::Advance(5000);
+    {
+        std::lock_guard lock(events.m);
+        EXPECT_EQ(events.seen.size(), before);
+    }
+    FreeLibrary(stream);
     platform::drives::ClearDrives();
     scsi::DetachDisk(kLetter);
     platform::clock::UseRealClock();
