@@ -11,6 +11,7 @@
 #include "core/util/references.h"
 #include "stream/engine/graph_templates.h"
 #include "stream/module/device_plugin.h"
+#include "stream/operations/card_track_format.h"
 #include "stream/operations/operation_factories.h"
 #include "stream/operations/pcm_producer.h"
 #include "stream/operations/players.h"
@@ -217,12 +218,9 @@ public:
         PD_Handle handle = nullptr;
         if (!CardTrackHandle(device, track, static_cast<const CatalogControlInterface*>(catalog), &handle))
             return E_INVALIDARG;
-        PD_TrackInfo info{};
-        if (static_cast<const CatalogControlInterface*>(catalog)->GetTrackInfo(handle, &info) == 0 &&
-            info.samplingFrequency != 0 && info.channels != 0) {
-            rate_ = static_cast<int32_t>(info.samplingFrequency);
-            channels_ = info.channels;
-        }
+        const CardTrackFormat own = TrackFormatFromCatalog(static_cast<const CatalogControlInterface*>(catalog),
+                                                           handle, CardTrackFormat{rate_, bits_, channels_});
+        rate_ = own.rate, channels_ = own.channels;
         track_ = static_cast<int32_t>(track);
         start_ = startTime;
         reader_ = reader;
