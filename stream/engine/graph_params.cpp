@@ -221,7 +221,8 @@ public:
     int SetParam(int count, const int ids[], void* values[]) override
     {
         UnitList list(count, ids, values);
-        list.Take({{304, 10000}, {30, 10001}, {301, 10003}, {307, 10004}, {50, 10005}, {309, 10006}}).Set(10007, 0);
+        list.Take({{304, 10000}, {30, 10001}, {301, 10003}, {307, 10004}, {310, 10008}, {50, 10005}, {309, 10006}})
+            .Set(10007, 0);
         Send(0, list);
         list.Take({{301, 26000}, {302, 26001}, {303, 26002}});
         Send(1, list);
@@ -261,7 +262,8 @@ public:
         // A stream that is not layer III gets a frame kind the reader refuses.
         const int frameKind = layer == 3 && version != 0 ? version : -1;
         UnitList list(count, ids, values);
-        list.Take({{1203, 10000}, {30, 10001}, {1200, 10003}, {1205, 10004}, {50, 10005}, {1207, 10006}}).Set(10007, frameKind);
+        list.Take({{1203, 10000}, {30, 10001}, {1200, 10003}, {1205, 10004}, {1208, 10008}, {50, 10005}, {1207, 10006}})
+            .Set(10007, frameKind);
         Send(0, list);
         list.Take({{1200, 31000}, {1201, 31001}, {1202, 31002}}).Set(31007, version).Set(31008, layer);
         Send(1, list);

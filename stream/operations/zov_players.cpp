@@ -68,8 +68,10 @@ protected:
         if (address_ != 0)
             list.Add(309, &address_);
         list.Add(50, &length_32_);
-        if (map_)
-            list.Add(307, map_->data());
+        if (map_) {
+            mapBytes_ = static_cast<int32_t>(map_->size());
+            list.Add(307, map_->data()), list.Add(310, &mapBytes_);
+        }
         return SetAndStart(static_cast<int>(list.ids.size()), list.ids.data(), list.values.data(), startTime);
     }
 
@@ -80,6 +82,7 @@ private:
             *out = value;
     }
     int32_t rate_ = 0, bits_ = 0, channels_ = 0, start_ = 0, address_ = 0, length_32_ = 0;
+    int32_t mapBytes_ = 0;  // the time search map's length, so the reader reads no entry past it
 };
 
 class CAspZovMp3Player final : public CAspZovPlayer {
@@ -125,13 +128,16 @@ protected:
         if (address_ != 0)
             list.Add(1207, &address_);
         list.Add(50, &length_32_);
-        if (map_)
-            list.Add(1205, map_->data());
+        if (map_) {
+            mapBytes_ = static_cast<int32_t>(map_->size());
+            list.Add(1205, map_->data()), list.Add(1208, &mapBytes_);
+        }
         return SetAndStart(static_cast<int>(list.ids.size()), list.ids.data(), list.values.data(), startTime);
     }
 
 private:
     int32_t rate_ = 0, bits_ = 0, channels_ = 0, start_ = 0, address_ = 0, length_32_ = 0;
+    int32_t mapBytes_ = 0;  // the time search map's length, so the reader reads no entry past it
 };
 
 }  // namespace
