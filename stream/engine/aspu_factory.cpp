@@ -12,6 +12,7 @@
 #include "stream/units/pcm_freq_converter.h"
 #include "stream/units/push_source.h"
 #include "stream/units/sd_track_decoder.h"
+#include "stream/units/sd_writer.h"
 #include "stream/units/wave_out.h"
 #include "stream/units/wave_reader.h"
 #include "stream/units/zov_decoders.h"
@@ -62,7 +63,9 @@ std::unique_ptr<CAspu> CreateAspu(int type)
     case kAspuMp3FrameValidator: return std::make_unique<CAspuMp3FrameValidator>();
     case kAspuZovEncoder: return std::make_unique<CAspuZovEncoder>();
     case kAspuSdTrackDecoder: return std::make_unique<CAspuSdTrackDecoder>();
+    case kAspuSdWriter: return std::make_unique<CAspuSdWriter>();
     case kAspuZovDecoder: return std::make_unique<CAspuZovDecoder>();
+    case kAspuSdDecoder: return std::make_unique<CAspuSdDecoder>();
     case kAspuZovMp3Decoder: return std::make_unique<CAspuZovMp3Decoder>();
     case kAspuZovFileReader: return std::make_unique<CAspuZovFileReader>();
     default: return nullptr;

@@ -6,14 +6,15 @@
 #include "codecs/mp3/mp3_dec_if.h"
 #include "platform/win32.h"
 #include "stream/engine/asp_buffer.h"
+#include "stream/units/adts_frame_reader.h"
 #include "stream/units/mpeg_frame.h"
 #include "stream/units/mpeg_frame_reader.h"
 
 namespace {
 constexpr AspuWorkerDetails kAacDetails = {157, 166, 186, 201, 213, 685, 322, 327};
+constexpr AspuWorkerDetails kSdDetails = {124, 134, 154, 170, 182, 689, 261, 266};
 constexpr AspuWorkerDetails kMp3Details = {133, 144, 164, 182, 182, 322, 857, 863};
 constexpr uint32_t kAdtsSlot = 1536;
-constexpr uint32_t kAdtsHeader = 7;
 }  // namespace
 
 CAspuZovDecoderBase::CAspuZovDecoderBase(const AspuWorkerDetails& details, uint32_t slots, uint32_t inSlot, uint32_t outSlot)
@@ -111,7 +112,14 @@ void CAspuZovDecoderBase::RunStream()
     Deactivate();
 }
 
-CAspuZovDecoder::CAspuZovDecoder() : CAspuZovDecoderBase(kAacDetails, 16, kAdtsSlot, 4096) {}
+CAspuZovDecoder::CAspuZovDecoder() : CAspuZovDecoder(kAacDetails, 26000, {429, 21, 434, 461, 130, 466}) {}
+
+CAspuZovDecoder::CAspuZovDecoder(const AspuWorkerDetails& details, int firstParam, const StreamErrors& errors)
+    : CAspuZovDecoderBase(details, 16, kAdtsSlot, 4096), firstParam_(firstParam), errors_(errors)
+{
+}
+
+CAspuSdDecoder::CAspuSdDecoder() : CAspuZovDecoder(kSdDetails, 24000, {366, 21, 371, 441, 120, 446}) {}
 
 int CAspuZovDecoder::Open()
 {
@@ -127,12 +135,12 @@ int CAspuZovDecoder::SetParam(int count, const int ids[], void* values[])
 {
     Trace("SetParam");
     for (int i = 0; i < count; ++i) {
-        switch (ids[i]) {
-        case 26000: rate_ = IntAt(values, i); break;
-        case 26001: bits_ = IntAt(values, i); break;
-        case 26002: channels_ = IntAt(values, i); break;
-        default: break;
-        }
+        if (ids[i] == firstParam_)
+            rate_ = IntAt(values, i);
+        else if (ids[i] == firstParam_ + 1)
+            bits_ = IntAt(values, i);
+        else if (ids[i] == firstParam_ + 2)
+            channels_ = IntAt(values, i);
     }
     return 0;
 }
@@ -153,23 +161,13 @@ int CAspuZovDecoder::StartCodec()
 
 int CAspuZovDecoder::ReadFrame(AspFrameEntry& entry)
 {
-    int got = 0;
-    Input()->Read(kAdtsHeader, &got, entry.data);
-    if (got == -1)
-        return 0;
-    if (got != static_cast<int>(kAdtsHeader))
-        return -1;  // a header cut short by the end of the stream
-    const uint8_t* h = entry.data;
-    if (h[0] != 0xFF || (h[1] & 0xF0) != 0xF0)
-        return -1;
-    const uint32_t length = ((h[3] & 3u) << 11) | (uint32_t(h[4]) << 3) | (h[5] >> 5);
-    if (length < kAdtsHeader || length > entry.capacity)
-        return -1;
-    if (length > kAdtsHeader)
-        Input()->Read(length - kAdtsHeader, &got, entry.data + kAdtsHeader);  // what is missing stays zero
-    entry.length = length;
-    entry.flags = 7;
-    return static_cast<int>(length);
+    uint32_t got = 0;
+    const int length = ReadAdtsFrame(*Input(), entry.data, entry.capacity, &got);  // what is missing stays zero
+    if (length > 0) {
+        entry.length = static_cast<uint32_t>(length);
+        entry.flags = 7;
+    }
+    return length;
 }
 
 int CAspuZovDecoder::Decode(AspFrameList* in, AspFrameList* out) { return AacDecodeFrames(in, out); }

@@ -46,17 +46,36 @@ public:
     const char* ClassName() const override { return "CAspuZovDecoder"; }
 
 protected:
+    // The reports of a lost sync word and of a failed decode: detail of the 1000 report, code, detail.
+    struct StreamErrors {
+        int badFrame1000, badFrameCode, badFrame;
+        int decode1000, decodeCode, decode;
+    };
+    CAspuZovDecoder(const AspuWorkerDetails& details, int firstParam, const StreamErrors& errors);
+
     int ReadFrame(AspFrameEntry& entry) override;
     int StartCodec() override;
     int Decode(AspFrameList* in, AspFrameList* out) override;
     void EndCodec() override;
-    void ReportBadFrame() override { FailStream(429, 21, 434); }
-    void ReportDecodeError() override { FailStream(461, 130, 466); }
+    void ReportBadFrame() override { FailStream(errors_.badFrame1000, errors_.badFrameCode, errors_.badFrame); }
+    void ReportDecodeError() override { FailStream(errors_.decode1000, errors_.decodeCode, errors_.decode); }
 
 private:
+    const int firstParam_;  // the rate's id; bits and channels follow
+    const StreamErrors errors_;
     int rate_ = 44100;
     int bits_ = 16;
     int channels_ = 2;
+};
+
+// The card family's ADTS decoder (in no graph template): the own-format AAC decoder under its own type,
+// parameter ids and error details.
+class CAspuSdDecoder : public CAspuZovDecoder {
+public:
+    CAspuSdDecoder();
+    // 24000 rate, 24001 bits, 24002 channels.
+    int Type() const override { return kAspuSdDecoder; }
+    const char* ClassName() const override { return "CAspuSdDecoder"; }
 };
 
 class CAspuZovMp3Decoder : public CAspuZovDecoderBase {
