@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/framework/MemoryManager.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -26,6 +34,67 @@ constexpr unsigned kEntityExpansionLimit = 1000;
 class QuietErrorHandler : public xc::HandlerBase {
 public:
     void warning(const xc::SAXParseException&) override {}
+};
+
+// The parser's memory. A document's DOM lives in a few large blocks; they are kept here for the next
+// document instead of going back to the C library, which would hand them to the system and fault them
+// in again for every description of a folder. Smaller allocations pass straight through.
+class BlockPool final : public xc::MemoryManager {
+public:
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool() override
+    {
+        for (auto& [size, blocks] : free_)
+            for (void* block : blocks)
+                std::free(block);
+    }
+
+    xc::MemoryManager* getExceptionMemoryManager() override { return xc::XMLPlatformUtils::fgMemoryManager; }
+
+    void* allocate(XMLSize_t size) override
+    {
+        if (size > SIZE_MAX - kHead)
+            throw xc::OutOfMemoryException();
+        const size_t total = size + kHead;
+        void* block = nullptr;
+        const auto kept = free_.find(total);
+        if (kept != free_.end() && !kept->second.empty()) {
+            block = kept->second.back();
+            kept->second.pop_back();
+            keptBytes_ -= total;
+        } else {
+            block = std::malloc(total);
+            if (block == nullptr)
+                throw xc::OutOfMemoryException();
+            std::memcpy(block, &total, sizeof total);
+        }
+        return static_cast<char*>(block) + kHead;
+    }
+
+    void deallocate(void* pointer) override
+    {
+        if (pointer == nullptr)
+            return;
+        char* block = static_cast<char*>(pointer) - kHead;
+        size_t total = 0;
+        std::memcpy(&total, block, sizeof total);
+        if (total >= kPooledBlock && keptBytes_ + total <= kMostKept) {
+            free_[total].push_back(block);
+            keptBytes_ += total;
+            return;
+        }
+        std::free(block);
+    }
+
+private:
+    static constexpr size_t kHead = alignof(std::max_align_t);  // the block's size, keeping alignment
+    static constexpr size_t kPooledBlock = 4096;
+    static constexpr size_t kMostKept = 32u << 20;
+
+    std::map<size_t, std::vector<void*>> free_;
+    size_t keptBytes_ = 0;
 };
 
 std::string Lower(std::string_view text)
@@ -107,6 +176,11 @@ std::string Narrow(const char16_t* text, unsigned codePage)
     if (text == nullptr || *text == 0)
         return {};
     const int length = static_cast<int>(xc::XMLString::stringLen(text));
+    // Most texts of a description are ids, numbers and tags: plain ASCII reads the same in the system's
+    // code pages (932, UTF-8, 1252), with no converter needed.
+    if ((codePage == 932 || codePage == CP_UTF8 || codePage == 1252) &&
+        std::all_of(text, text + length, [](char16_t c) { return c < 0x80; }))
+        return std::string(text, text + length);
     const auto* wide = reinterpret_cast<LPCWSTR>(text);
     const int bytes = WideCharToMultiByte(codePage, 0, wide, length, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0)
@@ -115,6 +189,29 @@ std::string Narrow(const char16_t* text, unsigned codePage)
     WideCharToMultiByte(codePage, 0, wide, length, out.data(), bytes, nullptr, nullptr);
     return out;
 }
+
+// One parser, set up once: no DTD or outside entity is ever loaded and entity expansion is capped.
+struct Document::Parser {
+    Parser()
+    {
+        EnsureXercesStarted();
+        security.setEntityExpansionLimit(kEntityExpansionLimit);
+        parser = std::make_unique<xc::XercesDOMParser>(nullptr, &pool);
+        parser->setValidationScheme(xc::XercesDOMParser::Val_Never);
+        parser->setDoNamespaces(false);
+        parser->setDoSchema(false);
+        parser->setLoadExternalDTD(false);
+        parser->setDisableDefaultEntityResolution(true);
+        parser->setCreateEntityReferenceNodes(false);
+        parser->setSecurityManager(&security);
+        parser->setErrorHandler(&errors);
+    }
+
+    BlockPool pool;  // outlives the parser and its documents
+    xc::SecurityManager security;
+    QuietErrorHandler errors;
+    std::unique_ptr<xc::XercesDOMParser> parser;
+};
 
 Document::Document() = default;
 Document::~Document() = default;
@@ -133,19 +230,10 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
             return ParseResult::kBadEncoding;
     }
 
-    EnsureXercesStarted();
-    parser_ = std::make_unique<xc::XercesDOMParser>();
-    parser_->setValidationScheme(xc::XercesDOMParser::Val_Never);
-    parser_->setDoNamespaces(false);
-    parser_->setDoSchema(false);
-    parser_->setLoadExternalDTD(false);
-    parser_->setDisableDefaultEntityResolution(true);
-    parser_->setCreateEntityReferenceNodes(false);
-    xc::SecurityManager security;
-    security.setEntityExpansionLimit(kEntityExpansionLimit);
-    parser_->setSecurityManager(&security);
-    QuietErrorHandler errors;
-    parser_->setErrorHandler(&errors);
+    if (parser_ == nullptr)
+        parser_ = std::make_unique<Parser>();
+    else
+        parser_->parser->resetDocumentPool();  // the previous document goes; its blocks stay in the pool
 
     const std::string_view input = converted ? std::string_view(*converted) : text;
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.data()), input.size(), "caraf");
@@ -153,17 +241,15 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
         source.setEncoding(u"UTF-8");
     bool failed = false;
     try {
-        parser_->parse(source);
+        parser_->parser->parse(source);
     } catch (...) {
         failed = true;
     }
-    parser_->setSecurityManager(nullptr);
-    parser_->setErrorHandler(nullptr);
-    if (failed || parser_->getErrorCount() != 0) {
-        parser_.reset();
+    if (failed || parser_->parser->getErrorCount() != 0) {
+        parser_.reset();  // a parser left by an error is not trusted with the next text
         return ParseResult::kNotWellFormed;
     }
-    document_ = parser_->getDocument();
+    document_ = parser_->parser->getDocument();
     return ParseResult::kOk;
 }
 

@@ -29,7 +29,9 @@ enum class ParseResult {
     kNotWellFormed,  // the parser refused the text
 };
 
-// A parsed description; the document lives as long as this object.
+// A parsed description; the document lives until the next Parse or as long as this object. One object
+// may parse many descriptions in turn (a folder scan does): its parser and the parser's memory are kept
+// from one to the next, so that each description does not pay for a new parser and a new heap.
 class Document {
 public:
     Document();
@@ -42,7 +44,8 @@ public:
     const xercesc::DOMElement* Root() const;
 
 private:
-    std::unique_ptr<xercesc::XercesDOMParser> parser_;
+    struct Parser;
+    std::unique_ptr<Parser> parser_;
     const xercesc::DOMDocument* document_ = nullptr;
 };
 

@@ -78,11 +78,10 @@ HRESULT CPackageImporter::ReadDescriptor(const char* path, int32_t descriptorBlo
     for (IAspOperation* stream : packageStreams_)
         stream->SetUserWord(value);
 
-    caraf::Document document;
-    if (document.Parse(bytes.data(), bytes.size()) != caraf::ParseResult::kOk)
+    if (document_.Parse(bytes.data(), bytes.size()) != caraf::ParseResult::kOk)
         return E_FAIL;
     bytes.clear();
-    const Element* root = document.Root();
+    const Element* root = document_.Root();
     // A description without its CARAF root is searched from the document itself.
     const Element* title = nullptr;
     if (root != nullptr && xercesc::XMLString::equals(root->getNodeName(), u"TITLE"))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content_library.h"
+#include "core/caraf/caraf_document.h"
 #include "event_manager.h"
 #include "package_registry.h"
 #include "plugins/importer/model_factories.h"
@@ -98,6 +99,7 @@ private:
     ITitle* currentTitle_ = nullptr;
     ITrack* currentTrack_ = nullptr;
     std::vector<SyncMapEntry> syncMap_;
+    caraf::Document document_;  // one parser for every description of a scan
     PackageId packageId_{};
     std::string sourceReference_;
     std::vector<IAspOperation*> packageStreams_;

@@ -14,9 +14,9 @@
 #include "event_manager_events.h"
 #include "package_registry.h"
 #include "platform/loader/loader.h"
-#include "plugins/importer/content_plugin.h"
 #include "plugins/importer/crc16_genibus.h"
 #include "tests/plugins/package_fixture.h"
+#include "tests/plugins/test_plugin.h"
 #include "tests/support/core/null_stream_operation.h"
 #include "tests/support/core/recording_listener.h"
 #include "tests/support/temp_folder.h"
@@ -77,21 +77,6 @@ HRESULT MakeRecordingStream(IAspOperation** out)
     return S_OK;
 }
 
-class TestPlugIn final : public importer::CContentPlugInBase {
-public:
-    TestPlugIn(std::string extension)
-        : CContentPlugInBase(std::move(extension), {{0, &MakeRecordingStream}, {10, &MakeRecordingStream}})
-    {
-    }
-    HRESULT CheckDescriptor(const char*, const uint8_t* bytes, uint32_t size, int32_t, uint32_t, uint32_t,
-                            uint16_t* value) override
-    {
-        *value = importer::Crc16Genibus(bytes, size);
-        return S_OK;
-    }
-};
-
-
 std::string Text(BSTR text)
 {
     std::string out;
@@ -140,10 +125,8 @@ protected:
     }
     void Import(const std::string& path, std::string extension = "sdi")
     {
-        TestPlugIn* plugIn = new TestPlugIn(std::move(extension));
-        plugIn->AddRef();
-        plugIn->Open(path.c_str(), library_, 0, 7);
-        plugIn->Release();
+        plugins_test::ImportWithTestPlugIn(path, library_, {{0, &MakeRecordingStream}, {10, &MakeRecordingStream}},
+                                           std::move(extension));
     }
     ITitle* TitleAt(int index)
     {
