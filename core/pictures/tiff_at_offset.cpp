@@ -1,6 +1,7 @@
 #include "core/pictures/tiff_at_offset.h"
 
 #include "core/pictures/dib_image.h"
+#include "core/pictures/tiff_library.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,10 +81,11 @@ void UnmapRegion(thandle_t, void*, toff_t) {}
 
 TIFF* TiffOpenAt(IPackageDataSource& source, const char* name, const char* mode, uint32_t offset, uint32_t size)
 {
-    if (name == nullptr || mode == nullptr || mode[0] != 'r' || std::strchr(mode, '+') != nullptr)
+    const TiffLibrary* library = Tiff();
+    if (library == nullptr || name == nullptr || mode == nullptr || mode[0] != 'r' || std::strchr(mode, '+') != nullptr)
         return nullptr;
     if (source.Open(name) != S_OK) {
-        TIFFErrorExt(nullptr, "TIFFOpen", "%s: Cannot open", name);
+        library->ErrorExt(nullptr, "TIFFOpen", "%s: Cannot open", name);
         return nullptr;
     }
     int64_t length = size;
@@ -95,12 +97,12 @@ TIFF* TiffOpenAt(IPackageDataSource& source, const char* name, const char* mode,
     auto* region = new TiffRegion{&source, offset, length, 0};
     // A crafted directory can make the library ask for gigabytes for one strip; no picture we show needs a
     // block larger than the largest bitmap we accept.
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* options = library->OpenOptionsAlloc();
     if (options != nullptr)
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPixelBytes));
-    TIFF* tiff = TIFFClientOpenExt(name, mode, region, ReadRegion, WriteRegion, SeekRegion, CloseRegion,
-                                   SizeOfRegion, MapRegion, UnmapRegion, options);
-    TIFFOpenOptionsFree(options);
+        library->OpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPixelBytes));
+    TIFF* tiff = library->ClientOpenExt(name, mode, region, ReadRegion, WriteRegion, SeekRegion, CloseRegion,
+                                        SizeOfRegion, MapRegion, UnmapRegion, options);
+    library->OpenOptionsFree(options);
     if (tiff == nullptr) {
         // A refused open does not call the close procedure.
         source.Close();

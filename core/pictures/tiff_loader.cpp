@@ -4,34 +4,24 @@
 
 #include "core/pictures/picture_loaders.h"
 #include "core/pictures/tiff_at_offset.h"
+#include "core/pictures/tiff_library.h"
 
 namespace zov::pictures {
-namespace {
-
-void SilenceLibrary()
-{
-    static const bool silenced = [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
-        return true;
-    }();
-    (void)silenced;
-}
-
-}  // namespace
 
 int32_t CTiffLoader::Load(const char* path)
 {
     if (path != nullptr)
         region_.path = path;
-    SilenceLibrary();
+    const TiffLibrary* library = Tiff();
+    if (library == nullptr)
+        return 0;
     TIFF* tiff = TiffOpenAt(Source(), region_.path.c_str(), "rm", region_.offset, region_.size);
     if (tiff == nullptr)
         return 0;
     int32_t result = 0;
     char message[1024] = {};
     TIFFRGBAImage reader{};
-    if (TIFFRGBAImageOK(tiff, message) && TIFFRGBAImageBegin(&reader, tiff, 0, message)) {
+    if (library->RGBAImageOK(tiff, message) && library->RGBAImageBegin(&reader, tiff, 0, message)) {
         const uint64_t pixels = static_cast<uint64_t>(reader.width) * reader.height;
         if (pixels * 3 <= kMaxPixelBytes &&
             Create(static_cast<int32_t>(reader.width), static_cast<int32_t>(reader.height), 24, -1) != 0) {
@@ -45,7 +35,7 @@ int32_t CTiffLoader::Load(const char* path)
             // keeps what was read; the rest stays black.
             if (!raster.empty()) {
                 reader.req_orientation = ORIENTATION_BOTLEFT;
-                TIFFRGBAImageGet(&reader, raster.data(), reader.width, reader.height);
+                library->RGBAImageGet(&reader, raster.data(), reader.width, reader.height);
                 for (int32_t r = 0; r < Height(); ++r) {
                     const uint32_t* in = raster.data() + static_cast<size_t>(r) * reader.width;
                     uint8_t* out = Row(r);
@@ -60,9 +50,9 @@ int32_t CTiffLoader::Load(const char* path)
                 Create(0, 0, 0, 0);
             }
         }
-        TIFFRGBAImageEnd(&reader);
+        library->RGBAImageEnd(&reader);
     }
-    TIFFClose(tiff);
+    library->Close(tiff);
     return result;
 }
 

@@ -63,18 +63,7 @@ public:
 
 std::vector<RecordingStream*>& MadeStreams()
 {
-    static std::vector<RecordingStream*> made;
-    return made;
-}
-
-HRESULT MakeRecordingStream(IAspOperation** out)
-{
-    auto* stream = new RecordingStream();
-    stream->AddRef();  // the test's own, dropped at the fixture's end
-    stream->AddRef();  // the factory's
-    MadeStreams().push_back(stream);
-    *out = stream;
-    return S_OK;
+    return plugins_test::MadeStreams<RecordingStream>();
 }
 
 std::string Text(BSTR text)
@@ -125,8 +114,8 @@ protected:
     }
     void Import(const std::string& path, std::string extension = "sdi")
     {
-        plugins_test::ImportWithTestPlugIn(path, library_, {{0, &MakeRecordingStream}, {10, &MakeRecordingStream}},
-                                           std::move(extension));
+        const auto make = &plugins_test::MakeStream<RecordingStream>;
+        plugins_test::ImportWithTestPlugIn(path, library_, {{0, make}, {10, make}}, std::move(extension));
     }
     ITitle* TitleAt(int index)
     {

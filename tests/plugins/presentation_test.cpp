@@ -116,18 +116,7 @@ private:
 
 std::vector<ClockedStream*>& MadeStreams()
 {
-    static std::vector<ClockedStream*> made;
-    return made;
-}
-
-HRESULT MakeClockedStream(IAspOperation** out)
-{
-    auto* stream = new ClockedStream();
-    stream->AddRef();  // the test's own
-    stream->AddRef();  // the factory's
-    MadeStreams().push_back(stream);
-    *out = stream;
-    return S_OK;
+    return plugins_test::MadeStreams<ClockedStream>();
 }
 
 // Solid colours (0xRRGGBB) of the package's pictures, by block id.
@@ -256,7 +245,7 @@ protected:
         events_->SetPageVisible(1);
         const std::string path = folder_.path() + "/show.aacx";
         plugins_test::WriteFile(path, PresentationPackage());
-        plugins_test::ImportWithTestPlugIn(path, library_, {{0, &MakeClockedStream}}, "aacx");
+        plugins_test::ImportWithTestPlugIn(path, library_, {{0, &plugins_test::MakeStream<ClockedStream>}}, "aacx");
         ASSERT_EQ(library_->GetTitle(0, &title_), S_OK);
         ASSERT_NE(title_, nullptr);
         ASSERT_EQ(MadeStreams().size(), 2u);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "plugins/importer/content_plugin.h"
 #include "plugins/importer/crc16_genibus.h"
@@ -23,6 +24,26 @@ public:
         return S_OK;
     }
 };
+
+// The stream operations a test's factory made, in order; each keeps one reference of the test's own,
+// which the test drops at its end.
+template <class Stream>
+std::vector<Stream*>& MadeStreams()
+{
+    static std::vector<Stream*> made;
+    return made;
+}
+
+template <class Stream>
+HRESULT MakeStream(IAspOperation** out)
+{
+    auto* stream = new Stream();
+    stream->AddRef();  // the test's own
+    stream->AddRef();  // the factory's
+    MadeStreams<Stream>().push_back(stream);
+    *out = stream;
+    return S_OK;
+}
 
 // Opens `path` (a package or a folder of them) into the library as source `cookie`.
 inline void ImportWithTestPlugIn(const std::string& path, IContentLibrary* library,
