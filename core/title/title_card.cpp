@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/events/card_catalog.h"
+#include "core/events/card_texts.h"
 #include "core/title/zov_title.h"
 #include "core/util/bstr_text.h"
 #include "core/util/references.h"
@@ -29,10 +30,12 @@ struct PlaylistText {
     uint8_t code2 = 0;
 };
 
-// The romanized name from offset 0 and the name after it, each with its terminating 0; a text that does
-// not fit is left out (a zero byte, two for the name) and its code stays 0.
-PlaylistText BuildPlaylistText(const std::string& romanizedName, const std::string& name)
+// The romanized name from offset 0 and the name after it (in double-byte characters, the only ones the
+// card takes there), each with its terminating 0; a text that does not fit is left out (a zero byte, two
+// for the name) and its code stays 0.
+PlaylistText BuildPlaylistText(const std::string& romanizedName, const std::string& shiftJisName)
 {
+    const std::string name = CardDoubleByteText(shiftJisName);
     PlaylistText record;
     size_t first = 0;
     if (!romanizedName.empty() && romanizedName.size() + 1 < kPlaylistTextSize) {

@@ -6,6 +6,7 @@
 
 #include "asp_operation.h"
 #include "core/events/card_catalog.h"
+#include "core/events/card_texts.h"
 #include "core/events/card_services.h"
 #include "core/track/zov_track.h"
 #include "core/util/bstr_text.h"
@@ -67,8 +68,8 @@ CardTextRecord BuildCardText(const std::string& romanizedName, const std::string
             record.code2 = kShiftJisCode;
         }
     };
-    putDouble(name, &record.doubled.offsets[0]);
-    putDouble(artist, &record.doubled.offsets[1]);
+    putDouble(CardDoubleByteText(name), &record.doubled.offsets[0]);
+    putDouble(CardDoubleByteText(artist), &record.doubled.offsets[1]);
     return record;  // the closing zero bytes are the buffer's own
 }
 

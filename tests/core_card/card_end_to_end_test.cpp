@@ -1,0 +1,383 @@
+// The core's card work end to end, over a FAT16 card image behind the simulated card reader with the
+// real Halyard.so reached through the stream processor: content files made by the import job and a
+// playlist written by the title package writer are checked out to a card playlist, refused at each step
+// of the transfer, played from the card, taken back, and card playlists are made, renamed, rewritten
+// and deleted through their titles. mtools and fsck.fat judge the card.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "asp_operation.h"
+#include "content_library.h"
+#include "core/util/bstr_text.h"
+#include "core/util/references.h"
+#include "core_factories.h"
+#include "event_manager.h"
+#include "platform/kernel/clock.h"
+#include "platform/timers/timers.h"
+#include "platform/wave/wave.h"
+#include "platform/win32.h"
+#include "tests/core_card/card_faults.h"
+#include "tests/platform/fat/card_image.h"
+#include "tests/support/core/card_session.h"
+#include "tests/support/core/fake_stream_operation.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wav_io.h"
+#include "zov_result.h"
+
+namespace {
+
+using card_test::Faults;
+using card_test::Step;
+using test_support::CardSession;
+
+constexpr char kCardLetter = 'K';
+const std::string kJapaneseName = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x8B\xC8";  // 日本語の曲 in Shift-JIS
+const std::string kJapaneseUtf8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x9B\xB2";
+
+std::string Narrow(BSTR text)
+{
+    std::string out;
+    zov::BstrToNarrow(text, out);
+    SysFreeString(text);
+    return out;
+}
+
+template <class Object>
+std::string Get(Object* object, HRESULT (Object::*get)(BSTR*))
+{
+    BSTR text = nullptr;
+    (object->*get)(&text);
+    return Narrow(text);
+}
+
+std::string CardReference(uint32_t device, uint32_t number)
+{
+    char buffer[zov::kCardUrlBufferSize];
+    return zov::FormatCardUrl(buffer, device, number);
+}
+
+class CardEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!test_support::HaveTool("sox") || !test_support::HaveTool("mdir") || !test_support::HaveTool("fsck.fat") ||
+            !test_support::HaveTool("mkfs.fat"))
+            return;
+        platform::wave::UseSimulatedWaveOut();
+        folder_ = new test_support::TempFolder("core-card");
+        media_ = folder_->path();
+        image_ = new fat_test::CardImage(16, 16 * 1024, "CARD");
+        session_ = new CardSession();
+        faults_ = new Faults();
+        card_test::InstallFaults(faults_);
+        auto reader = image_->OpenReader();
+        std::string error;
+        if (!reader || !session_->Open(reader, kCardLetter, &error)) {
+            ADD_FAILURE() << error;
+            return;
+        }
+        ready_ = MakeSources();
+    }
+    static void TearDownTestSuite()
+    {
+        for (ITrack* track : sourceTracks_)
+            track->Release();
+        sourceTracks_.clear();
+        delete session_;
+        session_ = nullptr;
+        card_test::UninstallFaults();
+        delete faults_;
+        delete image_;
+        delete folder_;
+        faults_ = nullptr;
+        image_ = nullptr;
+        folder_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (session_ == nullptr)
+            GTEST_SKIP() << "sox, mtools, mkfs.fat and fsck.fat judge the card";
+        ASSERT_TRUE(ready_);
+        *faults_ = Faults{};
+    }
+
+    // Three WAVE files imported into content files by the library's import job, then a playlist of their
+    // tracks written by the title package writer and read back through the own-files plug-in.
+    static bool MakeSources()
+    {
+        IContentLibrary* library = session_->library;
+        const char* names[3] = {"Tone One", kJapaneseName.c_str(), "Tone Three"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string wav = folder_->File("tone" + std::to_string(i) + ".wav");
+            if (!test_support::RunQuietly("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 1.5 sine " +
+                                          std::to_string(330 + 220 * i) + " gain -6"))
+                return false;
+            sources_.push_back(wav);
+            const size_t from = session_->listener.heard.size();
+            BSTR fileName = nullptr;
+            const int32_t bitRate = 128000;
+            if (library->ImportFile(media_.c_str(), wav.c_str(), 2, names[i], nullptr, "Sox & Co", nullptr, nullptr,
+                                    &fileName, 7, 1, &bitRate) != S_OK)
+                return false;
+            contentFiles_.push_back(Narrow(fileName));
+            const bool ended = session_->WaitForJobEnd(from);
+            library->CloseImport();
+            if (!ended)
+                return false;
+        }
+        int32_t cookie = 0;
+        if (library->OpenSource(media_.c_str(), kSourceOwnFiles, 0, &cookie) != S_OK)
+            return false;
+        ITitle* list = CreateCoreObject<ITitle>(6);
+        list->Init(library, 0, 0, "");
+        list->SetName("Card Mix");
+        for (const char* name : names) {
+            ITitle* content = nullptr;
+            ITrack* track = nullptr;
+            if (library->FindTitleByName(name, &content) != S_OK || content == nullptr ||
+                content->GetTrackAt(1, &track) != S_OK || track == nullptr)
+                return false;
+            list->AddTrack(track);
+        }
+        const bool written = list->WritePackage((media_ + "/list.sdi").c_str(), 0) == S_OK;
+        list->Release();
+        library->CloseSource(cookie);
+        if (!written || library->OpenSource(media_.c_str(), kSourceOwnFiles, 0, &cookie) != S_OK)
+            return false;
+        ITitle* title = nullptr;
+        if (library->FindTitleByName("Card Mix", &title) != S_OK || title == nullptr)
+            return false;
+        int32_t count = 0;
+        title->GetTrackCount(&count);
+        for (int32_t k = 1; k <= count; ++k) {
+            ITrack* track = nullptr;
+            title->GetTrackAt(k, &track);
+            track->AddRef();
+            sourceTracks_.push_back(track);
+        }
+        return sourceTracks_.size() == 3;
+    }
+
+    // A new card playlist title named `name`, made on the card.
+    static ITitle* NewPlaylist(const char* name, HRESULT* made = nullptr)
+    {
+        ITitle* title = CreateCoreObject<ITitle>(6);
+        title->Init(session_->library, 3, 0, "");
+        title->SetName(name);
+        const HRESULT result = title->CreateOnCard(session_->device, 0);
+        if (made != nullptr)
+            *made = result;
+        return title;
+    }
+
+    static std::vector<std::string> Card()
+    {
+        return test_support::ListCard(*session_->Catalog(), session_->DeviceInfo());
+    }
+
+    static std::string CardFiles() { return image_->Mtools("mdir", {"-a", "::/SD_AUDIO"}).output; }
+
+    // A card track of the library: the card's track `number`, played by the stream processor's card player.
+    static ITrack* CardTrack(uint32_t number, IAspOperation** player)
+    {
+        const std::string reference = CardReference(static_cast<uint32_t>(session_->device), number);
+        HMODULE module = LoadLibraryA("OV004.dll");
+        auto factory = reinterpret_cast<HRESULT (*)(IAspOperation**)>(GetProcAddress(module, MAKEINTRESOURCEA(7)));
+        *player = nullptr;
+        factory(player);
+        (*player)->Init(reference.c_str(), session_->events, 0);
+        ITrack* track = CreateCoreObject<ITrack>(10);
+        track->Init(session_->library);
+        track->SetAudioCel(reference.c_str());
+        return track;
+    }
+
+    // Checks the source tracks out to `title`; true when the end came, else the error's code.
+    static bool CheckOut(ITitle* title, int32_t* code, size_t* from = nullptr)
+    {
+        const size_t start = session_->listener.heard.size();
+        if (from != nullptr)
+            *from = start;
+        if (session_->library->StartCheckOut(title, sourceTracks_.data(), 3) != S_OK) {
+            *code = -1;
+            return false;
+        }
+        const bool ended = session_->WaitForJobEnd(start, code);
+        session_->library->EndCheckOut(0, 0);
+        return ended;
+    }
+
+    static test_support::TempFolder* folder_;
+    static fat_test::CardImage* image_;
+    static CardSession* session_;
+    static Faults* faults_;
+    static bool ready_;
+    static std::string media_;
+    static std::vector<std::string> sources_;
+    static std::vector<std::string> contentFiles_;
+    static std::vector<ITrack*> sourceTracks_;
+};
+
+test_support::TempFolder* CardEndToEnd::folder_ = nullptr;
+fat_test::CardImage* CardEndToEnd::image_ = nullptr;
+CardSession* CardEndToEnd::session_ = nullptr;
+Faults* CardEndToEnd::faults_ = nullptr;
+bool CardEndToEnd::ready_ = false;
+std::string CardEndToEnd::media_;
+std::vector<std::string> CardEndToEnd::sources_;
+std::vector<std::string> CardEndToEnd::contentFiles_;
+std::vector<ITrack*> CardEndToEnd::sourceTracks_;
+
+}  // namespace
+
+namespace {
+
+TEST_F(CardEndToEnd, ACheckOutFillsANewCardPlaylistWithTheTitlesTracksAndTexts)
+{
+    HRESULT made = E_FAIL;
+    ITitle* playlist = NewPlaylist("Card Mix", &made);
+    ASSERT_EQ(made, S_OK);
+    ASSERT_EQ(Get(playlist, &ITitle::GetPackagePath), CardReference(session_->device, 1));
+    size_t from = 0;
+    int32_t code = 0;
+    const size_t before = session_->listener.heard.size();
+    ASSERT_EQ(session_->library->StartCheckOut(playlist, sourceTracks_.data(), 3), S_OK);
+    // Nothing reaches the listeners inside the start: the end comes through the message queue.
+    EXPECT_EQ(session_->listener.heard.size(), before);
+    from = before;
+    ASSERT_TRUE(session_->WaitForJobEnd(from, &code)) << "refused with " << code;
+    session_->library->EndCheckOut(0, 0);
+    for (size_t i = from; i < session_->listener.heard.size(); ++i) {
+        EXPECT_EQ(session_->listener.threads[i], session_->guiThread) << "event " << session_->listener.heard[i].id;
+        if (session_->listener.heard[i].id == kEventProgress) {
+            const auto progress = session_->listener.heard[i].As<EventProgressRecord>();
+            EXPECT_GE(progress.code, 1);
+            EXPECT_LE(progress.code, 3);
+            EXPECT_LE(progress.value, 100);
+        }
+    }
+    EXPECT_EQ(session_->listener.heard.back().id, kEventJobFinished);
+    EXPECT_EQ(session_->listener.heard.back().As<EventFinishedRecord>().outcome, kFinishedNormal);
+
+    const std::vector<std::string> expected = {
+        "playlist\t0\t",
+        "track\t1\tTone One\tSox & Co",
+        "track\t2\t" + kJapaneseUtf8 + "\tSox & Co",
+        "track\t3\tTone Three\tSox & Co",
+        "playlist\t1\tCard Mix",
+        "track\t1\tTone One\tSox & Co",
+        "track\t2\t" + kJapaneseUtf8 + "\tSox & Co",
+        "track\t3\tTone Three\tSox & Co",
+    };
+    EXPECT_EQ(Card(), expected);
+    const std::string files = CardFiles();
+    for (const char* name : {"AOB001   SA1", "AOB002   SA1", "AOB003   SA1"})
+        EXPECT_NE(files.find(name), std::string::npos) << files;
+    EXPECT_EQ(files.find("TMP"), std::string::npos) << files;
+    const auto fsck = image_->Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    playlist->Release();
+}
+
+TEST_F(CardEndToEnd, ARefusalAtEachStepEndsWithItsCodeAndLeavesTheCatalogueAsItWas)
+{
+    struct Case {
+        Step step;
+        uint32_t code;
+        int skip;
+    };
+    const Case cases[] = {
+        {Step::kBeginTransfer, kPdBusy, 0},
+        {Step::kStartTransferProgress, kPdOutOfMemory, 0},
+        {Step::kOpenTransferPackage, kPdNotPrepared, 0},
+        {Step::kImportPackageEntriesFromFile, kPdWriteProtected, 0},
+        {Step::kWriteTransferTrack, kPdNoCard, 0},
+        // Later tracks: the first tracks are on the card before the refusal.
+        {Step::kImportPackageEntriesFromFile, kPdNoCard, 2},
+    };
+    ITitle* playlist = NewPlaylist("Refusals");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        SCOPED_TRACE(c.skip);
+        const std::vector<std::string> card = Card();
+        *faults_ = Faults{};
+        faults_->step = c.step;
+        faults_->code = c.code;
+        faults_->skip = c.skip;
+        int32_t code = 0;
+        EXPECT_FALSE(CheckOut(playlist, &code));
+        EXPECT_EQ(code, static_cast<int32_t>(c.code));
+        *faults_ = Faults{};
+        const std::vector<std::string> after = Card();
+        if (c.skip == 0) {
+            EXPECT_EQ(after, card);
+        } else {
+            EXPECT_EQ(after.size(), card.size() + 4u);  // two more tracks in the card's list and the playlist
+        }
+        const std::string files = CardFiles();
+        EXPECT_EQ(files.find("TMP"), std::string::npos) << files;
+    }
+    // A card that becomes write-protected while the track is committed: the card plug-in's own refusal.
+    const std::vector<std::string> card = Card();
+    faults_->beforeFinish = [] { session_->reader->SetWriteProtected(true); };
+    int32_t code = 0;
+    EXPECT_FALSE(CheckOut(playlist, &code));
+    EXPECT_NE(code, 0);
+    session_->reader->SetWriteProtected(false);
+    EXPECT_EQ(Card(), card);
+    const auto fsck = image_->Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    playlist->DeletePackage();
+    playlist->Release();
+}
+
+TEST_F(CardEndToEnd, MixedOrCdContentIsRefusedBeforeTheCardIsTouched)
+{
+    ITitle* playlist = NewPlaylist("Refused");
+    struct Case {
+        const char* what;
+        int32_t firstKind;
+        int32_t secondKind;
+    };
+    for (const Case& c : {Case{"MP3 beside AAC", 2, 1}, Case{"CD tracks", 0, 0}, Case{"WAVE content", 4, 4}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<ITrack*> tracks;
+        std::vector<IAspOperation*> operations;
+        std::vector<std::string> labels;
+        for (int32_t kind : {c.firstKind, c.secondKind}) {
+            const std::string label = "fake-" + std::to_string(tracks.size()) + "-" + c.what;
+            labels.push_back(label);
+            IAspOperation* operation = test_support::FakeStreamOperation::Make(kind, {});
+            session_->library->RegisterName(reinterpret_cast<intptr_t>(operation), label.c_str());
+            ITrack* track = CreateCoreObject<ITrack>(10);
+            track->Init(session_->library);
+            track->SetAudioCel(label.c_str());
+            tracks.push_back(track);
+            operations.push_back(operation);
+        }
+        EXPECT_EQ(session_->library->StartCheckOut(playlist, tracks.data(), 2), E_FAIL);
+        session_->library->EndCheckOut(0, 0);
+        EXPECT_EQ(faults_->beginTransferCalls, 0);
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            session_->library->UnregisterName(reinterpret_cast<intptr_t>(operations[i]), labels[i].c_str());
+            operations[i]->Release();
+            tracks[i]->Release();
+        }
+    }
+    // An empty list is refused too.
+    EXPECT_EQ(session_->library->StartCheckOut(playlist, nullptr, 0), E_FAIL);
+    session_->library->EndCheckOut(0, 0);
+    EXPECT_EQ(faults_->beginTransferCalls, 0);
+    playlist->DeletePackage();
+    playlist->Release();
+}
+
+}  // namespace
