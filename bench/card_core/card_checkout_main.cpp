@@ -3,6 +3,7 @@
 // card plug-in. The playlist takes the first title's name. Prints each progress step and the outcome;
 // exits 1 when the card refused the transfer.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
         int32_t before = 0;
         session.library->GetTitleCount(&before);
         int32_t cookie = 0;
-        if (session.library->OpenSource(argv[i], kSourceOwnFiles, 0, &cookie) != S_OK) {
+        const std::string path = std::filesystem::absolute(argv[i]).string();
+        if (session.library->OpenSource(path.c_str(), kSourceOwnFiles, 0, &cookie) != S_OK) {
             std::fprintf(stderr, "card-checkout: %s cannot be read\n", argv[i]);
             return 1;
         }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "asp_operation.h"
 #include "content_library.h"
 #include "core/util/bstr_text.h"
@@ -378,6 +380,225 @@ TEST_F(CardEndToEnd, MixedOrCdContentIsRefusedBeforeTheCardIsTouched)
     EXPECT_EQ(faults_->beginTransferCalls, 0);
     playlist->DeletePackage();
     playlist->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The played bytes of a card track through the card player operation on the simulated device.
+std::vector<uint8_t> PlayOnSimulatedDevice(ITrack* track, CardSession& session)
+{
+    platform::wave::test::TakePlayedBytes();
+    const size_t from = session.listener.heard.size();
+    EXPECT_EQ(track->Play(0, 0, -1, 0), S_OK);
+    auto ended = [&] {
+        for (size_t i = from; i < session.listener.heard.size(); ++i) {
+            const int32_t id = session.listener.heard[i].id;
+            if (id == kEventTrackEnded || id == kEventError || id == kEventStopped)
+                return true;
+        }
+        return false;
+    };
+    for (int round = 0; round < 100000 && !ended(); ++round) {
+        platform::wave::test::WaitForCallbacks();
+        platform::test::PumpUntilIdle();
+        platform::test::AdvanceClock(20);
+    }
+    EXPECT_TRUE(ended());
+    track->Stop();
+    platform::test::PumpUntilIdle();
+    return platform::wave::test::TakePlayedBytes();
+}
+
+TEST_F(CardEndToEnd, CardTracksPlayTheSourcesPcmThroughTheCardPlayer)
+{
+    const char* bin = std::getenv("ORVELLA_BIN_DIR");
+    const std::string player = bin != nullptr ? std::string(bin) + "/../bench/asp-play" : "";
+    if (player.empty() || access(player.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "the player harness is built with the benchmarks, which sanitizer builds leave out";
+    const std::vector<std::string> card = Card();
+    ASSERT_GE(card.size(), 4u);
+    ASSERT_EQ(card[1], "track\t1\tTone One\tSox & Co");
+
+    // The source: the content file as the stream processor's own-format player plays it.
+    std::string content = contentFiles_[0];
+    std::replace(content.begin(), content.end(), '\\', '/');
+    const std::string wav = folder_->File("source.wav");
+    ASSERT_TRUE(test_support::RunQuietly(player + " --sim " + wav + " " + content));
+    testsupport::WavData source;
+    std::string error;
+    ASSERT_TRUE(testsupport::ReadWav(wav, &source, &error)) << error;
+
+    platform::clock::UseManualClock();
+    IAspOperation* operation = nullptr;
+    ITrack* track = CardTrack(1, &operation);
+    int32_t type = -1;
+    EXPECT_EQ(track->GetContentType(&type), S_OK);
+    EXPECT_EQ(type, kAspKindCardTrack);
+    const std::vector<uint8_t> played = PlayOnSimulatedDevice(track, *session_);
+    const WAVEFORMATEX format = platform::wave::test::LastOpenedFormat();
+    EXPECT_EQ(format.nSamplesPerSec, 44100u);
+    EXPECT_EQ(format.nChannels, 2);
+    ASSERT_EQ(played.size(), source.samples.size() * 2);
+    EXPECT_EQ(std::memcmp(played.data(), source.samples.data(), played.size()), 0);
+    track->Release();
+    operation->Close();
+    operation->Release();
+    platform::test::PumpUntilIdle();
+    platform::clock::UseRealClock();
+}
+
+TEST_F(CardEndToEnd, ACheckInTakesTheTrackOffTheCardAndEndsAfterItsStart)
+{
+    IAspOperation* operation = nullptr;
+    ITrack* track = CardTrack(1, &operation);
+    const std::vector<std::string> before = Card();
+    const size_t from = session_->listener.heard.size();
+    ASSERT_EQ(track->StartCardTransfer(), S_OK);
+    EXPECT_EQ(session_->listener.heard.size(), from);
+    // One job at a time: a second start while the first is held is refused.
+    EXPECT_EQ(track->StartCardTransfer(), kZovBusy);
+    EXPECT_TRUE(session_->WaitForJobEnd(from));
+    EXPECT_EQ(track->AbortJob(), S_OK);
+    const std::vector<std::string> after = Card();
+    // The track left the card's list and the playlist that held it; its audio object is gone.
+    auto cardTracks = [](const std::vector<std::string>& lines) {
+        return std::find(lines.begin(), lines.end(), "playlist\t1\tCard Mix") - lines.begin() - 1;
+    };
+    EXPECT_EQ(cardTracks(after), cardTracks(before) - 1);
+    EXPECT_EQ(after.size(), before.size() - 2);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "track\t1\tTone One\tSox & Co"), 0);
+    EXPECT_EQ(CardFiles().find("AOB001"), std::string::npos);
+    EXPECT_EQ(image_->Fsck().exitCode, 0);
+    // A library track is no card track.
+    EXPECT_EQ(sourceTracks_[0]->StartCardTransfer(), E_INVALIDARG);
+    EXPECT_EQ(sourceTracks_[0]->DeleteFromCard(), E_INVALIDARG);
+    EXPECT_EQ(sourceTracks_[0]->UpdateCardText(), E_INVALIDARG);
+    track->Release();
+    operation->Close();
+    operation->Release();
+}
+
+TEST_F(CardEndToEnd, CardPlaylistsAreMadeRenamedRewrittenAndDeletedThroughTheirTitles)
+{
+    const std::vector<std::string> start = Card();
+    std::vector<IAspOperation*> operations;
+    std::vector<ITrack*> cardTracks;
+    for (uint32_t number = 1; number <= 2; ++number) {
+        IAspOperation* operation = nullptr;
+        cardTracks.push_back(CardTrack(number, &operation));
+        operations.push_back(operation);
+    }
+    const std::string first = start[1].substr(start[1].find('\t', 6) + 1);
+    const std::string second = start[2].substr(start[2].find('\t', 6) + 1);
+
+    // Made empty, then filled with both card tracks in play order, then renamed with the texts rewritten.
+    ITitle* title = NewPlaylist("Second");
+    const std::string reference = Get(title, &ITitle::GetPackagePath);
+    ASSERT_TRUE(zov::IsCardUrl(reference));
+    title->AddTrack(cardTracks[1]);
+    title->AddTrack(cardTracks[0]);
+    title->AddTrack(sourceTracks_[0]);  // not on the card: passed over
+    ASSERT_EQ(title->UpdateOnCard(0), S_OK);
+    std::vector<std::string> card = Card();
+    auto playlistAt = [&](const std::string& name) {
+        return std::find(card.begin(), card.end(), "playlist\t" + std::string(name)) - card.begin();
+    };
+    uint32_t device = 0, number = 0;
+    zov::ParseCardUrl(reference, &device, &number);
+    const auto at = playlistAt(std::to_string(number) + "\tSecond");
+    ASSERT_LT(static_cast<size_t>(at) + 2, card.size());
+    EXPECT_EQ(card[at + 1], "track\t1\t" + second);
+    EXPECT_EQ(card[at + 2], "track\t2\t" + first);
+    title->SetName("Renamed");
+    cardTracks[0]->SetName("New Name");
+    ASSERT_EQ(title->UpdateOnCard(1), S_OK);
+    card = Card();
+    const auto renamed = playlistAt(std::to_string(number) + "\tRenamed");
+    ASSERT_LT(static_cast<size_t>(renamed) + 2, card.size());
+    // The card's texts are the track's own now: a name and no artist.
+    EXPECT_EQ(card[renamed + 2], "track\t2\tNew Name\t");
+
+    // A refused insert on the way takes out what it inserted and leaves the old entries.
+    title->RemoveTrack(cardTracks[1]);
+    title->AddTrack(cardTracks[1]);  // now: first, second
+    const std::vector<std::string> beforeRewrite = Card();
+    faults_->step = Step::kInsertPlaylistTrack;
+    faults_->code = kPdCardChanged;
+    faults_->skip = 1;
+    EXPECT_EQ(title->UpdateOnCard(0), static_cast<HRESULT>(kPdCardChanged));
+    *faults_ = Faults{};
+    EXPECT_EQ(Card(), beforeRewrite);
+    ASSERT_EQ(title->UpdateOnCard(0), S_OK);
+    card = Card();
+    EXPECT_EQ(card[renamed + 1], "track\t1\tNew Name\t");
+
+    // A refused name keeps an existing playlist, even an empty one.
+    ITitle* empty = NewPlaylist("Empty");
+    const std::string emptyReference = Get(empty, &ITitle::GetPackagePath);
+    const std::vector<std::string> withEmpty = Card();
+    faults_->step = Step::kSetPlaylistText;
+    faults_->code = kPdWriteProtected;
+    EXPECT_EQ(empty->UpdateOnCard(0), static_cast<HRESULT>(kPdWriteProtected));
+    EXPECT_EQ(Card(), withEmpty);
+    EXPECT_EQ(Get(empty, &ITitle::GetPackagePath), emptyReference);
+    // ...while a playlist made by the refused call goes again, and the title does not name it.
+    HRESULT made = S_OK;
+    ITitle* refused = NewPlaylist("Refused", &made);
+    *faults_ = Faults{};
+    EXPECT_EQ(made, static_cast<HRESULT>(kPdWriteProtected));
+    EXPECT_EQ(Card(), withEmpty);
+    EXPECT_EQ(Get(refused, &ITitle::GetPackagePath), "");
+    EXPECT_EQ(refused->UpdateOnCard(0), E_INVALIDARG);
+
+    // The last refused track text is answered after every track was tried.
+    faults_->step = Step::kSetTrackText;
+    faults_->code = kPdNoCard;
+    faults_->skip = 1;
+    EXPECT_EQ(title->UpdateOnCard(1), static_cast<HRESULT>(kPdNoCard));
+    *faults_ = Faults{};
+
+    // Deleted: the playlists go from the card, the titles keep no reference; the tracks stay on the card.
+    EXPECT_EQ(empty->DeletePackage(), S_OK);
+    EXPECT_EQ(Get(empty, &ITitle::GetPackagePath), "");
+    EXPECT_EQ(title->DeletePackage(), S_OK);
+    EXPECT_EQ(Get(title, &ITitle::GetPackagePath), "");
+    EXPECT_EQ(title->DeletePackage(), E_INVALIDARG);
+    card = Card();
+    EXPECT_EQ(std::count_if(card.begin(), card.end(), [](const std::string& line) { return line.rfind("playlist", 0) == 0; }),
+              std::count_if(start.begin(), start.end(), [](const std::string& line) { return line.rfind("playlist", 0) == 0; }));
+    EXPECT_EQ(image_->Fsck().exitCode, 0);
+    // Other kinds of title have no card playlist.
+    ITitle* library = CreateCoreObject<ITitle>(6);
+    library->Init(session_->library, 0, 0, "");
+    EXPECT_EQ(library->CreateOnCard(session_->device, 0), E_FAIL);
+    EXPECT_EQ(library->UpdateOnCard(0), E_FAIL);
+    library->Release();
+    for (ITitle* t : {title, empty, refused})
+        t->Release();
+    for (size_t i = 0; i < cardTracks.size(); ++i) {
+        cardTracks[i]->Release();
+        operations[i]->Close();
+        operations[i]->Release();
+    }
+}
+
+TEST_F(CardEndToEnd, DeletingTheContentOfAReadOnlyFileAnswersAccessDeniedAndKeepsIt)
+{
+    ITrack* track = sourceTracks_[2];
+    uint8_t packageId[32], blockId[32];
+    ASSERT_TRUE(zov::ParsePackUrl(Get(track, &ITrack::GetAudioCel), packageId, 32, blockId, 32));
+    const std::string file = contentFiles_[2];
+    const DWORD attributes = GetFileAttributesA(file.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(SetFileAttributesA(file.c_str(), attributes | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(track->DeleteContent(0), static_cast<HRESULT>(ERROR_ACCESS_DENIED));
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(track->DeleteContent(1), S_OK);
+    EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    // Now that the file is gone the deletion answers the system's code.
+    EXPECT_EQ(track->DeleteContent(1), static_cast<HRESULT>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace
