@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "asp_operation.h"
 #include "content_library.h"
 #include "core_factories.h"
 #include "core/util/bstr_text.h"
 #include "event_manager.h"
 #include "platform/loader/loader.h"
+#include "tests/plugins/package_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -114,6 +116,67 @@ TEST(LibraryRoundTripTest, WrittenPlaylistReadsBackThroughTheOwnFilesPlugIn)
         marker->GetAddress(&address);
         EXPECT_EQ(time, 500);
         EXPECT_EQ(address, 7);
+    }
+    library->CloseSource(cookie);
+    library->RemoveAllTitles();
+    library->Release();
+    events->Shutdown();
+    events->Release();
+}
+
+TEST(LibraryRoundTripTest, DownloadedPackageAudioGetsTheStreamProcessorsOperations)
+{
+    // Through Drumlin and the real stream processor: an AAC block and an MP3 (variable rate) block, each
+    // played by the operation of its codec, which reads its block at the offset the registry holds.
+    test_support::TempFolder folder;
+    const std::string description =
+        "<?xml version=\"1.0\"?><CARAF><TITLE><PLAYLIST NAME=\"Download\">"
+        "<TRACK ID=\"a\" AUDIO_CEL=\"?01\"/><TRACK ID=\"b\" AUDIO_CEL=\"?02\"/></PLAYLIST></TITLE></CARAF>";
+    const std::vector<uint8_t> package = plugins_test::BuildPackage(
+        0x77, {{0, 0x01, plugins_test::Attributes({{0, plugins_test::Format(0, 0x11, 1, 128)}}), {1, 2, 3, 4}},
+               {0, 0x02, plugins_test::Attributes({{0, plugins_test::Format(10, 0x01, 0, 192)}}), {5, 6, 7, 8}},
+               {5, 0x03, {}, plugins_test::Bytes(description)}});
+    plugins_test::WriteFile(folder.path() + "/download.aacx", package);
+    uint32_t dataOffsets[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        carf::BlockHeader block;
+        carf::DecodeBlockHeader(package.data() + carf::BlockHeaderOffset(i), block);
+        dataOffsets[i] = block.dataOffset;
+    }
+
+    IEventManager* events = CreateCoreObject<IEventManager>(2);
+    IContentLibrary* library = CreateCoreObject<IContentLibrary>(11);
+    ASSERT_TRUE(events && library);
+    events->Create();
+    library->SetEventManager(events);
+    events->SetLibrary(library);
+    int32_t cookie = 0;
+    ASSERT_EQ(library->OpenSource(folder.path().c_str(), kSourceDownloads, 0, &cookie), S_OK);
+    int32_t count = 0;
+    library->GetTitleCount(&count);
+    ASSERT_EQ(count, 1);
+    ITitle* title = nullptr;
+    library->GetTitle(0, &title);
+    struct Expected {
+        int32_t kind, rate, bits, channels, bitRate, bitRate2;
+    } expected[] = {{kAspKindOwnAac, 44100, 20, 2, 128000, 0}, {kAspKindMp3, 48000, 16, 2, 0, 192000}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ITrack* track = nullptr;
+        ASSERT_EQ(title->GetTrackAt(i + 1, &track), S_OK);
+        int32_t kind = -1;
+        ASSERT_EQ(track->GetContentType(&kind), S_OK);
+        EXPECT_EQ(kind, expected[i].kind);
+        int32_t rate = 0, bits = 0, channels = 0, offset = 0, bitRate = 0, bitRate2 = 0;
+        ASSERT_EQ(track->GetAudioFormat(&rate, &bits, &channels, &offset, &bitRate, &bitRate2), S_OK);
+        EXPECT_EQ(rate, expected[i].rate);
+        EXPECT_EQ(bits, expected[i].bits);
+        EXPECT_EQ(channels, expected[i].channels);
+        EXPECT_EQ(bitRate, expected[i].bitRate);
+        EXPECT_EQ(bitRate2, expected[i].bitRate2);
+        if (kind == kAspKindOwnAac) {
+            EXPECT_EQ(static_cast<uint32_t>(offset), dataOffsets[i]);  // the MP3 player reports no offset
+        }
     }
     library->CloseSource(cookie);
     library->RemoveAllTitles();
