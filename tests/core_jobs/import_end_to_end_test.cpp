@@ -12,6 +12,12 @@
 #include "core/caraf/caraf_reader.h"
 #include "core/util/bstr_text.h"
 #include "core_factories.h"
+#include "job_records.h"
+#include "platform/aspi/aspi.h"
+#include "platform/cdrom/cd_drives.h"
+#include "platform/drives/drives.h"
+#include "platform/registry/registry.h"
+#include "tests/support/cd/sim_disc.h"
 #include "event_manager_events.h"
 #include "platform/win32.h"
 #include "tests/core_jobs/layer_files.h"
@@ -225,6 +231,82 @@ TEST_F(ImportEndToEnd, CancellingAnImportLeavesAWholeFileAndNothingHeld)
     EXPECT_EQ(Import(wav, 2, &next), S_OK);
     EXPECT_NE(next, name);
     EXPECT_EQ(library_->FinishWaveImport(), S_OK);
+}
+
+// A track of an audio CD on the simulated drive ripped through the track's rip operations: the CD rip job
+// writes a content file that the container reader accepts and whose audio ffmpeg decodes at the track's
+// length.
+TEST_F(ImportEndToEnd, ATrackRipOnTheSimulatedDriveGivesAContentFileFfmpegDecodes)
+{
+    aspi::ResetForTests();
+    platform::drives::ClearDrives();
+    platform::registry::SetStorageFolder(folder_.File("registry"));
+    // Tracks of 300, 450 and 225 sectors: 4, 6 and 3 seconds.
+    const cdrom::SimCdSettings disc = test_support::WriteSimDisc(folder_.path(), {{300}, {450}, {225}});
+    cdrom::SimCdSettings settings;
+    settings.cuePath = disc.cuePath;
+    std::string error;
+    ASSERT_NE(cdrom::MapSimCdDrive('D', settings, &error), nullptr) << error;
+
+    ITrack* track = CreateCoreObject<ITrack>(kCoreTrack);
+    ASSERT_NE(track, nullptr);
+    track->Init(library_);
+    track->SetAudioCel("D:\\TRACK03.CDA");
+    TrackRipEntry entries[3];
+    const int32_t first[3] = {0, 300, 750};
+    for (int i = 0; i < 3; ++i) {
+        entries[i].values[1] = first[i];
+        entries[i].values[5] = (i < 2 ? first[i + 1] : 975) - 1;
+    }
+    TrackRipRecord rip;
+    rip.readCommand = 190;
+    rip.tracks = entries;
+    rip.trackCount = 3;
+    CdRipSettings cd;
+    BSTR fileName = nullptr;
+    ASSERT_EQ(track->StartRip(folder_.path().c_str(), &rip, "Third", nullptr, "Disc Artist", nullptr, nullptr, &fileName,
+                              9, 1, &cd),
+              S_OK);
+    std::string name;
+    zov::BstrToNarrow(fileName, name);
+    SysFreeString(fileName);
+    // One job at a time: a second rip is refused while the first is held, and leaves it running.
+    BSTR second = nullptr;
+    EXPECT_EQ(track->StartRipDefault(folder_.path().c_str(), &rip, "Again", "X", nullptr, &second, 9, 1, &cd),
+              kZovBusy);
+    SysFreeString(second);
+    uint8_t packageId[32] = {};
+    uint8_t blockId[32] = {};
+    EXPECT_EQ(track->GetRipContentIds(packageId, 32, blockId, 32), S_OK);
+    EXPECT_NE(std::count(packageId, packageId + 16, 0), 16) << "a package id is made at the start";
+    PumpUntilFinished();
+    EXPECT_TRUE(sink_->errors.empty());
+    for (const ImportSink::Notice& n : sink_->notices) {
+        EXPECT_EQ(n.thread, GetCurrentThreadId());
+        if (n.type == kNoticeProgress) {
+            EXPECT_EQ(n.index, 9);
+        }
+    }
+    EXPECT_EQ(track->EndRip(), S_OK);
+    EXPECT_EQ(track->EndRip(), S_OK);  // nothing held any more
+    EXPECT_EQ(track->CancelRip(), S_OK);
+
+    const Unpacked file = Unpack(name);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.format.codec, 0);
+    EXPECT_EQ(file.format.channelCode, 1);
+    EXPECT_EQ(file.format.sampleRateIndex, 1);
+    const int32_t duration = CheckDescription(file.description);
+    const std::string audio = folder_.File("rip.aac");
+    WriteBytes(audio, file.audio.data(), file.audio.size());
+    ASSERT_TRUE(RunQuietly("ffmpeg -v error -xerror -i " + audio + " -f null -"));
+    EXPECT_EQ(Probe(audio, "stream=channels"), "2");
+    const double frame = 1024.0 / 44100;
+    const double seconds = std::stoi(Probe("-count_packets " + audio, "stream=nb_read_packets")) * frame;
+    EXPECT_NEAR(seconds, duration / 1000.0, frame);
+    EXPECT_NEAR(seconds, 3.0, 4 * frame);
+    track->Release();
+    platform::drives::ClearDrives();
 }
 
 }  // namespace
