@@ -342,6 +342,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* t, HWN
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
+        if (CallMsgFilterA(&msg, MSGF_DIALOGBOX))
+            continue;
         if (!IsDialogMessageA(dialog, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);

@@ -14,6 +14,7 @@
 #include "platform/text/codepage.h"
 #include "platform/user/user.h"
 #include "platform/user/window_table.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/metrics.h"
 #include "platform/loader/loader.h"
 
@@ -51,6 +52,7 @@ struct Hook {
     HOOKPROC proc;
 };
 thread_local std::vector<HHOOK> t_hooks;
+thread_local std::vector<HHOOK> t_filterHooks;  // WH_MSGFILTER
 
 std::shared_ptr<Window> Find(HWND hwnd)
 {
@@ -432,21 +434,76 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
 
 HHOOK SetWindowsHookExA(int kind, HOOKPROC proc, HINSTANCE, DWORD)
 {
-    if (kind != WH_GETMESSAGE || !proc)
+    if ((kind != WH_GETMESSAGE && kind != WH_MSGFILTER) || !proc)
         return FailWith(ERROR_INVALID_PARAMETER, HHOOK(nullptr));
     auto* hook = new Hook{proc};
     HHOOK handle = reinterpret_cast<HHOOK>(hook);
-    t_hooks.insert(t_hooks.begin(), handle);
+    auto& chain = kind == WH_MSGFILTER ? t_filterHooks : t_hooks;
+    chain.insert(chain.begin(), handle);
     return handle;
 }
 
 BOOL UnhookWindowsHookEx(HHOOK hook)
 {
-    auto it = std::find(t_hooks.begin(), t_hooks.end(), hook);
-    if (it == t_hooks.end())
+    for (auto* chain : {&t_hooks, &t_filterHooks}) {
+        auto it = std::find(chain->begin(), chain->end(), hook);
+        if (it == chain->end())
+            continue;
+        chain->erase(it);
+        delete reinterpret_cast<Hook*>(hook);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CallMsgFilterA(MSG* msg, int code)
+{
+    if (!msg || t_filterHooks.empty())
         return FALSE;
-    t_hooks.erase(it);
-    delete reinterpret_cast<Hook*>(hook);
+    auto hooks = t_filterHooks;
+    for (HHOOK hook : hooks)
+        if (reinterpret_cast<Hook*>(hook)->proc(code, 0, reinterpret_cast<LPARAM>(msg)))
+            return TRUE;
+    return FALSE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
+{
+    if (!IsWindow(hwnd))
+        return FALSE;
+    RECT area{};
+    const RECT* part = rect;
+    if (!part && region && GetRgnBox(region, &area) != ERROR)
+        part = &area;
+    if (flags & RDW_INVALIDATE)
+        InvalidateRect(hwnd, part, (flags & RDW_ERASE) != 0);
+    if (flags & RDW_VALIDATE)
+        ValidateRect(hwnd, part);
+    if (flags & RDW_UPDATENOW)
+        UpdateWindow(hwnd);
+    return TRUE;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
+{
+    RECT rect{};
+    if (!placement || !GetWindowRect(hwnd, &rect))
+        return FALSE;
+    placement->flags = 0;
+    placement->showCmd = IsWindowVisible(hwnd) ? SW_SHOWNORMAL : SW_HIDE;
+    placement->ptMinPosition = POINT{-1, -1};
+    placement->ptMaxPosition = POINT{-1, -1};
+    placement->rcNormalPosition = rect;
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
+{
+    if (!placement || !IsWindow(hwnd))
+        return FALSE;
+    const RECT& r = placement->rcNormalPosition;
+    MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    ShowWindow(hwnd, placement->showCmd == SW_HIDE ? SW_HIDE : SW_SHOW);
     return TRUE;
 }
 

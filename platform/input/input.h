@@ -17,18 +17,26 @@ constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_NEXTDLGCTL = 0x0028;
+constexpr UINT WM_CTLCOLOR = 0x0019;  // the framework's one number for the WM_CTLCOLOR* messages
+constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
+constexpr UINT WM_QUERYDRAGICON = 0x0037;
+constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_NCCALCSIZE = 0x0083;
 constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCPAINT = 0x0085;
+constexpr UINT WM_NCACTIVATE = 0x0086;
 constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+constexpr UINT WM_NCLBUTTONUP = 0x00A2;
+constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
@@ -59,6 +67,40 @@ constexpr UINT WM_IME_ENDCOMPOSITION = 0x010E;
 constexpr UINT WM_IME_COMPOSITION = 0x010F;
 constexpr UINT WM_IME_CHAR = 0x0286;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
+constexpr UINT WM_PARENTNOTIFY = 0x0210;
+
+// Positions (WM_WINDOWPOS*) and the non-client size calculation; the kit has no non-client area, so
+// WM_NCCALCSIZE is only sent by windows that ask for it.
+struct WINDOWPOS {
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    UINT flags;
+};
+struct NCCALCSIZE_PARAMS {
+    RECT rgrc[3];
+    WINDOWPOS* lppos;
+};
+
+// The kinds of WM_CTLCOLOR* (offsets from WM_CTLCOLORMSGBOX).
+constexpr UINT CTLCOLOR_MSGBOX = 0;
+constexpr UINT CTLCOLOR_EDIT = 1;
+constexpr UINT CTLCOLOR_LISTBOX = 2;
+constexpr UINT CTLCOLOR_BTN = 3;
+constexpr UINT CTLCOLOR_DLG = 4;
+constexpr UINT CTLCOLOR_SCROLLBAR = 5;
+constexpr UINT CTLCOLOR_STATIC = 6;
+
+// WM_NOTIFY: the header every notification record starts with.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+using LPNMHDR = NMHDR*;
 constexpr UINT WM_MOUSEHOVER = 0x02A1;
 
 // WM_ACTIVATE.
@@ -167,8 +209,13 @@ struct TRACKMOUSEEVENT {
     DWORD dwHoverTime;
 };
 
-// Hooks.
+// Hooks. WH_MSGFILTER hooks hear CallMsgFilter: the kit's modal loops (dialogs with MSGF_DIALOGBOX,
+// message boxes, popup menus with MSGF_MENU) and the test pump (MSGF_USER) offer each message there before handling it; a hook answering nonzero
+// takes it.
+constexpr int WH_MSGFILTER = -1;
 constexpr int WH_GETMESSAGE = 3;
+constexpr int MSGF_MENU = 2;
+constexpr int MSGF_USER = 4096;
 constexpr int HC_ACTION = 0;
 struct HHOOK__;
 using HHOOK = HHOOK__*;
@@ -185,6 +232,32 @@ inline HHOOK SetWindowsHookEx(int kind, HOOKPROC proc, HINSTANCE module, DWORD t
     return SetWindowsHookExA(kind, proc, module, threadId);
 }
 BOOL UnhookWindowsHookEx(HHOOK hook);
+BOOL CallMsgFilterA(MSG* msg, int code);
+inline BOOL CallMsgFilter(MSG* msg, int code) { return CallMsgFilterA(msg, code); }
+
+// RedrawWindow: invalidation and an immediate update.
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_INTERNALPAINT = 0x0002;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_VALIDATE = 0x0008;
+constexpr UINT RDW_NOERASE = 0x0020;
+constexpr UINT RDW_ALLCHILDREN = 0x0080;
+constexpr UINT RDW_UPDATENOW = 0x0100;
+constexpr UINT RDW_ERASENOW = 0x0200;
+constexpr UINT RDW_FRAME = 0x0400;
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+
+// Window placement: the normal position is the window rectangle (no minimised or maximised states).
+struct WINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 
 HWND SetActiveWindow(HWND hwnd);

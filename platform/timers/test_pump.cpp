@@ -11,9 +11,12 @@ int PumpUntilIdle(int limit)
     int count = 0;
     MSG msg;
     while (count < limit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ++count;
+        // The framework's pre-translation (its windows' PreTranslateMessage) hears the message first.
+        if (CallMsgFilterA(&msg, MSGF_USER))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
-        ++count;
     }
     return count;
 }

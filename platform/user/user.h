@@ -117,6 +117,11 @@ using WindowEventHook = void (*)(HWND hwnd, WindowEvent event);
 void AddWindowEventHook(WindowEventHook hook);
 void NotifyWindowEvent(HWND hwnd, WindowEvent event);
 
+// Runs on the creating thread once a new window exists, before it hears WM_NCCREATE (the framework
+// attaches its window objects here, as a computer-based-training hook would).
+using CreateWindowHook = void (*)(HWND hwnd, const CREATESTRUCTA& create);
+void SetCreateWindowHook(CreateWindowHook hook);
+
 // Sees every message that GetMessage or PeekMessage hands out (the kit's get-message hooks).
 using MessageObserver = void (*)(MSG* msg, bool removed);
 void SetMessageObserver(MessageObserver observer);

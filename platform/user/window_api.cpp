@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/ipc/window_bridge.h"
@@ -159,6 +160,15 @@ HWND FindLocalTopLevelWindow(LPCSTR className, LPCSTR windowName)
 
 }  // namespace platform::user
 
+namespace {
+std::atomic<platform::user::CreateWindowHook> g_createHook{nullptr};
+}  // namespace
+
+void platform::user::SetCreateWindowHook(CreateWindowHook hook)
+{
+    g_createHook = hook;
+}
+
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
@@ -224,6 +234,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                          className,
                          exStyle};
     LPARAM createParam = reinterpret_cast<LPARAM>(&create);
+    if (auto hook = g_createHook.load())
+        hook(hwnd, create);
     if (!CallWindowOfThisThread(hwnd, WM_NCCREATE, 0, createParam)) {
         CallWindowOfThisThread(hwnd, WM_NCDESTROY, 0, 0);
         Forget(hwnd);

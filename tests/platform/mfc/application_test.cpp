@@ -1,0 +1,154 @@
+// The application object: the start, the message loop that ends with the main window, the command
+// line, the profile under the registry key, the framework's message box and the wait cursor.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/kernel/clock.h"
+#include "platform/mfc/afxwin.h"
+#include "platform/registry/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class MainWnd : public CWnd {
+public:
+    bool* destroyed = nullptr;
+
+protected:
+    void OnDestroy()
+    {
+        *destroyed = true;
+        CWnd::OnDestroy();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MainWnd, CWnd)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+class TestApp : public CWinApp {
+public:
+    explicit TestApp(bool start) : CWinApp("TestApp"), start_(start) {}
+    std::vector<std::string> steps;
+    bool mainDestroyed = false;
+    CCommandLineInfo info;
+
+    BOOL InitInstance() override
+    {
+        steps.push_back("init");
+        ParseCommandLine(info);
+        if (!start_)
+            return FALSE;
+        main_.destroyed = &mainDestroyed;
+        main_.CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr);
+        m_pMainWnd = &main_;
+        // The window closes itself once the loop runs; its end ends the loop.
+        main_.PostMessage(WM_CLOSE);
+        return TRUE;
+    }
+    int ExitInstance() override
+    {
+        steps.push_back("exit");
+        return CWinApp::ExitInstance() + 5;
+    }
+
+private:
+    bool start_;
+    MainWnd main_;
+};
+
+// Runs the application object that exists (the one made last).
+int RunApp(TestApp& app, std::vector<const char*> args)
+{
+    EXPECT_EQ(AfxGetApp(), &app);
+    args.insert(args.begin(), "/usr/bin/orvella");
+    return AfxWinMain(static_cast<int>(args.size()), const_cast<char**>(args.data()));
+}
+
+TEST(FrameworkApplication, TheLoopEndsWhenTheMainWindowIsDestroyed)
+{
+    platform::clock::UseManualClock();
+    TestApp app(true);
+    EXPECT_EQ(AfxGetApp(), &app);
+    EXPECT_EQ(RunApp(app, {}), 5);  // the quit code 0, as ExitInstance turns it
+    EXPECT_EQ(app.steps, (std::vector<std::string>{"init", "exit"}));
+    EXPECT_TRUE(app.mainDestroyed);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_STREQ(app.m_pszExeName, "orvella");
+}
+
+TEST(FrameworkApplication, ARefusedStartRunsNoLoop)
+{
+    TestApp app(false);
+    EXPECT_EQ(RunApp(app, {"song.sdi"}), 5);
+    EXPECT_EQ(app.steps, (std::vector<std::string>{"init", "exit"}));
+}
+
+TEST(FrameworkApplication, TheCommandLineGivesTheFileAndTheSplashSwitch)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* file;
+        bool splash;
+    } cases[] = {
+        {{}, "", true},
+        {{"/home/user/a b.sdi"}, "/home/user/a b.sdi", true},
+        {{"/nologo", "x.aacx"}, "x.aacx", false},
+        {{"-NoLogo"}, "", false},
+        {{"first.sdi", "second.sdi"}, "first.sdi", true},
+        {{"/unknown", "/tmp/t.sdi"}, "/tmp/t.sdi", true},
+    };
+    for (const Case& c : cases) {
+        TestApp app(false);
+        RunApp(app, c.args);
+        EXPECT_EQ(app.info.m_strFileName, c.file) << c.file;
+        EXPECT_EQ(app.info.m_bShowSplash != FALSE, c.splash) << c.file;
+        EXPECT_EQ(app.info.m_nShellCommand,
+                  *c.file ? CCommandLineInfo::FileOpen : CCommandLineInfo::FileNew) << c.file;
+    }
+}
+
+TEST(FrameworkApplication, ProfileMessageBoxAndWaitCursor)
+{
+    test_support::TempFolder folder;
+    platform::registry::SetStorageFolder(folder.path());
+    TestApp app(false);
+    app.SetRegistryKey("Tavo");
+    EXPECT_EQ(app.GetProfileInt("Player", "Volume", 7), 7u);
+    EXPECT_TRUE(app.WriteProfileInt("Player", "Volume", 3));
+    EXPECT_TRUE(app.WriteProfileString("Settings", "Path", "C:\\music"));
+    EXPECT_EQ(app.GetProfileInt("Player", "Volume", 7), 3u);
+    EXPECT_EQ(app.GetProfileString("Settings", "Path"), "C:\\music");
+    EXPECT_EQ(platform::profile::AppKeyPath(), "Software\\Tavo\\TestApp");
+
+    platform::shell::test::ClearAnswers();
+    platform::shell::test::QueueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(AfxMessageBox("hello", MB_OK | MB_ICONSTOP), IDOK);
+    auto asked = platform::shell::test::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "TestApp");
+    EXPECT_EQ(asked[0].type, MB_OK | MB_ICONSTOP);
+
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    SetCursor(arrow);
+    {
+        CWaitCursor outer;
+        EXPECT_EQ(GetCursor(), wait);
+        app.BeginWaitCursor();
+        app.EndWaitCursor();
+        EXPECT_EQ(GetCursor(), wait);  // the outer one still holds
+        SetCursor(arrow);
+        outer.Restore();
+        EXPECT_EQ(GetCursor(), wait);
+    }
+    EXPECT_EQ(GetCursor(), arrow);
+    EXPECT_EQ(app.m_nWaitCursorCount, 0);
+}
+
+}  // namespace
