@@ -17,8 +17,8 @@ constexpr DWORD kMaxModulePath = 260;
 using GetControlInterfaceFn = int (*)(int device, const SCS_Identifier* id, void** table);
 using FreeControlInterfaceFn = int (*)(void* table);
 
-// The plug-in by its plain name, else beside the program; loaded with the module, freed with it.
-HMODULE LoadDevicePlugIn()
+// The plug-in by its plain name, else beside the program.
+HMODULE LoadPlugInFile()
 {
     if (HMODULE module = LoadLibraryA(kPlugInFile))
         return module;
@@ -33,14 +33,26 @@ HMODULE LoadDevicePlugIn()
 
 class DevicePlugIn {
 public:
-    DevicePlugIn() : module_(LoadDevicePlugIn()) {}
-    ~DevicePlugIn()
+    DevicePlugIn() = default;
+    ~DevicePlugIn() { Unload(); }
+    DevicePlugIn(const DevicePlugIn&) = delete;
+    DevicePlugIn& operator=(const DevicePlugIn&) = delete;
+
+    void Load()
+    {
+        if (!tried_)
+            module_ = LoadPlugInFile();
+        tried_ = true;
+    }
+    void Unload()
     {
         if (module_ != nullptr)
             FreeLibrary(module_);
+        module_ = nullptr;
+        tried_ = false;
+        getControlInterface_ = nullptr;
+        layerOpen = false;
     }
-    DevicePlugIn(const DevicePlugIn&) = delete;
-    DevicePlugIn& operator=(const DevicePlugIn&) = delete;
 
     template <class Function>
     Function Entry(const char* name) const
@@ -62,6 +74,7 @@ public:
 
 private:
     HMODULE module_ = nullptr;
+    bool tried_ = false;
     GetControlInterfaceFn getControlInterface_ = nullptr;
 };
 
@@ -71,10 +84,17 @@ DevicePlugIn& PlugIn()
     return plugIn;
 }
 
-// Loaded while the module's static objects are made, as the module is loaded.
-[[maybe_unused]] const bool kLoadedWithModule = (PlugIn(), true);
-
 }  // namespace
+
+void LoadDevicePlugIn()
+{
+    PlugIn().Load();
+}
+
+void UnloadDevicePlugIn()
+{
+    PlugIn().Unload();
+}
 
 HRESULT GetDeviceList(int count, int* devices)
 {

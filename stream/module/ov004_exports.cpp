@@ -3,6 +3,7 @@
 #include "card_device.h"
 #include "platform/loader/loader.h"
 #include "stream/module/device_plugin.h"
+#include "stream/operations/callback_window.h"
 #include "stream/operations/operation_factories.h"
 
 namespace {
@@ -40,8 +41,13 @@ int ASP_GetTrackExtrasControlInterface(int device, void** out)
 
 BOOL StreamProcessorEntry(HINSTANCE module, DWORD reason, LPVOID)
 {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         g_module = module;
+        asp::LoadDevicePlugIn();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        asp::DestroyCallbackWindow();
+        asp::UnloadDevicePlugIn();
+    }
     return TRUE;
 }
 

@@ -136,6 +136,20 @@ HWND CallbackWindow()
     return g_window;
 }
 
+void DestroyCallbackWindow()
+{
+    if (g_window == nullptr)
+        return;
+    KillTimer(g_window, kLingerTimerId);
+    g_linger = LingerTimer{};
+    MSG msg{};
+    while (PeekMessageA(&msg, g_window, WM_TRACK_STATUS, WM_TRACK_ERROR, PM_REMOVE))
+        delete reinterpret_cast<TrackCallbackRecord*>(msg.lParam);
+    DestroyWindow(g_window);
+    g_window = nullptr;
+    UnregisterClassA(kCallbackWindowClass, GetModuleHandleA(nullptr));
+}
+
 void PostStatusCallback(int code, const void* value, intptr_t pair)
 {
     const auto* number = static_cast<const int32_t*>(value);

@@ -31,6 +31,10 @@ struct TrackCallbackRecord {
 
 // The window, made on first use (null when it cannot be made; tried again at the next use).
 HWND CallbackWindow();
+// Kills the linger timer, frees the records still waiting in this thread's queue, destroys the window and
+// unregisters its class. The module calls it when it is unloaded: the class names a window procedure in
+// the module, and a later load registers its own.
+void DestroyCallbackWindow();
 
 // Unit-thread callbacks: allocate a record and post it; nothing when the pair holds no window.
 void PostStatusCallback(int code, const void* value, intptr_t pair);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/util/references.h"
+#include "platform/files/files.h"
 #include "stream/operations/byte_buffer.h"
 
 namespace asp {
@@ -95,7 +96,7 @@ HRESULT CAspZovPlayer::Play(const char* mapReference, int32_t startTime, int32_t
         }
     }
     CloseStream();
-    if (path.empty() || (stream_ = std::fopen(path.c_str(), "rb")) == nullptr)
+    if (path.empty() || (stream_ = win_fopen(path.c_str(), "rb")) == nullptr)
         return E_INVALIDARG;
     const HRESULT prepared = PrepareEngine();
     if (prepared != S_OK) {

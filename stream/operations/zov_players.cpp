@@ -1,6 +1,7 @@
 // The own-format AAC player (export 1) and MP3 player (export 10).
 #include <vector>
 
+#include "platform/files/files.h"
 #include "stream/engine/graph_templates.h"
 #include "stream/operations/operation_factories.h"
 #include "stream/operations/players.h"
@@ -35,7 +36,7 @@ public:
             Write(bitRate, format_.bitRate), Write(bitRate2, format_.bitRate2);
             return S_OK;
         }
-        FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+        FILE* file = path.empty() ? nullptr : win_fopen(path.c_str(), "rb");
         if (file == nullptr)
             return E_FAIL;
         std::fseek(file, static_cast<long>(offset_), SEEK_SET);
