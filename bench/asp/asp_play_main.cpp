@@ -7,19 +7,15 @@
 #include <vector>
 
 #include "bench/asp/harness_sink.h"
-#include "core/carf/carf_package.h"
 #include "core/util/references.h"
 #include "platform/wave/wave.h"
 #include "platform/win32.h"
+#include "tests/support/core/content_audio.h"
 #include "tests/support/wav_io.h"
 
 namespace {
 
-struct Source {
-    int ordinal = 1;  // the AAC player; 10 the MP3 player
-    bool formatSet = false;
-    int32_t rate = 0, bits = 16, channels = 2, bitRate = 0;
-};
+using Source = test_support::ContentAudio;
 
 std::vector<uint8_t> Head(const std::string& path, size_t count)
 {
@@ -32,40 +28,8 @@ std::vector<uint8_t> Head(const std::string& path, size_t count)
     return bytes;
 }
 
-// The package's audio block, registered for the player's pack reference.
-bool FromPackage(const std::string& path, test_support::MapPackageRegistry& registry, Source& source,
-                 std::string& label)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    carf::FileSource input(file);
-    carf::Package package;
-    const bool read = carf::ReadPackage(input, package) == carf::kCarfOk;
-    CloseHandle(file);
-    const carf::Block* audio = read ? package.FindAudio() : nullptr;
-    if (audio == nullptr)
-        return false;
-    registry.AddPackage(package.header.packageId, 32, path.c_str(), 0);
-    registry.AddEntry(package.header.packageId, 32, audio->header.blockId, 32, audio->header.dataOffset,
-                      audio->header.dataLength);
-    zov::BuildPackUrl32(label, package.header.packageId, audio->header.blockId);
-    if (audio->attributes.audio) {
-        const carf::AudioFormat& format = *audio->attributes.audio;
-        uint32_t rate = 0;
-        source.ordinal = format.codec == static_cast<uint8_t>(carf::AudioCodec::kAac) ? 1 : 10;
-        source.formatSet = carf::SampleRateOfIndex(format.sampleRateIndex, rate);
-        source.rate = static_cast<int32_t>(rate);
-        source.bits = 16 + 4 * format.quantizationIndex;
-        source.channels = format.channelCode == 0 ? 1 : format.channelCode == 1 ? 2 : format.channelCode;
-        source.bitRate = format.bitRate * 1000;
-    }
-    return true;
-}
-
 // An MP3 file: the frames after any ID3v2 tag, with the format of the first frame header.
-bool FromMp3(const std::string& path, test_support::MapPackageRegistry& registry, Source& source,
-             std::string& label)
+bool FromMp3(const std::string& path, test_support::MapPackageRegistry& registry, Source& source)
 {
     const std::vector<uint8_t> head = Head(path, 1 << 16);
     size_t at = 0;
@@ -91,7 +55,7 @@ bool FromMp3(const std::string& path, test_support::MapPackageRegistry& registry
     blockId[31] = 1;
     registry.AddPackage(packageId, 32, path.c_str(), 0);
     registry.AddEntry(packageId, 32, blockId, 32, static_cast<uint32_t>(at), static_cast<uint32_t>(size - at));
-    zov::BuildPackUrl32(label, packageId, blockId);
+    zov::BuildPackUrl32(source.label, packageId, blockId);
     source.ordinal = 10;
     source.formatSet = true;
     source.rate = kRates[mpeg1][rateIndex];
@@ -117,15 +81,14 @@ int main(int argc, char** argv)
     auto* sink = new asp_harness::HarnessSink();
     sink->AddRef();
     Source source;
-    std::string label = path;
     const std::vector<uint8_t> head = Head(path, 4);
     bool known = true;
     if (head.size() == 4 && std::memcmp(head.data(), "CARF", 4) == 0)
-        known = FromPackage(path, sink->registry, source, label);
+        known = test_support::RegisterContentAudio(path, sink->registry, source);
     else if (head.size() >= 2 && head[0] == 0xFF && (head[1] & 0xF6) == 0xF0)
         source.ordinal = 1;  // ADTS: the player probes its header
     else
-        known = FromMp3(path, sink->registry, source, label);
+        known = FromMp3(path, sink->registry, source);
     if (!known) {
         std::fprintf(stderr, "asp-play: %s holds no audio this player knows\n", path.c_str());
         return 1;
@@ -144,7 +107,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "asp-play: the stream processor cannot be loaded\n");
         return 1;
     }
-    player->Init(label.c_str(), sink, 0);
+    player->Init(source.label.empty() ? path.c_str() : source.label.c_str(), sink, 0);
     if (source.formatSet)
         player->SetFormat(source.rate, source.bits, source.channels, source.bitRate, 0);
     const HRESULT played = player->Play("", 0, 0, -1, -1);

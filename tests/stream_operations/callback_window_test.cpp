@@ -38,12 +38,19 @@ private:
     bool player_;
 };
 
+// The window goes with each test, as it goes with the module: the module's own window class is
+// registered under the same name when the module is loaded in this program.
+class CallbackWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override { asp::DestroyCallbackWindow(); }
+};
+
 void Pump()
 {
     platform::test::PumpUntilIdle();
 }
 
-TEST(CallbackWindowTest, UnitStatusBecomesNoticesInOrderAsATable)
+TEST_F(CallbackWindowTest, UnitStatusBecomesNoticesInOrderAsATable)
 {
     RecordingSink sink;
     sink.AddRef();
@@ -85,7 +92,7 @@ TEST(CallbackWindowTest, UnitStatusBecomesNoticesInOrderAsATable)
     }
 }
 
-TEST(CallbackWindowTest, ErrorsCarryTheirCodeAndDetail)
+TEST_F(CallbackWindowTest, ErrorsCarryTheirCodeAndDetail)
 {
     RecordingSink sink;
     sink.AddRef();
@@ -102,7 +109,7 @@ TEST(CallbackWindowTest, ErrorsCarryTheirCodeAndDetail)
     op->Release();
 }
 
-TEST(CallbackWindowTest, ReleasingAnOperationDropsOnlyItsQueuedRecords)
+TEST_F(CallbackWindowTest, ReleasingAnOperationDropsOnlyItsQueuedRecords)
 {
     RecordingSink sink;
     sink.AddRef();

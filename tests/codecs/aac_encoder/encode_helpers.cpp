@@ -14,6 +14,7 @@
 #include "bench/aac_decoder/adts_file.h"
 #include "codecs/aac/decoder/aac_decoder_api.h"
 #include "codecs/aac/encoder/aac_encoder.h"
+#include "tests/support/aac_encode.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/wav_io.h"
 
@@ -111,34 +112,7 @@ Pcm MakeSignal(Signal s, int rate, int channels, double seconds)
 
 std::vector<uint8_t> Encode(const Pcm& pcm, int bitRate, int flags)
 {
-    std::vector<uint8_t> stream;
-    if (!AacEncoderStart(flags, bitRate, pcm.sampleRate, pcm.channels))
-        return stream;
-    const uint32_t blockBytes = static_cast<uint32_t>(pcm.channels) * 2048;
-    const size_t blocks = (pcm.Frames() + 1023) / 1024 + 2;
-    constexpr uint32_t kSlots = 66;
-    AspFrameListBuffer in(kSlots, blockBytes), out(kSlots, 4096);
-    for (size_t first = 0; first < blocks; first += 64) {
-        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(64, blocks - first));
-        for (uint32_t k = 0; k < count; ++k) {
-            AspFrameEntry& e = in[k];
-            std::memset(e.data, 0, blockBytes);
-            const size_t start = (first + k) * 1024 * static_cast<size_t>(pcm.channels);
-            for (size_t i = 0; i < blockBytes / 2 && start + i < pcm.samples.size(); ++i) {
-                const uint16_t v = static_cast<uint16_t>(pcm.samples[start + i]);
-                e.data[2 * i] = static_cast<uint8_t>(v);
-                e.data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-            }
-            e.length = blockBytes;
-        }
-        in->count = count;
-        out->capacity = kSlots;
-        if (AacEncodeFrames(in.get(), out.get()) != 0)
-            return {};
-        for (uint32_t k = 0; k < out->count; ++k)
-            stream.insert(stream.end(), out[k].data, out[k].data + out[k].length);
-    }
-    return stream;
+    return test_support::EncodeAdts(pcm.samples, pcm.sampleRate, pcm.channels, bitRate, flags);
 }
 
 namespace {

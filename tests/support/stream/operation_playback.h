@@ -1,0 +1,68 @@
+// Stream operations playing to the simulated wave-out device on the manual clock: the device plays only
+// while the clock advances, so each step lets the chain settle (the device's callbacks delivered, the
+// wave output's worker through every command they posted, the GUI thread's messages pumped) before the
+// clock moves on. Players of one class share their engine, so any of them reaches the chain that plays.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "asp_operation.h"
+#include "platform/win32.h"
+#include "stream/engine/stream_engine.h"
+#include "stream/units/wave_out.h"
+
+namespace test_support {
+
+// The wave output at the end of the operation's graph, or null (no engine, another graph).
+inline CAspuWaveOut* WaveOutOf(IAspOperation* operation)
+{
+    StreamEngine* engine = operation != nullptr ? operation->GetEngine() : nullptr;
+    StreamGraph* graph = engine != nullptr ? engine->Graph() : nullptr;
+    CAspu* unit = graph != nullptr ? graph->Unit(graph->UnitCount() - 1) : nullptr;
+    return unit != nullptr && unit->Type() == kAspuWaveOut ? static_cast<CAspuWaveOut*>(unit) : nullptr;
+}
+
+inline void SettleOperation(IAspOperation* operation)
+{
+    for (int i = 0; i < 2; ++i) {
+        platform::wave::test::WaitForCallbacks();
+        if (CAspuWaveOut* waveOut = WaveOutOf(operation))
+            waveOut->SyncWithWorker();
+        platform::test::PumpUntilIdle();
+    }
+}
+
+// Advances the clock by `ms` in steps, settling after each.
+inline void AdvanceSettled(IAspOperation* operation, uint64_t ms, uint64_t stepMs = 20)
+{
+    SettleOperation(operation);
+    for (uint64_t done = 0; done < ms; done += stepMs) {
+        platform::test::AdvanceClock(stepMs < ms - done ? stepMs : ms - done);
+        SettleOperation(operation);
+    }
+}
+
+// Advances the clock in steps until the condition holds or `limitMs` of simulated time have passed.
+template <class Condition>
+bool PlayUntil(IAspOperation* operation, Condition condition, uint64_t limitMs = 60000, uint64_t stepMs = 20)
+{
+    SettleOperation(operation);
+    for (uint64_t done = 0; done < limitMs && !condition(); done += stepMs) {
+        platform::test::AdvanceClock(stepMs);
+        SettleOperation(operation);
+    }
+    return condition();
+}
+
+// What the simulated device has played since the last call, as 16-bit samples appended to `out`.
+inline void CollectPlayed(std::vector<int16_t>& out)
+{
+    const std::vector<uint8_t> bytes = platform::wave::test::TakePlayedBytes();
+    const size_t at = out.size();
+    out.resize(at + bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        out[at + i / 2] = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
+}
+
+}  // namespace test_support
