@@ -90,10 +90,10 @@ HRESULT CAspOperation::TogglePause()
     StreamEngine* engine = GetEngine();
     if (engine->IsPaused()) {
         engine->Resume();
-        FireStreamEvent(kNoticePlayState, 6, 0);
+        FireStreamEvent(kNoticePlayState, 0, 6);
     } else {
         engine->Pause();
-        FireStreamEvent(kNoticePlayState, 5, 0);
+        FireStreamEvent(kNoticePlayState, 0, 5);
     }
     return S_OK;
 }

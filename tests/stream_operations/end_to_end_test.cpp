@@ -258,7 +258,7 @@ TEST_F(StreamEndToEnd, PauseResumeStopAndSeek)
 
     // Paused, the device plays nothing however far the clock moves; resumed, it goes on where it was.
     ASSERT_EQ(player->TogglePause(), S_OK);
-    EXPECT_EQ(sink_->notices.back(), (Notice{kNoticePlayState, 0, 5, 0}));
+    EXPECT_EQ(sink_->notices.back(), (Notice{kNoticePlayState, 5, 0, 0}));
     int32_t paused = 0;
     player->IsPaused(&paused);
     EXPECT_EQ(paused, 1);
@@ -269,7 +269,7 @@ TEST_F(StreamEndToEnd, PauseResumeStopAndSeek)
     CollectPlayed(played_);
     EXPECT_EQ(played_.size(), atPause);
     ASSERT_EQ(player->TogglePause(), S_OK);
-    EXPECT_EQ(sink_->notices.back(), (Notice{kNoticePlayState, 0, 6, 0}));
+    EXPECT_EQ(sink_->notices.back(), (Notice{kNoticePlayState, 6, 0, 0}));
     player->IsPaused(&paused);
     EXPECT_EQ(paused, 0);
     ASSERT_TRUE(PlayUntil(player, [&] {
