@@ -5,9 +5,7 @@
 #include <cstring>
 
 #include "platform/controls/control_state.h"
-#include "platform/controls/controls.h"
 #include "platform/dialogs/dialogs.h"
-#include "platform/gdi/gdi.h"
 #include "platform/input/input.h"
 
 namespace {
@@ -67,34 +65,6 @@ void Click(HWND hwnd, ButtonState& s)
     Notify(hwnd, BN_CLICKED);
 }
 
-void DrawCheckMark(HDC dc, const RECT& box, UINT check, bool radio, bool enabled)
-{
-    HBRUSH window = GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE);
-    RECT inner = box;
-    FillRect(dc, &inner, window);
-    RECT edge = box;
-    DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
-    if (check == BST_UNCHECKED)
-        return;
-    const COLORREF ink = check == BST_INDETERMINATE ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(COLOR_WINDOWTEXT);
-    HPEN pen = CreatePen(PS_SOLID, 1, ink);
-    HGDIOBJ old = SelectObject(dc, pen);
-    if (radio) {
-        RECT dot{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
-        HBRUSH brush = CreateSolidBrush(ink);
-        FillRect(dc, &dot, brush);
-        DeleteObject(brush);
-    } else {
-        for (int i = 0; i < 3; ++i) {
-            MoveToEx(dc, box.left + 3, box.top + 5 + i, nullptr);
-            LineTo(dc, box.left + 5, box.top + 7 + i);
-            LineTo(dc, box.left + 10, box.top + 2 + i);
-        }
-    }
-    SelectObject(dc, old);
-    DeleteObject(pen);
-}
-
 void Paint(HWND hwnd, ButtonState& s, HDC dc)
 {
     RECT client{};
@@ -102,21 +72,16 @@ void Paint(HWND hwnd, ButtonState& s, HDC dc)
     const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     const DWORD kind = style & BS_TYPEMASK;
     const bool enabled = IsWindowEnabled(hwnd) != FALSE;
-    HWND parent = GetParent(hwnd);
     if (kind == BS_OWNERDRAW) {
-        DRAWITEMSTRUCT item{ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE,
-                            (s.pushed ? ODS_SELECTED : 0u) | (enabled ? 0u : ODS_DISABLED) | (s.focused ? ODS_FOCUS : 0u),
-                            hwnd, dc, client, 0};
-        if (parent)
-            SendMessageA(parent, WM_DRAWITEM, static_cast<WPARAM>(item.CtlID), reinterpret_cast<LPARAM>(&item));
+        SendDrawItem(hwnd, ODT_BUTTON, 0, ODA_DRAWENTIRE,
+                     (s.pushed ? ODS_SELECTED : 0u) | (enabled ? 0u : ODS_DISABLED) | (s.focused ? ODS_FOCUS : 0u), dc,
+                     client, 0);
         return;
     }
-    HBRUSH background = parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc),
-                                                                        reinterpret_cast<LPARAM>(hwnd)))
-                               : nullptr;
+    HBRUSH background = ParentBrush(hwnd, dc, WM_CTLCOLORBTN, COLOR_BTNFACE);
     // A group box leaves its inside to the controls it groups.
     if (kind != BS_GROUPBOX)
-        FillRect(dc, &client, background ? background : GetSysColorBrush(COLOR_BTNFACE));
+        FillRect(dc, &client, background);
     HGDIOBJ oldFont = SelectObject(dc, s.font ? s.font : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
@@ -129,7 +94,7 @@ void Paint(HWND hwnd, ButtonState& s, HDC dc)
         DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
         if (text[0]) {
             RECT label{client.left + 8, client.top, client.left + 12 + extent.cx, client.top + extent.cy};
-            FillRect(dc, &label, background ? background : GetSysColorBrush(COLOR_BTNFACE));
+            FillRect(dc, &label, background);
             TextOutA(dc, client.left + 10, client.top, text, static_cast<int>(strlen(text)));
         }
     } else if (IsCheck(kind) || IsRadio(kind)) {
@@ -158,15 +123,9 @@ void Paint(HWND hwnd, ButtonState& s, HDC dc)
         if (s.pushed)
             OffsetRect(&label, 1, 1);
         if (s.image && (style & BS_BITMAP)) {
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(memory, s.image);
-            BITMAP info{};
-            GetObjectA(s.image, sizeof info, &info);
-            BitBlt(dc, label.left + (label.right - label.left - info.bmWidth) / 2,
-                   label.top + (label.bottom - label.top - info.bmHeight) / 2, info.bmWidth, info.bmHeight, memory, 0,
-                   0, SRCCOPY);
-            SelectObject(memory, old);
-            DeleteDC(memory);
+            const SIZE size = BitmapSize(s.image);
+            DrawBitmapAt(dc, s.image, label.left + (label.right - label.left - size.cx) / 2,
+                         label.top + (label.bottom - label.top - size.cy) / 2);
         } else {
             DrawTextA(dc, text, -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
@@ -182,14 +141,9 @@ void Paint(HWND hwnd, ButtonState& s, HDC dc)
 LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(hwnd, &paint);
-        if (dc)
-            Paint(hwnd, s, dc);
-        EndPaint(hwnd, &paint);
+    case WM_PAINT:
+        PaintControl(hwnd, wParam, [&](HDC dc) { Paint(hwnd, s, dc); });
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;
     case WM_NCHITTEST:
@@ -311,34 +265,16 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
     }
     case BM_GETIMAGE:
         return reinterpret_cast<LRESULT>(s.image);
-    case WM_SETFONT:
-        s.font = reinterpret_cast<HFONT>(wParam);
-        if (lParam)
-            Redraw(hwnd);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s.font);
-    case WM_SETTEXT: {
-        LRESULT result = DefWindowProcA(hwnd, message, wParam, lParam);
-        Redraw(hwnd);
-        return result;
-    }
-    default:
+    default: {
+        LRESULT result = 0;
+        if (HandleFontAndText(hwnd, s.font, message, wParam, lParam, result))
+            return result;
         return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
     }
 }
 
-struct Registration {
-    Registration()
-    {
-        WNDCLASSA c{};
-        c.style = CS_DBLCLKS;
-        c.lpfnWndProc = platform::controls::StatefulProc<ButtonState, ButtonProc>;
-        c.cbWndExtra = sizeof(void*);
-        c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        c.lpszClassName = "Button";
-        RegisterClassA(&c);
-    }
-} g_registration;
+const ATOM g_registration =
+    RegisterControlClass("Button", StatefulProc<ButtonState, ButtonProc>, CS_DBLCLKS);
 
 }  // namespace

@@ -1,8 +1,13 @@
-// Internal: each control keeps its state in an object whose pointer lives in the window's first extra
-// slot, made at WM_NCCREATE and deleted at WM_NCDESTROY.
+// Internal to the controls: each control keeps its state in an object whose pointer lives in the
+// window's first extra slot, made at WM_NCCREATE and deleted at WM_NCDESTROY; and what the controls
+// share for colours, owner drawing, bitmaps, fonts, texts and painting.
 #pragma once
 
-#include "platform/gdi/gdi_types.h"
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/gdi/gdi.h"
+#include "platform/input/input.h"
+#include "platform/timers/timers.h"
 #include "platform/user/user.h"
 
 namespace platform::controls {
@@ -30,5 +35,38 @@ LRESULT StatefulProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     return Proc(hwnd, *state, message, wParam, lParam);
 }
+
+// The brush the parent answers to a WM_CTLCOLOR* message (which also sets the DC's colours), else the
+// system colour's.
+HBRUSH ParentBrush(HWND control, HDC dc, UINT ctlColorMessage, int fallbackColor);
+// Asks the parent to draw an owner-drawn control (WM_DRAWITEM); false without a parent.
+bool SendDrawItem(HWND control, UINT controlType, UINT itemId, UINT action, UINT state, HDC dc, const RECT& rect,
+                  ULONG_PTR itemData);
+// Copies a bitmap handle's picture to (x, y) at its own size; false when the handle is no bitmap.
+bool DrawBitmapAt(HDC dc, HANDLE bitmap, int x, int y);
+SIZE BitmapSize(HANDLE bitmap);
+// What controls share for WM_SETFONT, WM_GETFONT and WM_SETTEXT (which repaints): true when the message
+// was one of them. `font` is the control's own font slot.
+bool HandleFontAndText(HWND control, HFONT& font, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// Paints a control through BeginPaint/EndPaint (or into the DC that WM_PRINTCLIENT-style callers pass in
+// wParam), calling draw(dc) when there is a DC.
+template <typename Draw>
+void PaintControl(HWND control, WPARAM dcGiven, Draw draw)
+{
+    if (dcGiven) {
+        draw(reinterpret_cast<HDC>(dcGiven));
+        return;
+    }
+    PAINTSTRUCT paint;
+    if (HDC dc = BeginPaint(control, &paint))
+        draw(dc);
+    EndPaint(control, &paint);
+}
+
+
+// A 13-pixel check box or radio mark in its box (buttons, list view check boxes).
+void DrawCheckMark(HDC dc, const RECT& box, UINT check, bool radio, bool enabled);
+// Registers a control class whose state lives in the first extra slot.
+ATOM RegisterControlClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor = nullptr);
 
 }  // namespace platform::controls

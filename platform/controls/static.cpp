@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "platform/controls/control_state.h"
-#include "platform/controls/controls.h"
-#include "platform/gdi/gdi.h"
 #include "platform/input/input.h"
 
 namespace {
@@ -23,16 +21,11 @@ void Paint(HWND hwnd, StaticState& s, HDC dc)
     GetClientRect(hwnd, &client);
     const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     const DWORD kind = style & SS_TYPEMASK;
-    HWND parent = GetParent(hwnd);
     if (kind == SS_OWNERDRAW) {
-        DRAWITEMSTRUCT item{ODT_STATIC, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE, 0, hwnd, dc, client, 0};
-        if (parent)
-            SendMessageA(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        SendDrawItem(hwnd, ODT_STATIC, 0, ODA_DRAWENTIRE, 0, dc, client, 0);
         return;
     }
-    HBRUSH background = parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                                        reinterpret_cast<LPARAM>(hwnd)))
-                               : nullptr;
+    HBRUSH background = ParentBrush(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
     switch (kind) {
     case SS_BLACKRECT:
     case SS_GRAYRECT:
@@ -48,22 +41,15 @@ void Paint(HWND hwnd, StaticState& s, HDC dc)
     default:
         break;
     }
-    FillRect(dc, &client, background ? background : GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(dc, &client, background);
     if (kind == SS_BITMAP) {
-        if (!s.image)
-            return;
-        BITMAP info{};
-        GetObjectA(s.image, sizeof info, &info);
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, s.image);
         int x = 0, y = 0;
         if (style & SS_CENTERIMAGE) {
-            x = (client.right - info.bmWidth) / 2;
-            y = (client.bottom - info.bmHeight) / 2;
+            const SIZE size = BitmapSize(s.image);
+            x = (client.right - size.cx) / 2;
+            y = (client.bottom - size.cy) / 2;
         }
-        BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
+        DrawBitmapAt(dc, s.image, x, y);
         return;
     }
     char text[1024];
@@ -88,14 +74,9 @@ void Paint(HWND hwnd, StaticState& s, HDC dc)
 LRESULT StaticProc(HWND hwnd, StaticState& s, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(hwnd, &paint);
-        if (dc)
-            Paint(hwnd, s, dc);
-        EndPaint(hwnd, &paint);
+    case WM_PAINT:
+        PaintControl(hwnd, wParam, [&](HDC dc) { Paint(hwnd, s, dc); });
         return 0;
-    }
     case WM_ERASEBKGND:
         return 1;
     case WM_NCHITTEST:
@@ -116,33 +97,15 @@ LRESULT StaticProc(HWND hwnd, StaticState& s, UINT message, WPARAM wParam, LPARA
     }
     case STM_GETIMAGE:
         return reinterpret_cast<LRESULT>(s.image);
-    case WM_SETFONT:
-        s.font = reinterpret_cast<HFONT>(wParam);
-        if (lParam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s.font);
-    case WM_SETTEXT: {
-        LRESULT result = DefWindowProcA(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return result;
-    }
-    default:
+    default: {
+        LRESULT result = 0;
+        if (HandleFontAndText(hwnd, s.font, message, wParam, lParam, result))
+            return result;
         return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
     }
 }
 
-struct Registration {
-    Registration()
-    {
-        WNDCLASSA c{};
-        c.style = CS_DBLCLKS;
-        c.lpfnWndProc = platform::controls::StatefulProc<StaticState, StaticProc>;
-        c.cbWndExtra = sizeof(void*);
-        c.lpszClassName = "Static";
-        RegisterClassA(&c);
-    }
-} g_registration;
+const ATOM g_registration = RegisterControlClass("Static", StatefulProc<StaticState, StaticProc>, CS_DBLCLKS);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // activation handing the focus on, control colours.
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
+#include "platform/input/ime.h"
 #include "platform/input/input.h"
 #include "platform/user/user.h"
 #include "platform/user/window_table.h"
@@ -68,6 +69,9 @@ bool KitDefaults(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         result = reinterpret_cast<LRESULT>(GetSysColorBrush(edit ? COLOR_WINDOW : COLOR_BTNFACE));
         return true;
     }
+    case WM_IME_COMPOSITION:
+    case WM_IME_CHAR:
+        return input::ImeDefault(hwnd, message, wParam, lParam, result);
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL: {
         // Unhandled, they go on to the parent.

@@ -1,0 +1,118 @@
+// Buttons and single-line edits through their messages: Space clicks a focused button; the edit's byte
+// limit never splits a double-byte character; caret moves and deletions step over whole characters;
+// input-method results reach the edit whole.
+#include "tests/platform/controls/control_fixture.h"
+
+namespace {
+
+using namespace controls_test;
+
+class ButtonAndEdit : public ControlTest {};
+
+TEST_F(ButtonAndEdit, SpaceClicksAFocusedButtonOnRelease)
+{
+    HWND button = Create("Button", BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 80, 24, 7, "Go");
+    SetFocus(button);
+    Take();
+    platform::input::Key(VK_SPACE, true);
+    Pump();
+    EXPECT_TRUE(Take(WM_COMMAND).empty()) << "no click while Space is down";
+    EXPECT_TRUE(SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED);
+    platform::input::Key(VK_SPACE, false);
+    Pump();
+    EXPECT_EQ(Take(WM_COMMAND), (std::vector<Event>{{WM_COMMAND, BN_CLICKED, 7}}));
+    Key(VK_RETURN);
+    EXPECT_TRUE(Take(WM_COMMAND).empty()) << "Enter belongs to a dialog, not to the button";
+}
+
+std::string TextOf(HWND hwnd)
+{
+    char text[256] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
+TEST_F(ButtonAndEdit, ByteLimitKeepsDoubleByteCharactersWhole)
+{
+    struct Case {
+        const char* what;
+        int limit;
+        const char* typed;  // code page 932, one WM_CHAR per byte
+        const char* text;
+        size_t maxTextNotices;
+    } cases[] = {
+        {"fits", 6, "ab\x82\xa0", "ab\x82\xa0", 0},
+        {"a double-byte character with one byte left is refused whole", 4, "abc\x82\xa0", "abc", 1},
+        {"a single byte still fits after the refusal", 4, "abc\x82\xa0" "d", "abcd", 1},
+        {"exactly full", 4, "\x82\xa0\x82\xa2", "\x82\xa0\x82\xa2", 0},
+        {"over the limit by single bytes", 2, "abc", "ab", 1},
+        {"a trail byte that looks like a letter stays with its lead", 3, "\x83\x41" "b" "\x83\x41", "\x83\x41" "b", 1},
+    };
+    for (const Case& c : cases) {
+        HWND edit = Create("Edit", ES_AUTOHSCROLL | WS_BORDER, 10, 50, 200, 20, 20);
+        SendMessageA(edit, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
+        SetFocus(edit);
+        Take();
+        platform::input::Text(c.typed);
+        Pump();
+        EXPECT_EQ(TextOf(edit), c.text) << c.what;
+        size_t maxText = 0;
+        for (const Event& e : Take(WM_COMMAND))
+            maxText += e.code == EN_MAXTEXT;
+        EXPECT_EQ(maxText, c.maxTextNotices) << c.what;
+        DestroyWindow(edit);
+    }
+}
+
+TEST_F(ButtonAndEdit, CaretAndDeletionStepOverWholeCharacters)
+{
+    HWND edit = Create("Edit", ES_AUTOHSCROLL, 10, 50, 200, 20, 20, "a\x82\xa0" "b");
+    SetFocus(edit);
+    Key(VK_END);
+    Key(VK_LEFT);  // before "b"
+    platform::input::Text("\b");  // removes the double-byte character
+    Pump();
+    EXPECT_EQ(TextOf(edit), "ab");
+    DWORD from = 0, to = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 1u);
+    EXPECT_EQ(to, 1u);
+
+    SetWindowTextA(edit, "\x82\xa0\x82\xa2");
+    SendMessageA(edit, EM_SETSEL, 1, 3);  // inside characters: moves to their starts
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 2u);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    SendMessageA(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("x"));
+    EXPECT_EQ(TextOf(edit), "x");
+
+    // Every change tells the parent EN_UPDATE, then EN_CHANGE.
+    Take();
+    platform::input::Text("y");
+    Pump();
+    EXPECT_EQ(Take(WM_COMMAND), (std::vector<Event>{{WM_COMMAND, EN_UPDATE, 20}, {WM_COMMAND, EN_CHANGE, 20}}));
+
+    SendMessageA(edit, EM_SETREADONLY, TRUE, 0);
+    platform::input::Text("z");
+    Pump();
+    EXPECT_EQ(TextOf(edit), "xy");
+}
+
+TEST_F(ButtonAndEdit, InputMethodResultsArriveWholeAndSingleBytesAsCharacters)
+{
+    HWND edit = Create("Edit", ES_AUTOHSCROLL, 10, 50, 200, 20, 20);
+    SendMessageA(edit, EM_LIMITTEXT, 5, 0);
+    SetFocus(edit);
+    // "漢a字" read "かんaじ": the double-byte characters come as WM_IME_CHAR, the "a" as WM_CHAR.
+    platform::input::ComposeResult("\x8a\xbf" "a" "\x8e\x9a", "\x82\xa9\x82\xf1" "a" "\x82\xb6");
+    Pump();
+    EXPECT_EQ(TextOf(edit), "\x8a\xbf" "a" "\x8e\x9a");
+    HIMC context = ImmGetContext(edit);
+    char reading[32] = {};
+    EXPECT_EQ(ImmGetCompositionStringA(context, GCS_RESULTREADSTR, reading, sizeof reading), 7);
+    EXPECT_STREQ(reading, "\x82\xa9\x82\xf1" "a" "\x82\xb6");
+    ImmReleaseContext(edit, context);
+}
+
+}  // namespace
