@@ -270,8 +270,14 @@ void MouseButton(POINT screen, Button button, bool down)
     HWND target = MouseTarget(screen, hit);
     if (!target)
         return;
-    if (down)
-        Activate(TopLevelOf(target), WA_CLICKACTIVE);
+    if (down) {
+        // A pop-up that answers MA_NOACTIVATE (3) or MA_NOACTIVATEANDEAT (4) takes the press without
+        // becoming active (an open drop-down list, a tool tip).
+        HWND top = TopLevelOf(target);
+        const LRESULT answer = SendMessageA(top, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELONG(static_cast<WORD>(hit), 0));
+        if (answer != 3 && answer != 4)
+            Activate(top, WA_CLICKACTIVE);
+    }
     if (hit == HTCAPTION && down && button == Button::left) {
         HWND top = TopLevelOf(target);
         RECT r{};

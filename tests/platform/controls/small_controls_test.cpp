@@ -1,0 +1,179 @@
+// Combo boxes, up-down controls, tool tips and progress bars through their messages.
+#include "tests/platform/controls/control_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace controls_test;
+
+class SmallControls : public ControlTest {};
+
+std::string TextOf(HWND hwnd)
+{
+    char text[256] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
+TEST_F(SmallControls, DropListSelectsByKeysAndByItsListWithNoticesInOrder)
+{
+    HWND combo = Create("ComboBox", CBS_DROPDOWNLIST | WS_TABSTOP, 10, 10, 150, 120, 30);
+    RECT field{};
+    GetWindowRect(combo, &field);
+    EXPECT_EQ(field.bottom - field.top, 20) << "the combo keeps the field; the rest is its list";
+    for (const char* text : {"one", "two", "three"})
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 1, 0), 1);
+    EXPECT_TRUE(Take().empty()) << "CB_SETCURSEL notifies nobody";
+    EXPECT_EQ(TextOf(combo), "two");
+
+    SetFocus(combo);
+    Take();
+    Key(VK_DOWN);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(Take(), (std::vector<Event>{{WM_COMMAND, CBN_SELCHANGE, 30}}));
+    Key(VK_DOWN);
+    EXPECT_TRUE(Take().empty()) << "no change past the last entry";
+
+    Click(combo, 75, 10);
+    EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(Take(), (std::vector<Event>{{WM_COMMAND, CBN_DROPDOWN, 30}}));
+    // The list opens below the field, one entry per text line: pick the first.
+    platform::input::MouseMove(POINT{field.left + 20, field.bottom + 5});
+    platform::input::MouseButton(POINT{field.left + 20, field.bottom + 5}, platform::input::Button::left, true);
+    platform::input::MouseButton(POINT{field.left + 20, field.bottom + 5}, platform::input::Button::left, false);
+    Pump();
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(Take(), (std::vector<Event>{{WM_COMMAND, CBN_SELCHANGE, 30}, {WM_COMMAND, CBN_SELENDOK, 30}, {WM_COMMAND, CBN_CLOSEUP, 30}}));
+
+    // A press outside the open list closes it without a change.
+    Click(combo, 75, 10);
+    Take();
+    Click(combo, 75, 300);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(Take(), (std::vector<Event>{{WM_COMMAND, CBN_SELENDCANCEL, 30}, {WM_COMMAND, CBN_CLOSEUP, 30}}));
+}
+
+TEST_F(SmallControls, ComboEntriesKeepTheirDataThroughInsertAndDelete)
+{
+    HWND combo = Create("ComboBox", CBS_DROPDOWNLIST, 10, 10, 150, 120, 30);
+    EXPECT_EQ(SendMessageA(combo, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("b")), 0);
+    EXPECT_EQ(SendMessageA(combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("a")), 0);
+    EXPECT_EQ(SendMessageA(combo, CB_INSERTSTRING, 5, reinterpret_cast<LPARAM>("x")), CB_ERR);
+    SendMessageA(combo, CB_SETITEMDATA, 1, 0xB0B);
+    SendMessageA(combo, CB_SETCURSEL, 1, 0);
+    EXPECT_EQ(SendMessageA(combo, CB_DELETESTRING, 0, 0), 1) << "answers the entries left";
+    EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 0, 0), 0xB0B);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0) << "the selection follows its entry";
+    EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("B")), 0);
+    EXPECT_EQ(SendMessageA(combo, CB_DELETESTRING, 3, 0), CB_ERR);
+}
+
+TEST_F(SmallControls, DropDownComboHasAnEditChildWhoseNoticesBecomeTheCombos)
+{
+    HWND combo = Create("ComboBox", CBS_DROPDOWN, 10, 10, 150, 120, 31);
+    HWND edit = GetDlgItem(combo, kComboEditId);
+    ASSERT_NE(edit, nullptr);
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("list"));
+    SetFocus(combo);
+    EXPECT_EQ(GetFocus(), edit);
+    Take();
+    platform::input::Text("ab");
+    Pump();
+    EXPECT_EQ(TextOf(combo), "ab");
+    const auto events = Take(WM_COMMAND);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].code, CBN_EDITUPDATE);
+    EXPECT_EQ(events[1].code, CBN_EDITCHANGE);
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    EXPECT_EQ(TextOf(edit), "list");
+}
+
+TEST_F(SmallControls, UpDownAsksTheParentMovesWithinItsRangeAndWritesTheBuddy)
+{
+    HWND buddy = Create("Edit", 0, 10, 10, 60, 20, 50);
+    HWND spin = Create(UPDOWN_CLASSA, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 16, 20, 51);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(spin, UDM_GETBUDDY, 0, 0)), buddy);
+    RECT b{};
+    GetWindowRect(buddy, &b);
+    EXPECT_EQ(b.right - b.left, 44) << "the buddy gives the arrows its right edge";
+    SendMessageA(spin, UDM_SETRANGE, 0, MAKELPARAM(3, 0));  // upper 3, lower 0
+    SendMessageA(spin, UDM_SETPOS, 0, MAKELPARAM(2, 0));
+    EXPECT_EQ(TextOf(buddy), "2");
+    Take();
+    Press(spin, 8, 3);  // the up arrow
+    platform::test::AdvanceClock(400);
+    Release(spin, 8, 3);
+    EXPECT_EQ(LOWORD(SendMessageA(spin, UDM_GETPOS, 0, 0)), 3) << "held at the upper bound";
+    EXPECT_EQ(TextOf(buddy), "3");
+    auto events = Take();
+    std::vector<UINT> codes;
+    for (const Event& e : events)
+        if (e.message != WM_COMMAND)
+            codes.push_back(e.code);
+    EXPECT_EQ(codes, (std::vector<UINT>{UDN_DELTAPOS, SB_THUMBPOSITION, UDN_DELTAPOS, SB_THUMBPOSITION, SB_ENDSCROLL}));
+
+    onNotify_ = [](NMHDR* n) -> LRESULT { return n->code == UDN_DELTAPOS; };
+    Click(spin, 8, 17);
+    EXPECT_EQ(LOWORD(SendMessageA(spin, UDM_GETPOS, 0, 0)), 3) << "the parent refused the step";
+}
+
+LRESULT TipText(NMHDR* header)
+{
+    if (header->code == TTN_NEEDTEXTA)
+        std::strcpy(reinterpret_cast<NMTTDISPINFOA*>(header)->szText, "called back");
+    return 0;
+}
+
+TEST_F(SmallControls, ToolTipShowsTheCallbackTextAfterTheDelayAndHidesOnAPress)
+{
+    HWND button = Create("Button", BS_PUSHBUTTON, 10, 10, 80, 24, 60, "b");
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, parent_,
+                               nullptr, nullptr, nullptr);
+    TOOLINFOA tool{sizeof tool, TTF_IDISHWND, parent_, reinterpret_cast<UINT_PTR>(button), {}, nullptr, LPSTR_TEXTCALLBACKA, 0};
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+    onNotify_ = TipText;
+    auto relay = [&](UINT message, HWND over, int x, int y) {
+        MSG msg{over, message, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)), 0, {}};
+        SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+        Pump();
+    };
+    relay(WM_MOUSEMOVE, button, 5, 5);
+    platform::test::AdvanceClock(499);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    platform::test::AdvanceClock(1);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    char text[64] = {};
+    GetWindowTextA(tip, text, sizeof text);
+    auto needs = Take(WM_NOTIFY);
+    ASSERT_FALSE(needs.empty());
+    EXPECT_EQ(needs[0].code, TTN_NEEDTEXTA);
+    relay(WM_LBUTTONDOWN, button, 5, 5);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    relay(WM_MOUSEMOVE, button, 6, 6);
+    platform::test::AdvanceClock(1000);
+    EXPECT_FALSE(IsWindowVisible(tip)) << "a press keeps it away while over the same tool";
+    relay(WM_MOUSEMOVE, parent_, 300, 300);
+    relay(WM_MOUSEMOVE, button, 5, 5);
+    platform::test::AdvanceClock(500);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    platform::test::AdvanceClock(5000);
+    EXPECT_FALSE(IsWindowVisible(tip)) << "it hides by itself";
+    DestroyWindow(tip);
+}
+
+TEST_F(SmallControls, ProgressBarClampsAndStepsAround)
+{
+    HWND bar = Create(PROGRESS_CLASSA, 0, 10, 10, 100, 16, 70);
+    SendMessageA(bar, PBM_SETRANGE32, 10, 20);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 10) << "the position moves into the range";
+    EXPECT_EQ(SendMessageA(bar, PBM_SETPOS, 50, 0), 10);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 20);
+    SendMessageA(bar, PBM_SETSTEP, 4, 0);
+    SendMessageA(bar, PBM_STEPIT, 0, 0);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 14) << "past the end it starts again from the beginning";
+}
+
+}  // namespace
