@@ -14,23 +14,13 @@
 #include "platform/win32.h"
 #include "stream/engine/stream_graph.h"
 #include "stream/units/pcm_freq_converter.h"
+#include "tests/support/row_graph.h"
 
 namespace {
 
-class ConvertGraph : public StreamGraph {
-public:
-    ConvertGraph() : StreamGraph(kRows) {}
-    int SetParam(int count, const int ids[], void* values[]) override
-    {
-        for (int row = 0; row < UnitCount(); ++row)
-            SetUnitParams(row, count, ids, values);
-        return 0;
-    }
-
-private:
-    static constexpr GraphTemplateRow kRows[] = {
-        {kAspuWaveReader, {0}, {1}}, {kAspuPcmFreqConverter, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
-};
+// WAV reader, converter, file writer.
+constexpr GraphTemplateRow kConvertRows[] = {
+    {kAspuWaveReader, {0}, {1}}, {kAspuPcmFreqConverter, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
 
 HANDLE g_done = nullptr;
 void OnStatus(int code, const void*, intptr_t)
@@ -131,7 +121,7 @@ bool ConvertChain(FILE* in, FILE* out, const Input& input, int outputRate)
     const int ids[] = {33000, 33001, 33002, 16000, 16001, 16002, 7000};
     void* values[] = {in, &dataSize, &interval, &inputRate, &outputRate, &channels, out};
     g_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ConvertGraph graph;
+    test_support::RowGraph graph(kConvertRows);
     graph.SetStatusCallback(&OnStatus, 0);
     graph.SetErrCallback(&OnError, 0);
     graph.SetParam(7, ids, values);

@@ -12,23 +12,12 @@
 
 #include "platform/win32.h"
 #include "stream/engine/stream_graph.h"
+#include "tests/support/row_graph.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_io.h"
 
 namespace {
-
-// Own-format reader -> the unit under test [-> file writer].
-class ChainGraph : public StreamGraph {
-public:
-    explicit ChainGraph(const GraphTemplateRow* rows) : StreamGraph(rows) {}
-    int SetParam(int count, const int ids[], void* values[]) override
-    {
-        for (int row = 0; row < UnitCount(); ++row)
-            SetUnitParams(row, count, ids, values);
-        return 0;
-    }
-};
 
 constexpr GraphTemplateRow kDecoderRows[] = {
     {kAspuZovFileReader, {0}, {1}}, {kAspuSdDecoder, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
@@ -102,17 +91,10 @@ protected:
         int length = static_cast<int>(adts.size()), kind = 0, start = 0;
         ids.insert(ids.end(), {10000, 10005, 10007, 10001});
         values.insert(values.end(), {in, &length, &kind, &start});
-        {
-            ChainGraph graph(rows);
-            graph.SetStatusCallback(&Owner::Status, reinterpret_cast<intptr_t>(&owner_));
-            graph.SetErrCallback(&Owner::Error, reinterpret_cast<intptr_t>(&owner_));
-            ASSERT_EQ(graph.Open(), 0);
-            graph.SetParam(static_cast<int>(ids.size()), ids.data(), values.data());
-            ASSERT_EQ(graph.Start(), 0);
-            ASSERT_EQ(WaitForSingleObject(owner_.done, 60000), WAIT_OBJECT_0) << "the run never finished";
-            graph.End();
-            graph.Close();
-        }
+        test_support::RowGraph graph(rows);
+        EXPECT_TRUE(graph.Run(&Owner::Status, &Owner::Error, reinterpret_cast<intptr_t>(&owner_), owner_.done,
+                              static_cast<int>(ids.size()), ids.data(), values.data(), 60000))
+            << "the run never finished";
         std::fclose(in);
     }
 

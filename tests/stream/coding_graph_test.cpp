@@ -14,6 +14,7 @@
 #include "platform/win32.h"
 #include "stream/engine/stream_engine.h"
 #include "stream/engine/stream_graph.h"
+#include "tests/support/row_graph.h"
 #include "stream/units/mpeg_frame.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
@@ -314,20 +315,8 @@ TEST_F(CodingGraphs, Mp3ImportRefusesLayerTwoAndPadsACutLastFrame)
 namespace {
 
 // WAV reader -> AAC encoder -> file writer, with no rate converter between them.
-class EncoderChain : public StreamGraph {
-public:
-    EncoderChain() : StreamGraph(kRows) {}
-    int SetParam(int count, const int ids[], void* values[]) override
-    {
-        for (int row = 0; row < UnitCount(); ++row)
-            SetUnitParams(row, count, ids, values);
-        return 0;
-    }
-
-private:
-    static constexpr GraphTemplateRow kRows[] = {
-        {kAspuWaveReader, {0}, {1}}, {kAspuZovEncoder, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
-};
+constexpr GraphTemplateRow kEncoderChainRows[] = {
+    {kAspuWaveReader, {0}, {1}}, {kAspuZovEncoder, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
 
 TEST(EncoderUnit, FrameCountsFollowTheBlocksOfInputAcrossBatches)
 {
@@ -355,17 +344,8 @@ TEST(EncoderUnit, FrameCountsFollowTheBlocksOfInputAcrossBatches)
         const int ids[] = {33000, 33001, 33002, 25000, 25002, 25006, 25011, 7000};
         void* values[] = {in, &dataSize, &interval, &rate, &channels, &bitRate, &frames, out};
         Done done;
-        {
-            EncoderChain graph;
-            graph.SetStatusCallback(&Done::Status, reinterpret_cast<intptr_t>(&done));
-            graph.SetErrCallback(&Done::Error, reinterpret_cast<intptr_t>(&done));
-            ASSERT_EQ(graph.Open(), 0);
-            graph.SetParam(8, ids, values);
-            ASSERT_EQ(graph.Start(), 0);
-            WaitForSingleObject(done.event, INFINITE);
-            graph.End();
-            graph.Close();
-        }
+        test_support::RowGraph graph(kEncoderChainRows);
+        ASSERT_TRUE(graph.Run(&Done::Status, &Done::Error, reinterpret_cast<intptr_t>(&done), done.event, 8, ids, values));
         EXPECT_TRUE(done.errors.empty());
         EXPECT_EQ(frames, c.frames);
         // The file holds as many ADTS frames, each whole.

@@ -85,6 +85,15 @@ protected:
     void TearDown() override { SetAspuMakerForTesting(nullptr); }
 
     static RecordingUnit* At(StreamGraph* graph, int row) { return static_cast<RecordingUnit*>(graph->Unit(row)); }
+    // Opens and starts the engine with `reports` as its owner; the log starts empty.
+    static bool StartWithReports(StreamEngine& engine, Reports& reports)
+    {
+        engine.SetStatusCallback(&Reports::Status, reinterpret_cast<intptr_t>(&reports));
+        engine.SetErrCallback(&Reports::Error, reinterpret_cast<intptr_t>(&reports));
+        const bool started = engine.Open() == 0 && engine.Start() == 0;
+        Log();
+        return started;
+    }
     static std::string Log()
     {
         std::string joined;
@@ -202,11 +211,7 @@ TEST_F(GraphTest, AFinishedLastUnitEndsTheOthersAndTheOwnerHearsIt)
 {
     StreamEngine engine(150);
     Reports reports;
-    engine.SetStatusCallback(&Reports::Status, reinterpret_cast<intptr_t>(&reports));
-    engine.SetErrCallback(&Reports::Error, reinterpret_cast<intptr_t>(&reports));
-    ASSERT_EQ(engine.Open(), 0);
-    ASSERT_EQ(engine.Start(), 0);
-    Log();
+    ASSERT_TRUE(StartWithReports(engine, reports));
     At(engine.Graph(), 3)->Status(kAspuStatusFinished, nullptr);
     EXPECT_EQ(Log(), "26.End 16.End 35.End");
     EXPECT_EQ(reports.seen, std::vector<std::string>{"status 10"});
@@ -216,11 +221,7 @@ TEST_F(GraphTest, AFailingUnitEndsTheChainAndSilencesItsStatus)
 {
     StreamEngine engine(150);
     Reports reports;
-    engine.SetStatusCallback(&Reports::Status, reinterpret_cast<intptr_t>(&reports));
-    engine.SetErrCallback(&Reports::Error, reinterpret_cast<intptr_t>(&reports));
-    ASSERT_EQ(engine.Open(), 0);
-    ASSERT_EQ(engine.Start(), 0);
-    Log();
+    ASSERT_TRUE(StartWithReports(engine, reports));
     RecordingUnit* reader = At(engine.Graph(), 0);
     reader->Status(kAspuStatusProgress, nullptr);
     reader->Error(kAspuErrorStreamStop, 775);
@@ -238,11 +239,7 @@ TEST_F(GraphTest, AnErrorWithoutStreamStopStillFinishesTheRunOnce)
 {
     StreamEngine engine(150);
     Reports reports;
-    engine.SetStatusCallback(&Reports::Status, reinterpret_cast<intptr_t>(&reports));
-    engine.SetErrCallback(&Reports::Error, reinterpret_cast<intptr_t>(&reports));
-    ASSERT_EQ(engine.Open(), 0);
-    ASSERT_EQ(engine.Start(), 0);
-    Log();
+    ASSERT_TRUE(StartWithReports(engine, reports));
     At(engine.Graph(), 3)->Error(190, 7);
     At(engine.Graph(), 1)->Error(130, 8);
     At(engine.Graph(), 3)->Status(kAspuStatusFinished, nullptr);

@@ -11,6 +11,7 @@
 #include "big_endian.h"
 #include "platform/win32.h"
 #include "stream/engine/stream_graph.h"
+#include "tests/support/row_graph.h"
 #include "stream/units/zov_file_reader.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
@@ -53,20 +54,9 @@ TEST(TimeSearchMap, BrokenMapsStartAtTheBlockStart)
     EXPECT_EQ(MapTimeToByteOffset(huge.data(), 4, 50), 0) << "shorter than its header";
 }
 
-class AdtsChain : public StreamGraph {
-public:
-    AdtsChain() : StreamGraph(kRows) {}
-    int SetParam(int count, const int ids[], void* values[]) override
-    {
-        for (int row = 0; row < UnitCount(); ++row)
-            SetUnitParams(row, count, ids, values);
-        return 0;
-    }
-
-private:
-    static constexpr GraphTemplateRow kRows[] = {
-        {kAspuZovFileReader, {0}, {1}}, {kAspuZovDecoder, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
-};
+// Own-format reader, AAC decoder, file writer.
+constexpr GraphTemplateRow kAdtsChainRows[] = {
+    {kAspuZovFileReader, {0}, {1}}, {kAspuZovDecoder, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
 
 struct Done {
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -112,17 +102,8 @@ TEST(OwnFormatChain, DecodesAnAdtsBlockLikeFfmpeg)
     const int ids[] = {10000, 10005, 10007, 10001, 26000, 26001, 26002, 7000};
     void* values[] = {package, &blockLength, &kind, &start, &rate, &bits, &channels, out};
     Done done;
-    {
-        AdtsChain graph;
-        graph.SetStatusCallback(&Done::Status, reinterpret_cast<intptr_t>(&done));
-        graph.SetErrCallback(&Done::Error, reinterpret_cast<intptr_t>(&done));
-        ASSERT_EQ(graph.Open(), 0);
-        graph.SetParam(8, ids, values);
-        ASSERT_EQ(graph.Start(), 0);
-        WaitForSingleObject(done.event, INFINITE);
-        graph.End();
-        graph.Close();
-    }
+    test_support::RowGraph graph(kAdtsChainRows);
+    ASSERT_TRUE(graph.Run(&Done::Status, &Done::Error, reinterpret_cast<intptr_t>(&done), done.event, 8, ids, values));
     EXPECT_EQ(done.errors, std::vector<int>{});
     EXPECT_EQ(std::ftell(package), 100) << "the stream stands at the block start again";
     std::vector<int16_t> ours(static_cast<size_t>(std::ftell(out)) / 2);

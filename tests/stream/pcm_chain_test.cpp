@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -13,25 +12,15 @@
 
 #include "platform/win32.h"
 #include "stream/engine/stream_graph.h"
+#include "tests/support/row_graph.h"
 #include "stream/units/pcm_freq_converter.h"
+#include "tests/support/spectrum.h"
 
 namespace {
 
-// A graph of three rows that hands each unit its list unchanged: WAV reader, converter, file writer.
-class PcmFileGraph : public StreamGraph {
-public:
-    PcmFileGraph() : StreamGraph(kRows) {}
-    int SetParam(int count, const int ids[], void* values[]) override
-    {
-        for (int row = 0; row < UnitCount(); ++row)
-            SetUnitParams(row, count, ids, values);
-        return 0;
-    }
-
-private:
-    static constexpr GraphTemplateRow kRows[] = {
-        {kAspuWaveReader, {0}, {1}}, {kAspuPcmFreqConverter, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
-};
+// WAV reader, converter, file writer.
+constexpr GraphTemplateRow kPcmFileRows[] = {
+    {kAspuWaveReader, {0}, {1}}, {kAspuPcmFreqConverter, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
 
 struct Finish {
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -74,17 +63,9 @@ std::vector<int16_t> Convert(const std::vector<int16_t>& pcm, int inputRate, int
     void* values[] = {in, &dataSize, &interval, &inputRate, &outputRate, &channels, out};
     Finish finish;
     std::vector<int16_t> result;
-    {
-        PcmFileGraph graph;
-        graph.SetStatusCallback(&Finish::Status, reinterpret_cast<intptr_t>(&finish));
-        graph.SetErrCallback(&Finish::Error, reinterpret_cast<intptr_t>(&finish));
-        graph.SetParam(7, ids, values);
-        EXPECT_EQ(graph.Open(), 0);
-        EXPECT_EQ(graph.Start(), 0);
-        WaitForSingleObject(finish.event, INFINITE);
-        graph.End();
-        graph.Close();
-    }
+    test_support::RowGraph graph(kPcmFileRows);
+    EXPECT_TRUE(graph.Run(&Finish::Status, &Finish::Error, reinterpret_cast<intptr_t>(&finish), finish.event, 7, ids,
+                          values));
     std::fflush(out);
     const long bytes = std::ftell(out);
     result.resize(static_cast<size_t>(bytes) / 2);
@@ -95,38 +76,6 @@ std::vector<int16_t> Convert(const std::vector<int16_t>& pcm, int inputRate, int
     if (codes)
         *codes = finish.codes;
     return result;
-}
-
-// Magnitude spectrum (Hann window) of one channel, n a power of two.
-std::vector<double> Spectrum(const std::vector<int16_t>& pcm, int channels, size_t start, size_t n)
-{
-    std::vector<std::complex<double>> x(n);
-    for (size_t i = 0; i < n; ++i)
-        x[i] = pcm[(start + i) * channels] * (0.5 - 0.5 * std::cos(2 * M_PI * i / n));
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(x[i], x[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2 * M_PI / len);
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> wk = 1;
-            for (size_t k = 0; k < len / 2; ++k, wk *= w) {
-                const auto a = x[i + k];
-                const auto b = x[i + k + len / 2] * wk;
-                x[i + k] = a + b;
-                x[i + k + len / 2] = a - b;
-            }
-        }
-    }
-    std::vector<double> magnitude(n / 2);
-    for (size_t i = 0; i < n / 2; ++i)
-        magnitude[i] = std::abs(x[i]);
-    return magnitude;
 }
 
 class PcmChainTest : public ::testing::Test {
@@ -147,7 +96,7 @@ TEST_F(PcmChainTest, RaisesA32kHzToneTo44100WithoutImages)
     EXPECT_LE(outputFrames, static_cast<size_t>(inputFrames * 44100.0 / 32000.0) + 64);
 
     constexpr size_t kN = 65536;
-    const auto spectrum = Spectrum(output, 2, 4096, kN);
+    const auto spectrum = test_support::Spectrum(output, 4096 * 2, 2, kN);
     size_t peak = 0;
     for (size_t i = 1; i < spectrum.size(); ++i)
         if (spectrum[i] > spectrum[peak])

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <vector>
 #include <string>
 
 #include "aac_test_streams.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/spectrum.h"
 
 namespace {
 
@@ -147,38 +147,13 @@ INSTANTIATE_TEST_SUITE_P(Streams, AacReferenceTest, ::testing::ValuesIn(kCases),
 
 namespace {
 
-// Energy of a block of samples in each of `bands` equal-width frequency bands, by a radix-2 FFT.
+// Energy of a block of samples in each of `bands` equal-width frequency bands.
 std::vector<double> BandEnergies(const std::vector<int16_t>& pcm, size_t first, size_t stride, size_t length, int bands)
 {
-    std::vector<std::complex<double>> x(length);
-    for (size_t i = 0; i < length; ++i) {
-        const double window = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(length));
-        x[i] = window * pcm[first + i * stride];
-    }
-    for (size_t i = 1, j = 0; i < length; ++i) {
-        size_t bit = length >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(x[i], x[j]);
-    }
-    for (size_t len = 2; len <= length; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * M_PI / double(len));
-        for (size_t i = 0; i < length; i += len) {
-            std::complex<double> w = 1.0;
-            for (size_t k = 0; k < len / 2; ++k, w *= step) {
-                const std::complex<double> u = x[i + k];
-                const std::complex<double> v = x[i + k + len / 2] * w;
-                x[i + k] = u + v;
-                x[i + k + len / 2] = u - v;
-            }
-        }
-    }
+    const std::vector<double> magnitude = test_support::Spectrum(pcm, first, stride, length);
     std::vector<double> energy(static_cast<size_t>(bands), 0.0);
-    const size_t lines = length / 2;
-    for (size_t k = 0; k < lines; ++k)
-        energy[k * static_cast<size_t>(bands) / lines] += std::norm(x[k]);
+    for (size_t k = 0; k < magnitude.size(); ++k)
+        energy[k * static_cast<size_t>(bands) / magnitude.size()] += magnitude[k] * magnitude[k];
     return energy;
 }
 
