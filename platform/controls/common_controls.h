@@ -6,6 +6,7 @@
 
 #include "platform/controls/controls.h"
 #include "platform/gdi/gdi_types.h"
+#include "platform/input/input.h"
 #include "platform/user/user_types.h"
 
 constexpr const char* TRACKBAR_CLASSA = "msctls_trackbar32";
@@ -14,13 +15,6 @@ constexpr const char* PROGRESS_CLASSA = "msctls_progress32";
 constexpr const char* TOOLTIPS_CLASSA = "tooltips_class32";
 constexpr const char* WC_HEADERA = "SysHeader32";
 constexpr const char* WC_LISTVIEWA = "SysListView32";
-
-struct NMHDR {
-    HWND hwndFrom;
-    UINT_PTR idFrom;
-    UINT code;
-};
-using LPNMHDR = NMHDR*;
 
 // Notification codes shared by the common controls.
 constexpr UINT NM_FIRST = 0;
@@ -254,15 +248,6 @@ struct HDITEMA {
 };
 using HDITEM = HDITEMA;
 using LPHDITEMA = HDITEMA*;
-struct WINDOWPOS {
-    HWND hwnd;
-    HWND hwndInsertAfter;
-    int x;
-    int y;
-    int cx;
-    int cy;
-    UINT flags;
-};
 struct HDLAYOUT {
     RECT* prc;
     WINDOWPOS* pwpos;

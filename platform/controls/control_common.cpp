@@ -1,6 +1,5 @@
 // What the controls share: notifications, parent colours, owner drawing, bitmaps, fonts and texts,
-// class registration; and the calls around controls that are not a control themselves (RedrawWindow,
-// the keyboard speed setting).
+// class registration; and the keyboard speed setting.
 #include <atomic>
 
 #include "platform/controls/common_controls.h"
@@ -144,22 +143,6 @@ namespace {
 std::atomic<UINT> g_keyboardSpeed{31};
 std::atomic<UINT> g_keyboardDelay{1};
 }  // namespace
-
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
-{
-    if (!IsWindow(hwnd))
-        return FALSE;
-    RECT area{};
-    if (region && GetRgnBox(region, &area) != ERROR)
-        rect = &area;
-    if (flags & RDW_INVALIDATE)
-        InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0 ? TRUE : FALSE);
-    if (flags & RDW_VALIDATE)
-        ValidateRect(hwnd, rect);
-    if (flags & RDW_UPDATENOW)
-        UpdateWindow(hwnd);
-    return TRUE;
-}
 
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT)
 {

@@ -223,18 +223,6 @@ BOOL GetScrollRange(HWND hwnd, int bar, int* minimum, int* maximum);
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows);
 
-// Repainting.
-constexpr UINT RDW_INVALIDATE = 0x0001;
-constexpr UINT RDW_INTERNALPAINT = 0x0002;
-constexpr UINT RDW_ERASE = 0x0004;
-constexpr UINT RDW_VALIDATE = 0x0008;
-constexpr UINT RDW_NOERASE = 0x0020;
-constexpr UINT RDW_ALLCHILDREN = 0x0080;
-constexpr UINT RDW_UPDATENOW = 0x0100;
-constexpr UINT RDW_ERASENOW = 0x0200;
-constexpr UINT RDW_FRAME = 0x0400;
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
-
 // System parameters: the keyboard repeat speed (0 to 31) the owner-drawn bars take as their interval.
 constexpr UINT SPI_GETKEYBOARDSPEED = 0x000A;
 constexpr UINT SPI_SETKEYBOARDSPEED = 0x000B;
