@@ -18,16 +18,6 @@ bool Transferable(int32_t contentType)
     return contentType == 1 || contentType == 2 || contentType == 5;
 }
 
-std::string TrackText(ITrack* track, HRESULT (ITrack::*get)(BSTR*))
-{
-    BSTR value = nullptr;
-    std::string text;
-    if (SUCCEEDED((track->*get)(&value)))
-        BstrToNarrow(value, text);
-    SysFreeString(value);
-    return text;
-}
-
 // The package file that holds a pack reference's audio, "" when the registry does not know it; any other
 // reference is its own path.
 std::string PackagePathOf(const std::string& audioReference, IEventManager* sink)
@@ -77,8 +67,8 @@ bool CCheckOutJob::Init(IEventManager* sink, ITrack** tracks, int32_t count, uin
             else if (type != contentType_)
                 return false;
         }
-        ids_.push_back(TrackText(track, &ITrack::GetId));
-        audioCels_.push_back(TrackText(track, &ITrack::GetAudioCel));
+        ids_.push_back(TextOf(track, &ITrack::GetId));
+        audioCels_.push_back(TextOf(track, &ITrack::GetAudioCel));
         packagePaths_.push_back(PackagePathOf(audioCels_.back(), sink));
         tracks_.push_back(track);
     }
@@ -189,7 +179,7 @@ bool CCheckInJob::Init(IEventManager* sink, ITrack* track)
 {
     if (track == nullptr)
         return false;
-    const std::string reference = TrackText(track, &ITrack::GetAudioCel);
+    const std::string reference = TextOf(track, &ITrack::GetAudioCel);
     uint32_t device = 0;
     uint32_t number = 0;
     if (!IsCardUrl(reference) || !ParseCardUrl(reference, &device, &number))

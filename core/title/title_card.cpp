@@ -50,26 +50,6 @@ PlaylistText BuildPlaylistText(const std::string& romanizedName, const std::stri
     return record;
 }
 
-std::string Text(ITitle* title, HRESULT (ITitle::*get)(BSTR*))
-{
-    BSTR value = nullptr;
-    std::string text;
-    if (SUCCEEDED((title->*get)(&value)))
-        BstrToNarrow(value, text);
-    SysFreeString(value);
-    return text;
-}
-
-std::string AudioReference(ITrack* track)
-{
-    BSTR value = nullptr;
-    std::string text;
-    if (SUCCEEDED(track->GetAudioCel(&value)))
-        BstrToNarrow(value, text);
-    SysFreeString(value);
-    return text;
-}
-
 // The track handles of a playlist's entries, in order.
 HRESULT EntriesOf(const CardCatalog& card, PD_Handle playlist, std::vector<PD_Handle>& tracks)
 {
@@ -196,7 +176,8 @@ HRESULT CZovTitle::SynchroniseWithCard(uint32_t device, uint32_t playlist, int32
     if (found != S_OK)
         return found;
 
-    const PlaylistText text = BuildPlaylistText(Text(this, &ITitle::GetRomanizedName), Text(this, &ITitle::GetName));
+    const PlaylistText text =
+        BuildPlaylistText(TextOf<ITitle>(this, &ITitle::GetRomanizedName), TextOf<ITitle>(this, &ITitle::GetName));
     if (const uint32_t code =
             card.catalog->SetPlaylistText(list, kPlaylistTextSize, text.bytes.data(), text.code1, text.code2);
         code != 0) {
@@ -213,7 +194,7 @@ HRESULT CZovTitle::SynchroniseWithCard(uint32_t device, uint32_t playlist, int32
     for (ITrack* track : orders_.Active()) {
         uint32_t trackDevice = 0;
         uint32_t number = 0;
-        const std::string reference = AudioReference(track);
+        const std::string reference = TextOf(track, &ITrack::GetAudioCel);
         if (!IsCardUrl(reference) || !ParseCardUrl(reference, &trackDevice, &number) || trackDevice != device)
             continue;
         onCard.push_back(track);

@@ -73,16 +73,6 @@ CardTextRecord BuildCardText(const std::string& romanizedName, const std::string
     return record;  // the closing zero bytes are the buffer's own
 }
 
-std::string Narrow(ITrack* track, HRESULT (ITrack::*get)(BSTR*))
-{
-    BSTR value = nullptr;
-    std::string text;
-    if (SUCCEEDED((track->*get)(&value)))
-        BstrToNarrow(value, text);
-    SysFreeString(value);
-    return text;
-}
-
 }  // namespace
 
 bool CZovTrack::IsCardTrack(uint32_t* device, uint32_t* number)
@@ -100,8 +90,9 @@ HRESULT CZovTrack::UpdateCardText()
     if (!IsCardTrack(&device, &number))
         return E_INVALIDARG;
     const CardTextRecord record =
-        BuildCardText(Narrow(this, &ITrack::GetRomanizedName), Narrow(this, &ITrack::GetRomanizedArtist),
-                      Narrow(this, &ITrack::GetName), Narrow(this, &ITrack::GetArtist));
+        BuildCardText(TextOf<ITrack>(this, &ITrack::GetRomanizedName),
+                      TextOf<ITrack>(this, &ITrack::GetRomanizedArtist), TextOf<ITrack>(this, &ITrack::GetName),
+                      TextOf<ITrack>(this, &ITrack::GetArtist));
     CardCatalog card;
     if (const HRESULT result = OpenCardCatalog(device, card); result != S_OK)
         return result;

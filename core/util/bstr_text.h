@@ -17,4 +17,16 @@ BSTR EmptyBstr();
 // not be converted for lack of memory.
 HRESULT BstrToNarrow(BSTR text, std::string& out);
 
+// The text one of an object's BSTR getters hands out, narrowed; empty when the getter fails.
+template <class Object>
+std::string TextOf(Object* object, HRESULT (Object::*get)(BSTR*))
+{
+    BSTR value = nullptr;
+    std::string text;
+    if (SUCCEEDED((object->*get)(&value)))
+        BstrToNarrow(value, text);
+    SysFreeString(value);
+    return text;
+}
+
 }  // namespace zov

@@ -289,6 +289,58 @@ TEST_F(CardEndToEnd, ACheckOutFillsANewCardPlaylistWithTheTitlesTracksAndTexts)
     playlist->Release();
 }
 
+TEST_F(CardEndToEnd, TheCardsListAndPlaylistsAreTitlesOfItsSource)
+{
+    int32_t before = 0;
+    session_->library->GetTitleCount(&before);
+    int32_t cookie = 0;
+    ASSERT_EQ(session_->library->OpenSource("", kSourceCard, session_->device, &cookie), S_OK);
+    int32_t after = 0;
+    session_->library->GetTitleCount(&after);
+    ASSERT_EQ(after, before + 2);
+    ITitle* all = nullptr;
+    ITitle* mix = nullptr;
+    session_->library->GetTitle(before, &all);
+    session_->library->GetTitle(before + 1, &mix);
+    int32_t kind = 0;
+    all->GetKind(&kind);
+    EXPECT_EQ(kind, 2);
+    mix->GetKind(&kind);
+    EXPECT_EQ(kind, 3);
+    EXPECT_EQ(Get(mix, &ITitle::GetName), "Card Mix");
+    EXPECT_EQ(Get(mix, &ITitle::GetPackagePath), CardReference(session_->device, 1));
+    const char* names[3] = {"Tone One", kJapaneseName.c_str(), "Tone Three"};
+    for (ITitle* title : {all, mix}) {
+        int32_t count = 0;
+        title->GetTrackCount(&count);
+        ASSERT_EQ(count, 3);
+        for (int32_t i = 1; i <= 3; ++i) {
+            SCOPED_TRACE(i);
+            ITrack* track = nullptr;
+            title->GetTrackAt(i, &track);
+            EXPECT_EQ(Get(track, &ITrack::GetName), names[i - 1]);
+            EXPECT_EQ(Get(track, &ITrack::GetArtist), "Sox & Co");
+            EXPECT_EQ(Get(track, &ITrack::GetAudioCel), CardReference(session_->device, static_cast<uint32_t>(i)));
+            int32_t type = -1, duration = 0;
+            EXPECT_EQ(track->GetContentType(&type), S_OK);
+            EXPECT_EQ(type, kAspKindCardTrack);
+            track->GetDuration(&duration);
+            EXPECT_NEAR(duration, 1500, 100);
+        }
+    }
+    // The playlist as read is what the card holds: writing it back changes nothing.
+    const std::vector<std::string> card = Card();
+    EXPECT_EQ(mix->UpdateOnCard(0), S_OK);
+    EXPECT_EQ(Card(), card);
+    session_->library->CloseSource(cookie);
+    session_->library->GetTitleCount(&after);
+    EXPECT_EQ(after, before);
+    // A drive without a card is a source without titles.
+    EXPECT_EQ(session_->library->OpenSource("Q:", kSourceCard, 0, &cookie), S_OK);
+    session_->library->GetTitleCount(&after);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(CardEndToEnd, ARefusalAtEachStepEndsWithItsCodeAndLeavesTheCatalogueAsItWas)
 {
     struct Case {
@@ -566,8 +618,11 @@ TEST_F(CardEndToEnd, CardPlaylistsAreMadeRenamedRewrittenAndDeletedThroughTheirT
     EXPECT_EQ(Get(title, &ITitle::GetPackagePath), "");
     EXPECT_EQ(title->DeletePackage(), E_INVALIDARG);
     card = Card();
-    EXPECT_EQ(std::count_if(card.begin(), card.end(), [](const std::string& line) { return line.rfind("playlist", 0) == 0; }),
-              std::count_if(start.begin(), start.end(), [](const std::string& line) { return line.rfind("playlist", 0) == 0; }));
+    auto playlists = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.rfind("playlist", 0) == 0; });
+    };
+    EXPECT_EQ(playlists(card), playlists(start));
     EXPECT_EQ(image_->Fsck().exitCode, 0);
     // Other kinds of title have no card playlist.
     ITitle* library = CreateCoreObject<ITitle>(6);

@@ -83,7 +83,8 @@ uint32_t FinishTransferTracks(TransferProgressHandle* handle)
 uint32_t SetPlaylistText(PD_Handle list, uint32_t size, const uint8_t* text, uint8_t code1, uint8_t code2)
 {
     uint32_t code = 0;
-    return Refuses(Step::kSetPlaylistText, &code) ? code : g_realCatalog->SetPlaylistText(list, size, text, code1, code2);
+    return Refuses(Step::kSetPlaylistText, &code) ? code
+                                                    : g_realCatalog->SetPlaylistText(list, size, text, code1, code2);
 }
 
 uint32_t InsertPlaylistTrack(PD_Handle playlist, PD_Handle track, uint32_t position)

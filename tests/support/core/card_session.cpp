@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/util/card_text.h"
 #include "core_factories.h"
 #include "platform/drives/drives.h"
 #include "platform/fat/card_drive.h"
@@ -22,35 +23,18 @@ const Table* Forwarded(WORD ordinal, int32_t device)
     if (module == nullptr)
         module = LoadLibraryA("OV004.dll");
     using Request = int (*)(int, void**);
-    const auto request = module != nullptr ? reinterpret_cast<Request>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)))
-                                           : nullptr;
+    const auto request =
+        module != nullptr ? reinterpret_cast<Request>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal))) : nullptr;
     void* table = nullptr;
     if (request == nullptr || request(device, &table) != 1)
         return nullptr;
     return static_cast<const Table*>(table);
 }
 
-// A card's double-byte text in UTF-8: the card's own codes for single-byte characters (0xF8xx) become
-// those characters again.
+// A card's double-byte text in UTF-8.
 std::string Utf8FromCardText(const std::string& text)
 {
-    std::string shiftJis;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        if (lead == 0xF8 && i + 1 < text.size()) {
-            const auto code = static_cast<uint8_t>(text[++i]);
-            if (code == 0xA5)
-                shiftJis += '\\';
-            else if (code >= 0x40 && code <= 0x7E)
-                shiftJis += static_cast<char>(code - 0x20);
-            else if (code >= 0x80 && code <= 0x9F)
-                shiftJis += static_cast<char>(code - 0x21);
-            else
-                shiftJis += '?';
-            continue;
-        }
-        shiftJis += text[i];
-    }
+    const std::string shiftJis = zov::CardTextToShiftJis(text);
     const auto wide = platform::text::ToUtf16(shiftJis, 932);
     if (!wide)
         return shiftJis;

@@ -1,10 +1,10 @@
-// The memory-card content plug-in (content kind 2), found by its factory's export name.
-#include "empty_source_plugin.h"
+// Shoalmark.so: the memory-card content plug-in, found by its factory's export name.
 #include "platform/loader/loader.h"
+#include "plugins/shoalmark/card_source.h"
 
 extern "C" __attribute__((visibility("hidden"))) HRESULT CZovShoalmark_CoCreateInstance(IContentPlugIn** out)
 {
-    return ZovCreateInstance<standins::CEmptySourcePlugIn>(out);
+    return ZovCreateInstance<shoalmark::CCardSourcePlugIn>(out);
 }
 
 namespace {
