@@ -2,6 +2,7 @@
 // while the clock advances, so each step lets the chain settle (the device's callbacks delivered, the
 // wave output's worker through every command they posted, the GUI thread's messages pumped) before the
 // clock moves on. Players of one class share their engine, so any of them reaches the chain that plays.
+// A test that includes this links stream_engine (the wave output's worker handshake lives there).
 #pragma once
 
 #include <cstdint>
