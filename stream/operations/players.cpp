@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codecs/aac/common/sampling_rates.h"
 #include "core/util/references.h"
 #include "platform/files/files.h"
 #include "stream/operations/byte_buffer.h"
@@ -139,8 +140,10 @@ void ProbeAdtsHeader(FILE* stream, int32_t* rate, int32_t* bits, int32_t* channe
     std::fseek(stream, position, SEEK_SET);
     if (!read || header[0] != 0xFF || header[1] < 0xF0)
         return;
+    // The decoder's rates (indices 3 to 8, 48 down to 16 kHz) as the header gives them, so a 24, 22.05 or
+    // 16 kHz track is not played as 44.1 kHz; any other index plays as 44.1 kHz.
     const int index = (header[2] >> 2) & 0x0F;
-    *rate = index == 3 ? 48000 : index == 5 ? 32000 : 44100;
+    *rate = index >= 3 && index <= 8 ? static_cast<int32_t>(codecs::aac::SamplingRate(index)) : 44100;
     *channels = (header[2] & 1) * 4 + (header[3] >> 6);
     *bits = 16;
 }
