@@ -257,15 +257,19 @@ TEST_F(CardEndToEnd, ACheckOutFillsANewCardPlaylistWithTheTitlesTracksAndTexts)
     from = before;
     ASSERT_TRUE(session_->WaitForJobEnd(from, &code)) << "refused with " << code;
     session_->library->EndCheckOut(0, 0);
+    std::vector<int32_t> progressOf;  // the track each progress event names, in order
     for (size_t i = from; i < session_->listener.heard.size(); ++i) {
         EXPECT_EQ(session_->listener.threads[i], session_->guiThread) << "event " << session_->listener.heard[i].id;
         if (session_->listener.heard[i].id == kEventProgress) {
             const auto progress = session_->listener.heard[i].As<EventProgressRecord>();
-            EXPECT_GE(progress.code, 1);
-            EXPECT_LE(progress.code, 3);
+            progressOf.push_back(progress.code);
             EXPECT_LE(progress.value, 100);
         }
     }
+    // The card plug-in reports each track's start and end at least.
+    EXPECT_TRUE(std::is_sorted(progressOf.begin(), progressOf.end()));
+    for (int32_t track = 1; track <= 3; ++track)
+        EXPECT_NE(std::find(progressOf.begin(), progressOf.end(), track), progressOf.end()) << track;
     EXPECT_EQ(session_->listener.heard.back().id, kEventJobFinished);
     EXPECT_EQ(session_->listener.heard.back().As<EventFinishedRecord>().outcome, kFinishedNormal);
 

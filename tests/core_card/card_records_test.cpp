@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,11 @@
 #include "content_library.h"
 #include "core/events/card_services.h"
 #include "core_factories.h"
+#include "job_records.h"
 #include "tests/support/core/fake_stream_operation.h"
+#include "tests/support/core/unimplemented_content.h"
+#include "tests/support/temp_folder.h"
+#include "zov_result.h"
 
 namespace {
 
@@ -257,6 +262,56 @@ TEST_F(CardRecordsTest, AnInterfaceRequestThatHandsOutNoTableIsAFailure)
         title->Release();
     }
     track->Release();
+}
+
+// An event manager whose player plays.
+class PlayingEventManager final : public test_support::UnimplementedEventManager {
+public:
+    HRESULT GetPlayState(int32_t* out) override
+    {
+        *out = 2;
+        return S_OK;
+    }
+};
+
+TEST_F(CardRecordsTest, NoJobStartsWhileThePlayerPlaysOrWithoutAnEventManager)
+{
+    test_support::TempFolder folder("core-card-busy");
+    ITrack* card = CardTrack();
+    ITrack* cd = CreateCoreObject<ITrack>(kCoreTrack);
+    cd->Init(library_);
+    cd->SetAudioCel("D:\\TRACK01.CDA");
+    TrackRipEntry entry;
+    TrackRipRecord rip;
+    rip.tracks = &entry;
+    rip.trackCount = 1;
+    CdRipSettings settings;
+    ITitle* playlist = Playlist("r", "\x83\x65");
+    playlist->SetPackagePath("sdcard://00000001,00000001");
+    auto start = [&] {
+        BSTR name = nullptr;
+        const HRESULT result = cd->StartRip(folder.path().c_str(), &rip, "n", nullptr, "a", nullptr, nullptr, &name, 1,
+                                            1, &settings);
+        SysFreeString(name);
+        return result;
+    };
+
+    EXPECT_EQ(start(), E_FAIL);
+    EXPECT_EQ(card->StartCardTransfer(), E_FAIL);
+    auto* events = new PlayingEventManager();
+    events->AddRef();
+    library_->SetEventManager(events);
+    EXPECT_EQ(start(), kZovBusy);
+    EXPECT_EQ(card->StartCardTransfer(), kZovBusy);
+    EXPECT_EQ(library_->StartCheckOut(playlist, &card, 1), kZovBusy);
+    EXPECT_EQ(g_track.calls + g_playlist.calls, 0);
+    // Nothing was made in the media folder.
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    library_->SetEventManager(nullptr);
+    events->Release();
+    playlist->Release();
+    cd->Release();
+    card->Release();
 }
 
 }  // namespace
