@@ -180,6 +180,20 @@ protected:
         return title;
     }
 
+    // The card as the first test leaves it: the three tracks checked out to the playlist "Card Mix". The
+    // later tests start from it, also when they run alone.
+    static bool EnsureCardMix()
+    {
+        const std::vector<std::string> card = Card();
+        if (std::find(card.begin(), card.end(), "playlist\t1\tCard Mix") != card.end())
+            return true;
+        ITitle* playlist = NewPlaylist("Card Mix");
+        int32_t code = 0;
+        const bool ended = CheckOut(playlist, &code);
+        playlist->Release();
+        return ended;
+    }
+
     static std::vector<std::string> Card()
     {
         return test_support::ListCard(*session_->Catalog(), session_->DeviceInfo());
@@ -295,6 +309,7 @@ TEST_F(CardEndToEnd, ACheckOutFillsANewCardPlaylistWithTheTitlesTracksAndTexts)
 
 TEST_F(CardEndToEnd, TheCardsListAndPlaylistsAreTitlesOfItsSource)
 {
+    ASSERT_TRUE(EnsureCardMix());
     int32_t before = 0;
     session_->library->GetTitleCount(&before);
     int32_t cookie = 0;
@@ -469,6 +484,7 @@ std::vector<uint8_t> PlayOnSimulatedDevice(ITrack* track, CardSession& session)
 
 TEST_F(CardEndToEnd, CardTracksPlayTheSourcesPcmThroughTheCardPlayer)
 {
+    ASSERT_TRUE(EnsureCardMix());
     const char* bin = std::getenv("ORVELLA_BIN_DIR");
     const std::string player = bin != nullptr ? std::string(bin) + "/../bench/asp-play" : "";
     if (player.empty() || access(player.c_str(), X_OK) != 0)
@@ -507,6 +523,7 @@ TEST_F(CardEndToEnd, CardTracksPlayTheSourcesPcmThroughTheCardPlayer)
 
 TEST_F(CardEndToEnd, ACheckInTakesTheTrackOffTheCardAndEndsAfterItsStart)
 {
+    ASSERT_TRUE(EnsureCardMix());
     IAspOperation* operation = nullptr;
     ITrack* track = CardTrack(1, &operation);
     const std::vector<std::string> before = Card();
@@ -538,6 +555,7 @@ TEST_F(CardEndToEnd, ACheckInTakesTheTrackOffTheCardAndEndsAfterItsStart)
 
 TEST_F(CardEndToEnd, CardPlaylistsAreMadeRenamedRewrittenAndDeletedThroughTheirTitles)
 {
+    ASSERT_TRUE(EnsureCardMix());
     const std::vector<std::string> start = Card();
     std::vector<IAspOperation*> operations;
     std::vector<ITrack*> cardTracks;
