@@ -63,3 +63,15 @@ find_package(Threads REQUIRED)
 if(ORVELLA_FUZZ AND NOT TARGET fuzzers)
   add_custom_target(fuzzers)
 endif()
+
+# The run-time name (SONAME) of a shared library file, for code that loads the library only when it is
+# first needed instead of linking it.
+function(orvella_soname out library)
+  get_filename_component(real "${library}" REALPATH)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${real}" OUTPUT_VARIABLE dump ERROR_QUIET)
+  string(REGEX MATCH "SONAME +([^ \n]+)" found "${dump}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "the run-time name of ${library} cannot be read")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()

@@ -14,6 +14,7 @@
 
 #include "platform/gdi/metrics.h"
 #include "platform/text/codepage.h"
+#include "platform/gdi/font_functions.h"
 
 namespace platform::gdi {
 

@@ -22,6 +22,7 @@
 #include "platform/present/present.h"
 #include "platform/text/codepage.h"
 #include "platform/user/user.h"
+#include "platform/present/x11_functions.h"
 
 namespace platform::present {
 

@@ -9,6 +9,7 @@
 
 #include "platform/wave/wave_in_device.h"
 #include "platform/wave/wave_port.h"
+#include "platform/wave/alsa_functions.h"
 
 namespace platform::wave {
 

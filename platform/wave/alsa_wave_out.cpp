@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/wave/wave_port.h"
+#include "platform/wave/alsa_functions.h"
 
 namespace platform::wave {
 namespace {
