@@ -15,35 +15,12 @@
 #include "platform/loader/loader.h"
 #include "platform/ole/ole.h"
 #include "platform/scsi/scsi_devices.h"
+#include "tests/card_plugin/device_events.h"
 #include "tests/platform/fat/card_image.h"
 
 namespace {
 
-struct Events {
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<std::pair<uint32_t, uint32_t>> seen; // (event, drive)
-    static void Callback(uint32_t, uint32_t event, uint32_t drive, uintptr_t user)
-    {
-        auto* e = reinterpret_cast<Events*>(user);
-        std::lock_guard lock(e->m);
-        e->seen.emplace_back(event, drive);
-        e->cv.notify_all();
-    }
-    // Moves the layer's clock a pass at a time until `count` events were seen (bounded).
-    bool WaitFor(size_t count)
-    {
-        for (int pass = 0; pass < 200; ++pass) {
-            {
-                std::unique_lock lock(m);
-                if (cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return seen.size() >= count; }))
-                    return true;
-            }
-            platform::clock::Advance(1000);
-        }
-        return false;
-    }
-};
+using Events = cardplug_test::DeviceEvents;
 
 template <class F>
 F Proc(HMODULE module, const char* name)

@@ -1,0 +1,47 @@
+// The card events a host hears from Halyard.so's device callback, and a wait that moves the layer's
+// clock a monitor pass at a time until enough of them came.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/kernel/clock.h"
+
+namespace cardplug_test {
+
+struct DeviceEvents {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::pair<uint32_t, uint32_t>> seen; // (event, drive)
+    static void Callback(uint32_t, uint32_t event, uint32_t drive, uintptr_t user)
+    {
+        auto* e = reinterpret_cast<DeviceEvents*>(user);
+        std::lock_guard lock(e->m);
+        e->seen.emplace_back(event, drive);
+        e->cv.notify_all();
+    }
+    // Moves the layer's clock a pass at a time until `count` events were seen (bounded).
+    bool WaitFor(size_t count)
+    {
+        for (int pass = 0; pass < 200; ++pass) {
+            {
+                std::unique_lock lock(m);
+                if (cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return seen.size() >= count; }))
+                    return true;
+            }
+            platform::clock::Advance(1000);
+        }
+        return false;
+    }
+    size_t Count()
+    {
+        std::lock_guard lock(m);
+        return seen.size();
+    }
+};
+
+} // namespace cardplug_test
