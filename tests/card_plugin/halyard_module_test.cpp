@@ -4,19 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
+#include "card/access/quayside.h"
 #include "card_device.h"
 #include "platform/drives/drives.h"
 #include "platform/fat/card_drive.h"
+#include "platform/files/files.h"
 #include "platform/kernel/clock.h"
 #include "platform/loader/loader.h"
 #include "platform/ole/ole.h"
 #include "platform/scsi/scsi_devices.h"
 #include "tests/card_plugin/device_events.h"
 #include "tests/platform/fat/card_image.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -231,6 +237,92 @@ TEST(HalyardModule, StreamProcessorForwardsItsDeviceOrdinalsToThisModule)
         EXPECT_EQ(events.seen.size(), before);
     }
     FreeLibrary(stream);
+    platform::drives::ClearDrives();
+    scsi::DetachDisk(kLetter);
+    platform::clock::UseRealClock();
+}
+
+} // namespace
+
+namespace {
+
+// FormatCard on a card that mkfs.fat formatted without a partition table: the card is formatted with the
+// standard layout and the answer tells the layout was foreign (358); the monitor then sees a new card.
+// Formatting that card again answers 0 and keeps the device; the card is then prepared for SD-Audio.
+TEST(HalyardModule, FormatCardLaysTheStandardLayoutOntoACard)
+{
+    test_support::TempFolder folder("halyard-format");
+    ::setenv("ORVELLA_CARD_LOCK", folder.File("card.lock").c_str(), 1);
+    ::setenv("ORVELLA_BROKER_SOCKET", folder.File("broker.sock").c_str(), 1);
+    platform::clock::UseManualClock();
+    platform::drives::ClearDrives();
+    DDSetPlatformClass(DD_PLATFORM_NT5);
+    ASSERT_EQ(DDSysInit(), DD_OK); // the host's part, as for PDLCM_OpenWithoutDDInit
+    fat_test::CardImage image(16, 16 * 1024, "OLD");
+    constexpr char kLetter = 'R';
+    auto reader = image.MapAs(kLetter);
+    ASSERT_NE(reader, nullptr);
+    HMODULE module = LoadLibraryA("Halyard.so");
+    ASSERT_NE(module, nullptr);
+    auto open = Proc<int (*)()>(module, "PDLCM_OpenWithoutDDInit");
+    auto close = Proc<int (*)()>(module, "PDLCM_CloseWithoutDDFini");
+    auto get = Proc<int (*)(int, const SCS_Identifier*, void**)>(module, "SCS_GetControlInterface");
+    ASSERT_TRUE(open && close && get);
+    uint8_t id[16];
+    MakeControlInterfaceId(kDeviceControlSelector, id);
+    const SCS_Identifier record{16, 16, id, 0};
+    void* table = nullptr;
+    ASSERT_EQ(get(0, &record, &table), 1);
+    const auto* device = static_cast<const DeviceControlInterface*>(table);
+    Events events;
+    ASSERT_EQ(device->RegisterCallback(&Events::Callback, reinterpret_cast<uintptr_t>(&events)), 0u);
+    ASSERT_EQ(open(), 1);
+    ASSERT_TRUE(events.WaitFor(1));
+    const auto infoOfCard = [&] {
+        PD_DeviceInfo* info = nullptr;
+        for (uint32_t n = 1; n <= 10; ++n) {
+            if (device->GetDeviceInfo(n, &info) == 0)
+                return info;
+        }
+        return static_cast<PD_DeviceInfo*>(nullptr);
+    };
+    PD_DeviceInfo* info = infoOfCard();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(device->FormatCard(info), uint32_t(kPdFormatFailed)) << "formatted; the old layout was foreign";
+    ASSERT_TRUE(events.WaitFor(3)); // the old card leaves and the formatted one arrives
+    {
+        std::lock_guard lock(events.m);
+        EXPECT_EQ(events.seen[1].first, uint32_t(kCardRemoved));
+        EXPECT_EQ(events.seen[2].first, uint32_t(kCardArrived));
+    }
+    info = infoOfCard();
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(device->FormatCard(info), 0u);
+    // The slot took the new serial, so the monitor sees the card it holds: the device stays.
+    DWORD serial = 0;
+    ASSERT_TRUE(GetVolumeInformationA("R:\\", nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
+    uint32_t key = 0;
+    std::memcpy(&key, info->cardKey, 4);
+    EXPECT_EQ(key, serial);
+    EXPECT_EQ(infoOfCard(), info);
+    ASSERT_EQ(device->InitializeAudioCard(info), 0u);
+
+    std::string mbr = fat_test::ReadWholeFile(image.Path()).substr(0, 512);
+    const uint32_t hidden = uint32_t(uint8_t(mbr[454])) | uint32_t(uint8_t(mbr[455])) << 8 |
+                            uint32_t(uint8_t(mbr[456])) << 16 | uint32_t(uint8_t(mbr[457])) << 24;
+    ASSERT_GT(hidden, 0u);
+    const std::string partition = image.Path() + "@@" + std::to_string(uint64_t(hidden) * 512);
+    const auto listing = fat_test::RunTool({"mdir", "-a", "-i", partition, "::/SD_AUDIO"});
+    EXPECT_NE(listing.output.find("SD_AUDIO PLM"), std::string::npos) << listing.output;
+    const std::string extracted = folder.File("part.img");
+    test_support::RunQuietly("dd if=" + image.Path() + " of=" + extracted + " bs=512 skip=" + std::to_string(hidden) +
+                             " status=none");
+    const auto fsck = fat_test::RunTool({"fsck.fat", "-n", extracted});
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+
+    ASSERT_EQ(close(), 1);
+    FreeLibrary(module);
+    DDSysFini();
     platform::drives::ClearDrives();
     scsi::DetachDisk(kLetter);
     platform::clock::UseRealClock();

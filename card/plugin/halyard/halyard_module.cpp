@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "card/plugin/catalog/catalog_interface.h"
+#include "card/plugin/device/card_formatter.h"
+#include "card/plugin/device/format_lock.h"
 #include "card/plugin/device/device_monitor.h"
 #include "card/plugin/device/device_table.h"
 #include "card/plugin/package/package_reader.h"
@@ -92,7 +94,48 @@ uint32_t InitializeAudioCard(PD_DeviceInfo* device)
     return 0;
 }
 
-uint32_t FormatCard(PD_DeviceInfo*) { return kPdNotSupported; }
+// Formats the card's user area. The volume is locked before the first raw write (and the write-back of
+// the card's file system flushed), the raw writes' result is reported, and the unlock dismounts the
+// volume so that the next access reads the new file system. The host has initialised the card access
+// library (as for PDLCM_OpenWithoutDDInit).
+uint32_t FormatCard(PD_DeviceInfo* device)
+{
+    if (TrackReaderStateWord() != kReaderIdle)
+        return kPdBusy;
+    TableLock lock;
+    const int index = SlotOfDevice(device);
+    if (index < 0)
+        return kPdBadDevice;
+    DeviceSlot& slot = Devices().slots[index];
+    if (slot.info.drive == 0)
+        return kPdNoCard;
+    if (const uint32_t state = Devices().access->CardState(slot))
+        return state;
+    sdaudio::SdAudioInfoFree(slot.sdInfo);
+    slot.sdInfo = nullptr;
+    FormatLock formatLock;
+    if (!LockForFormat(slot.info.drive, &formatLock))
+        return kPdLockFailed;
+    const bool standard = CardFormatter(formatLock.library, "", kFormatVerify) == 0;
+    const uint16_t written = CardFormatter(formatLock.library, "", kFormatWrite);
+    slot.times[0] = slot.times[1] = slot.times[2] = 0;
+    slot.folderMissing = true;
+    UnlockAfterFormat(&formatLock);
+    if (written != 0)
+        return kPdSaveFailed; // the card could not take the new file system
+    if (!standard) {
+        // The card's serial stays the old one in the slot: the monitor releases it and registers it anew.
+        slot.nonStandardFormat = true;
+        return kPdFormatFailed;
+    }
+    const char root[4] = {char('@' + slot.info.drive), ':', '\\', 0};
+    DWORD serial = 0;
+    if (!GetVolumeInformationA(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        return kPdSaveFailed;
+    slot.volumeSerial = serial;
+    std::memcpy(slot.info.cardKey, &serial, 4);
+    return 0;
+}
 
 uint32_t GetDeviceInfo(uint32_t device, PD_DeviceInfo** out)
 {
