@@ -59,11 +59,9 @@ int CloseLayer()
 
 // Device control table.
 
-uint32_t InitializeAudioCard(PD_DeviceInfo* device)
+// The checks of a call that changes the card, made under the table lock: 0 with the device's slot.
+uint32_t ChangeableSlot(PD_DeviceInfo* device, DeviceSlot** out)
 {
-    if (TrackReaderStateWord() != kReaderIdle)
-        return kPdBusy;
-    TableLock lock;
     const int index = SlotOfDevice(device);
     if (index < 0)
         return kPdBadDevice;
@@ -72,6 +70,20 @@ uint32_t InitializeAudioCard(PD_DeviceInfo* device)
         return kPdNoCard;
     if (const uint32_t state = Devices().access->CardState(slot))
         return state;
+    *out = &slot;
+    return 0;
+}
+
+uint32_t InitializeAudioCard(PD_DeviceInfo* device)
+{
+    if (TrackReaderStateWord() != kReaderIdle)
+        return kPdBusy;
+    TableLock lock;
+    DeviceSlot* changed = nullptr;
+    if (const uint32_t rc = ChangeableSlot(device, &changed))
+        return rc;
+    DeviceSlot& slot = *changed;
+    const int index = int(changed - Devices().slots);
     // The SD_AUDIO folder is emptied and made afresh; loading it then writes new management files.
     const std::string folder = std::string(1, char('@' + slot.info.drive)) + ":\\SD_AUDIO";
     WIN32_FIND_DATAA data;
@@ -103,14 +115,10 @@ uint32_t FormatCard(PD_DeviceInfo* device)
     if (TrackReaderStateWord() != kReaderIdle)
         return kPdBusy;
     TableLock lock;
-    const int index = SlotOfDevice(device);
-    if (index < 0)
-        return kPdBadDevice;
-    DeviceSlot& slot = Devices().slots[index];
-    if (slot.info.drive == 0)
-        return kPdNoCard;
-    if (const uint32_t state = Devices().access->CardState(slot))
-        return state;
+    DeviceSlot* changed = nullptr;
+    if (const uint32_t rc = ChangeableSlot(device, &changed))
+        return rc;
+    DeviceSlot& slot = *changed;
     sdaudio::SdAudioInfoFree(slot.sdInfo);
     slot.sdInfo = nullptr;
     FormatLock formatLock;
