@@ -253,28 +253,29 @@ struct PD_PictureRecord {
     uint32_t words[10];
 };
 
-// The table handed out for kTrackExtrasControlSelector, in slot order. The slots the content library
-// core does not call are typed loosely.
+// The table handed out for kTrackExtrasControlSelector, in slot order. The slots not built yet are typed
+// loosely and answer 70.
 struct TrackExtrasControlInterface {
     uint32_t (*GetTrackInfo)(PD_Handle track, PD_TrackInfo* out);
     uint32_t (*GetTrackAttributes)(PD_Handle track, uint32_t* flag, uint32_t* kind);
-    PD_ReservedSlot SetTrackAttribute;
+    uint32_t (*SetTrackAttribute)(PD_Handle track, uint32_t flag, uint32_t kind);
     uint32_t (*GetTrackPictureCount)(PD_Handle track, uint32_t* out);
     uint32_t (*GetTrackPictureList)(PD_Handle track, uint32_t count, PD_PictureRecord* out);
     uint32_t (*GetTrackFileCount)(PD_Handle track, uint32_t* out);
     uint32_t (*GetTrackFileNumbers)(PD_Handle track, uint32_t count, uint32_t* out);
-    PD_ReservedSlot SuspendDeviceMonitor;
-    PD_ReservedSlot ResumeDeviceMonitor;
+    // The monitor stays suspended from the first suspension to the last resume, on the same thread.
+    uint32_t (*SuspendDeviceMonitor)();
+    uint32_t (*ResumeDeviceMonitor)();
     PD_ReservedSlot BeginExternalAccess;
     PD_ReservedSlot EndExternalAccess;
-    PD_ReservedSlot FindTrackOfFile;
+    uint32_t (*FindTrackOfFile)(PD_DeviceInfo* device, uint32_t number, PD_Handle* out);
     PD_ReservedSlot ExportTrackPrivateFile;
     PD_ReservedSlot ExportTrackPictures;
     PD_ReservedSlot ImportTrackPrivateFile;
     PD_ReservedSlot AddTrackPictures;
     uint32_t (*DeleteTrackPrivateFiles)(PD_DeviceInfo* device, uint32_t count, const uint32_t* numbers);
     uint32_t (*DeleteTrackPictures)(PD_DeviceInfo* device, uint32_t count, const PD_PictureRecord* pictures);
-    PD_ReservedSlot CheckTrackFiles;
-    PD_ReservedSlot SetProgressCallback;
-    PD_ReservedSlot SetTrackTime;
+    uint32_t (*CheckTrackFiles)(PD_Handle track, uint8_t* out);
+    uint32_t (*SetProgressCallback)(PD_ProgressCallback callback, uintptr_t user);
+    uint32_t (*SetTrackTime)(PD_Handle track, uint32_t timeMs);
 };

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "big_endian.h"
+#include "card/plugin/sdaudio/management_functions.h"
 #include "card/plugin/sdaudio/playlist_operations.h"
 #include "card/plugin/sdaudio/sd_audio_errors.h"
 #include "card/plugin/sdaudio/track_operations.h"
@@ -55,6 +56,24 @@ InfoPtr NewCard(MemoryCardFiles& files)
     InfoPtr info = LoadCard(files, &rc);
     EXPECT_EQ(rc, 0);
     return info;
+}
+
+// Releases the track's use of each of its pictures in the picture manager; a picture left without a
+// use goes.
+void ReleasePictureUsesOf(CSdAudioInfo* c, SdTrackHandle* track)
+{
+    SdTrack* t = TrackOf(c, track);
+    std::vector<unsigned> released;
+    for (unsigned k = 0; t != nullptr && k < t->pictureCount; ++k) {
+        const unsigned n = t->slots[k].picture->number;
+        if (std::find(released.begin(), released.end(), n) != released.end())
+            continue;
+        released.push_back(n);
+        void* picture = &c->pictureHandles[n - 1];
+        uint32_t uses = 1;
+        if (SDA_ReleasePictureUse(c, picture) == 0 && SDA_GetPictureUses(picture, &uses) == 0 && uses == 0)
+            SDA_DeletePicture(c, picture);
+    }
 }
 
 // Every invariant the operations must keep; returns a description of the first one broken.
@@ -384,8 +403,11 @@ TEST(CatalogueOperations, RandomSequencesKeepInvariantsAndRoundTrip)
                 }
                 break;
             case 2:
-                if (track)
+                // As the host deletes a track: its picture uses first (track extras), then the track.
+                if (track) {
+                    ReleasePictureUsesOf(c, track);
                     rc = DeleteTrack(c, track);
+                }
                 break;
             case 3:
                 if (track)

@@ -194,7 +194,8 @@ TEST(HalyardModule, StreamProcessorForwardsItsDeviceOrdinalsToThisModule)
     EXPECT_NE(static_cast<const TransferControlInterface*>(table)->BeginTransfer, nullptr);
     ASSERT_EQ(catalogTable(0, &table), 1);
     const auto* catalog = static_cast<const CatalogControlInterface*>(table);
-    EXPECT_EQ(extrasTable(0, &table), 0); // no track extras table in this module yet
+    ASSERT_EQ(extrasTable(0, &table), 1);
+    EXPECT_NE(static_cast<const TrackExtrasControlInterface*>(table)->GetTrackFileCount, nullptr);
     Events events;
     ASSERT_EQ(device->RegisterCallback(&Events::Callback, reinterpret_cast<uintptr_t>(&events)), 0u);
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "asp_frame_list.h"
 #include "big_endian.h"
@@ -18,6 +19,9 @@
 #include "card/plugin/catalog/catalog_interface.h"
 #include "card/plugin/device/change_watcher.h"
 #include "card/plugin/device/device_table.h"
+#include "card/plugin/extras/track_extras.h"
+#include "card/plugin/sdaudio/management_functions.h"
+#include "card/plugin/sdaudio/picture_manager_file.h"
 #include "card/plugin/sdaudio/card_files.h"
 #include "card/plugin/sdaudio/object_files.h"
 #include "card/plugin/sdaudio/playlist_operations.h"
@@ -26,7 +30,9 @@
 #include "platform/drives/drives.h"
 #include "platform/files/files.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
 #include "platform/kernel/threads.h"
+#include "platform/kernel/wait.h"
 #include "tests/card_plugin/card_image_fixture.h"
 #include "tests/card_plugin/reference_audio.h"
 #include "tests/card_plugin/test_package.h"
@@ -728,6 +734,138 @@ TEST_F(TrackReader, UnconsumedPcmIsOfferedAgainAndTheControlsFollowTheState)
     EXPECT_EQ(calls(), after); // nothing after the stop returned
     EXPECT_EQ(reader.CloseCardTrack(r), 0u);
     platform::clock::UseRealClock();
+}
+
+} // namespace
+} // namespace cardplug_test
+
+namespace cardplug_test {
+namespace {
+
+// The track extras table over two transferred tracks: their files, attributes, time and pictures, the
+// private files, and the device monitor's suspension.
+class TrackExtras : public Transfer {
+protected:
+    const TrackExtrasControlInterface& x = TrackExtrasControl();
+    PD_DeviceInfo* Device() { return &Devices().slots[slot_].info; }
+    PD_Handle Track(unsigned ordinal) { return Info()->tracks[ordinal].handle; }
+};
+
+TEST_F(TrackExtras, TrackFilesAttributesAndTime)
+{
+    ASSERT_EQ(RunTransfer(Source::Memory), 0u);
+    uint32_t count = 0;
+    ASSERT_EQ(x.GetTrackFileCount(Track(0), &count), 0u);
+    ASSERT_EQ(count, 1u);
+    uint32_t numbers[2] = {};
+    EXPECT_EQ(x.GetTrackFileNumbers(Track(0), 2, numbers), kPdPartCountDiffers);
+    EXPECT_EQ(numbers[0], 0u) << "nothing written on a count mismatch";
+    ASSERT_EQ(x.GetTrackFileNumbers(Track(0), 1, numbers), 0u);
+    PD_Handle found = nullptr;
+    ASSERT_EQ(x.FindTrackOfFile(Device(), numbers[0], &found), 0u);
+    EXPECT_EQ(found, Track(0));
+    EXPECT_EQ(x.FindTrackOfFile(Device(), 0, &found), kPdNoSuchFile);
+    EXPECT_EQ(x.FindTrackOfFile(Device(), 998, &found), kPdNoSuchFile);
+    EXPECT_EQ(x.FindTrackOfFile(Device(), numbers[0], nullptr), uint32_t(kPdNullArgument));
+    EXPECT_EQ(x.GetTrackFileCount(Track(0), nullptr), uint32_t(kPdNullArgument));
+
+    EXPECT_EQ(x.SetTrackAttribute(Track(0), 2, 0), kPdBadAttributeFlag);
+    EXPECT_EQ(x.SetTrackAttribute(Track(0), 1, 3), kPdBadAttributeKind);
+    ASSERT_EQ(x.SetTrackAttribute(Track(0), 1, 2), 0u);
+    ASSERT_EQ(x.SetTrackTime(Track(1), 1234), 0u);
+    ASSERT_EQ(ReloadedTrackCount(), 2u); // both changes were saved
+    uint32_t flag = 0, kind = 0;
+    ASSERT_EQ(x.GetTrackAttributes(Track(0), &flag, &kind), 0u);
+    EXPECT_EQ(flag * 10 + kind, 12u);
+    PD_TrackInfo info{};
+    ASSERT_EQ(x.GetTrackInfo(Track(1), &info), 0u);
+    EXPECT_EQ(info.trackTime, 1234u);
+    uint8_t state = 9;
+    ASSERT_EQ(x.CheckTrackFiles(Track(0), &state), 0u);
+    EXPECT_EQ(state, 0) << "the track has its audio object, not only a text file";
+    EXPECT_EQ(FsckProblems(), "");
+}
+
+// The core deletes a card track by deleting its pictures first and the track after: a picture that
+// another track shows keeps its file and one use; the last track's delete takes the file.
+TEST_F(TrackExtras, PicturesOfDeletedTracksAreReleasedOnce)
+{
+    ASSERT_EQ(RunTransfer(Source::Memory), 0u);
+    {
+        TableLock lock;
+        void* picture = nullptr;
+        ASSERT_EQ(sdaudio::SDA_AddPicture(Info(), 7, 0, 0, 0, 0, 11, sdaudio::kPictureFile, &picture), 0u);
+        ASSERT_EQ(sdaudio::SDA_AttachPicture(Track(0), picture), 0u);
+        ASSERT_EQ(sdaudio::SDA_AttachPicture(Track(1), picture), 0u);
+        ASSERT_EQ(SaveCatalog(slot_), 0u);
+    }
+    std::vector<uint8_t> jpeg(11, 0);
+    jpeg[0] = 0xFF;
+    jpeg[1] = 0xD8;
+    PutCardFile("\\SD_AUDIO\\POB007.JPG", jpeg);
+    const CatalogControlInterface& c = CatalogControl();
+    for (int left = 2; left > 0; --left) {
+        SCOPED_TRACE(left);
+        PD_Handle track = Track(0);
+        uint32_t pictures = 0;
+        ASSERT_EQ(x.GetTrackPictureCount(track, &pictures), 0u);
+        ASSERT_EQ(pictures, 1u);
+        PD_PictureRecord record{};
+        ASSERT_EQ(x.GetTrackPictureList(track, 1, &record), 0u);
+        EXPECT_EQ(record.words[0], 7u);
+        EXPECT_EQ(record.words[6], 11u); // the file's size, read afresh
+        EXPECT_EQ(record.words[8], uint32_t(left));
+        ASSERT_EQ(x.DeleteTrackPictures(Device(), 1, &record), 0u);
+        ASSERT_EQ(c.DeleteCardTrack(track), 0u);
+        EXPECT_EQ(CardHas("\\SD_AUDIO\\POB007.JPG"), left == 2);
+        ASSERT_EQ(ReloadedTrackCount(), unsigned(left - 1));
+        EXPECT_EQ(sdaudio::PictureEntry(Info()->pom.data(), 7), left == 2 ? 0x4001 : 0);
+    }
+    EXPECT_EQ(FsckProblems(), "");
+}
+
+TEST_F(TrackExtras, PrivateFilesAndTheMonitorsSuspension)
+{
+    ASSERT_EQ(RunTransfer(Source::Memory), 0u);
+    for (const char* folder : {"\\private", "\\private\\TALVERON", "\\private\\TALVERON\\QUOR",
+                               "\\private\\TALVERON\\QUOR\\V1.0"})
+        CreateDirectoryA(CardPath(folder).c_str(), nullptr);
+    PutCardFile("\\private\\TALVERON\\QUOR\\V1.0\\CRF001.crn", {1});
+    PutCardFile("\\private\\TALVERON\\QUOR\\V1.0\\CRF002.crn", {2});
+    const uint32_t numbers[] = {1, 5};
+    EXPECT_EQ(x.DeleteTrackPrivateFiles(Device(), 0, nullptr), 0u);
+    EXPECT_EQ(x.DeleteTrackPrivateFiles(Device(), 1, nullptr), kPdNoSuchFile);
+    ASSERT_EQ(x.DeleteTrackPrivateFiles(Device(), 2, numbers), 0u);
+    EXPECT_FALSE(CardHas("\\private\\TALVERON\\QUOR\\V1.0\\CRF001.crn"));
+    EXPECT_TRUE(CardHas("\\private\\TALVERON\\QUOR\\V1.0\\CRF002.crn"));
+    const uint32_t two[] = {2};
+    ASSERT_EQ(x.DeleteTrackPrivateFiles(Device(), 1, two), 0u);
+    for (const char* folder : {"\\private\\TALVERON\\QUOR\\V1.0", "\\private\\TALVERON\\QUOR", "\\private\\TALVERON",
+                               "\\private"})
+        RemoveDirectoryA(CardPath(folder).c_str());
+
+    // Suspended twice, the table stays held until the second resume.
+    const auto othersGetTheTable = [] {
+        DWORD result = 0;
+        std::thread other([&] {
+            result = WaitForSingleObject(TableMutexHandle(), 0);
+            if (result == WAIT_OBJECT_0)
+                ReleaseMutex(TableMutexHandle());
+        });
+        other.join();
+        return result == WAIT_OBJECT_0;
+    };
+    ASSERT_EQ(x.SuspendDeviceMonitor(), 0u);
+    ASSERT_EQ(x.SuspendDeviceMonitor(), 0u);
+    EXPECT_FALSE(othersGetTheTable());
+    ASSERT_EQ(x.ResumeDeviceMonitor(), 0u);
+    EXPECT_FALSE(othersGetTheTable());
+    ASSERT_EQ(x.ResumeDeviceMonitor(), 0u);
+    EXPECT_TRUE(othersGetTheTable());
+    EXPECT_EQ(x.ResumeDeviceMonitor(), 0u); // at 0 it does nothing
+    EXPECT_TRUE(othersGetTheTable());
+    EXPECT_EQ(x.BeginExternalAccess(), kPdNotSupported);
+    EXPECT_EQ(FsckProblems(), "");
 }
 
 } // namespace

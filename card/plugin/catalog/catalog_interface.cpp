@@ -602,4 +602,7 @@ const CatalogControlInterface& CatalogControl()
     return table;
 }
 
+uint32_t CheckCatalogChange(int slot) { return CheckChange(slot); }
+uint32_t SaveCatalog(int slot) { return Save(slot); }
+
 } // namespace cardplug

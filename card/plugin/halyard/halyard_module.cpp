@@ -7,6 +7,7 @@
 #include "card/plugin/catalog/catalog_interface.h"
 #include "card/plugin/device/card_formatter.h"
 #include "card/plugin/device/format_lock.h"
+#include "card/plugin/extras/track_extras.h"
 #include "card/plugin/device/device_monitor.h"
 #include "card/plugin/device/device_table.h"
 #include "card/plugin/package/package_reader.h"
@@ -204,6 +205,9 @@ __attribute__((visibility("default"))) int PDLCM_OpenWithoutDDInit() { return Op
 __attribute__((visibility("default"))) int PDLCM_Close() { return CloseLayer(); }
 __attribute__((visibility("default"))) int PDLCM_CloseWithoutDDFini() { return CloseLayer(); }
 
+__attribute__((visibility("default"))) int PDLCM_SuspendThread() { return int(SuspendDeviceMonitor()); }
+__attribute__((visibility("default"))) int PDLCM_ResumeThread() { return int(ResumeDeviceMonitor()); }
+
 __attribute__((visibility("default"))) int PD_GetDeviceCount(uint32_t* count)
 {
     if (count == nullptr)
@@ -258,8 +262,11 @@ __attribute__((visibility("default"))) int SCS_GetControlInterface(int, const SC
         case kDeviceControlSelector:
             *table = const_cast<DeviceControlInterface*>(&kDeviceControl);
             return 1;
+        case kTrackExtrasControlSelector:
+            *table = const_cast<TrackExtrasControlInterface*>(&TrackExtrasControl());
+            return 1;
         default:
-            return 0; // the track extras table is not built yet
+            return 0;
         }
     }
     return 0;
@@ -360,6 +367,8 @@ const PlatformExport kExports[] = {
     {0, "PDLCM_OpenWithoutDDInit", ORVELLA_PROC(PDLCM_OpenWithoutDDInit)},
     {0, "PDLCM_Close", ORVELLA_PROC(PDLCM_Close)},
     {0, "PDLCM_CloseWithoutDDFini", ORVELLA_PROC(PDLCM_CloseWithoutDDFini)},
+    {0, "PDLCM_SuspendThread", ORVELLA_PROC(PDLCM_SuspendThread)},
+    {0, "PDLCM_ResumeThread", ORVELLA_PROC(PDLCM_ResumeThread)},
     {0, "PD_GetDeviceCount", ORVELLA_PROC(PD_GetDeviceCount)},
     {0, "PD_GetDeviceList", ORVELLA_PROC(PD_GetDeviceList)},
     {0, "SCS_GetControlInterface", ORVELLA_PROC(SCS_GetControlInterface)},

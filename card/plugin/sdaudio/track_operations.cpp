@@ -380,8 +380,10 @@ int DeleteParts(CSdAudioInfo* info, const uint16_t* numbers, unsigned count)
         laterTimes += be::Load32(Entry(info, chain[i]) + tkm::kTime);
     const uint32_t firstOwnTime = SubtractFloor(be::Load32(owner->entry + tkm::kTime), laterTimes);
     const PartHandles handles = CapturePartHandles(info);
-    // A track that goes away entirely gives up its uses of its pictures; a picture left without a use
-    // leaves the picture manager, so that its number does not stay taken by no track.
+    // A track that goes away entirely leaves the picture manager as it is: the host releases the
+    // track's picture uses itself (the track extras' picture delete, called before the track is
+    // deleted), so a shared picture is never released twice. Pictures the host already released from
+    // their last use leave memory here.
     const bool wholeTrack = std::all_of(chain.begin(), chain.end(), [&](uint16_t p) {
         return std::find(numbers, numbers + count, p) != numbers + count;
     });
@@ -391,15 +393,11 @@ int DeleteParts(CSdAudioInfo* info, const uint16_t* numbers, unsigned count)
             if (std::find(owner->pictures.begin(), owner->pictures.begin() + k, picture) != owner->pictures.begin() + k)
                 continue;
             const unsigned n = unsigned(picture - info->pictures.data()) + 1;
-            if (!PictureEntryInUse(PictureEntry(info->pom.data(), n)))
-                continue;
-            picture->uses = uint16_t(DetachPictureUse(info->pom.data(), n));
-            if (picture->uses == 0) {
+            if (!PictureEntryInUse(PictureEntry(info->pom.data(), n))) {
                 *picture = SdPicture{};
                 info->pictureHandles[n - 1].inUse = 0;
             }
         }
-        info->pictureCount = uint16_t(PictureCount(info->pom.data()));
     }
 
     // Playlists lose the entries of a track that goes away entirely (or whose first part is listed).

@@ -1,0 +1,387 @@
+// The track extras table: what a card track carries besides its audio (attributes, pictures, private
+// files, text files, time) and the suspension of the device monitor. Changing slots lock the card and
+// save the management information before they return.
+#include "card/plugin/extras/track_extras.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "card/plugin/catalog/catalog_interface.h"
+#include "card/plugin/device/device_table.h"
+#include "card/plugin/sdaudio/management_functions.h"
+#include "card/plugin/sdaudio/object_files.h"
+#include "card/plugin/sdaudio/picture_manager_file.h"
+#include "card/plugin/sdaudio/sd_audio_errors.h"
+#include "card/plugin/sdaudio/track_operations.h"
+#include "card/plugin/transfer/file_helpers.h"
+#include "card/plugin/transfer/progress_reporter.h"
+#include "platform/files/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/sync.h"
+
+namespace cardplug {
+
+namespace {
+
+using sdaudio::CSdAudioInfo;
+using sdaudio::SdTrackHandle;
+
+constexpr uint32_t kNotBuilt = kPdNotSupported;
+
+bool ReaderBusy() { return TrackReaderStateWord() != kReaderIdle; }
+
+// The device checks of a changing slot: 32, 48 (damaged, when asked, or no playlist manager), 20, 24.
+uint32_t DeviceChecks(int slot, bool damageTest)
+{
+    if (slot < 0)
+        return kPdBadDevice;
+    DeviceSlot& s = Devices().slots[slot];
+    if ((damageTest && s.damaged) || s.sdInfo == nullptr)
+        return kPdNotPrepared;
+    if (const uint32_t state = Devices().access->CardState(s))
+        return state;
+    return HasPlaylistManager(s.info.drive) ? 0u : uint32_t(kPdNotPrepared);
+}
+
+// Holds the card lock of a slot for a scope.
+class CardLock {
+public:
+    explicit CardLock(DeviceSlot& slot) : slot_(slot), held_(Devices().access->Lock(slot)) {}
+    ~CardLock()
+    {
+        if (held_)
+            Devices().access->Unlock(slot_);
+    }
+    bool Held() const { return held_; }
+    CardLock(const CardLock&) = delete;
+    CardLock& operator=(const CardLock&) = delete;
+
+private:
+    DeviceSlot& slot_;
+    bool held_;
+};
+
+struct ProgressTarget {
+    PD_ProgressCallback callback = nullptr;
+    uintptr_t user = 0;
+};
+ProgressTarget g_progress; // under the table mutex
+
+uint32_t SetTrackAttribute(PD_Handle track, uint32_t flag, uint32_t kind)
+{
+    if (ReaderBusy())
+        return kPdBusy;
+    if (flag > 1)
+        return kPdBadAttributeFlag;
+    if (kind > 2)
+        return kPdBadAttributeKind;
+    TableLock lock;
+    SdTrackHandle* t = nullptr;
+    const int slot = SlotOfTrack(track, &t);
+    if (const uint32_t rc = DeviceChecks(slot, false))
+        return rc;
+    CardLock card(Devices().slots[slot]);
+    if (!card.Held())
+        return kPdLockFailed;
+    if (sdaudio::SetTrackAttributes(Devices().slots[slot].sdInfo, t, flag, kind) != sdaudio::kSdOk)
+        return kPdBadDevice;
+    return SaveCatalog(slot);
+}
+
+uint32_t GetTrackPictureList(PD_Handle track, uint32_t count, PD_PictureRecord* out)
+{
+    if (out == nullptr)
+        return kPdNullArgument;
+    TableLock lock;
+    SdTrackHandle* t = nullptr;
+    if (SlotOfTrack(track, &t) < 0)
+        return kPdBadDevice;
+    for (uint32_t i = 0; i < count; ++i) {
+        void* slotHandle = nullptr;
+        sdaudio::SdaPictureInfo info;
+        uint32_t uses = 0;
+        if (sdaudio::SDA_GetPictureSlot(t, i, &slotHandle) != 0 || sdaudio::SDA_GetPictureInfo(slotHandle, &info) != 0 ||
+            sdaudio::SDA_GetPictureUses(slotHandle, &uses) != 0)
+            return kPdBadDevice;
+        PD_PictureRecord& r = out[i];
+        r.words[0] = info.number;
+        r.words[1] = info.display1;
+        r.words[2] = info.display2;
+        r.words[3] = info.display3;
+        r.words[4] = info.display4;
+        r.words[6] = info.size;
+        r.words[7] = 0;
+        r.words[8] = uses;
+        r.words[9] = info.availability;
+    }
+    return 0;
+}
+
+// The parts of a resolved track, or false.
+bool PartsOf(PD_Handle track, std::vector<uint16_t>* parts, int* slotOut = nullptr)
+{
+    SdTrackHandle* t = nullptr;
+    const int slot = SlotOfTrack(track, &t);
+    if (slotOut != nullptr)
+        *slotOut = slot;
+    return slot >= 0 && sdaudio::TrackParts(Devices().slots[slot].sdInfo, t, parts) == sdaudio::kSdOk;
+}
+
+uint32_t GetTrackFileCount(PD_Handle track, uint32_t* out)
+{
+    if (out == nullptr)
+        return kPdNullArgument;
+    TableLock lock;
+    std::vector<uint16_t> parts;
+    if (!PartsOf(track, &parts))
+        return kPdBadDevice;
+    *out = uint32_t(parts.size());
+    return 0;
+}
+
+uint32_t GetTrackFileNumbers(PD_Handle track, uint32_t count, uint32_t* out)
+{
+    if (out == nullptr)
+        return kPdNullArgument;
+    TableLock lock;
+    std::vector<uint16_t> parts;
+    if (!PartsOf(track, &parts))
+        return kPdBadDevice;
+    if (count != parts.size())
+        return kPdPartCountDiffers;
+    std::copy(parts.begin(), parts.end(), out);
+    return 0;
+}
+
+// The device monitor's suspension: the first one takes the table mutex and keeps it until the last
+// resume, so the monitor and every other thread's control call wait. The count has a mutex of its own,
+// made with the module, so the calls work whichever way the device layer was opened.
+struct Suspension {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Suspend_Mutex_Object_Name");
+    unsigned count = 0;
+};
+Suspension& Suspended()
+{
+    static Suspension suspension;
+    return suspension;
+}
+[[maybe_unused]] const bool kSuspensionMadeWithModule = (Suspended(), true);
+
+uint32_t SuspendMonitor()
+{
+    if (ReaderBusy())
+        return kPdBusy;
+    Suspension& s = Suspended();
+    WaitForSingleObject(s.mutex, INFINITE);
+    if (s.count == 0)
+        HoldTable();
+    ++s.count;
+    ReleaseMutex(s.mutex);
+    return 0;
+}
+
+uint32_t ResumeMonitor()
+{
+    Suspension& s = Suspended();
+    WaitForSingleObject(s.mutex, INFINITE);
+    if (s.count > 0 && --s.count == 0)
+        ReleaseTable();
+    ReleaseMutex(s.mutex);
+    return 0;
+}
+
+uint32_t FindTrackOfFile(PD_DeviceInfo* device, uint32_t number, PD_Handle* out)
+{
+    if (out == nullptr)
+        return kPdNullArgument;
+    if (number == 0 || number > 999)
+        return kPdNoSuchFile;
+    TableLock lock;
+    const int slot = SlotOfDevice(device);
+    if (slot < 0 || Devices().slots[slot].sdInfo == nullptr)
+        return kPdBadDevice;
+    CSdAudioInfo* info = Devices().slots[slot].sdInfo;
+    for (unsigned i = 0; i < info->trackCount; ++i) {
+        SdTrackHandle* t = info->tracks[i].handle;
+        std::vector<uint16_t> parts;
+        if (t == nullptr || sdaudio::TrackParts(info, t, &parts) != sdaudio::kSdOk)
+            continue;
+        if (std::find(parts.begin(), parts.end(), number) != parts.end()) {
+            *out = t;
+            return 0;
+        }
+    }
+    return kPdNoSuchFile;
+}
+
+uint32_t DeleteTrackPrivateFiles(PD_DeviceInfo* device, uint32_t count, const uint32_t* numbers)
+{
+    if (ReaderBusy())
+        return kPdBusy;
+    if (count == 0)
+        return 0;
+    if (numbers == nullptr)
+        return kPdNoSuchFile;
+    TableLock lock;
+    const int slot = SlotOfDevice(device);
+    if (const uint32_t rc = DeviceChecks(slot, true))
+        return rc;
+    CardLock card(Devices().slots[slot]);
+    if (!card.Held())
+        return kPdLockFailed;
+    std::vector<uint16_t> list;
+    for (uint32_t i = 0; i < count; ++i)
+        list.push_back(uint16_t(numbers[i]));
+    DeletePrivateFiles(Devices().slots[slot].info.drive, list.data(), unsigned(list.size()));
+    return 0;
+}
+
+// Releases one use of each named picture; pictures no track uses any more leave the picture manager,
+// and their files go once the management information without them is saved.
+uint32_t DeleteTrackPictures(PD_DeviceInfo* device, uint32_t count, const PD_PictureRecord* pictures)
+{
+    if (ReaderBusy())
+        return kPdBusy;
+    if (count == 0)
+        return 0;
+    if (pictures == nullptr)
+        return kPdNoPictureRecords;
+    TableLock lock;
+    const int slot = SlotOfDevice(device);
+    if (const uint32_t rc = DeviceChecks(slot, true))
+        return rc;
+    DeviceSlot& s = Devices().slots[slot];
+    CardLock card(s);
+    if (!card.Held())
+        return kPdLockFailed;
+    std::unique_ptr<ProgressReporter> progress;
+    if (g_progress.callback != nullptr) {
+        if (const uint32_t rc = ProgressReporter::Start(g_progress.callback, g_progress.user, 1, 1, 1, &progress))
+            return rc;
+    }
+    std::vector<uint32_t> numbers;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (std::find(numbers.begin(), numbers.end(), pictures[i].words[0]) == numbers.end())
+            numbers.push_back(pictures[i].words[0]);
+    }
+    CSdAudioInfo* info = s.sdInfo;
+    std::vector<uint32_t> unused;
+    for (size_t k = 0; k < numbers.size(); ++k) {
+        void* picture = nullptr;
+        uint32_t uses = 1;
+        if (sdaudio::SDA_GetPicture(info, numbers[k], &picture) == 0 &&
+            sdaudio::SDA_ReleasePictureUse(info, picture) == 0 && sdaudio::SDA_GetPictureUses(picture, &uses) == 0 &&
+            uses == 0 && sdaudio::SDA_DeletePicture(info, picture) == 0)
+            unused.push_back(numbers[k]);
+        if (progress)
+            progress->PhaseDone(unsigned((k + 1) * 40 / numbers.size()));
+    }
+    const uint32_t saved = SaveCatalog(slot);
+    if (saved == 0) {
+        for (size_t l = 0; l < unused.size(); ++l) {
+            DeletePictureFiles(s.info.drive, unused[l]);
+            if (progress)
+                progress->PhaseDone(unsigned(60 + (l + 1) * 40 / unused.size()));
+        }
+    }
+    if (progress)
+        progress->Stop();
+    return saved;
+}
+
+uint32_t CheckTrackFiles(PD_Handle track, uint8_t* out)
+{
+    if (out == nullptr)
+        return kPdNullArgument;
+    *out = 2;
+    TableLock lock;
+    std::vector<uint16_t> parts;
+    int slot = -1;
+    if (!PartsOf(track, &parts, &slot))
+        return kPdBadDevice;
+    const unsigned drive = Devices().slots[slot].info.drive;
+    bool textOnly = true;
+    for (uint16_t n : parts) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%c:\\SD_AUDIO\\SD_ADEXT\\STKI%03u.SDT", char('@' + drive), unsigned(n));
+        textOnly = textOnly && GetFileAttributesA(text) != INVALID_FILE_ATTRIBUTES &&
+                   GetFileAttributesA(sdaudio::AudioObjectPath(drive, n).c_str()) == INVALID_FILE_ATTRIBUTES;
+    }
+    uint32_t pictures = 0;
+    SdTrackHandle* t = nullptr;
+    SlotOfTrack(track, &t);
+    sdaudio::SDA_GetPictureCount(t, &pictures);
+    for (uint32_t i = 0; i < pictures && textOnly; ++i) {
+        void* slotHandle = nullptr;
+        sdaudio::SdaPictureInfo info;
+        if (sdaudio::SDA_GetPictureSlot(t, i, &slotHandle) == 0 && sdaudio::SDA_GetPictureInfo(slotHandle, &info) == 0)
+            textOnly = GetFileAttributesA(sdaudio::PictureObjectPath(drive, info.number, "JPG").c_str()) ==
+                       INVALID_FILE_ATTRIBUTES;
+    }
+    *out = textOnly ? 1 : 0;
+    return 0;
+}
+
+uint32_t SetProgressCallback(PD_ProgressCallback callback, uintptr_t user)
+{
+    if (ReaderBusy())
+        return kPdBusy;
+    TableLock lock;
+    g_progress = ProgressTarget{callback, user};
+    return 0;
+}
+
+uint32_t SetTrackTime(PD_Handle track, uint32_t timeMs)
+{
+    if (ReaderBusy())
+        return kPdBusy;
+    TableLock lock;
+    SdTrackHandle* t = nullptr;
+    const int slot = SlotOfTrack(track, &t);
+    if (slot < 0)
+        return kPdBadDevice;
+    if (const uint32_t rc = CheckCatalogChange(slot))
+        return rc;
+    if (sdaudio::SetTrackTime(Devices().slots[slot].sdInfo, t, timeMs) != sdaudio::kSdOk)
+        return kPdBadDevice;
+    return SaveCatalog(slot);
+}
+
+uint32_t NotBuilt() { return kNotBuilt; }
+
+} // namespace
+
+uint32_t SuspendDeviceMonitor() { return SuspendMonitor(); }
+uint32_t ResumeDeviceMonitor() { return ResumeMonitor(); }
+
+const TrackExtrasControlInterface& TrackExtrasControl()
+{
+    const CatalogControlInterface& catalog = CatalogControl();
+    static const TrackExtrasControlInterface table = {
+        catalog.GetTrackInfo,
+        catalog.GetTrackAttributes,
+        SetTrackAttribute,
+        catalog.GetTrackPictureCount,
+        GetTrackPictureList,
+        GetTrackFileCount,
+        GetTrackFileNumbers,
+        SuspendMonitor,
+        ResumeMonitor,
+        NotBuilt, // external access
+        NotBuilt,
+        FindTrackOfFile,
+        NotBuilt, // copies of private files and pictures
+        NotBuilt,
+        NotBuilt,
+        NotBuilt,
+        DeleteTrackPrivateFiles,
+        DeleteTrackPictures,
+        CheckTrackFiles,
+        SetProgressCallback,
+        SetTrackTime,
+    };
+    return table;
+}
+
+} // namespace cardplug
