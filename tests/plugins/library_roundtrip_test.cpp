@@ -43,6 +43,52 @@ std::string GetMap(Object* object, HRESULT (Object::*get)(const char*, BSTR*), c
     return Text(text);
 }
 
+// The core's library and event manager with one source opened through its plug-in module; the only title
+// of the source, or null.
+class OpenedSource {
+public:
+    OpenedSource(const std::string& folder, int32_t kind)
+        : events_(CreateCoreObject<IEventManager>(2)), library_(CreateCoreObject<IContentLibrary>(11))
+    {
+        if (events_ == nullptr || library_ == nullptr)
+            return;
+        events_->Create();
+        library_->SetEventManager(events_);
+        events_->SetLibrary(library_);
+        opened_ = library_->OpenSource(folder.c_str(), kind, 0, &cookie_) == S_OK;
+    }
+    ~OpenedSource()
+    {
+        if (library_ != nullptr) {
+            if (opened_)
+                library_->CloseSource(cookie_);
+            library_->RemoveAllTitles();
+            library_->Release();
+        }
+        if (events_ != nullptr) {
+            events_->Shutdown();
+            events_->Release();
+        }
+    }
+    OpenedSource(const OpenedSource&) = delete;
+    OpenedSource& operator=(const OpenedSource&) = delete;
+
+    ITitle* OnlyTitle() const
+    {
+        int32_t count = 0;
+        ITitle* title = nullptr;
+        if (opened_ && library_->GetTitleCount(&count) == S_OK && count == 1)
+            library_->GetTitle(0, &title);
+        return title;
+    }
+
+private:
+    IEventManager* events_;
+    IContentLibrary* library_;
+    int32_t cookie_ = 0;
+    bool opened_ = false;
+};
+
 TEST(LibraryRoundTripTest, WrittenPlaylistReadsBackThroughTheOwnFilesPlugIn)
 {
     test_support::TempFolder folder;
@@ -72,20 +118,10 @@ TEST(LibraryRoundTripTest, WrittenPlaylistReadsBackThroughTheOwnFilesPlugIn)
         title->Release();
     }
 
-    IEventManager* events = CreateCoreObject<IEventManager>(2);
-    IContentLibrary* library = CreateCoreObject<IContentLibrary>(11);
-    ASSERT_TRUE(events && library);
-    events->Create();
-    library->SetEventManager(events);
-    events->SetLibrary(library);
-    int32_t cookie = 0;
-    ASSERT_EQ(library->OpenSource(folder.path().c_str(), kSourceOwnFiles, 0, &cookie), S_OK);
-
+    OpenedSource source(folder.path(), kSourceOwnFiles);
+    ITitle* title = source.OnlyTitle();
+    ASSERT_NE(title, nullptr);
     int32_t count = 0;
-    library->GetTitleCount(&count);
-    ASSERT_EQ(count, 1);
-    ITitle* title = nullptr;
-    library->GetTitle(0, &title);
     EXPECT_EQ(GetMap(title, &ITitle::GetMetadata, "NAME"), kJapanese);
     EXPECT_EQ(GetMap(title, &ITitle::GetMetadata, "ARTIST"), kTable);
     EXPECT_EQ(GetMap(title, &ITitle::GetUserData, "NOTE"), "kept");
@@ -117,11 +153,6 @@ TEST(LibraryRoundTripTest, WrittenPlaylistReadsBackThroughTheOwnFilesPlugIn)
         EXPECT_EQ(time, 500);
         EXPECT_EQ(address, 7);
     }
-    library->CloseSource(cookie);
-    library->RemoveAllTitles();
-    library->Release();
-    events->Shutdown();
-    events->Release();
 }
 
 TEST(LibraryRoundTripTest, DownloadedPackageAudioGetsTheStreamProcessorsOperations)
@@ -144,19 +175,9 @@ TEST(LibraryRoundTripTest, DownloadedPackageAudioGetsTheStreamProcessorsOperatio
         dataOffsets[i] = block.dataOffset;
     }
 
-    IEventManager* events = CreateCoreObject<IEventManager>(2);
-    IContentLibrary* library = CreateCoreObject<IContentLibrary>(11);
-    ASSERT_TRUE(events && library);
-    events->Create();
-    library->SetEventManager(events);
-    events->SetLibrary(library);
-    int32_t cookie = 0;
-    ASSERT_EQ(library->OpenSource(folder.path().c_str(), kSourceDownloads, 0, &cookie), S_OK);
-    int32_t count = 0;
-    library->GetTitleCount(&count);
-    ASSERT_EQ(count, 1);
-    ITitle* title = nullptr;
-    library->GetTitle(0, &title);
+    OpenedSource source(folder.path(), kSourceDownloads);
+    ITitle* title = source.OnlyTitle();
+    ASSERT_NE(title, nullptr);
     struct Expected {
         int32_t kind, rate, bits, channels, bitRate, bitRate2;
     } expected[] = {{kAspKindOwnAac, 44100, 20, 2, 128000, 0}, {kAspKindMp3, 48000, 16, 2, 0, 192000}};
@@ -178,11 +199,6 @@ TEST(LibraryRoundTripTest, DownloadedPackageAudioGetsTheStreamProcessorsOperatio
             EXPECT_EQ(static_cast<uint32_t>(offset), dataOffsets[i]);  // the MP3 player reports no offset
         }
     }
-    library->CloseSource(cookie);
-    library->RemoveAllTitles();
-    library->Release();
-    events->Shutdown();
-    events->Release();
 }
 
 }  // namespace
