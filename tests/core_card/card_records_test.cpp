@@ -32,6 +32,7 @@ struct Recorded {
 Recorded g_playlist;
 Recorded g_track;
 int g_answer = 1;  // what the interface requests answer
+uint32_t g_deviceInfoAnswer = 0;
 PD_DeviceInfo g_device{};
 int g_handleTarget = 0;
 PD_Handle Handle() { return &g_handleTarget; }
@@ -39,7 +40,7 @@ PD_Handle Handle() { return &g_handleTarget; }
 uint32_t GetDeviceInfo(uint32_t, PD_DeviceInfo** out)
 {
     *out = &g_device;
-    return 0;
+    return g_deviceInfoAnswer;
 }
 
 uint32_t GetCatalog(PD_DeviceInfo*, PD_Handle* out)
@@ -99,6 +100,72 @@ uint32_t SetTrackText(PD_Handle, uint32_t size, const uint8_t* text, CatalogCont
     return 0;
 }
 
+// The calls of a card track's removal, in order.
+std::vector<std::string> g_removal;
+
+uint32_t SelectCatalog(PD_Handle)
+{
+    g_removal.push_back("select");
+    return 0;
+}
+
+uint32_t DeleteCardTrack(PD_Handle)
+{
+    g_removal.push_back("delete track");
+    return 0;
+}
+
+uint32_t GetTrackPictureCount(PD_Handle, uint32_t* out)
+{
+    *out = 2;
+    return 0;
+}
+
+uint32_t GetTrackPictureList(PD_Handle, uint32_t count, PD_PictureRecord* out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = PD_PictureRecord{{7 + i}};
+    return 0;
+}
+
+uint32_t GetTrackFileCount(PD_Handle, uint32_t* out)
+{
+    *out = 1;
+    return 0;
+}
+
+uint32_t GetTrackFileNumbers(PD_Handle, uint32_t count, uint32_t* out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = 12 + i;
+    return 0;
+}
+
+uint32_t DeleteTrackPrivateFiles(PD_DeviceInfo*, uint32_t count, const uint32_t* numbers)
+{
+    g_removal.push_back("private files " + std::to_string(count) + ":" + std::to_string(numbers[0]));
+    return 0;
+}
+
+uint32_t DeleteTrackPictures(PD_DeviceInfo*, uint32_t count, const PD_PictureRecord* pictures)
+{
+    g_removal.push_back("pictures " + std::to_string(count) + ":" + std::to_string(pictures[0].words[0]) + "," +
+                        std::to_string(pictures[1].words[0]));
+    return 0;
+}
+
+TrackExtrasControlInterface MakeExtras()
+{
+    TrackExtrasControlInterface table{};
+    table.GetTrackPictureCount = &GetTrackPictureCount;
+    table.GetTrackPictureList = &GetTrackPictureList;
+    table.GetTrackFileCount = &GetTrackFileCount;
+    table.GetTrackFileNumbers = &GetTrackFileNumbers;
+    table.DeleteTrackPrivateFiles = &DeleteTrackPrivateFiles;
+    table.DeleteTrackPictures = &DeleteTrackPictures;
+    return table;
+}
+
 DeviceControlInterface MakeDevice()
 {
     DeviceControlInterface table{};
@@ -117,11 +184,14 @@ CatalogControlInterface MakeCatalog()
     table.GetPlaylistTrackCount = &GetPlaylistTrackCount;
     table.GetPlaylistTrack = &GetPlaylistTrack;
     table.SetTrackText = &SetTrackText;
+    table.SelectCatalog = &SelectCatalog;
+    table.DeleteCardTrack = &DeleteCardTrack;
     return table;
 }
 
 const DeviceControlInterface kDevice = MakeDevice();
 const CatalogControlInterface kCatalog = MakeCatalog();
+const TrackExtrasControlInterface kExtras = MakeExtras();
 
 int Request(const void* table, void** out)
 {
@@ -132,9 +202,10 @@ int Request(const void* table, void** out)
 int DeviceRequest(int, void** out) { return Request(&kDevice, out); }
 int CatalogRequest(int, void** out) { return Request(&kCatalog, out); }
 int NothingRequest(int, void** out) { return Request(nullptr, out); }
+int ExtrasRequest(int, void** out) { return Request(&kExtras, out); }
 
 const zov::CardServices kServices = {nullptr,        nullptr,        nullptr,        nullptr,       nullptr,
-                                     &DeviceRequest, &NothingRequest, &CatalogRequest, &NothingRequest};
+                                     &DeviceRequest, &NothingRequest, &CatalogRequest, &ExtrasRequest};
 
 class CardRecordsTest : public ::testing::Test {
 protected:
@@ -142,6 +213,8 @@ protected:
     {
         ZovCore_UseCardServices(&kServices);
         g_answer = 1;
+        g_deviceInfoAnswer = 0;
+        g_removal.clear();
         g_playlist = Recorded{};
         g_track = Recorded{};
         library_ = CreateCoreObject<IContentLibrary>(kCoreContentLibrary);
@@ -312,6 +385,20 @@ TEST_F(CardRecordsTest, NoJobStartsWhileThePlayerPlaysOrWithoutAnEventManager)
     playlist->Release();
     cd->Release();
     card->Release();
+}
+
+TEST_F(CardRecordsTest, ACardTracksRemovalTakesItsPrivateFilesAndPicturesFirst)
+{
+    ITrack* track = CardTrack();
+    ASSERT_EQ(track->DeleteFromCard(), S_OK);
+    const std::vector<std::string> expected = {"select", "private files 1:12", "pictures 2:7,8", "delete track"};
+    EXPECT_EQ(g_removal, expected);
+    // An empty device slot: the plug-in's code, and nothing touched.
+    g_removal.clear();
+    g_deviceInfoAnswer = kPdNoCard;
+    EXPECT_EQ(track->DeleteFromCard(), static_cast<HRESULT>(kPdNoCard));
+    EXPECT_TRUE(g_removal.empty());
+    track->Release();
 }
 
 }  // namespace
