@@ -41,6 +41,7 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/common_controls.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/menus/menus.h"
 #include "platform/shell/shell.h"
 #include "platform/present/present.h"
 #include "platform/registry/registry.h"

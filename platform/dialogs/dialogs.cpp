@@ -281,6 +281,15 @@ void SetModalIdleHandler(std::function<void(HWND)> handler)
     IdleHandler() = std::move(handler);
 }
 
+bool RunModalIdleHandler(HWND window)
+{
+    if (!IdleHandler())
+        return false;
+    auto handler = IdleHandler();  // the handler may replace itself
+    handler(window);
+    return true;
+}
+
 }  // namespace platform::dialogs
 
 LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)

@@ -84,6 +84,9 @@ const DialogTemplate* FindDialogTemplate(LPCSTR name);
 
 // The idle handler of modal loops (tests); null restores the plain wait.
 void SetModalIdleHandler(std::function<void(HWND dialog)> handler);
+// For the kit's other modal loops (popup menus): runs the idle handler with the loop's window; false
+// when there is none (the loop then waits for input).
+bool RunModalIdleHandler(HWND window);
 
 }  // namespace platform::dialogs
 

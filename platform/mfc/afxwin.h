@@ -10,5 +10,6 @@
 #include "platform/mfc/gdi_classes.h"
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/image_list.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/object.h"
 #include "platform/mfc/window.h"

@@ -11,6 +11,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/gdi_classes.h"
 #include "platform/mfc/geometry.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/message_macros.h"
 #include "platform/mfc/object.h"
 #include "platform/timers/timers.h"

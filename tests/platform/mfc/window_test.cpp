@@ -279,6 +279,67 @@ TEST_F(FrameworkWindow, WrappersOfWindowsNobodyAttachedLastUntilTheWindowGoes)
     DestroyWindow(other);
 }
 
+// A window with a context menu from a menu template, as the tray window has.
+class MenuOwnerWnd : public TraceWnd {
+public:
+    std::vector<UINT> commands;
+    HMENU initialised = nullptr;
+
+protected:
+    void OnMinimise() { commands.push_back(32771); }
+    void OnExit() { commands.push_back(32772); }
+    void OnInitMenuPopup(CMenu* menu, UINT, BOOL) { initialised = menu->m_hMenu; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MenuOwnerWnd, TraceWnd)
+ON_COMMAND(32771, OnMinimise)
+ON_COMMAND(32772, OnExit)
+ON_WM_INITMENUPOPUP()
+END_MESSAGE_MAP()
+
+TEST_F(FrameworkWindow, AContextMenuFromATemplateSendsItsCommandToTheOwnersMap)
+{
+    static const platform::menus::MenuTemplate menus = {{
+        {"first", 0, 0, {{"a", 1, 0, {}}}},
+        {"second", 0, 0, {{"b", 2, 0, {}}}},
+        {"tray", 0, 0, {{"Minimise", 32771, 0, {}}, {"", 0, MF_SEPARATOR, {}}, {"Exit", 32772, 0, {}}}},
+    }};
+    platform::menus::RegisterMenuTemplate(9237, &menus);
+    MenuOwnerWnd owner;
+    ASSERT_TRUE(owner.Make(0, 0, 100, 100));
+    owner.SetActiveWindow();
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(9237));
+    CMenu* tray = menu.GetSubMenu(2);
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(menu.GetSubMenu(2), tray);  // one wrapper per menu
+    CString text;
+    tray->GetMenuString(32772, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, "Exit");
+
+    auto pick = [&](std::vector<UINT> keys) {
+        size_t next = 0;
+        platform::dialogs::SetModalIdleHandler([&](HWND) {
+            if (next < keys.size())
+                platform::present::headless::Press(keys[next++]);
+            else
+                EndMenu();
+        });
+        const BOOL chosen = tray->TrackPopupMenu(TPM_CENTERALIGN | TPM_RIGHTBUTTON, 50, 50, &owner);
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        platform::test::PumpUntilIdle();
+        return chosen;
+    };
+    EXPECT_TRUE(pick({VK_UP, VK_RETURN}));
+    EXPECT_EQ(owner.initialised, tray->m_hMenu);
+    tray->EnableMenuItem(32772, MF_GRAYED);
+    EXPECT_FALSE(pick({VK_UP, VK_RETURN}));  // greyed: nothing chosen
+    EXPECT_TRUE(pick({VK_DOWN, VK_RETURN}));
+    EXPECT_EQ(owner.commands, (std::vector<UINT>{32772, 32771}));
+    owner.DestroyWindow();
+}
+
 TEST(FrameworkGeometry, RectanglesPointsAndSizes)
 {
     CRect r(10, 20, 110, 70);

@@ -1,0 +1,96 @@
+#include "platform/mfc/menu.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/mfc/window.h"
+
+IMPLEMENT_DYNAMIC(CMenu, CObject)
+
+namespace {
+
+std::mutex g_lock;
+std::unordered_map<HMENU, CMenu*> g_owned;
+std::unordered_map<HMENU, std::unique_ptr<CMenu>> g_wrappers;
+constexpr size_t kPruneAbove = 64;
+
+}  // namespace
+
+CMenu* CMenu::FromHandle(HMENU menu)
+{
+    if (!menu)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (auto it = g_owned.find(menu); it != g_owned.end())
+        return it->second;
+    auto& slot = g_wrappers[menu];
+    if (!slot) {
+        slot = std::make_unique<CMenu>();
+        slot->m_hMenu = menu;
+    }
+    CMenu* out = slot.get();
+    if (g_wrappers.size() > kPruneAbove)
+        for (auto it = g_wrappers.begin(); it != g_wrappers.end();) {
+            if (it->second.get() != out && !::IsMenu(it->first)) {
+                it->second->m_hMenu = nullptr;  // wrappers never destroy their menu
+                it = g_wrappers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    return out;
+}
+
+BOOL CMenu::Attach(HMENU menu)
+{
+    if (!menu)
+        return FALSE;
+    DestroyMenu();
+    m_hMenu = menu;
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_owned[menu] = this;
+    return TRUE;
+}
+
+HMENU CMenu::Detach()
+{
+    HMENU menu = m_hMenu;
+    m_hMenu = nullptr;
+    if (menu) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        auto it = g_owned.find(menu);
+        if (it != g_owned.end() && it->second == this)
+            g_owned.erase(it);
+    }
+    return menu;
+}
+
+BOOL CMenu::DestroyMenu()
+{
+    if (!m_hMenu)
+        return FALSE;
+    // Only a menu this object owns is destroyed; a wrapper just lets go.
+    bool owned = false;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        auto it = g_owned.find(m_hMenu);
+        owned = it != g_owned.end() && it->second == this;
+    }
+    HMENU menu = Detach();
+    return owned ? ::DestroyMenu(menu) : FALSE;
+}
+
+int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const
+{
+    const int length = ::GetMenuStringA(m_hMenu, item, nullptr, 0, flags);
+    LPSTR buffer = text.GetBufferSetLength(length);
+    const int got = ::GetMenuStringA(m_hMenu, item, buffer, length + 1, flags);
+    text.ReleaseBuffer(got);
+    return got;
+}
+
+BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* ignored)
+{
+    return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, owner ? owner->m_hWnd : nullptr, ignored);
+}
