@@ -7,6 +7,7 @@
 #include "platform/mfc/buttons.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/dialog.h"
+#include "platform/mfc/file_dialog.h"
 #include "platform/mfc/gdi_classes.h"
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/image_list.h"

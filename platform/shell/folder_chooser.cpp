@@ -109,6 +109,7 @@ void ClearAnswers()
     Choices().clear();
     LastSelection().clear();
     TakeAskedBoxes();
+    ClearFileChoices();
 }
 
 }  // namespace platform::shell::test

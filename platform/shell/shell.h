@@ -67,6 +67,48 @@ inline BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path) { return SHGetPa
 // The shell allocator's free, for item lists.
 void CoTaskMemFree(LPVOID block);
 
+// The file chooser (open and save).
+struct OPENFILENAMEA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCSTR lpstrFilter;  // pairs of description and patterns ("*.exe;*.com"), each NUL-ended, then a NUL
+    LPSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;  // 1-based; 0 takes the first
+    LPSTR lpstrFile;     // in: the initial file name (with a folder: the start folder); out: the full path
+    DWORD nMaxFile;
+    LPSTR lpstrFileTitle;  // out: the file name alone, when given
+    DWORD nMaxFileTitle;
+    LPCSTR lpstrInitialDir;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;     // out: where the file name starts in lpstrFile
+    WORD nFileExtension;  // out: where its extension starts (the terminating NUL when it has none)
+    LPCSTR lpstrDefExt;   // added to a name typed without an extension
+    LPARAM lCustData;
+    void* lpfnHook;
+    LPCSTR lpTemplateName;
+};
+using OPENFILENAME = OPENFILENAMEA;
+constexpr DWORD OFN_READONLY = 0x00000001;
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_NOVALIDATE = 0x00000100;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD OFN_EXPLORER = 0x00080000;
+constexpr DWORD OFN_LONGNAMES = 0x00200000;
+constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+constexpr DWORD CDERR_INITIALIZATION = 0x0002;
+// TRUE with the chosen path in lpstrFile; FALSE when cancelled (CommDlgExtendedError 0) or failed.
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
+DWORD CommDlgExtendedError();
+inline BOOL GetOpenFileName(OPENFILENAMEA* ofn) { return GetOpenFileNameA(ofn); }
+inline BOOL GetSaveFileName(OPENFILENAMEA* ofn) { return GetSaveFileNameA(ofn); }
+
 namespace platform::shell::test {
 
 struct AskedBox {
@@ -85,6 +127,13 @@ void QueueFolderChoice(std::optional<std::string> path);
 std::vector<AskedBox> TakeAskedBoxes();
 // The start folder the last folder chooser was given through BFFM_SETSELECTION.
 std::string LastChooserSelection();
+// The next file chooser answers the path (code page 932, absolute or relative to its start folder),
+// or cancel for nullopt, without showing; the answer is checked and stored as a typed name would be.
+void QueueFileChoice(std::optional<std::string> path);
+// The folder the last file chooser started in.
+std::string LastFileChooserFolder();
+void ClearFileChoices();
+// Forgets every queued answer and what was asked.
 void ClearAnswers();
 
 }  // namespace platform::shell::test

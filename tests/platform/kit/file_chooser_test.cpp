@@ -1,0 +1,175 @@
+// The file chooser on a mapped drive: answers by script (checks and storing as for a typed name), and
+// the dialog itself driven by keys and clicks; the framework's file dialog over it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/drives/drives.h"
+#include "platform/drives/paths.h"
+#include "platform/input/input.h"
+#include "platform/kernel/clock.h"
+#include "platform/mfc/file_dialog.h"
+#include "platform/present/present.h"
+#include "platform/shell/shell.h"
+#include "platform/timers/timers.h"
+#include "platform/user/user.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace script = platform::shell::test;
+
+constexpr char kExeFilter[] = "EXE File (*.exe)\0*.exe\0All (*.*)\0*.*\0";
+
+class FileChooser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::clock::UseManualClock();
+        platform::input::ResetInputState();
+        script::ClearAnswers();
+        std::filesystem::create_directories(folder_.File("sub"));
+        for (const char* name : {"a.exe", "b.txt", "sub/c.exe"})
+            std::ofstream(folder_.File(name)) << "x";
+        platform::drives::MapDirectoryDrive('Q', folder_.path());
+        SetCurrentDirectoryA("Q:\\");
+    }
+    void TearDown() override
+    {
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        script::ClearAnswers();
+    }
+
+    OPENFILENAMEA Record(const char* initial, DWORD flags)
+    {
+        std::strncpy(file_, initial, sizeof file_ - 1);
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = kExeFilter;
+        ofn.lpstrFile = file_;
+        ofn.nMaxFile = sizeof file_;
+        ofn.lpstrDefExt = "exe";
+        ofn.Flags = flags;
+        return ofn;
+    }
+
+    test_support::TempFolder folder_;
+    char file_[260] = {};
+};
+
+TEST_F(FileChooser, ScriptedAnswersAreCheckedAndStoredAsTypedNames)
+{
+    struct Case {
+        const char* initial;
+        std::optional<std::string> answer;
+        DWORD flags;
+        bool save;
+        BOOL result;
+        const char* path;  // when chosen
+        const char* start;
+    } cases[] = {
+        {"", std::string("a"), OFN_FILEMUSTEXIST, false, TRUE, "Q:\\a.exe", "Q:\\"},
+        {"Q:\\sub\\c.exe", std::string("c.exe"), OFN_FILEMUSTEXIST, false, TRUE, "Q:\\sub\\c.exe", "Q:\\sub"},
+        {"", std::string("sub\\c"), OFN_FILEMUSTEXIST, false, TRUE, "Q:\\sub\\c.exe", "Q:\\"},
+        {"", std::string("missing"), OFN_FILEMUSTEXIST, false, FALSE, nullptr, "Q:\\"},
+        {"", std::string("missing"), 0, false, TRUE, "Q:\\missing.exe", "Q:\\"},
+        {"", std::string("new.txt"), OFN_OVERWRITEPROMPT, true, TRUE, "Q:\\new.txt", "Q:\\"},
+        {"", std::nullopt, 0, false, FALSE, nullptr, "Q:\\"},
+    };
+    for (const Case& c : cases) {
+        OPENFILENAMEA ofn = Record(c.initial, c.flags);
+        script::QueueFileChoice(c.answer);
+        if (c.result == FALSE && c.answer)
+            script::QueueMessageBoxAnswer(IDOK);  // the refusal's message box
+        const BOOL result = c.save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+        EXPECT_EQ(result, c.result) << c.answer.value_or("cancel");
+        EXPECT_EQ(script::LastFileChooserFolder(), c.start) << c.answer.value_or("cancel");
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+        if (c.path) {
+            EXPECT_STREQ(ofn.lpstrFile, c.path);
+            EXPECT_EQ(std::string(ofn.lpstrFile + ofn.nFileOffset), std::string(c.path).substr(std::string(c.path).rfind('\\') + 1));
+            EXPECT_EQ(std::string(ofn.lpstrFile + ofn.nFileExtension), std::string(c.path).substr(std::string(c.path).rfind('.') + 1));
+        }
+    }
+    // A refused name says why in a message box.
+    auto asked = script::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind("missing.exe", 0), 0u);
+
+    // Overwriting an existing file asks first; "No" keeps the chooser from answering.
+    OPENFILENAMEA ofn = Record("", OFN_OVERWRITEPROMPT);
+    script::QueueFileChoice(std::string("a.exe"));
+    script::QueueMessageBoxAnswer(IDNO);
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+
+    // A buffer too small for the path.
+    char tiny[5] = {};
+    ofn = Record("", 0);
+    ofn.lpstrFile = tiny;
+    ofn.nMaxFile = sizeof tiny;
+    script::QueueFileChoice(std::string("a.exe"));
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+    WORD needed = 0;
+    std::memcpy(&needed, tiny, sizeof needed);
+    EXPECT_EQ(needed, 9);  // "Q:\a.exe" and its NUL
+}
+
+TEST_F(FileChooser, TheDialogOpensFoldersAndChoosesAFileByDoubleClick)
+{
+    using platform::present::headless::Click;
+    using platform::present::headless::Press;
+    std::string shownFolder;
+    std::vector<std::function<void(HWND)>> steps = {
+        [](HWND dialog) {
+            SetDlgItemTextA(dialog, 1152, "sub");
+            Press(VK_RETURN);  // a folder's name opens it
+        },
+        [&](HWND dialog) {
+            char text[64] = {};
+            GetDlgItemTextA(dialog, 1088, text, sizeof text);
+            shownFolder = text;
+            // Rows: "..", then c.exe (b.txt is not an .exe).
+            RECT list{};
+            GetWindowRect(GetDlgItem(dialog, 1120), &list);
+            const POINT row1{list.left + 30, list.top + 16 + 8};
+            Click(row1);
+            Click(row1);
+        },
+    };
+    size_t next = 0;
+    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+        if (next < steps.size())
+            steps[next++](dialog);
+        else
+            EndDialog(dialog, IDCANCEL);
+    });
+    OPENFILENAMEA ofn = Record("", OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
+    EXPECT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(shownFolder, "Q:\\sub");
+    EXPECT_STREQ(ofn.lpstrFile, "Q:\\sub\\c.exe");
+    EXPECT_EQ(ofn.nFilterIndex, 1u);
+}
+
+TEST_F(FileChooser, TheFrameworkFileDialogTakesAFilterOfBars)
+{
+    CFileDialog dialog(TRUE, "exe", "Q:\\a.exe", OFN_HIDEREADONLY, "EXE File (*.exe)|*.exe||");
+    script::QueueFileChoice(std::string("sub\\c"));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), "Q:\\sub\\c.exe");
+    EXPECT_EQ(dialog.GetFileName(), "c.exe");
+    EXPECT_EQ(dialog.GetFileExt(), "exe");
+    EXPECT_EQ(dialog.GetFileTitle(), "c");
+    EXPECT_EQ(dialog.GetFolderPath(), "Q:\\sub");
+    script::QueueFileChoice(std::nullopt);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+}  // namespace
