@@ -351,6 +351,12 @@ TEST_F(CardEndToEnd, TheCardsListAndPlaylistsAreTitlesOfItsSource)
     const std::vector<std::string> card = Card();
     EXPECT_EQ(mix->UpdateOnCard(0), S_OK);
     EXPECT_EQ(Card(), card);
+    // The list of all tracks takes a name of its own; its tracks stay as they are.
+    all->SetName("All of it");
+    EXPECT_EQ(all->UpdateOnCard(0), S_OK);
+    std::vector<std::string> named = card;
+    named[0] = "playlist\t0\tAll of it";
+    EXPECT_EQ(Card(), named);
     session_->library->CloseSource(cookie);
     session_->library->GetTitleCount(&after);
     EXPECT_EQ(after, before);
