@@ -131,8 +131,13 @@ const FontMetrics& FontFace::Metrics() const
 
 const Glyph& FontFace::GlyphOf(char32_t code) const
 {
-    Engine& engine = TheEngine();
-    std::lock_guard<std::mutex> guard(engine.lock);
+    std::lock_guard<std::mutex> guard(TheEngine().lock);
+    return GlyphOfLocked(code);
+}
+
+// Under the engine's lock (glyphs never move once made: the table is node-based).
+const Glyph& FontFace::GlyphOfLocked(char32_t code) const
+{
     auto it = sized_->glyphs.find(code);
     if (it != sized_->glyphs.end())
         return it->second;
@@ -198,9 +203,10 @@ std::u32string FontFace::Decode(std::string_view cp932)
 
 int FontFace::Advance(std::u32string_view text) const
 {
+    std::lock_guard<std::mutex> guard(TheEngine().lock);
     int total = 0;
     for (char32_t c : text)
-        total += GlyphOf(c).advance;
+        total += GlyphOfLocked(c).advance;
     return total;
 }
 
@@ -208,8 +214,16 @@ void FontFace::Draw(Painter& painter, int x, int y, std::u32string_view text, ui
 {
     const int baseline = y + sized_->metrics.ascent;
     int pen = x;
-    for (char32_t c : text) {
-        const Glyph& g = GlyphOf(c);
+    // One look-up of the glyph table for the whole text.
+    std::vector<const Glyph*> glyphs;
+    glyphs.reserve(text.size());
+    {
+        std::lock_guard<std::mutex> guard(TheEngine().lock);
+        for (char32_t c : text)
+            glyphs.push_back(&GlyphOfLocked(c));
+    }
+    for (const Glyph* glyph : glyphs) {
+        const Glyph& g = *glyph;
         if (g.width > 0)
             painter.Mask(pen + g.left, baseline - g.top, AlphaMask{g.width, g.height, g.alpha.data()}, pixel);
         pen += g.advance;

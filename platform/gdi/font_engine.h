@@ -41,6 +41,7 @@ public:
     const FontSpec& Spec() const { return spec_; }
     const FontMetrics& Metrics() const;
     const Glyph& GlyphOf(char32_t code) const;
+    const Glyph& GlyphOfLocked(char32_t code) const;
     // Code points of a code page 932 text.
     static std::u32string Decode(std::string_view cp932);
     int Advance(std::u32string_view text) const;

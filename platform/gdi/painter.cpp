@@ -1,6 +1,7 @@
 #include "platform/gdi/painter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 namespace platform::gdi {
@@ -83,8 +84,12 @@ void Painter::FillRect(const RECT& logical, uint32_t pixel)
     RECT r = ToDevice(logical);
     if (!ClipDevice(r))
         return;
-    for (int y = r.top; y < r.bottom; ++y)
-        std::fill(target_.Row(y) + r.left, target_.Row(y) + r.right, pixel);
+    // One row is filled, the others are copies of it.
+    const size_t bytes = static_cast<size_t>(r.right - r.left) * sizeof(uint32_t);
+    const uint32_t* first = target_.Row(r.top) + r.left;
+    std::fill(target_.Row(r.top) + r.left, target_.Row(r.top) + r.right, pixel);
+    for (int y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(target_.Row(y) + r.left, first, bytes);
 }
 
 void Painter::PatternRect(const RECT& logical, DWORD rop, uint32_t pattern)
@@ -234,13 +239,32 @@ void Painter::Line(int x0, int y0, int x1, int y1, uint32_t pixel, int width, in
     }
 }
 
+namespace {
+
+// (v + 127) / 255 without a division; exact for every v up to 255 * 255.
+inline uint32_t RoundedDiv255(uint32_t v)
+{
+    const uint32_t t = v + 127;
+    return (t + 1 + (t >> 8)) >> 8;
+}
+
+// The same for two values at once, one in each 16-bit half.
+inline uint32_t RoundedDiv255Pair(uint32_t v)
+{
+    const uint32_t t = v + 0x007F007F;
+    return ((t + 0x00010001 + ((t >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+}
+
+}  // namespace
+
 void Painter::Mask(int x, int y, const AlphaMask& mask, uint32_t pixel)
 {
     RECT whole = ToDevice(RECT{x, y, x + mask.width, y + mask.height});
     RECT r = whole;
     if (!ClipDevice(r))
         return;
-    const uint32_t cr = (pixel >> 16) & 0xFF, cg = (pixel >> 8) & 0xFF, cb = pixel & 0xFF;
+    // Red and blue blend side by side in the two 16-bit halves of one word, green on its own.
+    const uint32_t srcRB = pixel & 0x00FF00FF, srcG = (pixel >> 8) & 0xFF;
     for (int py = r.top; py < r.bottom; ++py) {
         uint32_t* row = target_.Row(py);
         const uint8_t* a = mask.alpha + static_cast<size_t>(py - whole.top) * mask.width - whole.left;
@@ -254,10 +278,9 @@ void Painter::Mask(int x, int y, const AlphaMask& mask, uint32_t pixel)
             }
             const uint32_t d = row[px];
             const uint32_t inv = 255 - alpha;
-            const uint32_t rr = (cr * alpha + ((d >> 16) & 0xFF) * inv + 127) / 255;
-            const uint32_t gg = (cg * alpha + ((d >> 8) & 0xFF) * inv + 127) / 255;
-            const uint32_t bb = (cb * alpha + (d & 0xFF) * inv + 127) / 255;
-            row[px] = (rr << 16) | (gg << 8) | bb;
+            const uint32_t rb = RoundedDiv255Pair(srcRB * alpha + (d & 0x00FF00FF) * inv);
+            const uint32_t gg = RoundedDiv255(srcG * alpha + ((d >> 8) & 0xFF) * inv);
+            row[px] = rb | (gg << 8);
         }
     }
 }
