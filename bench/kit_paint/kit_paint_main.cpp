@@ -57,8 +57,9 @@ int main(int argc, char** argv)
         UpdateWindow(hwnd);
     }
     platform::gdi::Bitmap shot;
-    platform::present::Snapshot(hwnd, shot);
-    std::printf("%08x\n", shot.At(kit_bench::kWidth / 2, kit_bench::kHeight / 2));
+    // The centre pixel shows the scene was drawn (no frames: nothing to show).
+    const bool shown = platform::present::Snapshot(hwnd, shot) && !shot.Empty();
+    std::printf("%08x\n", shown ? shot.At(kit_bench::kWidth / 2, kit_bench::kHeight / 2) : 0u);
     DestroyWindow(hwnd);
     DeleteObject(g_tile);
     return 0;
