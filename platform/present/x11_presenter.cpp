@@ -130,10 +130,15 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
         attributes.background_pixel = BlackPixel(g_x->display, screen);
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                                 KeyReleaseMask | StructureNotifyMask | LeaveWindowMask;
+        // Popup menus (topmost tool windows) show where they are put, without a frame of the window manager.
+        const DWORD exStyle = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
+        const bool unmanaged = (exStyle & WS_EX_TOOLWINDOW) && (exStyle & WS_EX_TOPMOST);
+        attributes.override_redirect = unmanaged ? True : False;
         window = XCreateWindow(g_x->display, RootWindow(g_x->display, screen), r.left, r.top,
                                static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
                                static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)), 0, CopyFromParent,
-                               InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+                               InputOutput, CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect,
+                               &attributes);
         XSizeHints hints{};
         hints.flags = PPosition | USPosition;
         hints.x = r.left;
