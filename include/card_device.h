@@ -266,8 +266,9 @@ struct TrackExtrasControlInterface {
     // The monitor stays suspended from the first suspension to the last resume, on the same thread.
     uint32_t (*SuspendDeviceMonitor)();
     uint32_t (*ResumeDeviceMonitor)();
-    PD_ReservedSlot BeginExternalAccess;
-    PD_ReservedSlot EndExternalAccess;
+    // Another program uses the card of a drive (1 = A:) directly until the matching end.
+    uint32_t (*BeginExternalAccess)(uint32_t drive);
+    uint32_t (*EndExternalAccess)();
     uint32_t (*FindTrackOfFile)(PD_DeviceInfo* device, uint32_t number, PD_Handle* out);
     PD_ReservedSlot ExportTrackPrivateFile;
     PD_ReservedSlot ExportTrackPictures;

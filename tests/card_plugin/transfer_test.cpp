@@ -18,6 +18,7 @@
 #include "codecs/mp3/mp3_dec_if.h"
 #include "card/plugin/catalog/catalog_interface.h"
 #include "card/plugin/device/change_watcher.h"
+#include "card/plugin/device/device_monitor.h"
 #include "card/plugin/device/device_table.h"
 #include "card/plugin/extras/track_extras.h"
 #include "card/plugin/sdaudio/management_functions.h"
@@ -34,6 +35,7 @@
 #include "platform/kernel/threads.h"
 #include "platform/kernel/wait.h"
 #include "tests/card_plugin/card_image_fixture.h"
+#include "tests/card_plugin/device_events.h"
 #include "tests/card_plugin/reference_audio.h"
 #include "tests/card_plugin/test_package.h"
 #include "tests/support/outside_tool.h"
@@ -864,9 +866,47 @@ TEST_F(TrackExtras, PrivateFilesAndTheMonitorsSuspension)
     EXPECT_TRUE(othersGetTheTable());
     EXPECT_EQ(x.ResumeDeviceMonitor(), 0u); // at 0 it does nothing
     EXPECT_TRUE(othersGetTheTable());
-    EXPECT_EQ(x.BeginExternalAccess(), kPdNotSupported);
     EXPECT_EQ(FsckProblems(), "");
 }
 
 } // namespace
 } // namespace cardplug_test
+
+namespace cardplug_test {
+namespace {
+
+// Another program used the card between the begin and the end of external access: at the end the
+// management information is loaded again and the host hears that the card's contents changed.
+TEST_F(TrackExtras, ExternalAccessReloadsTheCardAndTellsTheHost)
+{
+    ASSERT_EQ(RunTransfer(Source::Memory), 0u);
+    DeviceEvents events;
+    SetDeviceCallback(&DeviceEvents::Callback, reinterpret_cast<uintptr_t>(&events));
+    EXPECT_EQ(x.BeginExternalAccess(25), 0u); // no card on Y: nothing to watch
+    EXPECT_EQ(x.EndExternalAccess(), 0u);
+    ASSERT_EQ(x.BeginExternalAccess(kCardDrive), 0u);
+    ASSERT_EQ(x.BeginExternalAccess(kCardDrive), 0u); // nested: one watcher
+    // The other program renames the catalogue in the card's playlist manager.
+    std::vector<uint8_t> plm = GetCardFile("\\SD_AUDIO\\SD_AUDIO.PLM");
+    ASSERT_GT(plm.size(), sdaudio::plm::kName + 5);
+    std::memcpy(&plm[sdaudio::plm::kName], "Other", 5);
+    SetFileAttributesA(CardPath("\\SD_AUDIO\\SD_AUDIO.PLM").c_str(), FILE_ATTRIBUTE_NORMAL);
+    PutCardFile("\\SD_AUDIO\\SD_AUDIO.PLM", plm);
+    ASSERT_EQ(x.EndExternalAccess(), 0u); // the inner end: the card is still the other program's
+    EXPECT_EQ(events.Count(), 0u);
+    ASSERT_EQ(x.EndExternalAccess(), 0u);
+    std::unique_lock lock(events.m);
+    ASSERT_TRUE(events.cv.wait_for(lock, std::chrono::seconds(30), [&] { return !events.seen.empty(); }));
+    EXPECT_EQ(events.seen[0], std::make_pair(uint32_t(kCardChanged), uint32_t(kCardDrive)));
+    lock.unlock();
+    {
+        TableLock table;
+        EXPECT_EQ(std::memcmp(Info()->plm.data() + sdaudio::plm::kName, "Other", 5), 0) << "loaded again";
+    }
+    SetDeviceCallback(nullptr, 0);
+    EXPECT_EQ(FsckProblems(), "");
+}
+
+} // namespace
+} // namespace cardplug_test
+

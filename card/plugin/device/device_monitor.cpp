@@ -239,6 +239,8 @@ void StopDeviceMonitor()
 
 HANDLE DeviceMonitorThread() { return M().thread; }
 
+void AnnounceCardEvent(int slot, uint32_t event, unsigned drive) { Call(slot, event, drive); }
+
 void SetDeviceCallback(PD_DeviceCallback callback, uintptr_t user)
 {
     std::lock_guard lock(M().callbackLock);

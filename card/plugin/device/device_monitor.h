@@ -18,5 +18,7 @@ HANDLE DeviceMonitorThread();
 
 // The one host callback and user word for all devices; a null callback stops the callbacks.
 void SetDeviceCallback(PD_DeviceCallback callback, uintptr_t user);
+// Calls the host's callback for the device of `slot` (the caller holds the callback mutex).
+void AnnounceCardEvent(int slot, uint32_t event, unsigned drive);
 
 } // namespace cardplug

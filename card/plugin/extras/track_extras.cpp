@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "card/plugin/catalog/catalog_interface.h"
+#include "card/plugin/device/device_monitor.h"
 #include "card/plugin/device/device_table.h"
 #include "card/plugin/sdaudio/management_functions.h"
 #include "card/plugin/sdaudio/object_files.h"
@@ -19,6 +20,8 @@
 #include "platform/files/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/threads.h"
+#include "platform/kernel/wait.h"
 
 namespace cardplug {
 
@@ -187,6 +190,110 @@ uint32_t ResumeMonitor()
     WaitForSingleObject(s.mutex, INFINITE);
     if (s.count > 0 && --s.count == 0)
         ReleaseTable();
+    ReleaseMutex(s.mutex);
+    return 0;
+}
+
+// External access: another program uses the card directly between Begin and End. The end hands the card
+// back to a watcher thread, which records the card's files afresh, reloads the management information and
+// tells the host that the card's contents changed.
+struct ExternalAccess {
+    int slot = -1;
+    unsigned drive = 0;
+    HANDLE end = nullptr;
+    HANDLE done = nullptr;
+    unsigned level = 0;
+    bool inUse = false;
+};
+ExternalAccess g_access[kDeviceSlots]; // under the suspend mutex
+unsigned g_accessLevel = 0;
+
+DWORD WINAPI ExternalAccessWatcher(void* raw)
+{
+    const ExternalAccess record = *static_cast<ExternalAccess*>(raw);
+    delete static_cast<ExternalAccess*>(raw);
+    WaitForSingleObject(record.end, INFINITE);
+    SetEvent(record.done);
+    // The callback mutex before the table mutex, as the other watchers take them.
+    HANDLE callbackMutex = CreateMutexA(nullptr, FALSE, kCallbackMutexName);
+    if (callbackMutex != nullptr)
+        WaitForSingleObject(callbackMutex, INFINITE);
+    unsigned drive = 0;
+    {
+        TableLock lock;
+        DeviceSlot& s = Devices().slots[record.slot];
+        if (s.info.drive == record.drive) {
+            CardFilesChanged(record.slot, true);
+            ReloadCard(record.slot);
+            drive = s.info.drive;
+        }
+    }
+    if (drive != 0)
+        AnnounceCardEvent(record.slot, kCardChanged, drive);
+    if (callbackMutex != nullptr) {
+        ReleaseMutex(callbackMutex);
+        CloseHandle(callbackMutex);
+    }
+    return 0;
+}
+
+uint32_t BeginExternalAccess(uint32_t drive)
+{
+    if (ReaderBusy())
+        return kPdBusy;
+    Suspension& s = Suspended();
+    WaitForSingleObject(s.mutex, INFINITE);
+    if (g_accessLevel == 0) {
+        for (ExternalAccess& a : g_access)
+            a = ExternalAccess{};
+    }
+    int slot = -1;
+    {
+        TableLock lock;
+        for (int i = 0; i < kDeviceSlots && slot < 0; ++i)
+            slot = Devices().slots[i].info.drive == drive && drive != 0 ? i : -1;
+    }
+    uint32_t rc = 0;
+    if (slot >= 0 && !g_access[slot].inUse) {
+        ExternalAccess& a = g_access[slot];
+        a = ExternalAccess{slot, drive, CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                           CreateEventA(nullptr, TRUE, FALSE, nullptr), g_accessLevel, true};
+        HANDLE thread = nullptr;
+        if (a.end != nullptr && a.done != nullptr)
+            thread = CreateThread(nullptr, 0, &ExternalAccessWatcher, new ExternalAccess(a), 0, nullptr);
+        if (thread == nullptr) {
+            for (HANDLE h : {a.end, a.done}) {
+                if (h != nullptr)
+                    CloseHandle(h);
+            }
+            a = ExternalAccess{};
+            rc = 4;
+        } else {
+            CloseHandle(thread);
+        }
+    }
+    if (slot >= 0 && rc == 0)
+        ++g_accessLevel;
+    ReleaseMutex(s.mutex);
+    return rc;
+}
+
+uint32_t EndExternalAccess()
+{
+    Suspension& s = Suspended();
+    WaitForSingleObject(s.mutex, INFINITE);
+    if (g_accessLevel > 0) {
+        --g_accessLevel;
+        for (ExternalAccess& a : g_access) {
+            if (!a.inUse || a.level != g_accessLevel)
+                continue;
+            SetEvent(a.end);
+            WaitForSingleObject(a.done, INFINITE);
+            CloseHandle(a.end);
+            CloseHandle(a.done);
+            a = ExternalAccess{};
+        }
+    }
     ReleaseMutex(s.mutex);
     return 0;
 }
@@ -368,8 +475,8 @@ const TrackExtrasControlInterface& TrackExtrasControl()
         GetTrackFileNumbers,
         SuspendMonitor,
         ResumeMonitor,
-        NotBuilt, // external access
-        NotBuilt,
+        BeginExternalAccess,
+        EndExternalAccess,
         FindTrackOfFile,
         NotBuilt, // copies of private files and pictures
         NotBuilt,
