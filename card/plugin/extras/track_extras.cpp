@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "card/plugin/catalog/catalog_interface.h"
@@ -63,6 +64,27 @@ public:
 private:
     DeviceSlot& slot_;
     bool held_;
+};
+
+// The table mutex, the device checks and the card lock of a changing call on a device, for a scope.
+class DeviceChange {
+public:
+    explicit DeviceChange(PD_DeviceInfo* device) : slot_(SlotOfDevice(device)), result_(DeviceChecks(slot_, true))
+    {
+        if (result_ == 0) {
+            card_.emplace(Devices().slots[slot_]);
+            if (!card_->Held())
+                result_ = kPdLockFailed;
+        }
+    }
+    uint32_t Result() const { return result_; }
+    int Slot() const { return slot_; }
+
+private:
+    TableLock table_; // taken before anything is looked at
+    int slot_;
+    uint32_t result_;
+    std::optional<CardLock> card_;
 };
 
 struct ProgressTarget {
@@ -330,13 +352,10 @@ uint32_t DeleteTrackPrivateFiles(PD_DeviceInfo* device, uint32_t count, const ui
         return 0;
     if (numbers == nullptr)
         return kPdNoSuchFile;
-    TableLock lock;
-    const int slot = SlotOfDevice(device);
-    if (const uint32_t rc = DeviceChecks(slot, true))
-        return rc;
-    CardLock card(Devices().slots[slot]);
-    if (!card.Held())
-        return kPdLockFailed;
+    DeviceChange change(device);
+    if (change.Result() != 0)
+        return change.Result();
+    const int slot = change.Slot();
     std::vector<uint16_t> list;
     for (uint32_t i = 0; i < count; ++i)
         list.push_back(uint16_t(numbers[i]));
@@ -354,14 +373,11 @@ uint32_t DeleteTrackPictures(PD_DeviceInfo* device, uint32_t count, const PD_Pic
         return 0;
     if (pictures == nullptr)
         return kPdNoPictureRecords;
-    TableLock lock;
-    const int slot = SlotOfDevice(device);
-    if (const uint32_t rc = DeviceChecks(slot, true))
-        return rc;
+    DeviceChange change(device);
+    if (change.Result() != 0)
+        return change.Result();
+    const int slot = change.Slot();
     DeviceSlot& s = Devices().slots[slot];
-    CardLock card(s);
-    if (!card.Held())
-        return kPdLockFailed;
     std::unique_ptr<ProgressReporter> progress;
     if (g_progress.callback != nullptr) {
         if (const uint32_t rc = ProgressReporter::Start(g_progress.callback, g_progress.user, 1, 1, 1, &progress))
