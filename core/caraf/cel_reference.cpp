@@ -84,6 +84,20 @@ CelReference ParseCelReference(std::string_view text, const uint8_t* defaultPack
     return ref;
 }
 
+bool IsPackageForm(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '?' || HexValue(c) >= 0; });
+}
+
+std::string_view StripBlanks(std::string_view text)
+{
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
 int32_t LeadingNumber(std::string_view text)
 {
     size_t position = 0;

@@ -32,6 +32,14 @@ struct CelReference {
 // allowed) up to the first other character, right-aligned in 32 bytes; digits past 64 are not read.
 CelReference ParseCelReference(std::string_view text, const uint8_t* defaultPackage);
 
+// True when the text is made of hex digits and "?" only: the form writers give a block reference. Any
+// other text (a file path, a card or CD track reference) is written as the reference itself and names no
+// block.
+bool IsPackageForm(std::string_view text);
+
+// The text without the XML blanks (space, tab, CR, LF) around it.
+std::string_view StripBlanks(std::string_view text);
+
 // The number that the leading hex digits of `digits` spell, right-aligned in `out` (32 bytes).
 void HexNumberToBytes(std::string_view digits, uint8_t* out);
 

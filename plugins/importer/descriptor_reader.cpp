@@ -49,7 +49,12 @@ void ImportMetadata(const Element* owner, Object* object, UserData setUserData)
 
 std::string CPackageImporter::CelToReference(const std::string& cel) const
 {
-    caraf::CelReference ref = caraf::ParseCelReference(cel, packageId_.data());
+    // A file path or a card or CD track reference is written as it stands; it stays that reference
+    // rather than turning into a block of this package.
+    const std::string_view text = caraf::StripBlanks(cel);
+    if (!caraf::IsPackageForm(text))
+        return cel;
+    caraf::CelReference ref = caraf::ParseCelReference(text, packageId_.data());
     // Without a "?" a text names no block of this description's reading.
     if (ref.form == caraf::CelForm::kNoMark || ref.form == caraf::CelForm::kMarkTooFar) {
         std::memcpy(ref.packageId, packageId_.data(), packageId_.size());

@@ -2,6 +2,7 @@
 // stream operations that record what the importer asks of them.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -466,6 +467,47 @@ TEST_F(ImporterTest, DescriptionElementsReachTheirSetters)
     }
     items->Release();
     EXPECT_EQ(cels, (std::vector<std::string>{PackUrl(0x33, "0a"), ""}));
+}
+
+TEST_F(ImporterTest, CelTextsThatNameNoBlockStayTheReferenceTheyAre)
+{
+    // Writers put a block reference as hex digits around "?" and any other reference as it stands; only
+    // the first becomes a block of a package.
+    const std::string packageHex = std::string(62, '0') + "12";
+    const std::string blockHex = std::string(60, '0') + "abcd";
+    const std::string packReference = "pack://" + packageHex + "," + blockHex;
+    const struct {
+        std::string cel;
+        std::string reference;
+    } cases[] = {
+        {"?01", PackUrl(0x44, "01")},
+        {" ?01 ", PackUrl(0x44, "01")},  // blanks around a block reference
+        {packageHex + "?" + blockHex, packReference},
+        {"abc", PackUrl(0x44, "")},  // hex without "?" still names no block: block zero as before
+        {"C:\\music\\one.sdi", "C:\\music\\one.sdi"},
+        {"/home/me/music/what?.sdi", "/home/me/music/what?.sdi"},
+        {"\\\\?\\C:\\music\\long.sdi", "\\\\?\\C:\\music\\long.sdi"},
+        {"D:\\TRACK05.CDA", "D:\\TRACK05.CDA"},
+        {"sdcard://00000001,0000002a", "sdcard://00000001,0000002a"},
+        {packReference, packReference},
+    };
+    std::string tracks;
+    for (const auto& c : cases)
+        tracks += "<TRACK AUDIO_CEL=\"" + c.cel + "\" THUMBNAIL_CEL=\"" + c.cel + "\"/>";
+    Import(Write("cels.sdi", BuildPackage(0x44, {{5, 1, {}, Bytes("<CARAF><TITLE><PLAYLIST>" + tracks +
+                                                                   "</PLAYLIST></TITLE></CARAF>")}})));
+    ASSERT_EQ(TitleCount(), 1);
+    ITitle* title = TitleAt(0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].cel);
+        ITrack* track = nullptr;
+        ASSERT_EQ(title->GetTrackAt(static_cast<int32_t>(i) + 1, &track), S_OK);
+        BSTR audio = nullptr, thumbnail = nullptr;
+        track->GetAudioCel(&audio);
+        track->GetThumbnailCel(&thumbnail);
+        EXPECT_EQ(Text(audio), cases[i].reference);
+        EXPECT_EQ(Text(thumbnail), cases[i].reference);
+    }
 }
 
 TEST(Crc16GenibusTest, CheckValues)

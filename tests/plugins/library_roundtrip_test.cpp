@@ -2,6 +2,7 @@
 // written by the title package writer reads back through the core's getters as it was written.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "asp_operation.h"
@@ -152,6 +153,48 @@ TEST(LibraryRoundTripTest, WrittenPlaylistReadsBackThroughTheOwnFilesPlugIn)
         marker->GetAddress(&address);
         EXPECT_EQ(time, 500);
         EXPECT_EQ(address, 7);
+    }
+}
+
+TEST(LibraryRoundTripTest, TrackReferencesOutsideAnyPackageSurviveAPlaylistRoundTrip)
+{
+    // A playlist's tracks may play plain files (a content file, a CD track, a card track); the written
+    // description keeps each such reference, and reading it back must give the same file, not a block of
+    // the playlist's own package.
+    test_support::TempFolder music;
+    const std::string contentFile = music.path() + "/one?.sdi";
+    plugins_test::WriteFile(contentFile, {1, 2, 3});
+    const std::string packReference = "pack://" + std::string(62, '0') + "12," + std::string(60, '0') + "abcd";
+    const std::string references[] = {contentFile, "C:\\music\\two.sdi", "D:\\TRACK05.CDA",
+                                      "sdcard://00000001,0000002a", packReference};
+    test_support::TempFolder folder;
+    {
+        ITitle* title = CreateCoreObject<ITitle>(6);
+        ASSERT_NE(title, nullptr);
+        title->Init(nullptr, 0, 0, "");
+        for (const std::string& reference : references) {
+            ITrack* track = CreateCoreObject<ITrack>(10);
+            track->SetAudioCel(reference.c_str());
+            track->SetThumbnailCel(reference.c_str());
+            title->AddTrack(track);
+            track->Release();
+        }
+        ASSERT_EQ(title->WritePackage((folder.path() + "/list.sdi").c_str(), 0), S_OK);
+        title->Release();
+    }
+
+    OpenedSource source(folder.path(), kSourceOwnFiles);
+    ITitle* title = source.OnlyTitle();
+    ASSERT_NE(title, nullptr);
+    int32_t count = 0;
+    title->GetTrackCount(&count);
+    ASSERT_EQ(count, static_cast<int32_t>(std::size(references)));
+    for (size_t i = 0; i < std::size(references); ++i) {
+        SCOPED_TRACE(references[i]);
+        ITrack* track = nullptr;
+        ASSERT_EQ(title->GetTrackAt(static_cast<int32_t>(i) + 1, &track), S_OK);
+        EXPECT_EQ(Get(track, &ITrack::GetAudioCel), references[i]);
+        EXPECT_EQ(Get(track, &ITrack::GetThumbnailCel), references[i]);
     }
 }
 
