@@ -90,34 +90,53 @@ private:
     bool opened_ = false;
 };
 
+// A new title, filled by `fill`, saved as the playlist list.sdi in the folder.
+template <class Fill>
+void SavePlaylist(const std::string& folder, Fill fill)
+{
+    ITitle* title = CreateCoreObject<ITitle>(6);
+    if (title == nullptr) {
+        ADD_FAILURE() << "no title object";
+        return;
+    }
+    title->Init(nullptr, 0, 0, "");
+    fill(title);
+    EXPECT_EQ(title->WritePackage((folder + "/list.sdi").c_str(), 0), S_OK);
+    title->Release();
+}
+
+// A new track, set up by `fill`, added to the title.
+template <class Fill>
+void AddTrack(ITitle* title, Fill fill)
+{
+    ITrack* track = CreateCoreObject<ITrack>(10);
+    fill(track);
+    title->AddTrack(track);
+    track->Release();
+}
+
 TEST(LibraryRoundTripTest, WrittenPlaylistReadsBackThroughTheOwnFilesPlugIn)
 {
     test_support::TempFolder folder;
-    {
-        ITitle* title = CreateCoreObject<ITitle>(6);
-        ASSERT_NE(title, nullptr);
-        title->Init(nullptr, 0, 0, "");
+    SavePlaylist(folder.path(), [](ITitle* title) {
         title->SetMetadata("NAME", kJapanese.c_str());
         title->SetMetadata("ARTIST", kTable.c_str());
         title->SetUserData("NOTE", "kept");
         for (int i = 0; i < 2; ++i) {
-            ITrack* track = CreateCoreObject<ITrack>(10);
-            track->SetAudioCel(("C:\\music\\" + std::to_string(i) + ".sdi").c_str());
-            track->SetIsrc(("JP000000000" + std::to_string(i)).c_str());
-            track->SetDuration(61000 + i);
-            track->SetMetadata("NAME", (kTable + std::to_string(i)).c_str());
-            track->AddUrl("http://example/?a=1&b=2", "site");
-            track->AddText("lyrics", "L", kJapanese.c_str());
-            IMarker* marker = CreateCoreObject<IMarker>(4);
-            marker->Init(track, "chorus", 500, 7);
-            track->AddMarker(marker);
-            marker->Release();
-            title->AddTrack(track);
-            track->Release();
+            AddTrack(title, [i](ITrack* track) {
+                track->SetAudioCel(("C:\\music\\" + std::to_string(i) + ".sdi").c_str());
+                track->SetIsrc(("JP000000000" + std::to_string(i)).c_str());
+                track->SetDuration(61000 + i);
+                track->SetMetadata("NAME", (kTable + std::to_string(i)).c_str());
+                track->AddUrl("http://example/?a=1&b=2", "site");
+                track->AddText("lyrics", "L", kJapanese.c_str());
+                IMarker* marker = CreateCoreObject<IMarker>(4);
+                marker->Init(track, "chorus", 500, 7);
+                track->AddMarker(marker);
+                marker->Release();
+            });
         }
-        ASSERT_EQ(title->WritePackage((folder.path() + "/list.sdi").c_str(), 0), S_OK);
-        title->Release();
-    }
+    });
 
     OpenedSource source(folder.path(), kSourceOwnFiles);
     ITitle* title = source.OnlyTitle();
@@ -168,20 +187,14 @@ TEST(LibraryRoundTripTest, TrackReferencesOutsideAnyPackageSurviveAPlaylistRound
     const std::string references[] = {contentFile, "C:\\music\\two.sdi", "D:\\TRACK05.CDA",
                                       "sdcard://00000001,0000002a", packReference};
     test_support::TempFolder folder;
-    {
-        ITitle* title = CreateCoreObject<ITitle>(6);
-        ASSERT_NE(title, nullptr);
-        title->Init(nullptr, 0, 0, "");
+    SavePlaylist(folder.path(), [&](ITitle* title) {
         for (const std::string& reference : references) {
-            ITrack* track = CreateCoreObject<ITrack>(10);
-            track->SetAudioCel(reference.c_str());
-            track->SetThumbnailCel(reference.c_str());
-            title->AddTrack(track);
-            track->Release();
+            AddTrack(title, [&](ITrack* track) {
+                track->SetAudioCel(reference.c_str());
+                track->SetThumbnailCel(reference.c_str());
+            });
         }
-        ASSERT_EQ(title->WritePackage((folder.path() + "/list.sdi").c_str(), 0), S_OK);
-        title->Release();
-    }
+    });
 
     OpenedSource source(folder.path(), kSourceOwnFiles);
     ITitle* title = source.OnlyTitle();
