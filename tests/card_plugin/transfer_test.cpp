@@ -910,3 +910,33 @@ TEST_F(TrackExtras, ExternalAccessReloadsTheCardAndTellsTheHost)
 } // namespace
 } // namespace cardplug_test
 
+
+namespace cardplug_test {
+namespace {
+
+// The room a change needs: the management files' new copies beside the old ones, in whole clusters.
+TEST_F(TrackExtras, CapacityKeepsRoomForTheManagementFiles)
+{
+    ASSERT_EQ(RunTransfer(Source::Memory), 0u);
+    uint64_t usable = 0, total = 0, cluster = 0;
+    ASSERT_EQ(CardCapacity(kCardDrive, &usable, &total, &cluster), 0u);
+    ULARGE_INTEGER freeToCaller{}, totalBytes{}, totalFree{};
+    const std::string root = CardPath("\\");
+    ASSERT_TRUE(GetDiskFreeSpaceExA(root.c_str(), &freeToCaller, &totalBytes, &totalFree));
+    const auto rounded = [&](uint64_t n) { return (n + cluster - 1) / cluster * cluster; };
+    const uint64_t reserve = rounded(GetCardFile("\\SD_AUDIO\\SD_AUDIO.PLM").size()) +
+                             rounded(GetCardFile("\\SD_AUDIO\\SD_AUDIO.TKM").size()) + rounded(512) + rounded(1024);
+    EXPECT_EQ(total, totalBytes.QuadPart);
+    EXPECT_EQ(usable, freeToCaller.QuadPart - reserve);
+    FillCard();
+    EXPECT_EQ(CardCapacity(kCardDrive, &usable, &total, &cluster), 54u);
+    EXPECT_EQ(usable, 0u);
+    PD_Handle playlist = nullptr;
+    EXPECT_EQ(CatalogControl().CreatePlaylist(Device(), 1, &playlist), 54u) << "no room for the new catalogue";
+    Unfill();
+    EXPECT_EQ(CatalogControl().CreatePlaylist(Device(), 1, &playlist), 0u);
+    EXPECT_EQ(CardCapacity(25, &usable, &total, &cluster), 56u) << "no drive Y:";
+}
+
+} // namespace
+} // namespace cardplug_test

@@ -70,15 +70,9 @@ uint32_t CheckChange(int slot)
         return state;
     if (!HasPlaylistManager(s.info.drive))
         return kPdNotPrepared;
-    const char root[4] = {char('@' + s.info.drive), ':', '\\', 0};
-    DWORD spc = 0, bps = 0, freeClusters = 0, total = 0;
-    if (!GetDiskFreeSpaceA(root, &spc, &bps, &freeClusters, &total))
-        return kPdSaveFailed;
-    const uint64_t cluster = uint64_t(spc) * bps;
-    const uint64_t needed = 3 * cluster; // one cluster each for the three files' new copies at least
-    if (uint64_t(freeClusters) * cluster < needed)
-        return 54;
-    return 0;
+    // Room for new copies of the three management files beside the old ones.
+    uint64_t usable = 0, total = 0, cluster = 0;
+    return CardCapacity(s.info.drive, &usable, &total, &cluster);
 }
 
 uint32_t Save(int slot)

@@ -124,6 +124,27 @@ bool HasPlaylistManager(unsigned drive)
     return GetFileAttributesA(CardFile(drive, "SD_AUDIO.PLM").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+uint32_t CardCapacity(unsigned drive, uint64_t* usableFree, uint64_t* total, uint64_t* clusterBytes)
+{
+    const char root[4] = {char('@' + drive), ':', '\\', 0};
+    DWORD spc = 0, bps = 0, freeClusters = 0, totalClusters = 0;
+    if (!GetDiskFreeSpaceA(root, &spc, &bps, &freeClusters, &totalClusters) || spc == 0 || bps == 0)
+        return 56;
+    const uint64_t c = uint64_t(spc) * bps;
+    const auto rounded = [c](uint64_t n) { return (n + c - 1) / c * c; };
+    uint64_t reserve = rounded(512) + rounded(1024);
+    for (const char* name : {"SD_AUDIO.PLM", "SD_AUDIO.TKM", "POB000.POM"}) {
+        uint64_t size = 0;
+        if (SizeOf(CardFile(drive, name), &size))
+            reserve += rounded(size);
+    }
+    const uint64_t free = uint64_t(freeClusters) * c;
+    *total = uint64_t(totalClusters) * c;
+    *clusterBytes = c;
+    *usableFree = reserve > free ? 0 : free - reserve;
+    return reserve > free ? 54 : 0;
+}
+
 void RecordObjectSizes(DeviceSlot& slot)
 {
     std::memset(slot.aobSizes, 0, sizeof slot.aobSizes);

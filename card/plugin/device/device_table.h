@@ -114,4 +114,9 @@ bool CardFilesChanged(int slot, bool store);
 // True when "%c:\SD_AUDIO\SD_AUDIO.PLM" exists.
 bool HasPlaylistManager(unsigned drive);
 
+// The card's size and the free space left once the three management files (at their present sizes)
+// and 512 and 1024 bytes are kept, each rounded up to whole clusters: 0; 54 when that reserve does not
+// fit (usable 0); 56 when the drive cannot be measured (nothing filled in).
+uint32_t CardCapacity(unsigned drive, uint64_t* usableFree, uint64_t* total, uint64_t* clusterBytes);
+
 } // namespace cardplug

@@ -178,11 +178,12 @@ uint32_t GetDeviceStatus(PD_DeviceInfo* device, PD_DeviceStatus* out)
     out->sdAudioReady = !slot.damaged && HasPlaylistManager(slot.info.drive);
     out->writeProtected = state != 0;
     out->drive = slot.info.drive;
-    const char root[4] = {char('@' + slot.info.drive), ':', '\\', 0};
-    ULARGE_INTEGER freeToCaller{}, total{}, totalFree{};
-    if (GetDiskFreeSpaceExA(root, &freeToCaller, &total, &totalFree)) {
-        out->totalBytes = total.QuadPart;
-        out->freeBytes = freeToCaller.QuadPart;
+    uint64_t usable = 0, total = 0, cluster = 0;
+    if (CardCapacity(slot.info.drive, &usable, &total, &cluster) == 56) {
+        out->cardPresent = 0;
+    } else {
+        out->totalBytes = total;
+        out->freeBytes = usable;
     }
     return 0;
 }
