@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the normal build, the sanitizer build, and a
-# short run of each fuzz target. Each stage prints its wall time and the CPU time of its processes.
+# Installs what is missing, builds and runs every test: the normal build, then one clang build under
+# AddressSanitizer + UndefinedBehaviorSanitizer that runs every test again and each fuzz target for a
+# short while. Each stage prints its wall time and the CPU time of its processes.
 # ORVELLA_JOBS (default: the number of processors) sets the parallelism; ORVELLA_FUZZ_BUDGET and
 # ORVELLA_FUZZ_SECONDS the fuzz time in all and the most for one target.
 set -euo pipefail
@@ -66,7 +67,7 @@ build() {
 
 sanitized_ctest() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
 }
 
 TIMEFORMAT="== all stages: %0R s wall, %0U s user + %0S s sys CPU"
@@ -74,14 +75,12 @@ time {
   stage "install dependencies" bash scripts/install-deps.sh
   stage "build/ (RelWithDebInfo): build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   stage "build/: tests" ctest --test-dir build --output-on-failure -j "$jobs"
-  # Line tables are all a sanitizer report needs; full debug information costs a sixth of the build.
-  stage "build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer): build" \
-    build build-asan -DCMAKE_BUILD_TYPE=Debug -DORVELLA_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
-  stage "build-asan/: tests" sanitized_ctest
-  stage "build-fuzz/ (libFuzzer): build" build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" -- fuzzers
+  # One clang tree serves the sanitizer tests and the fuzz targets. Debug keeps the assertions; -O1
+  # makes the sanitized tests faster for about the same build time, and line tables are all a report needs.
+  stage "build-fuzz/ (clang, AddressSanitizer + UndefinedBehaviorSanitizer, libFuzzer): build" \
+    build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DORVELLA_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only"
+  stage "build-fuzz/: tests" sanitized_ctest
   stage "build-fuzz/: fuzz runs" fuzz_all
 }
 echo "all configurations passed"

@@ -16,3 +16,11 @@ struct TestEnvironment {
 const TestEnvironment environment;
 
 }  // namespace
+
+// A test program links some static libraries that a shared module it loads holds as well, so both
+// register the same vague-linkage globals (type names); AddressSanitizer then still reports globals of
+// one name whose sizes differ, the violation that corrupts memory.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_odr_violation=1";
+}
