@@ -313,16 +313,18 @@ TEST(EventManagerPictures, PreloadKeepsAPictureUntilTheCacheIsCleared)
         GTEST_SKIP() << "the outside picture tools are not installed: " << pictures.missing;
     HMODULE core = LoadLibraryA("ZovCore.dll");
     ASSERT_NE(core, nullptr);
-    using Factory = HRESULT (*)(void**);
-    auto factory = [&](int ordinal) {
-        return reinterpret_cast<Factory>(reinterpret_cast<void (*)()>(GetProcAddress(core, MAKEINTRESOURCEA(ordinal))));
+    // Called through the factory's own type: a call through another function type is undefined.
+    auto create = [&](int ordinal, auto** out) {
+        using Factory = HRESULT (*)(decltype(out));
+        FARPROC proc = GetProcAddress(core, MAKEINTRESOURCEA(ordinal));
+        return reinterpret_cast<Factory>(reinterpret_cast<void (*)()>(proc))(out);
     };
     IEventManager* manager = nullptr;
     IPageSequence* sequence = nullptr;
     IMenuPage* page = nullptr;
-    ASSERT_EQ(factory(2)(reinterpret_cast<void**>(&manager)), S_OK);
-    ASSERT_EQ(factory(8)(reinterpret_cast<void**>(&sequence)), S_OK);
-    ASSERT_EQ(factory(7)(reinterpret_cast<void**>(&page)), S_OK);
+    ASSERT_EQ(create(2, &manager), S_OK);
+    ASSERT_EQ(create(8, &sequence), S_OK);
+    ASSERT_EQ(create(7, &page), S_OK);
 
     const std::string copy = pictures.Path("preloaded.png");
     std::ifstream in(pictures.Path("background.png"), std::ios::binary);
