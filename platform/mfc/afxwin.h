@@ -5,6 +5,7 @@
 
 #include "platform/mfc/application.h"
 #include "platform/mfc/buttons.h"
+#include "platform/mfc/control_wrappers.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/file_dialog.h"

@@ -12,6 +12,17 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 // ERROR_CLASS_DOES_NOT_EXIST otherwise.
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* windowClass);
 int GetClassNameA(HWND hwnd, LPSTR buffer, int size);
+// Fields of a window's class: GCLP_HMODULE (the registering module), GCL_STYLE, GCLP_HCURSOR,
+// GCLP_HBRBACKGROUND, GCW_ATOM.
+constexpr int GCLP_HBRBACKGROUND = -10;
+constexpr int GCLP_HCURSOR = -12;
+constexpr int GCLP_HMODULE = -16;
+constexpr int GCL_STYLE = -26;
+constexpr int GCW_ATOM = -32;
+constexpr int GCL_HMODULE = GCLP_HMODULE;
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
+inline ULONG_PTR GetClassLongPtr(HWND hwnd, int index) { return GetClassLongPtrA(hwnd, index); }
+inline DWORD GetClassLong(HWND hwnd, int index) { return static_cast<DWORD>(GetClassLongPtrA(hwnd, index)); }
 inline BOOL GetClassInfo(HINSTANCE i, LPCSTR name, WNDCLASSA* c) { return GetClassInfoA(i, name, c); }
 inline int GetClassName(HWND hwnd, LPSTR buffer, int size) { return GetClassNameA(hwnd, buffer, size); }
 inline ATOM RegisterClass(const WNDCLASSA* c) { return RegisterClassA(c); }

@@ -17,7 +17,7 @@ using namespace platform;
 using namespace platform::user;
 
 constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
-constexpr DWORD ERROR_INVALID_INDEX = 1413;
+
 
 namespace {
 

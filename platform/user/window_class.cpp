@@ -108,3 +108,20 @@ int GetClassNameA(HWND hwnd, LPSTR buffer, int size)
     buffer[count] = '\0';
     return static_cast<int>(count);
 }
+
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(hwnd);
+    if (!window)
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, ULONG_PTR(0));
+    const WindowClass& c = *window->windowClass;
+    switch (index) {
+    case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(c.instance);
+    case GCL_STYLE: return c.style;
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c.cursor);
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c.background);
+    case GCW_ATOM: return c.atom;
+    default: return FailWith(ERROR_INVALID_INDEX, ULONG_PTR(0));
+    }
+}
