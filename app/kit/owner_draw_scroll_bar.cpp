@@ -222,15 +222,25 @@ void COwnerDrawScrollBar::DrawPart(CDC* dc, CRect rect, const Colors& colors, in
     }
 }
 
-int COwnerDrawScrollBar::OnCreate(LPCREATESTRUCT create)
+void COwnerDrawScrollBar::SetArrowLengths(bool vertical)
 {
-    const int result = CWnd::OnCreate(create);
-    const int metric = GetSystemMetrics((create->style & 1) ? SM_CYVSCROLL : SM_CXHSCROLL);
+    const int metric = GetSystemMetrics(vertical ? SM_CYVSCROLL : SM_CXHSCROLL);
     if (firstArrow_ == 0)
         firstArrow_ = metric;
     if (secondArrow_ == 0)
         secondArrow_ = metric;
+}
+
+int COwnerDrawScrollBar::OnCreate(LPCREATESTRUCT create)
+{
+    const int result = CWnd::OnCreate(create);
+    SetArrowLengths((create->style & 1) != 0);
     return result;
+}
+
+void COwnerDrawScrollBar::PreSubclassWindow()
+{
+    SetArrowLengths(Vertical());
 }
 
 BOOL COwnerDrawScrollBar::OnEraseBkgnd(CDC* dc)

@@ -36,6 +36,8 @@ public:
     int TrackingMode() const { return trackingMode_; }
 
 protected:
+    // A bar taken over from a dialog template missed its WM_CREATE: the arrow lengths are set here then.
+    void PreSubclassWindow() override;
     int OnCreate(LPCREATESTRUCT create);
     BOOL OnEraseBkgnd(CDC* dc);
     void OnPaint();
@@ -50,6 +52,7 @@ private:
     int Along(CPoint p) const { return Vertical() ? p.y : p.x; }
     int Length() const;
     void SendStep(WORD code, int position = 0);
+    void SetArrowLengths(bool vertical);
     void StartRepeat(int arrow);
     void EndRepeat();
     void RepaintNow();

@@ -472,6 +472,25 @@ HWND EditLabel(HWND hwnd, State& s, int row)
     return editor;
 }
 
+// The header item a column record describes: format, width and text, as far as its mask gives them.
+HDITEMA HeaderItemOf(const LVCOLUMNA& column)
+{
+    HDITEMA item{};
+    if (column.mask & LVCF_FMT) {
+        item.mask |= HDI_FORMAT;
+        item.fmt = column.fmt | HDF_STRING;
+    }
+    if (column.mask & LVCF_WIDTH) {
+        item.mask |= HDI_WIDTH;
+        item.cxy = column.cx;
+    }
+    if ((column.mask & LVCF_TEXT) && column.pszText) {
+        item.mask |= HDI_TEXT;
+        item.pszText = column.pszText;
+    }
+    return item;
+}
+
 void CopyText(const std::string& text, LPSTR out, int size)
 {
     if (!out || size <= 0)
@@ -921,18 +940,10 @@ LRESULT ListProc(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam
         const auto* column = reinterpret_cast<const LVCOLUMNA*>(lParam);
         if (!column || !s.header)
             return -1;
-        HDITEMA item{};
-        item.mask = HDI_FORMAT | HDI_LPARAM;
+        HDITEMA item = HeaderItemOf(*column);
+        item.mask |= HDI_FORMAT | HDI_LPARAM;
         item.fmt = ((column->mask & LVCF_FMT) ? column->fmt : LVCFMT_LEFT) | HDF_STRING;
         item.lParam = (column->mask & LVCF_SUBITEM) ? column->iSubItem : static_cast<LPARAM>(wParam);
-        if (column->mask & LVCF_WIDTH) {
-            item.mask |= HDI_WIDTH;
-            item.cxy = column->cx;
-        }
-        if ((column->mask & LVCF_TEXT) && column->pszText) {
-            item.mask |= HDI_TEXT;
-            item.pszText = column->pszText;
-        }
         const LRESULT at = SendMessageA(s.header, HDM_INSERTITEMA, wParam, reinterpret_cast<LPARAM>(&item));
         Relayout(hwnd, s);
         return at;
@@ -968,19 +979,7 @@ LRESULT ListProc(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam
         const auto* column = reinterpret_cast<const LVCOLUMNA*>(lParam);
         if (!column || !s.header)
             return FALSE;
-        HDITEMA item{};
-        if (column->mask & LVCF_FMT) {
-            item.mask |= HDI_FORMAT;
-            item.fmt = column->fmt | HDF_STRING;
-        }
-        if (column->mask & LVCF_WIDTH) {
-            item.mask |= HDI_WIDTH;
-            item.cxy = column->cx;
-        }
-        if ((column->mask & LVCF_TEXT) && column->pszText) {
-            item.mask |= HDI_TEXT;
-            item.pszText = column->pszText;
-        }
+        const HDITEMA item = HeaderItemOf(*column);
         const LRESULT ok = SendMessageA(s.header, HDM_SETITEMA, wParam, reinterpret_cast<LPARAM>(&item));
         Relayout(hwnd, s);
         return ok;
