@@ -83,6 +83,9 @@ public:
     virtual int SetStatusCallback(AspuStatusCallback callback, intptr_t user);
     virtual int SetEffects(const int* bands, int reverbPreset, int reverbLevel, int surroundFilter);
     virtual int EnableEffects(int on);
+    // Before the unit is destroyed: waits for a thread that outlived Close's limit and still runs on
+    // the unit. The owner calls it while the unit is whole, since a base destructor comes too late.
+    virtual void Retire() {}
 
     int AddInput(CAspBuffer* buffer);
     int AddOutput(CAspBuffer* buffer);

@@ -7,12 +7,20 @@
 
 CAspuWorkerUnit::~CAspuWorkerUnit()
 {
-    if (thread_ && stuck_) {
-        // Close gave up on the worker; it must not outlive the object it runs on.
-        WaitForSingleObject(thread_, INFINITE);
-        CloseResources();
-    }
+    // Last resort for an owner that did not retire the unit: by now the derived part is gone.
+    Retire();
     ReleaseThread();
+}
+
+void CAspuWorkerUnit::Retire()
+{
+    if (!thread_ || !stuck_)
+        return;
+    // Close gave up on the worker; it must not outlive the object it runs on.
+    WaitForSingleObject(thread_, INFINITE);
+    stuck_ = false;
+    ReleaseThread();
+    CloseResources();
 }
 
 void CAspuWorkerUnit::ReleaseThread()

@@ -37,6 +37,7 @@ public:
     int End() override;
     int Pause() override;
     int Resume() override;
+    void Retire() override;
 
     int State() const { return state_.load(); }
     HANDLE WorkerThread() const { return thread_; }

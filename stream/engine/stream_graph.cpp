@@ -48,7 +48,11 @@ StreamGraph::StreamGraph(const GraphTemplateRow* rows)
 
 StreamGraph::~StreamGraph()
 {
-    // Units first: a unit whose worker outlived Close waits for it here, before its rings go.
+    // Units first: a unit whose worker outlived Close waits for it here, while the unit is whole and
+    // before its rings go.
+    for (auto& unit : units_)
+        if (unit)
+            unit->Retire();
     for (auto& unit : units_)
         unit.reset();
     DeleteCriticalSection(&section_);

@@ -26,8 +26,25 @@ CAspuAnaCDRipper::CAspuAnaCDRipper() = default;
 
 CAspuAnaCDRipper::~CAspuAnaCDRipper()
 {
-    if (thread_)
+    if (thread_ && !stuck_)
         Close();
+    Retire();
+}
+
+void CAspuAnaCDRipper::Retire()
+{
+    if (!thread_ || !stuck_)
+        return;
+    WaitForSingleObject(thread_, INFINITE);
+    stuck_ = false;
+    ReleaseThread();
+}
+
+void CAspuAnaCDRipper::ReleaseThread()
+{
+    CloseHandle(thread_);
+    CloseHandle(event_);
+    thread_ = event_ = nullptr;
 }
 
 int CAspuAnaCDRipper::SetParam(int count, const int ids[], void* values[])
@@ -94,6 +111,8 @@ void CAspuAnaCDRipper::OnTimer(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
 int CAspuAnaCDRipper::Open()
 {
     Trace("Open");
+    if (thread_)
+        return -1;   // a thread that Close could not end still runs on this unit
     event_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!event_)
         return -1;
@@ -328,11 +347,15 @@ int CAspuAnaCDRipper::Close()
     Trace("Close");
     if (!thread_)
         return 0;
+    if (stuck_)
+        return -1;
     PostThreadMessageA(threadId_, kCloseAnaRip, 0, 0);
-    WaitForSingleObject(thread_, 100000);
-    CloseHandle(thread_);
-    CloseHandle(event_);
-    thread_ = event_ = nullptr;
+    if (WaitForSingleObject(thread_, 100000) != WAIT_OBJECT_0) {
+        // The thread still runs on this unit: what it uses stays until Retire has seen it end.
+        stuck_ = true;
+        return -1;
+    }
+    ReleaseThread();
     return 0;
 }
 

@@ -22,6 +22,7 @@ public:
 
     int Open() override;
     int Close() override;
+    void Retire() override;
     int Start() override;
     int End() override;
     int Pause() override;
@@ -35,6 +36,7 @@ public:
     HANDLE Thread() const { return thread_; }   // test aid
 
 private:
+    void ReleaseThread();
     static DWORD ThreadMain(void* self);
     static void CALLBACK_WaveIn(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
     static void OnTimer(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
@@ -63,6 +65,7 @@ private:
     HANDLE event_ = nullptr;
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
+    bool stuck_ = false;   // the thread did not end within Close's limit
     std::atomic<int> loop_{100};
     std::vector<uint8_t> widened_;
 };

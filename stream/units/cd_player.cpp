@@ -27,8 +27,27 @@ CAspuCDPlayer::~CAspuCDPlayer()
     const int s = state_.load();
     if (s == kPlaying || s == kPaused)
         End();
-    if (thread_)
+    if (thread_ && !stuck_)
         Close();
+    Retire();
+}
+
+void CAspuCDPlayer::Retire()
+{
+    if (!thread_ || !stuck_)
+        return;
+    WaitForSingleObject(thread_, INFINITE);
+    stuck_ = false;
+    ReleaseThread();
+}
+
+void CAspuCDPlayer::ReleaseThread()
+{
+    CloseHandle(thread_);
+    CloseHandle(event_);
+    thread_ = event_ = nullptr;
+    haveDrive_ = false;
+    drive_.clear();
 }
 
 int CAspuCDPlayer::SetParam(int count, const int ids[], void* values[])
@@ -104,7 +123,7 @@ bool CAspuCDPlayer::Request(UINT message, WPARAM wParam)
 int CAspuCDPlayer::Open()
 {
     Trace("Open");
-    if (state_.load() != kClosed)
+    if (state_.load() != kClosed || thread_)
         return -1;
     event_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!event_) {
@@ -224,14 +243,15 @@ int CAspuCDPlayer::Close()
     const int s = state_.load();
     if (s == kPaused || s == kPlaying || s == kClosed || !thread_)
         return 0;
+    if (stuck_)
+        return -1;
     ResetEvent(event_);
-    if (PostThreadMessageA(threadId_, kCloseDevice, 0, 0))
-        WaitForSingleObject(thread_, kCloseWaitMs);
-    CloseHandle(thread_);
-    CloseHandle(event_);
-    thread_ = event_ = nullptr;
-    haveDrive_ = false;
-    drive_.clear();
+    if (PostThreadMessageA(threadId_, kCloseDevice, 0, 0) && WaitForSingleObject(thread_, kCloseWaitMs) != WAIT_OBJECT_0) {
+        // The thread still runs on this unit: what it uses stays until Retire has seen it end.
+        stuck_ = true;
+        return -1;
+    }
+    ReleaseThread();
     return 0;
 }
 

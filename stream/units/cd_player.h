@@ -21,6 +21,7 @@ public:
 
     int Open() override;
     int Close() override;
+    void Retire() override;
     int Start() override;
     int End() override;
     int Pause() override;
@@ -37,6 +38,7 @@ public:
     HANDLE Thread() const { return thread_; }   // test aid
 
 private:
+    void ReleaseThread();
     static DWORD ThreadMain(void* self);
     static void OnTimer(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
     // Posts a request and waits for the thread's answer; false when the post failed.
@@ -71,4 +73,5 @@ private:
     HANDLE event_ = nullptr;
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
+    bool stuck_ = false;   // the thread did not end within Close's limit
 };

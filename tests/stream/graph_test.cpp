@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/clock.h"
+#include "platform/win32.h"
 #include "stream/engine/aspu_factory.h"
+#include "stream/engine/aspu_worker.h"
 #include "stream/engine/stream_engine.h"
 #include "stream/engine/stream_graph.h"
+#include "tests/support/cd/clock_driver.h"
 
 namespace {
 
@@ -205,6 +209,63 @@ TEST_F(GraphTest, AGraphTypeOutsideTheTableAnswersMinusOne)
     UnknownRowGraph graph;
     EXPECT_EQ(graph.Unit(0), nullptr);
     EXPECT_EQ(graph.Open(), -1);
+}
+
+// A worker unit whose stream holds on until the test lets it go, whatever Close asks; it then uses its own
+// members and virtuals on the way out.
+class HeldUnit : public CAspuWorkerUnit {
+public:
+    static constexpr AspuWorkerDetails kHeldDetails = {1, 2, 3, 4, 5, 6, 7, 8};
+    explicit HeldUnit(HANDLE release) : CAspuWorkerUnit(kHeldDetails, 200), release_(release) {}
+    int SetParam(int, const int[], void*[]) override { return 0; }
+    int Type() const override { return kAspuCDPlayer; }
+    const char* ClassName() const override { return "HeldUnit"; }
+
+protected:
+    void RunStream() override
+    {
+        WaitForSingleObject(release_, INFINITE);
+        trail_.assign(4096, 1);
+        FinishStream();
+    }
+    void OnParking() override { trail_.push_back(2); }
+
+private:
+    HANDLE release_;
+    std::vector<int> trail_;
+};
+
+TEST_F(GraphTest, AWorkerThatOutlivesCloseEndsBeforeItsUnitIsDestroyed)
+{
+    platform::clock::UseManualClock();
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HeldUnit* held = nullptr;
+    SetAspuMakerForTesting([&](int) {
+        auto unit = std::make_unique<HeldUnit>(release);
+        held = unit.get();
+        return unit;
+    });
+    auto engine = std::make_unique<StreamEngine>(kGraphCdPlay);
+    ASSERT_EQ(engine->Open(), 0);
+    ASSERT_EQ(engine->Start(), 0);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(held->WorkerThread()));
+    // Close's limit passes while the worker still holds on: the unit stays with its worker.
+    test_support::RunAdvancingClock([&] { engine->Close(); });
+    EXPECT_NE(held->WorkerThread(), nullptr);
+    // Destroying the engine waits for the worker, which runs on a whole unit until it ends.
+    HANDLE destroyer = CreateThread(
+        nullptr, 0, [](void* p) -> DWORD {
+            static_cast<std::unique_ptr<StreamEngine>*>(p)->reset();
+            return 0;
+        },
+        &engine, 0, nullptr);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(destroyer));
+    SetEvent(release);
+    EXPECT_EQ(WaitForSingleObject(destroyer, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(destroyer);
+    CloseHandle(release);
+    EXPECT_EQ(engine, nullptr);
+    platform::clock::UseRealClock();
 }
 
 TEST_F(GraphTest, AFinishedLastUnitEndsTheOthersAndTheOwnerHearsIt)

@@ -31,7 +31,7 @@ protected:
         EXPECT_EQ(opened, 0);
         test_support::RunAdvancingClock([&] { started = unit.Start(); }, 50, {unit.Thread()});
         if (started != 0) {
-            test_support::RunAdvancingClock([&] { unit.Close(); });
+            test_support::RunAdvancingClock([&] { unit.Close(); }, 50, {unit.Thread()});
             return result;
         }
         std::vector<uint8_t> block(4 << 20);
@@ -47,7 +47,7 @@ protected:
             out.Read(uint32_t(held), &got, block.data());
         result.pcm.assign(block.begin(), block.begin() + std::max(got, 0));
         test_support::RunAdvancingClock([&] { unit.End(); }, 50, {unit.Thread()});
-        test_support::RunAdvancingClock([&] { unit.Close(); });
+        test_support::RunAdvancingClock([&] { unit.Close(); }, 50, {unit.Thread()});
         return result;
     }
 };

@@ -6,6 +6,7 @@
 #include "stream/engine/aspu_factory.h"
 #include "stream/engine/graph_templates.h"
 #include "stream/engine/stream_engine.h"
+#include "stream/units/ana_cd_ripper.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,11 +104,14 @@ protected:
                     WaitForSingleObject(done.event, 0) != WAIT_OBJECT_0)
                     platform::test::AdvanceClock(50);
             }
-            // The analogue source of the graph pauses after each request too.
-            test_support::RunAdvancingClock([&] {
-                engine.End();
-                engine.Close();
-            });
+            // The analogue source of the graph pauses after each request too. The clock moves only while
+            // every unit's thread waits, so that Close's limits never pass under a worker still ending.
+            test_support::RunAdvancingClock(
+                [&] {
+                    engine.End();
+                    engine.Close();
+                },
+                50, UnitThreads(engine));
         }
         std::fflush(file);
         std::vector<uint8_t> bytes(size_t(std::ftell(file)));
@@ -115,6 +119,19 @@ protected:
         EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
         std::fclose(file);
         return bytes;
+    }
+
+    static std::vector<HANDLE> UnitThreads(StreamEngine& engine)
+    {
+        std::vector<HANDLE> threads;
+        for (int u = 0; u < engine.Graph()->UnitCount(); ++u) {
+            CAspu* unit = engine.Graph()->Unit(u);
+            if (auto* worker = dynamic_cast<CAspuWorkerUnit*>(unit))
+                threads.push_back(worker->WorkerThread());
+            else if (auto* analogue = dynamic_cast<CAspuAnaCDRipper*>(unit))
+                threads.push_back(analogue->Thread());
+        }
+        return threads;
     }
 
     CAspuDigCDRipper* ripper_ = nullptr;

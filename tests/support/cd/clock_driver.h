@@ -9,15 +9,23 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
+#include <vector>
 
 namespace test_support {
 
-// Answers the milliseconds the clock moved. `alsoWaiting`: other threads the work hands requests to; the
-// clock moves only while they wait too, so that nothing they do in one go sees the clock move under it.
+// Answers the milliseconds the clock moved. `alsoWaiting`: other threads the work hands requests to or
+// closes (a unit's workers); the clock moves only while they wait too, so that nothing they do in one go
+// sees the clock move under it, and a close never sees its limit pass while a worker has yet to run.
 inline uint64_t RunAdvancingClock(std::function<void()> work, uint32_t stepMs = 50,
-                                  std::initializer_list<HANDLE> alsoWaiting = {})
+                                  const std::vector<HANDLE>& alsoWaiting = {})
 {
+    // Own handles, since the work may close the ones it was given (a unit's Close does).
+    std::vector<HANDLE> others;
+    for (HANDLE h : alsoWaiting) {
+        HANDLE copy = nullptr;
+        if (h && DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            others.push_back(copy);
+    }
     HANDLE thread = CreateThread(
         nullptr, 0, [](void* p) -> DWORD {
             (*static_cast<std::function<void()>*>(p))();
@@ -28,7 +36,7 @@ inline uint64_t RunAdvancingClock(std::function<void()> work, uint32_t stepMs = 
     while (platform::kernel::WaitUntilThreadBlocked(thread)) {
         if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
             break;
-        for (HANDLE other : alsoWaiting)
+        for (HANDLE other : others)
             platform::kernel::WaitUntilThreadBlocked(other);
         if (!platform::kernel::WaitUntilThreadBlocked(thread))
             break;
@@ -37,6 +45,8 @@ inline uint64_t RunAdvancingClock(std::function<void()> work, uint32_t stepMs = 
     }
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+    for (HANDLE other : others)
+        CloseHandle(other);
     return moved;
 }
 
