@@ -1,14 +1,11 @@
 #include "app/kit/limit_edit.h"
 
-#include <algorithm>
-
 #include "app/shell/app_strings.h"
 #include "app/shell/text_utilities.h"
 #include "platform/input/ime.h"
 
 namespace {
 constexpr UINT kAllEntryString = 58723;
-constexpr DWORD kResultBytes = 127;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPlaylistComboBox, CComboBox)
@@ -77,7 +74,7 @@ void CLimitEdit::AppendReading(const CString& reading)
     m_readingBox->SetWindowText(text + reading);
 }
 
-int CLimitEdit::CollectImeResult()
+kit::ImeResult CLimitEdit::CollectResult()
 {
     HWND contextWindow = nullptr;
     if (m_watched) {
@@ -86,32 +83,24 @@ int CLimitEdit::CollectImeResult()
     } else {
         contextWindow = ::GetParent(m_hWnd);
     }
-    HIMC context = ImmGetContext(contextWindow);
-    char result[kResultBytes + 1] = {};
-    const LONG bytes = std::max<LONG>(0, std::min<LONG>(ImmGetCompositionStringA(context, GCS_RESULTSTR, result, kResultBytes),
-                                                       static_cast<LONG>(kResultBytes)));
-    result[bytes] = '\0';
-    // Characters x 2 - bytes: the single-byte characters, which also arrive as WM_CHAR.
-    m_skipCount = std::max(0, 2 * GetMbcsLength(result) - static_cast<int>(bytes));
-    lastSingleByteCount_ = m_skipCount;
-    char reading[kResultBytes + 1] = {};
-    const LONG readingBytes = std::max<LONG>(
-        0, std::min<LONG>(ImmGetCompositionStringA(context, GCS_RESULTREADSTR, reading, kResultBytes), static_cast<LONG>(kResultBytes)));
-    reading[readingBytes] = '\0';
-    AppendReading(CString(reading));
-    ImmReleaseContext(contextWindow, context);
-    return static_cast<int>(bytes);
+    kit::ImeResult result = kit::ReadImeResult(contextWindow);
+    AppendReading(result.reading);
+    return result;
+}
+
+int CLimitEdit::CollectImeResult()
+{
+    const kit::ImeResult result = CollectResult();
+    m_typed.Skip(result.singleBytes);
+    return result.bytes;
 }
 
 LRESULT CLimitEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_IME_COMPOSITION && (lParam & GCS_RESULTCLAUSE)) {
         CollectImeResult();
-    } else if (message == WM_CHAR && !(GetStyle() & ES_READONLY) && kit::IsReadingCharacter(wParam)) {
-        if (m_skipCount > 0)
-            --m_skipCount;
-        else if (!ReadingBoxFull())
-            AppendReading(CString(static_cast<char>(wParam)));
+    } else if (message == WM_CHAR && !(GetStyle() & ES_READONLY) && m_typed.Take(wParam)) {
+        AppendReading(CString(static_cast<char>(wParam)));
     }
     return CEdit::WindowProc(message, wParam, lParam);
 }
@@ -126,21 +115,13 @@ LRESULT NameLimitHookProc(int code, WPARAM wParam, LPARAM lParam)
             if (edit->m_watched != msg->hwnd)
                 continue;
             if (msg->message == WM_IME_COMPOSITION) {
-                edit->m_hookSkipCount = -1;
-                if (msg->lParam & GCS_RESULTCLAUSE) {
-                    edit->CollectImeResult();
-                    // Only the result's single-byte characters come back as WM_CHAR (an edit takes a
-                    // double-byte character whole), so only they are skipped.
-                    edit->m_hookSkipCount = edit->m_skipCount;
-                }
-            } else if (msg->message == WM_CHAR) {
-                --edit->m_hookSkipCount;
-                if (edit->m_hookSkipCount < 0 && kit::IsReadingCharacter(msg->wParam) && edit->m_readingBox) {
-                    CString text;
-                    edit->m_readingBox->GetWindowText(text);
-                    if (GetMbcsLength(text) < kit::kReadingLimit)
-                        edit->m_readingBox->SetWindowText(text + CString(static_cast<char>(msg->wParam)));
-                }
+                edit->m_hookTyped.Skip(0);
+                // Only the result's single-byte characters come back as WM_CHAR (an edit takes a
+                // double-byte character whole), so only they are skipped.
+                if (msg->lParam & GCS_RESULTCLAUSE)
+                    edit->m_hookTyped.Skip(edit->CollectResult().singleBytes);
+            } else if (msg->message == WM_CHAR && edit->m_hookTyped.Take(msg->wParam)) {
+                edit->AppendReading(CString(static_cast<char>(msg->wParam)));
             }
         }
     }

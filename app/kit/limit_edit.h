@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "app/kit/reading_collector.h"
 #include "app/model/playlist_item.h"
 #include "platform/mfc/afxwin.h"
 
@@ -30,16 +31,18 @@ public:
 
     HWND m_watched = nullptr;     // set by the owning dialog: another window whose typing is captured
     CWnd* m_readingBox = nullptr;  // set by the owning dialog
-    int m_skipCount = 0;
-    int m_hookSkipCount = -1;
+    kit::TypedReading m_typed;      // typing into the edit's own window
+    kit::TypedReading m_hookTyped;  // typing into the watched window
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    friend LRESULT NameLimitHookProc(int code, WPARAM wParam, LPARAM lParam);
+    // Reads the input method's result and appends its reading.
+    kit::ImeResult CollectResult();
     void AppendReading(const CString& reading);
     bool ReadingBoxFull() const;
-    int lastSingleByteCount_ = 0;
 };
 
 // The process-wide list of watched edits (dialogs add theirs at initialisation, remove them when they
@@ -47,9 +50,3 @@ private:
 std::vector<CLimitEdit*>& WatchedLimitEdits();
 extern HHOOK g_nameLimitHook;
 LRESULT NameLimitHookProc(int code, WPARAM wParam, LPARAM lParam);
-
-namespace kit {
-// Printable ASCII or half-width katakana: the characters whose typing is a reading of itself.
-constexpr bool IsReadingCharacter(WPARAM c) { return (c >= 32 && c <= 126) || (c >= 161 && c <= 223); }
-constexpr int kReadingLimit = 60;
-}  // namespace kit

@@ -69,6 +69,11 @@ public:
     // The image of the kind in the list panes' kind list.
     int GetIconIndex() const;
 
+    // A conversion row's texts, made from its file record rather than from a track.
+    void SetDisplayTitle(const std::string& text) { displayTitle_ = text; }
+    void SetListTitle(const std::string& text) { listTitle_ = text; }
+    void SetDisplayArtist(const std::string& text) { displayArtist_ = text; }
+    void SetArtistReading(const std::string& text) { artistReading_ = text; }
     // A conversion row's source file and WAVE format.
     void SetSourcePath(const std::string& path) { sourcePath_ = path; }
     void SetWaveFormat(uint16_t channels, uint16_t bitsPerSample, uint32_t dataBytes, uint32_t sampleRate);

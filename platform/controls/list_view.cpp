@@ -637,6 +637,9 @@ void OnPress(HWND hwnd, State& s, POINT p, bool right, bool doubleClick)
         return;
     const LVHITTESTINFO hit = HitTest(hwnd, s, p);
     if (doubleClick) {
+        // As the common controls do: a double click on a row of a list with check boxes toggles its box.
+        if (!right && (s.exStyle & LVS_EX_CHECKBOXES) && Valid(s, hit.iItem))
+            ToggleCheck(hwnd, s, hit.iItem);
         SendItemActivate(hwnd, right ? NM_RDBLCLK : NM_DBLCLK, hit.iItem, hit.iSubItem, p);
         return;
     }

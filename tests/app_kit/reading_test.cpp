@@ -42,6 +42,7 @@ TEST_F(ReadingCapture, OwnEditCollectsTypedCharactersAndReadingsOnce)
         {"a conversion appends its reading once", "", "", kKanjiResult, kKanjiReading, kKanjiReading},
         {"typing after a conversion", "", "z", kKanjiResult, kKanjiReading, "\x82\xa9\x82\xf1" "a" "\x82\xb6" "z"},
         {"double-byte typing is no reading", "", "\x82\xa0", nullptr, nullptr, ""},
+        {"nor is a trail byte that looks like a letter", "", "\x83\x41" "b", nullptr, nullptr, "b"},
         {"half-width katakana are", "", "\xb1", nullptr, nullptr, "\xb1"},
         {"a full box takes nothing", "012345678901234567890123456789012345678901234567890123456789", "x", nullptr, nullptr,
          "012345678901234567890123456789012345678901234567890123456789"},
@@ -81,7 +82,7 @@ TEST_F(ReadingCapture, HookCollectsForAComboBoxEdit)
     Pump();
     platform::input::ComposeResult(kKanjiResult, kKanjiReading);
     Pump();
-    platform::input::Text("c\x82\xa0");
+    platform::input::Text("c\x82\xa0\x83\x41");
     Pump();
     UnhookWindowsHookEx(g_nameLimitHook);
     g_nameLimitHook = nullptr;
@@ -89,7 +90,7 @@ TEST_F(ReadingCapture, HookCollectsForAComboBoxEdit)
     EXPECT_EQ(Box(), CString("ab" "\x82\xa9\x82\xf1" "a" "\x82\xb6" "c"));
     CString typed;
     combo.GetWindowText(typed);
-    EXPECT_EQ(typed, CString("ab" "\x8a\xbf" "a" "\x8e\x9a" "c\x82\xa0"));
+    EXPECT_EQ(typed, CString("ab" "\x8a\xbf" "a" "\x8e\x9a" "c\x82\xa0\x83\x41"));
 }
 
 TEST_F(ReadingCapture, PlaylistComboEntriesOwnTheirItems)

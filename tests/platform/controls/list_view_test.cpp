@@ -165,6 +165,21 @@ TEST_F(ListView, ClicksToggleChecksAndSelectInOrderThenClickOnRelease)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().code, LVN_BEGINDRAG) << Describe(events);
     EXPECT_EQ(events.back().value, 0);
+
+    // The second press of a double click anywhere on a row toggles its box, then NM_DBLCLK.
+    const int y2 = 18 + 2 * h + h / 2;
+    Press(list, 150, y2);
+    Release(list, 150, y2);
+    EXPECT_FALSE(ListView_GetCheckState(list, 2)) << "a single click beside the box";
+    Take();
+    Press(list, 150, y2);
+    events = Take(WM_NOTIFY);
+    EXPECT_TRUE(ListView_GetCheckState(list, 2));
+    ASSERT_EQ(events.size(), 3u) << Describe(events);
+    EXPECT_EQ(events[0].code, LVN_ITEMCHANGING);
+    EXPECT_EQ(events[1].code, LVN_ITEMCHANGED);
+    EXPECT_EQ(events[2].code, NM_DBLCLK);
+    Release(list, 150, y2);
 }
 
 TEST_F(ListView, CustomDrawColoursARow)
