@@ -31,6 +31,13 @@ public:
 protected:
     // The region's bytes as far as they could be read; false when nothing could be read.
     bool ReadWhole(std::vector<uint8_t>& out);
+    // For decoders that read piece by piece: opens the source and answers the region's size, or 0 (source
+    // closed) when it cannot be opened or its size is refused.
+    int64_t OpenRegion();
+    // Up to count bytes from position on within the opened region; the count that arrived (a short read
+    // ends the region).
+    size_t ReadRegion(int64_t position, uint8_t* buffer, size_t count);
+    void CloseRegion() { Source().Close(); }
     IPackageDataSource& Source();
 
     PictureRegion region_;

@@ -20,6 +20,9 @@ class CJpegLoader final : public CImageFile {
 public:
     using CImageFile::CImageFile;
     int32_t Load(const char* path) override;
+
+private:
+    class RegionInput;
 };
 
 class CPngLoader final : public CImageFile {

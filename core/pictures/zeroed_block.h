@@ -27,7 +27,7 @@ public:
 private:
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
-    bool mapped_ = false;
+    size_t mapped_ = 0;  // the length of the mapping; 0 for a block from the heap
 };
 
 }  // namespace zov::pictures

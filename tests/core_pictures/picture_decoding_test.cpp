@@ -66,6 +66,8 @@ TEST_F(PictureDecodingTest, DecodesAsTheOutsideToolsDo)
         {"colour.jpg", "colour.jpg.pnm", 0, 24},
         {"grey.jpg", "grey.jpg.pnm", 0, 8},
         {"truncated.jpg", "truncated.jpg.pnm", 0, 24},
+        {"noise.jpg", "noise.jpg.pnm", 0, 24},
+        {"noise-cut.jpg", "noise-cut.jpg.pnm", 0, 24},
         {"rgb.png", "rgb.png.pnm", 0, 24},
         {"rgba.png", "rgba.png.pnm", 1, 24},
         {"palette4.png", "palette4.png.pnm", 0, 4},
@@ -86,7 +88,7 @@ TEST_F(PictureDecodingTest, DecodesAsTheOutsideToolsDo)
 TEST_F(PictureDecodingTest, PicturesInsideAPackageDecodeFromTheirBlock)
 {
     // The package: 1000 bytes of something else, then the pictures one after another.
-    const char* inside[] = {"little.tif", "big.tif", "colour.jpg", "rgb.png"};
+    const char* inside[] = {"little.tif", "big.tif", "colour.jpg", "noise.jpg", "rgb.png"};
     std::vector<uint8_t> package(1000, 0x5A);
     std::vector<std::pair<uint32_t, uint32_t>> blocks;
     for (const char* name : inside) {

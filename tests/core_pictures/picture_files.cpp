@@ -1,5 +1,6 @@
 #include "tests/core_pictures/picture_files.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -29,6 +30,19 @@ void WriteSource(const std::string& path, int maxval)
                 }
             }
         }
+    }
+}
+
+// Noise, 401 x 301: its JPEG is some hundred kilobytes, so a decoder reading a file in pieces reads
+// many of them.
+void WriteNoise(const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n401 301\n255\n";
+    uint32_t seed = 12345;
+    for (int i = 0; i < 401 * 301 * 3; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out.put(static_cast<char>(seed >> 24));
     }
 }
 
@@ -86,10 +100,13 @@ PictureFiles& PictureFiles::Shared()
     WriteSource(d + "deep.ppm", 65535);
     WriteFiveColours(d + "five.ppm");
     WriteMask(d + "mask.pgm");
+    WriteNoise(d + "noise.ppm");
     const char* steps[] = {
         "cjpeg -quality 85 source.ppm > colour.jpg",
         "cjpeg -grayscale -quality 85 source.ppm > grey.jpg",
         "head -c 700 colour.jpg > truncated.jpg",
+        "cjpeg -quality 95 noise.ppm > noise.jpg",
+        "head -c 150000 noise.jpg > noise-cut.jpg",
         "pnmtopng source.ppm > rgb.png",
         "pnmtopng -alpha=mask.pgm source.ppm > rgba.png",
         "pnmtopng five.ppm > palette4.png",
@@ -105,6 +122,8 @@ PictureFiles& PictureFiles::Shared()
         "djpeg -pnm colour.jpg > colour.jpg.pnm",
         "djpeg -pnm grey.jpg > grey.jpg.pnm",
         "djpeg -pnm truncated.jpg > truncated.jpg.pnm || test -s truncated.jpg.pnm",  // 2: warnings
+        "djpeg -pnm noise.jpg > noise.jpg.pnm",
+        "djpeg -pnm noise-cut.jpg > noise-cut.jpg.pnm || test -s noise-cut.jpg.pnm",
         "pngtopnm rgb.png > rgb.png.pnm",
         "pngtopnm -mix -background rgb:1f/7f/ff rgba.png > rgba.png.pnm",
         "pngtopnm palette4.png > palette4.png.pnm",
