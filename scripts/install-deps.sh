@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libxerces-c-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev uuid-dev
+  libxerces-c-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev
   libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic
   libcairo2-dev xvfb xauth xdotool x11-apps imagemagick
   ffmpeg faad lame mpg123 sox libsox-fmt-all dosfstools mtools fdisk libxml2-utils xxd

@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <vector>
+#include <cstdlib>
 #include <cstring>
 
-#include <png.h>
+#include "platform/gdi/png_functions.h"
 
 #include "core/pictures/picture_loaders.h"
 
@@ -25,6 +26,7 @@ struct MemoryReader {
 [[noreturn]] void JumpBack(png_structp png, png_const_charp)
 {
     png_longjmp(png, 1);
+    std::abort();  // not reached: the library jumps
 }
 
 void Silent(png_structp, png_const_charp) {}

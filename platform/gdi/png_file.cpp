@@ -1,6 +1,6 @@
 #include "platform/gdi/png_file.h"
 
-#include <png.h>
+#include "platform/gdi/png_functions.h"
 
 #include <cstdio>
 #include <memory>

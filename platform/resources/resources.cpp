@@ -1,7 +1,7 @@
 #include "platform/resources/resources.h"
 
 #include <dlfcn.h>
-#include <png.h>
+#include "platform/gdi/png_functions.h"
 
 #include <algorithm>
 #include <cctype>

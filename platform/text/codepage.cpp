@@ -45,8 +45,40 @@ private:
     std::vector<Entry> entries_;
 };
 
+bool IsAscii(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
+    return true;
+}
+
+// Plain ASCII is the same in every code page used here (iconv's CP932 keeps 0x5C and 0x7E too), so most
+// texts, paths among them, convert without loading a converter: a process that only opens files never
+// maps iconv's tables.
+std::optional<std::string> ConvertAscii(const char* to, const char* from, const char* data, size_t size) {
+    const bool wideIn = std::strcmp(from, "UTF-16LE") == 0;
+    const bool wideOut = std::strcmp(to, "UTF-16LE") == 0;
+    if (wideIn == wideOut) {
+        if (!IsAscii(data, size)) return std::nullopt;
+        return std::string(data, size);
+    }
+    if (wideOut) {
+        if (!IsAscii(data, size)) return std::nullopt;
+        std::string out(size * 2, '\0');
+        for (size_t i = 0; i < size; ++i) out[2 * i] = data[i];
+        return out;
+    }
+    if (size % 2 != 0) return std::nullopt;
+    std::string out(size / 2, '\0');
+    for (size_t i = 0; i < size / 2; ++i) {
+        if (data[2 * i + 1] != 0 || static_cast<unsigned char>(data[2 * i]) >= 0x80) return std::nullopt;
+        out[i] = data[2 * i];
+    }
+    return out;
+}
+
 // One conversion through iconv; nullopt on an invalid or incomplete sequence.
 std::optional<std::string> Convert(const char* to, const char* from, const char* data, size_t size) {
+    if (auto ascii = ConvertAscii(to, from, data, size)) return ascii;
     thread_local ConverterCache cache;
     iconv_t cd = cache.Get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
