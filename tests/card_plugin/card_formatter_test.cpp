@@ -81,8 +81,6 @@ class FormatOnCard : public testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("ORVELLA_CARD_LOCK", folder_.File("card.lock").c_str(), 1);
-        ::setenv("ORVELLA_BROKER_SOCKET", folder_.File("broker.sock").c_str(), 1);
         platform::drives::ClearDrives();
         DDSetPlatformClass(DD_PLATFORM_NT5);
         ASSERT_EQ(DDSysInit(), DD_OK);

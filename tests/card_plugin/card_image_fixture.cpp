@@ -1,5 +1,6 @@
 #include "tests/card_plugin/card_image_fixture.h"
 
+#include "card/plugin/device/card_connections.h"
 #include "platform/drives/drives.h"
 #include "platform/files/files.h"
 #include "platform/kernel/handles.h"
@@ -10,12 +11,19 @@ namespace cardplug_test {
 std::unique_ptr<fat_test::CardImage> CardImageTest::image_;
 std::shared_ptr<scsi::SimCardReader> CardImageTest::reader_;
 
+// The slots reach their cards through the card access library, which the suite starts as the device
+// layer's open does.
 void CardImageTest::SetUpTestSuite()
 {
     image_ = std::make_unique<fat_test::CardImage>(16, 32 * 1024, "CARD");
+    ASSERT_EQ(cardplug::StartConnections(true), 0u);
 }
 
-void CardImageTest::TearDownTestSuite() { image_.reset(); }
+void CardImageTest::TearDownTestSuite()
+{
+    cardplug::StopConnections(true);
+    image_.reset();
+}
 
 void CardImageTest::SetUp()
 {

@@ -17,12 +17,21 @@ struct DeviceEvents {
     std::mutex m;
     std::condition_variable cv;
     std::vector<std::pair<uint32_t, uint32_t>> seen; // (event, drive)
-    static void Callback(uint32_t, uint32_t event, uint32_t drive, uintptr_t user)
+    std::vector<uint32_t> devices;                    // the device number of each
+    static void Callback(uint32_t device, uint32_t event, uint32_t drive, uintptr_t user)
     {
         auto* e = reinterpret_cast<DeviceEvents*>(user);
         std::lock_guard lock(e->m);
         e->seen.emplace_back(event, drive);
+        e->devices.push_back(device);
         e->cv.notify_all();
+    }
+    // Waits, without moving the clock, until `count` events were seen; the bound only ends a test whose
+    // event never comes.
+    bool Await(size_t count)
+    {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(30), [&] { return seen.size() >= count; });
     }
     // Moves the layer's clock a pass at a time until `count` events were seen (bounded).
     bool WaitFor(size_t count)

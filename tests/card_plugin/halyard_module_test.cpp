@@ -253,8 +253,6 @@ namespace {
 TEST(HalyardModule, FormatCardLaysTheStandardLayoutOntoACard)
 {
     test_support::TempFolder folder("halyard-format");
-    ::setenv("ORVELLA_CARD_LOCK", folder.File("card.lock").c_str(), 1);
-    ::setenv("ORVELLA_BROKER_SOCKET", folder.File("broker.sock").c_str(), 1);
     platform::clock::UseManualClock();
     platform::drives::ClearDrives();
     DDSetPlatformClass(DD_PLATFORM_NT5);

@@ -46,21 +46,14 @@ namespace {
 
 using namespace cardplug;
 
-class CountingAccess : public CardAccess {
-public:
-    uint32_t CardState(DeviceSlot&) override { return state; }
-    bool Lock(DeviceSlot&) override
-    {
-        if (lockFails)
-            return false;
-        ++locks;
-        return true;
-    }
-    void Unlock(DeviceSlot&) override { --locks; }
-    uint32_t state = 0;
-    bool lockFails = false;
-    int locks = 0;
-};
+// The reader answers its next card lock command with a failure.
+void RefuseNextLock(scsi::SimCardReader& reader)
+{
+    scsi::SimFault refusal;
+    refusal.opcode = scsi::kOpCardLock;
+    refusal.answer = scsi::Outcome::Check(scsi::kSenseHardwareError, 0x44);
+    reader.InjectFault(refusal);
+}
 
 enum class Source { Files, Memory, Streamed };
 
@@ -72,7 +65,6 @@ protected:
     void SetUp() override
     {
         CardImageTest::SetUp();
-        Devices().access = &access_;
         TableLock lock;
         slot_ = RegisterCard(kCardDrive, 0x1234ABCD);
         ASSERT_GE(slot_, 0);
@@ -101,7 +93,7 @@ protected:
             TableLock lock;
             UnregisterCard(slot_);
         }
-        Devices().access = &FileOnlyCardAccess();
+        reader_->ClearFaults();
         CardImageTest::TearDown();
     }
 
@@ -223,7 +215,6 @@ protected:
         return Info()->trackCount;
     }
 
-    CountingAccess access_;
     int slot_ = -1;
     TestPackage package_;
     std::vector<uint8_t> bytes_;
@@ -238,7 +229,7 @@ TEST_F(Transfer, TwoTracksFromEachKindOfSource)
         sdaudio::SdPlaylistHandle* playlist = nullptr;
         ASSERT_EQ(sdaudio::CreatePlaylist(Info(), &playlist), 0);
         ASSERT_EQ(RunTransfer(source, Fault::None, playlist), 0u);
-        EXPECT_EQ(access_.locks, 0);
+        EXPECT_FALSE(reader_->Locked());
         EXPECT_TRUE(TemporaryFiles().empty());
         EXPECT_EQ(FsckProblems(), "");
         ASSERT_EQ(ReloadedTrackCount(), 2u);
@@ -314,20 +305,43 @@ TEST_F(Transfer, StateMachineRefusals)
             ASSERT_EQ(sdaudio::AppendToPlaylist(full, t), 0);
     }
     EXPECT_EQ(x.OpenTransferPackage(full, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2), kXferPlaylistFull);
-    EXPECT_EQ(access_.locks, 0);
+    EXPECT_FALSE(reader_->Locked());
     // A failed card lock.
     ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
     ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
-    access_.lockFails = true;
+    RefuseNextLock(*reader_);
     EXPECT_EQ(x.OpenTransferPackage(&Info()->catalogue, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2),
               uint32_t(kPdLockFailed));
-    access_.lockFails = false;
-    // Write protection and missing card come from the card test.
+    EXPECT_FALSE(reader_->Locked());
+    // Write protection comes from the reader's card test; a card taken out is first seen as a changed
+    // card (its management files are gone). Either way the card stays unlocked.
+    for (const bool removed : {false, true}) {
+        ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
+        ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
+        if (removed)
+            reader_->SetPresent(false);
+        else
+            reader_->SetWriteProtected(true);
+        EXPECT_EQ(x.OpenTransferPackage(&Info()->catalogue, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2),
+                  removed ? uint32_t(kPdCardChanged) : uint32_t(kPdWriteProtected));
+        EXPECT_FALSE(reader_->Locked());
+        reader_->SetWriteProtected(false);
+        reader_->SetPresent(true);
+    }
+    // SelectTransferDevice answers the same for a write-protected card.
     ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
     ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
-    access_.state = 20;
-    EXPECT_EQ(x.OpenTransferPackage(&Info()->catalogue, 1, 0, nullptr, 0, 1, 1, 0, sizes, sources, 2), 20u);
-    access_.state = 0;
+    reader_->SetWriteProtected(true);
+    EXPECT_EQ(x.SelectTransferDevice(&Devices().slots[slot_].info, 1), uint32_t(kPdWriteProtected));
+    EXPECT_FALSE(reader_->Locked());
+    reader_->SetWriteProtected(false);
+    // The card is locked in its reader while a transaction writes to it.
+    ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
+    ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
+    ASSERT_EQ(x.SelectTransferDevice(&Devices().slots[slot_].info, 1), 0u);
+    EXPECT_TRUE(reader_->Locked());
+    EXPECT_EQ(x.EndTransfer(0), uint32_t(kPdBusy)); // no track committed: it ends the transaction all the same
+    EXPECT_FALSE(reader_->Locked());
     // EndTransfer(1) after a committed track answers 32 and still ends the transaction.
     ASSERT_EQ(x.BeginTransfer(0, 1, &id), 0u);
     ASSERT_EQ(x.StartTransferProgress(0, nullptr, 0, &handle), 0u);
@@ -365,7 +379,7 @@ TEST_F(Transfer, EndingAWrittenTrackCommitsIt)
     ASSERT_EQ(x.ImportPackageEntries(handle, uint32_t(cel.size()), cel.c_str(), 0, nullptr), 0u);
     ASSERT_EQ(x.WriteTransferTrack(handle, 1, 1, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6]), 0u);
     EXPECT_EQ(x.EndTransfer(0), uint32_t(kPdBusy));
-    EXPECT_EQ(access_.locks, 0);
+    EXPECT_FALSE(reader_->Locked());
     EXPECT_TRUE(TemporaryFiles().empty());
     ASSERT_EQ(ReloadedTrackCount(), 1u);
     EXPECT_TRUE(TrackAudio()[0] == package_.tracks[1].audio);
@@ -401,7 +415,7 @@ TEST_F(Transfer, FailuresLeaveTheCatalogueWhole)
         }
         Unfill();
         RemoveDirectoryA(CardPath("\\SD_AUDIO\\AOB002.SA1").c_str());
-        EXPECT_EQ(access_.locks, 0);
+        EXPECT_FALSE(reader_->Locked());
         EXPECT_TRUE(TemporaryFiles().empty());
         EXPECT_EQ(ReloadedTrackCount(), 1u);
         const auto audio = TrackAudio();

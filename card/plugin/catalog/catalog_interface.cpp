@@ -66,7 +66,7 @@ uint32_t CheckChange(int slot)
         return kPdNotPrepared;
     if (Devices().changeChecking && CardChangedSinceLoad(s))
         return kPdCardChanged;
-    if (const uint32_t state = Devices().access->CardState(s))
+    if (const uint32_t state = CardState(s))
         return state;
     if (!HasPlaylistManager(s.info.drive))
         return kPdNotPrepared;

@@ -98,7 +98,7 @@ void ChangeWatcher::Run()
             if (!running_)
                 return;
         }
-        if (CardFilesChanged(slot_, false) && Devices().access->CardState(Devices().slots[slot_]) == 0) {
+        if (CardFilesChanged(slot_, false) && CardState(Devices().slots[slot_]) == 0) {
             HANDLE callbackWait[2] = {callbackMutex_, stop_};
             if (WaitForMultipleObjects(2, callbackWait, FALSE, INFINITE) != WAIT_OBJECT_0)
                 return;

@@ -1,5 +1,6 @@
 #include "card/plugin/device/device_monitor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -7,6 +8,7 @@
 #include "card/plugin/device/device_table.h"
 #include "platform/drives/drives.h"
 #include "platform/files/files.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/threads.h"
@@ -17,6 +19,7 @@ namespace cardplug {
 namespace {
 
 constexpr DWORD kPassMs = 1000;
+constexpr uint64_t kCatchUpMs = 10 * kPassMs;
 constexpr uint32_t kNoSerial = 0xFFFFFFFF;
 
 enum DriveClass : uint8_t { kAbsent = 0, kCdRom = 1, kOther = 2, kRemovable = 3, kRegistered = 4 };
@@ -28,7 +31,9 @@ struct Monitor {
     std::atomic<bool> running{false};
     uint8_t driveClass[27] = {};
     uint32_t lastSerial[27] = {};
+    bool slowPoll[27] = {}; // the volume failed for a reason other than an empty reader
     uint8_t pass = 0;
+    uint64_t due = 0; // when the next pass is due on the layer's clock
     std::mutex callbackLock;
     PD_DeviceCallback callback = nullptr;
     uintptr_t user = 0;
@@ -56,11 +61,14 @@ uint8_t Classify(unsigned drive)
     }
 }
 
-bool ReadSerial(unsigned drive, uint32_t* serial)
+bool ReadSerial(unsigned drive, uint32_t* serial, DWORD* error = nullptr)
 {
     DWORD value = 0;
-    if (!GetVolumeInformationA(Root(drive).c_str(), nullptr, 0, &value, nullptr, nullptr, nullptr, 0))
+    if (!GetVolumeInformationA(Root(drive).c_str(), nullptr, 0, &value, nullptr, nullptr, nullptr, 0)) {
+        if (error != nullptr)
+            *error = GetLastError();
         return false;
+    }
     *serial = value;
     return true;
 }
@@ -79,8 +87,16 @@ void Call(int slot, uint32_t event, unsigned drive)
         callback(uint32_t(slot + 1), event, drive, user);
 }
 
-// Releases the slots of drive `drive`; the host hears of each announced card.
-void Release(unsigned drive)
+bool HaveCallback()
+{
+    std::lock_guard lock(M().callbackLock);
+    return M().callback != nullptr;
+}
+
+// Releases the slots of drive `drive`; the host hears of each announced card, with the table released
+// so that its callback may call into the plug-in. False when the layer stopped meanwhile: the table is
+// then no longer held.
+bool Release(unsigned drive)
 {
     Monitor& m = M();
     m.driveClass[drive] = kAbsent;
@@ -88,21 +104,74 @@ void Release(unsigned drive)
         DeviceSlot& slot = Devices().slots[i];
         if (slot.info.drive != drive)
             continue;
-        if (slot.arrivalAnnounced) {
+        if (slot.arrivalAnnounced && HaveCallback()) {
             slot.arrivalAnnounced = false;
+            ReleaseTable();
             Call(i, kCardRemoved, drive);
+            HANDLE tableWait[2] = {TableMutexHandle(), m.stop};
+            if (WaitForMultipleObjects(2, tableWait, FALSE, INFINITE) != WAIT_OBJECT_0)
+                return false;
+            if (slot.info.drive != drive)
+                continue;
         }
+        // A card formatted with a foreign layout is looked at again only every tenth pass.
+        if (slot.nonStandardFormat)
+            m.slowPoll[drive] = true;
         UnregisterCard(i);
     }
+    return true;
 }
 
-void OnePass()
+// A removable drive whose volume may have changed: a new volume that holds a card is registered.
+void LookAtRemovable(unsigned d)
+{
+    Monitor& m = M();
+    uint8_t& cls = m.driveClass[d];
+    cls = Classify(d);
+    if (cls != kRemovable)
+        return;
+    if (m.slowPoll[d] && m.pass % 10 != 0)
+        return;
+    uint32_t serial = 0;
+    DWORD error = 0;
+    if (!ReadSerial(d, &serial, &error)) {
+        m.lastSerial[d] = kNoSerial;
+        m.slowPoll[d] = error != ERROR_NOT_READY;
+        return;
+    }
+    if (serial == m.lastSerial[d])
+        return;
+    if (TestCard(d) == kTestNoCard) {
+        m.lastSerial[d] = serial; // not tested again until its volume changes
+        return;
+    }
+    m.lastSerial[d] = kNoSerial;
+    m.slowPoll[d] = false;
+    if (RegisterCard(d, serial) >= 0)
+        cls = kRegistered;
+}
+
+// The card of a drive at class 4 is gone when the drive is no longer removable, its volume cannot be
+// read, or no slot holds the drive with the serial now read.
+bool CardGone(unsigned d)
+{
+    uint32_t serial = 0;
+    if (Classify(d) != kRemovable || !ReadSerial(d, &serial))
+        return true;
+    for (const DeviceSlot& slot : Devices().slots) {
+        if (slot.info.drive == d && slot.volumeSerial == serial)
+            return false;
+    }
+    return true;
+}
+
+// One pass over C: to Z: under the table. False when the layer stopped during a removal callback.
+bool OnePass()
 {
     Monitor& m = M();
     for (unsigned d = 3; d <= 26; ++d) {
         uint8_t& cls = m.driveClass[d];
-        const uint8_t before = cls;
-        switch (before) {
+        switch (cls) {
         case kAbsent:
             if (m.pass % 2 == 0)
                 cls = Classify(d);
@@ -115,50 +184,51 @@ void OnePass()
             if (m.pass % 4 == 0)
                 cls = Classify(d);
             break;
-        case kRemovable: {
-            cls = Classify(d);
-            if (cls != kRemovable)
-                break;
-            uint32_t serial = 0;
-            if (!ReadSerial(d, &serial)) {
-                m.lastSerial[d] = kNoSerial;
-                break;
-            }
-            if (serial == m.lastSerial[d])
-                break;
-            // A new volume on a removable drive: a card (the card test answers for it).
-            DeviceSlot probe;
-            probe.info.drive = d;
-            if (Devices().access->CardState(probe) == kPdNoCard) {
-                m.lastSerial[d] = serial;
-                break;
-            }
-            m.lastSerial[d] = kNoSerial;
-            if (RegisterCard(d, serial) >= 0)
-                cls = kRegistered;
+        case kRemovable:
+            LookAtRemovable(d);
             break;
-        }
-        case kRegistered: {
-            uint32_t serial = 0;
-            bool held = Classify(d) == kRemovable && ReadSerial(d, &serial);
-            if (held) {
-                held = false;
-                for (const DeviceSlot& slot : Devices().slots)
-                    held = held || (slot.info.drive == d && slot.volumeSerial == serial);
-            }
-            if (!held)
-                Release(d);
+        case kRegistered:
+            if (CardGone(d) && !Release(d))
+                return false;
             break;
-        }
         }
     }
     m.pass = uint8_t((m.pass + 1) % 128);
+    return true;
+}
+
+void AnnounceArrivals()
+{
+    Monitor& m = M();
+    for (int i = 0; i < kDeviceSlots && m.running && HaveCallback(); ++i) {
+        DeviceSlot& slot = Devices().slots[i];
+        if (slot.sdInfo != nullptr && !slot.arrivalAnnounced && slot.info.drive != 0) {
+            slot.arrivalAnnounced = true;
+            Call(i, kCardArrived, slot.info.drive);
+        }
+    }
+}
+
+// The passes keep to a grid of one a second from the start, so that moving the layer's clock by n
+// seconds makes exactly n passes, however late the thread came to its wait. Passes missed while the
+// monitor was held up (a suspension) are made up only as far as the last ten.
+DWORD UntilDue()
+{
+    Monitor& m = M();
+    const uint64_t now = GetTickCount64();
+    return m.due > now ? DWORD(m.due - now) : 0;
 }
 
 DWORD WINAPI MonitorThread(void*)
 {
     Monitor& m = M();
     while (m.running) {
+        if (WaitForSingleObject(m.stop, UntilDue()) != WAIT_TIMEOUT)
+            return 0;
+        const uint64_t now = GetTickCount64();
+        m.due += kPassMs;
+        if (now > m.due + kCatchUpMs)
+            m.due = now - kCatchUpMs;
         HANDLE callbackWait[2] = {m.callbackMutex, m.stop};
         if (WaitForMultipleObjects(2, callbackWait, FALSE, INFINITE) != WAIT_OBJECT_0)
             return 0;
@@ -167,25 +237,12 @@ DWORD WINAPI MonitorThread(void*)
             ReleaseMutex(m.callbackMutex);
             return 0;
         }
-        if (m.running)
-            OnePass();
-        ReleaseTable();
-        for (int i = 0; i < kDeviceSlots && m.running; ++i) {
-            DeviceSlot& slot = Devices().slots[i];
-            if (slot.sdInfo != nullptr && !slot.arrivalAnnounced && slot.info.drive != 0) {
-                bool haveCallback = false;
-                {
-                    std::lock_guard lock(m.callbackLock);
-                    haveCallback = m.callback != nullptr;
-                }
-                if (!haveCallback)
-                    break;
-                slot.arrivalAnnounced = true;
-                Call(i, kCardArrived, slot.info.drive);
-            }
-        }
+        const bool passed = m.running && OnePass();
+        if (passed)
+            ReleaseTable();
+        if (passed)
+            AnnounceArrivals();
         ReleaseMutex(m.callbackMutex);
-        WaitForSingleObject(m.stop, kPassMs);
     }
     return 0;
 }
@@ -199,10 +256,14 @@ bool StartDeviceMonitor()
         return true;
     {
         TableLock lock;
+        const DWORD present = GetLogicalDrives();
         for (unsigned d = 0; d <= 26; ++d) {
             m.lastSerial[d] = kNoSerial;
-            m.driveClass[d] = d >= 3 ? Classify(d) : uint8_t(kAbsent);
+            m.slowPoll[d] = false;
+            m.driveClass[d] = d >= 3 && (present & (1u << (d - 1))) != 0 ? Classify(d) : uint8_t(kAbsent);
         }
+        m.pass = 0;
+        m.due = GetTickCount64();
     }
     m.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m.callbackMutex = CreateMutexA(nullptr, FALSE, kCallbackMutexName);

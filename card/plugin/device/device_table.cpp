@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "card/plugin/device/card_lock.h"
 #include "card/plugin/sdaudio/card_files.h"
 #include "card/plugin/sdaudio/object_files.h"
 #include "platform/files/files.h"
@@ -13,13 +14,6 @@
 namespace cardplug {
 
 namespace {
-
-class FileOnly : public CardAccess {
-public:
-    uint32_t CardState(DeviceSlot&) override { return 0; }
-    bool Lock(DeviceSlot&) override { return true; }
-    void Unlock(DeviceSlot&) override {}
-};
 
 HANDLE TableMutex()
 {
@@ -87,11 +81,21 @@ bool CardFilesChanged(int index, bool store)
 }
 
 
-CardAccess& FileOnlyCardAccess()
+uint32_t CardState(const DeviceSlot& slot)
 {
-    static FileOnly access;
-    return access;
+    switch (TestCard(slot.info.drive)) {
+    case kTestCard:
+        return 0;
+    case kTestWriteProtected:
+        return kPdWriteProtected;
+    default:
+        return kPdNoCard;
+    }
 }
+
+bool LockCard(DeviceSlot& slot) { return cardplug::LockCard(slot.connection); }
+
+void UnlockCard(DeviceSlot& slot) { cardplug::UnlockCard(slot.connection); }
 
 DeviceTable& Devices()
 {
@@ -193,6 +197,10 @@ int RegisterCard(unsigned drive, uint32_t serial)
             continue;
         slot = DeviceSlot{};
         std::memcpy(slot.info.cardKey, &serial, 4);
+        if (OpenConnection(drive, slot.info.cardKey, &slot.connection) != 0) {
+            slot = DeviceSlot{};
+            return -1;
+        }
         slot.info.drive = drive;
         slot.volumeSerial = serial;
         RecordObjectSizes(slot);
@@ -212,6 +220,7 @@ void UnregisterCard(int index)
         return;
     DeviceSlot& slot = Devices().slots[index];
     sdaudio::SdAudioInfoFree(slot.sdInfo);
+    CloseConnection(&slot.connection);
     slot = DeviceSlot{};
 }
 

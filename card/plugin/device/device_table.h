@@ -1,13 +1,14 @@
 // The device slots of the card plug-in: ten slots, each holding a registered card's drive, its
 // management information and what the plug-in recorded about its files, under one table mutex that every
-// control call, the device monitor and the change watchers take. Also the card access that the slots
-// use (card tests and the card lock) and the process-wide track reader state.
+// control call, the device monitor and the change watchers take. Also the card tests and the card lock
+// of a slot, and the process-wide track reader state.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "card/plugin/device/card_connections.h"
 #include "card/plugin/sdaudio/sd_audio_info.h"
 #include "card_device.h"
 #include "platform/types.h"
@@ -32,27 +33,18 @@ struct DeviceSlot {
     uint64_t loadedPlmSize = 0, loadedTkmSize = 0;
     bool loadedDirectoryMissing = false;
     bool folderMissing = true; // the SD_AUDIO folder was absent when last looked at
-    void* connection = nullptr; // the card connection of the device layer
+    CardConnection* connection = nullptr; // null while no card is registered
 };
 
-// What the slots need of the card in its reader. The device layer installs the implementation over
-// the card access library; tests install their own.
-class CardAccess {
-public:
-    virtual ~CardAccess() = default;
-    // 0 a writable card, 20 write-protected, 24 no card.
-    virtual uint32_t CardState(DeviceSlot& slot) = 0;
-    virtual bool Lock(DeviceSlot& slot) = 0;
-    virtual void Unlock(DeviceSlot& slot) = 0;
-};
-
-// Card access through the layer's file calls only: every card is present and writable, locks always
-// succeed. The device layer replaces it when it opens.
-CardAccess& FileOnlyCardAccess();
+// The card of a slot in its reader: 0 a writable card, 20 write-protected, 24 no card.
+uint32_t CardState(const DeviceSlot& slot);
+// The card lock of the slot's card around writes (nested locks are counted); false when the card
+// could not be locked.
+bool LockCard(DeviceSlot& slot);
+void UnlockCard(DeviceSlot& slot);
 
 struct DeviceTable {
     DeviceSlot slots[kDeviceSlots];
-    CardAccess* access = &FileOnlyCardAccess();
     bool changeChecking = true;
     uint16_t nextRegistration = 1;
 };
@@ -85,10 +77,11 @@ enum TrackReaderState : uint32_t { kReaderOpened = 0, kReaderIdle = 1, kReaderSt
 std::atomic<uint32_t>& TrackReaderStateWord();
 
 // Registers the card of drive `drive` (1 = A:) with volume serial `serial` in the first free slot:
-// loads its management information, records its files and removes leftover temporary files. The slot
-// index, or -1 when all are taken. The caller holds the table mutex.
+// connects to the card, loads its management information, records its files and removes leftover
+// temporary files. The slot index, or -1 when all are taken or the card cannot be connected. The caller
+// holds the table mutex and has started the card connections.
 int RegisterCard(unsigned drive, uint32_t serial);
-// Frees the slot's management information and clears it.
+// Frees the slot's management information and card connection and clears it.
 void UnregisterCard(int slot);
 // Loads the slot's management information again (after an outside change).
 void ReloadCard(int slot);

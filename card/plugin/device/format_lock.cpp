@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "card/plugin/device/card_lock.h"
 #include "platform/files/devices.h"
 #include "platform/files/files.h"
 #include "platform/files/volume.h"
@@ -36,10 +37,7 @@ bool LockForFormat(unsigned drive, FormatLock* lock)
         return false;
     }
     // What the file system still holds reaches the card before the volume is locked.
-    if (HANDLE flush = OpenVolume(drive); flush != INVALID_HANDLE_VALUE) {
-        FlushFileBuffers(flush);
-        CloseHandle(flush);
-    }
+    FlushVolume(drive);
     lock->volume = OpenVolume(drive);
     bool locked = false;
     // The volume refuses the lock only while files are open on it; the attempts follow one another.

@@ -43,7 +43,7 @@ uint32_t DeviceChecks(int slot, bool damageTest)
     DeviceSlot& s = Devices().slots[slot];
     if ((damageTest && s.damaged) || s.sdInfo == nullptr)
         return kPdNotPrepared;
-    if (const uint32_t state = Devices().access->CardState(s))
+    if (const uint32_t state = CardState(s))
         return state;
     return HasPlaylistManager(s.info.drive) ? 0u : uint32_t(kPdNotPrepared);
 }
@@ -51,11 +51,11 @@ uint32_t DeviceChecks(int slot, bool damageTest)
 // Holds the card lock of a slot for a scope.
 class CardLock {
 public:
-    explicit CardLock(DeviceSlot& slot) : slot_(slot), held_(Devices().access->Lock(slot)) {}
+    explicit CardLock(DeviceSlot& slot) : slot_(slot), held_(LockCard(slot)) {}
     ~CardLock()
     {
         if (held_)
-            Devices().access->Unlock(slot_);
+            UnlockCard(slot_);
     }
     bool Held() const { return held_; }
     CardLock(const CardLock&) = delete;

@@ -2,9 +2,9 @@
 // tables by their 16-byte identifiers and passes the device records back into them.
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "card/plugin/catalog/catalog_interface.h"
+#include "card/plugin/device/card_connections.h"
 #include "card/plugin/device/card_formatter.h"
 #include "card/plugin/device/format_lock.h"
 #include "card/plugin/extras/track_extras.h"
@@ -17,20 +17,70 @@
 #include "card/plugin/transfer/transfer_interface.h"
 #include "card_device.h"
 #include "platform/files/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/wait.h"
 #include "platform/loader/loader.h"
 
 using namespace cardplug;
 
 namespace {
 
-std::mutex g_openLock; // serialises opening and closing the device layer
+constexpr const char* kDllMainMutexName = "DllMainMutexObjextName";
+
+HANDLE g_dllMainMutex = nullptr; // made when the module is loaded, closed when it is unloaded
 bool g_open = false;
 
-int OpenLayer()
+// The module's entry: the mutex that serialises opening and closing the device layer lives as long as
+// the module is loaded, so no open or close can run without it.
+BOOL ModuleEntry(HINSTANCE, DWORD reason, LPVOID)
 {
-    std::lock_guard lock(g_openLock);
+    if (reason == DLL_PROCESS_ATTACH && g_dllMainMutex == nullptr) {
+        g_dllMainMutex = CreateMutexA(nullptr, FALSE, kDllMainMutexName);
+    } else if (reason == DLL_PROCESS_DETACH && g_dllMainMutex != nullptr) {
+        CloseHandle(g_dllMainMutex);
+        g_dllMainMutex = nullptr;
+    }
+    return TRUE;
+}
+
+class OpenCloseLock {
+public:
+    OpenCloseLock() : held_(g_dllMainMutex != nullptr && WaitForSingleObject(g_dllMainMutex, INFINITE) == WAIT_OBJECT_0)
+    {
+    }
+    ~OpenCloseLock() { Release(); }
+    // The result of giving the mutex back (non-zero when it was held and released).
+    BOOL Release()
+    {
+        const BOOL released = held_ ? ReleaseMutex(g_dllMainMutex) : FALSE;
+        held_ = false;
+        return released;
+    }
+    bool Held() const { return held_; }
+    OpenCloseLock(const OpenCloseLock&) = delete;
+    OpenCloseLock& operator=(const OpenCloseLock&) = delete;
+
+private:
+    bool held_;
+};
+
+// Opens the device layer: the card connections (with or without starting the card access library),
+// fresh device slots, the monitor, and the package reader's parser flag. A failure leaves nothing
+// behind.
+int OpenLayer(bool withLibrary)
+{
+    OpenCloseLock serial;
+    if (!serial.Held())
+        return 0;
     if (g_open)
         return 1;
+    // A registry that was already running belongs to someone else: that counts as a failure too.
+    if (const uint32_t rc = StartConnections(withLibrary); rc != 0) {
+        if (rc == kConnAlreadyStarted)
+            StopConnections(false);
+        return 0;
+    }
     {
         TableLock table;
         for (int i = 0; i < kDeviceSlots; ++i) {
@@ -39,23 +89,28 @@ int OpenLayer()
         }
         Devices().nextRegistration = 1;
     }
-    if (!StartDeviceMonitor())
+    if (!StartDeviceMonitor()) {
+        StopConnections(withLibrary);
         return 0;
+    }
     PKG_ResetParser();
     g_open = true;
     return 1;
 }
 
-int CloseLayer()
+int CloseLayer(bool withLibrary)
 {
-    std::lock_guard lock(g_openLock);
-    if (!g_open)
-        return 1;
-    PKG_ShutdownParser();
-    StopDeviceMonitor();
-    SetDeviceCallback(nullptr, 0);
-    g_open = false;
-    return 1;
+    OpenCloseLock serial;
+    if (!serial.Held())
+        return 0;
+    if (g_open) {
+        PKG_ShutdownParser();
+        StopDeviceMonitor();
+        SetDeviceCallback(nullptr, 0);
+        StopConnections(withLibrary);
+        g_open = false;
+    }
+    return serial.Release();
 }
 
 // Device control table.
@@ -69,7 +124,7 @@ uint32_t ChangeableSlot(PD_DeviceInfo* device, DeviceSlot** out)
     DeviceSlot& slot = Devices().slots[index];
     if (slot.info.drive == 0)
         return kPdNoCard;
-    if (const uint32_t state = Devices().access->CardState(slot))
+    if (const uint32_t state = CardState(slot))
         return state;
     *out = &slot;
     return 0;
@@ -109,8 +164,7 @@ uint32_t InitializeAudioCard(PD_DeviceInfo* device)
 
 // Formats the card's user area. The volume is locked before the first raw write (and the write-back of
 // the card's file system flushed), the raw writes' result is reported, and the unlock dismounts the
-// volume so that the next access reads the new file system. The host has initialised the card access
-// library (as for PDLCM_OpenWithoutDDInit).
+// volume so that the next access reads the new file system.
 uint32_t FormatCard(PD_DeviceInfo* device)
 {
     if (TrackReaderStateWord() != kReaderIdle)
@@ -154,7 +208,7 @@ uint32_t GetDeviceInfo(uint32_t device, PD_DeviceInfo** out)
         return kPdBadDevice;
     TableLock lock;
     DeviceSlot& slot = Devices().slots[device - 1];
-    if (slot.registration == 0)
+    if (slot.connection == nullptr)
         return kPdNoCard;
     *out = &slot.info;
     return 0;
@@ -171,7 +225,7 @@ uint32_t GetDeviceStatus(PD_DeviceInfo* device, PD_DeviceStatus* out)
     DeviceSlot& slot = Devices().slots[index];
     if (slot.info.drive == 0)
         return kPdNoCard;
-    const uint32_t state = Devices().access->CardState(slot);
+    const uint32_t state = CardState(slot);
     *out = PD_DeviceStatus{};
     out->slotInUse = 1;
     out->cardPresent = state != kPdNoCard;
@@ -201,10 +255,10 @@ const DeviceControlInterface kDeviceControl = {InitializeAudioCard, FormatCard, 
 
 extern "C" {
 
-__attribute__((visibility("default"))) int PDLCM_Open() { return OpenLayer(); }
-__attribute__((visibility("default"))) int PDLCM_OpenWithoutDDInit() { return OpenLayer(); }
-__attribute__((visibility("default"))) int PDLCM_Close() { return CloseLayer(); }
-__attribute__((visibility("default"))) int PDLCM_CloseWithoutDDFini() { return CloseLayer(); }
+__attribute__((visibility("default"))) int PDLCM_Open() { return OpenLayer(true); }
+__attribute__((visibility("default"))) int PDLCM_OpenWithoutDDInit() { return OpenLayer(false); }
+__attribute__((visibility("default"))) int PDLCM_Close() { return CloseLayer(true); }
+__attribute__((visibility("default"))) int PDLCM_CloseWithoutDDFini() { return CloseLayer(false); }
 
 __attribute__((visibility("default"))) int PDLCM_SuspendThread() { return int(SuspendDeviceMonitor()); }
 __attribute__((visibility("default"))) int PDLCM_ResumeThread() { return int(ResumeDeviceMonitor()); }
@@ -364,6 +418,7 @@ __attribute__((visibility("default"))) int SCS_Detach(uint32_t) { return 1; }
 namespace {
 
 const PlatformExport kExports[] = {
+    {0, "DllMain", ORVELLA_PROC(ModuleEntry)},
     {0, "PDLCM_Open", ORVELLA_PROC(PDLCM_Open)},
     {0, "PDLCM_OpenWithoutDDInit", ORVELLA_PROC(PDLCM_OpenWithoutDDInit)},
     {0, "PDLCM_Close", ORVELLA_PROC(PDLCM_Close)},
@@ -383,3 +438,4 @@ const PlatformExport kExports[] = {
 } // namespace
 
 ORVELLA_EXPORT_TABLE(kExports);
+ORVELLA_MODULE_ENTRY(ModuleEntry);

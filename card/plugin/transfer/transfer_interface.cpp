@@ -186,7 +186,7 @@ void CleanUp()
     ForgetPendingTrack();
     DeviceSlot* slot = SelectedSlot();
     if (t.cardLocked && slot != nullptr)
-        Devices().access->Unlock(*slot);
+        UnlockCard(*slot);
     t.cardLocked = false;
     CloseImportObjects();
     if (t.description != nullptr)
@@ -231,7 +231,7 @@ uint32_t CheckDevice(DeviceSlot& slot, bool changeTest)
         return kPdNotPrepared;
     if (changeTest && Devices().changeChecking && CardChangedSinceLoad(slot))
         return kPdCardChanged;
-    const uint32_t state = Devices().access->CardState(slot);
+    const uint32_t state = CardState(slot);
     if (state != 0)
         return state;
     if (!HasPlaylistManager(slot.info.drive))
@@ -525,7 +525,7 @@ uint32_t CheckAndLock(DeviceSlot& slot, bool changeTest)
 {
     if (const uint32_t rc = CheckDevice(slot, changeTest))
         return rc;
-    if (!Devices().access->Lock(slot))
+    if (!LockCard(slot))
         return kPdLockFailed;
     T().cardLocked = true;
     return 0;
@@ -581,7 +581,7 @@ uint32_t OpenTransferPackage(PD_Handle target, uint32_t flag, uint32_t itemCount
         return Fail(kXferBadMode);
     if (opened != kPkgOk)
         return Fail(kXferPackageOpen);
-    if (!Devices().access->Lock(slot))
+    if (!LockCard(slot))
         return Fail(kPdLockFailed);
     t.cardLocked = true;
     const bool playlistFull = list->number != 0 && sdaudio::PlaylistOf(list) != nullptr &&
@@ -840,7 +840,7 @@ uint32_t FinishTransferTracks(TransferProgressHandle* handle)
         return Fail(rc);
     }
     if (t.cardLocked && SelectedSlot() != nullptr)
-        Devices().access->Unlock(*SelectedSlot());
+        UnlockCard(*SelectedSlot());
     t.cardLocked = false;
     t.writer.reset();
     t.entrySelected = false;
