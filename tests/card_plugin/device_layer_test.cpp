@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "card_device.h"
 #include "platform/drives/drives.h"
 #include "platform/fat/card_drive.h"
@@ -277,6 +281,47 @@ TEST_F(DeviceLayer, TenCardsFillTheSlotsAndAnEleventhWaitsForAFreeOne)
     EXPECT_EQ(Event(11), std::make_pair(uint32_t(kCardArrived), Drive('X')));
     EXPECT_EQ(EventDevice(11), EventDevice(10));
     EXPECT_EQ(DeviceCount(), 10u);
+}
+
+// While another process owns the card access library the layer does not open, and leaves nothing
+// running: no card is heard of until an open succeeds.
+TEST_F(DeviceLayer, TheLayerStaysClosedWhileAnotherProcessOwnsTheCardAccessLibrary)
+{
+    auto image = Card(0x88880008);
+    ASSERT_TRUE(Map(*image, 'L'));
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t owner = ::fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0) {
+        // The other process: holds the library's lock file until told to go.
+        const int fd = ::open(std::getenv("ORVELLA_CARD_LOCK"), O_RDWR | O_CREAT, 0600);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const char held = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+        (void)!::write(ready[1], &held, 1);
+        char go = 0;
+        (void)!::read(release[0], &go, 1);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 1);
+    EXPECT_EQ(open_(), 0);
+    Poll();
+    EXPECT_EQ(DeviceCount(), 0u);
+    const char go = 1;
+    ASSERT_EQ(::write(release[1], &go, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(owner, &status, 0), owner);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+    EXPECT_EQ(events_.Count(), 0u);
+    ASSERT_EQ(open_(), 1);
+    ASSERT_TRUE(events_.Await(1));
+    EXPECT_EQ(Event(0), std::make_pair(uint32_t(kCardArrived), Drive('L')));
 }
 
 } // namespace

@@ -620,7 +620,8 @@ TEST_F(TrackReader, AnOversizedFrameOnTheCardIsRefused)
     ASSERT_TRUE(sink.WaitEnd());
     EXPECT_EQ(sink.kinds.back(), uint32_t(kFrameFailed));
     EXPECT_TRUE(sink.pcm.empty());
-    // The record stays the host's until it closes it.
+    // The record stays the host's until it closes it: a stop still finds it.
+    EXPECT_EQ(reader.StopCardTrack(r), uint32_t(kPdBusy));
     EXPECT_EQ(reader.CloseCardTrack(r), 0u);
     EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderIdle));
 }
