@@ -415,6 +415,9 @@ uint32_t StopCardTrack(PD_TrackReader* r)
     SetEvent(r->wake);
     WaitForSingleObject(r->parked, INFINITE);
     ResetEvent(r->parked);
+    // A thread that ended after an error made the reader idle; the stop must not make it look stopped.
+    if (r->failed)
+        return kPdBusy;
     State() = kReaderStopped;
     return 0;
 }
