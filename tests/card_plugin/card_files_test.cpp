@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
+#include "card/plugin/device/device_table.h"
 #include "card/plugin/sdaudio/async_file.h"
 #include "card/plugin/sdaudio/card_files.h"
 #include "card/plugin/sdaudio/object_files.h"
@@ -78,6 +80,23 @@ TEST_F(CardFileTest, AudioReaderDeliversBothPartsAndSeeks)
     EXPECT_EQ(AudioObjectReader::Open(kCardDrive, 2, numbers, offsets, tooLong, &reader), kObjPartMissing);
     const uint32_t wrapping[] = {0xFFFFFF00u, 0x200};
     EXPECT_EQ(AudioObjectReader::Open(kCardDrive, 2, numbers, wrapping, sizes, &reader), kObjPartMissing);
+}
+
+// The slot's table of audio object sizes holds the files named with a three-digit number only.
+TEST_F(CardFileTest, ObjectSizeTableListsNumberedAudioObjects)
+{
+    PutCardFile("\\SD_AUDIO\\AOB007.SA1", std::vector<uint8_t>(3000, 1));
+    PutCardFile("\\SD_AUDIO\\AOB999.SA1", std::vector<uint8_t>(10, 2));
+    PutCardFile("\\SD_AUDIO\\AOB01A.SA1", std::vector<uint8_t>(20, 3));
+    PutCardFile("\\SD_AUDIO\\AOB000.SA1", std::vector<uint8_t>(30, 4));
+    auto slot = std::make_unique<cardplug::DeviceSlot>();
+    slot->info.drive = kCardDrive;
+    slot->aobSizes[5] = 77; // forgotten: no such file now
+    cardplug::RecordObjectSizes(*slot);
+    for (unsigned n = 0; n < 1000; ++n) {
+        const uint32_t expected = n == 7 ? 3000 : n == 999 ? 10 : 0;
+        EXPECT_EQ(slot->aobSizes[n], expected) << n;
+    }
 }
 
 TEST_F(CardFileTest, PictureObjects)

@@ -31,15 +31,18 @@ struct DeviceEvents {
     bool Await(size_t count)
     {
         std::unique_lock lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(30), [&] { return seen.size() >= count; });
+        return cv.wait_for(lock, std::chrono::seconds(120), [&] { return seen.size() >= count; });
     }
-    // Moves the layer's clock a pass at a time until `count` events were seen (bounded).
+    // Moves the layer's clock a pass at a time until `count` events were seen. Passes that come while
+    // the monitor is still busy are made up later, so a slow machine only sees more passes; the bound on
+    // the real time only ends a test whose event never comes.
     bool WaitFor(size_t count)
     {
-        for (int pass = 0; pass < 200; ++pass) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < limit) {
             {
                 std::unique_lock lock(m);
-                if (cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return seen.size() >= count; }))
+                if (cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return seen.size() >= count; }))
                     return true;
             }
             platform::clock::Advance(1000);

@@ -1,5 +1,6 @@
 #include "card/plugin/device/device_table.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -149,14 +150,26 @@ uint32_t CardCapacity(unsigned drive, uint64_t* usableFree, uint64_t* total, uin
     return reserve > free ? 54 : 0;
 }
 
+// One listing of "AOB???.SA1" instead of a look-up per possible number; names whose number is not
+// three digits (AOB01A.SA1) are not audio objects.
 void RecordObjectSizes(DeviceSlot& slot)
 {
     std::memset(slot.aobSizes, 0, sizeof slot.aobSizes);
-    for (unsigned n = 1; n <= 999; ++n) {
-        uint64_t size = 0;
-        if (SizeOf(sdaudio::AudioObjectPath(slot.info.drive, n), &size))
-            slot.aobSizes[n] = uint32_t(size);
-    }
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(CardFile(slot.info.drive, "AOB???.SA1").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const char* name = data.cFileName;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || std::strlen(name) != 10)
+            continue;
+        if (!std::isdigit(uint8_t(name[3])) || !std::isdigit(uint8_t(name[4])) || !std::isdigit(uint8_t(name[5])))
+            continue;
+        const unsigned n = unsigned(name[3] - '0') * 100 + unsigned(name[4] - '0') * 10 + unsigned(name[5] - '0');
+        if (n >= 1 && n <= 999)
+            slot.aobSizes[n] = data.nFileSizeLow;
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
 }
 
 void RecordLoadedState(DeviceSlot& slot)
