@@ -430,16 +430,14 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg)
     if (!msg || !IsWindow(dialog) || !(msg->hwnd == dialog || IsChild(dialog, msg->hwnd)))
         return FALSE;
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    if (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) {
+    // The keys act at WM_KEYDOWN, which is then not translated; a WM_CHAR of Tab, Enter or Esc that a
+    // control made itself (translating the key down) goes to that control like any character.
+    if (msg->message == WM_KEYDOWN) {
         const LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
         const WPARAM key = msg->wParam;
-        const bool navigation = msg->message == WM_KEYDOWN
-                                    ? (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_LEFT ||
-                                       key == VK_RIGHT || key == VK_UP || key == VK_DOWN)
-                                    : (key == '\t' || key == '\r' || key == 0x1B);
+        const bool navigation = key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_LEFT ||
+                                key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
         if (navigation && !(code & DLGC_WANTMESSAGE)) {
-            if (msg->message == WM_CHAR)
-                return (key == '\t' && (code & DLGC_WANTTAB)) ? (DispatchMessageA(msg), TRUE) : TRUE;
             switch (key) {
             case VK_TAB:
                 if (code & DLGC_WANTTAB)

@@ -7,6 +7,7 @@
 #include "app/kit/color_track_list.h"
 #include "app/kit/convert_lists.h"
 #include "app/kit/label_edit.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/gdi/bitmap.h"
 #include "tests/app_kit/kit_fixture.h"
 
@@ -415,6 +416,76 @@ TEST_F(EditableLists, ClosingTheDialogWhileEditingLeavesNothingBehind)
     EXPECT_EQ(list->m_editor, nullptr);
     EXPECT_EQ(list->m_editing, 0);
     delete list;
+}
+
+// A dialog around the recording list that counts its default and cancel buttons' commands.
+class ListDialog : public CDialog {
+public:
+    RecordingList list;
+    int oks = 0;
+    int cancels = 0;
+
+    static const platform::dialogs::DialogTemplate& Template()
+    {
+        static const platform::dialogs::DialogTemplate dialog = [] {
+            platform::dialogs::DialogTemplate d;
+            d.style = WS_POPUP | WS_VISIBLE;
+            d.cx = 400;
+            d.cy = 300;
+            d.pixels = true;
+            d.items = {
+                {WC_LISTVIEWA, "", 1000, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP, 0, 10, 10, 380, 240},
+                {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 220, 260, 80, 24},
+                {"Button", "Cancel", IDCANCEL, WS_TABSTOP, 0, 310, 260, 80, 24},
+            };
+            return d;
+        }();
+        return dialog;
+    }
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 1000, list); }
+    void OnOK() override { ++oks; }
+    void OnCancel() override { ++cancels; }
+};
+
+TEST_F(EditableLists, EnterAndEscEndTheEditWithoutReachingTheDialogsButtons)
+{
+    ListDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(&ListDialog::Template(), nullptr));
+    ::SetActiveWindow(dialog.m_hWnd);
+    CListCtrl& list = dialog.list;
+    list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+    for (int c = 0; c < 3; ++c)
+        list.InsertColumn(c, "c", LVCFMT_LEFT, 80);
+    for (int row = 0; row < 2; ++row) {
+        list.InsertItem(row, Text(row, 0));
+        for (int c = 1; c < 3; ++c)
+            list.SetItemText(row, c, Text(row, c));
+    }
+    Pump();
+
+    OpenEditor(dialog.list);
+    platform::input::Text("kept");
+    Pump();
+    Key(VK_RETURN);
+    EXPECT_EQ(list.GetItemText(0, 2), CString("kept"));
+    OpenEditor(dialog.list);
+    platform::input::Text("dropped");
+    Pump();
+    Key(VK_ESCAPE);
+    EXPECT_EQ(list.GetItemText(0, 2), CString("kept"));
+    EXPECT_EQ(dialog.oks, 0);
+    EXPECT_EQ(dialog.cancels, 0);
+    EXPECT_EQ(dialog.list.m_editor, nullptr);
+
+    // Without an editor the keys are the dialog's.
+    Key(VK_RETURN);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(dialog.oks, 1);
+    EXPECT_EQ(dialog.cancels, 1);
+    dialog.DestroyWindow();
+    Pump();
 }
 
 class TrackLists : public EditableLists {};
