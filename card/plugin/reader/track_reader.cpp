@@ -416,8 +416,10 @@ uint32_t StopCardTrack(PD_TrackReader* r)
     WaitForSingleObject(r->parked, INFINITE);
     ResetEvent(r->parked);
     // A thread that ended after an error made the reader idle; the stop must not make it look stopped.
-    if (r->failed)
+    if (r->failed) {
+        State() = kReaderIdle;
         return kPdBusy;
+    }
     State() = kReaderStopped;
     return 0;
 }
@@ -428,8 +430,12 @@ uint32_t SuspendCardTrack(PD_TrackReader* r)
         return kPdBusy;
     if (r == nullptr)
         return kPdBadDevice;
+    // The thread may end after an error meanwhile (and make the reader idle): only a running reader
+    // becomes suspended.
+    uint32_t running = kReaderRunning;
+    if (!State().compare_exchange_strong(running, kReaderSuspended))
+        return kPdBusy;
     SuspendThread(r->thread);
-    State() = kReaderSuspended;
     return 0;
 }
 
@@ -439,16 +445,19 @@ uint32_t ResumeCardTrack(PD_TrackReader* r)
         return kPdBusy;
     if (r == nullptr)
         return kPdBadDevice;
+    uint32_t suspended = kReaderSuspended;
+    const bool resumed = State().compare_exchange_strong(suspended, kReaderRunning);
     ResumeThread(r->thread);
-    State() = kReaderRunning;
-    return 0;
+    return resumed ? 0u : uint32_t(kPdBusy);
 }
 
 uint32_t CloseCardTrack(PD_TrackReader* r)
 {
     // A reader that ended after an error is idle but still held: closing it frees it.
     if (r != nullptr && r == g_current && r->failed) {
+        ResumeThread(r->thread); // a suspension taken as it failed would keep it from ending
         FreeRecord(r);
+        State() = kReaderIdle;
         return 0;
     }
     if (State() == kReaderIdle)
