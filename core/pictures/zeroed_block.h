@@ -27,7 +27,7 @@ public:
 private:
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
-    size_t mapped_ = 0;  // the length of the mapping; 0 for a block from the heap
+    bool mapped_ = false;
 };
 
 }  // namespace zov::pictures

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "big_endian.h"
+#include "huge_page_memory.h"
 #include "card/plugin/sdaudio/sd_audio_errors.h"
 #include "card/plugin/sdaudio/sd_audio_save.h"
 
@@ -327,6 +328,16 @@ int SdAudioInfoSave(CSdAudioInfo* info, unsigned drive)
         info->usable = true;
     g_lastError = saveError;
     return kSdInfoSaveFailed;
+}
+
+void* CSdAudioInfo::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return huge_pages::Map(size);
+}
+
+void CSdAudioInfo::operator delete(void* block, size_t size) noexcept
+{
+    huge_pages::Unmap(block, size);
 }
 
 int SdAudioInfoCreate(unsigned drive, const SdSavedTimes& times, CSdAudioInfo** out, CardFiles* files)

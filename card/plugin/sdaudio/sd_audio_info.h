@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "card/plugin/sdaudio/card_files.h"
@@ -97,6 +99,11 @@ struct SdSavedTimes {
 };
 
 struct CSdAudioInfo {
+    // Some 1.8 MB, all written at every load: kept in whole huge pages (huge_page_memory.h), so that
+    // registering a card costs a few page faults instead of some four hundred.
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, size_t size) noexcept;
+
     CardFiles* files = nullptr;
     SdSavedTimes times;
     bool usable = false; // the last load gave a consistent catalogue (or a new card)
