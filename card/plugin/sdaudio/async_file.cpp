@@ -103,14 +103,15 @@ void AsyncFile::Queue(Request* request)
     changed_.notify_all();
 }
 
-// Fills `request` with the staged bytes and queues it for writing at the next file position.
+// Hands the staged bytes to `request` (the buffers change places: nothing is copied) and queues it for
+// writing at the next file position.
 void AsyncFile::HandOver(Request* request)
 {
     request->command = 0;
     request->result = 0;
     request->length = fill_;
     request->offset = position_;
-    std::memcpy(request->buffer.data(), staging_.data(), fill_);
+    request->buffer.swap(staging_);
     position_ += fill_;
     fill_ = 0;
     Queue(request);
