@@ -1,6 +1,7 @@
 // Moves a 30 MB title (two tracks of ADTS frames) onto a 64 MB FAT16 card image with card-transfer,
 // and the same audio bytes onto the same kind of image with mcopy, each as a whole process, three
-// times; prints the best wall and CPU times and the throughput ratio (goal: at least 0.8 of mcopy's).
+// times; prints the best wall and CPU times and the throughput ratios (goal: at least 0.8 of mcopy's),
+// by wall time and by CPU time (the steadier figure on a busy machine).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -98,6 +99,7 @@ int main(int, char** argv)
     const std::string harness = (std::filesystem::path(argv[0]).parent_path() / "card-transfer").string();
     const std::string image = folder.File("card.img");
     Run ours, theirs;
+    double oursCpu = -1, theirsCpu = -1;
     for (int round = 0; round < 3; ++round) {
         std::filesystem::copy_file(empty, image, std::filesystem::copy_options::overwrite_existing);
         const Run a = Time({harness, image, folder.File("title.sdi")});
@@ -109,6 +111,10 @@ int main(int, char** argv)
         }
         if (ours.wall < 0 || a.wall < ours.wall)
             ours = a;
+        if (oursCpu < 0 || a.cpu < oursCpu)
+            oursCpu = a.cpu;
+        if (theirsCpu < 0 || b.cpu < theirsCpu)
+            theirsCpu = b.cpu;
         if (theirs.wall < 0 || b.wall < theirs.wall)
             theirs = b;
     }
@@ -116,5 +122,7 @@ int main(int, char** argv)
     std::printf("card transfer of %.1f MB: ours %.3f s wall (%.3f s CPU), mcopy %.3f s wall (%.3f s CPU)\n", mb,
                 ours.wall, ours.cpu, theirs.wall, theirs.cpu);
     std::printf("throughput ratio ours/mcopy: %.2f (goal >= 0.8)\n", theirs.wall / ours.wall);
+    std::printf("by best CPU time: ours %.3f s, mcopy %.3f s, ratio %.2f\n", oursCpu, theirsCpu,
+                oursCpu > 0 ? theirsCpu / oursCpu : 0.0);
     return 0;
 }
