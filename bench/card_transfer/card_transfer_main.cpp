@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "card/plugin/device/card_connections.h"
 #include "card/plugin/device/device_table.h"
 #include "card/plugin/package/package_reader.h"
 #include "card/plugin/transfer/transfer_interface.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv)
     platform::drives::MapDirectoryDrive('Q', package.parent_path().string());
     const std::string packagePath = "Q:\\" + package.filename().string();
 
+    // The slots reach their cards through the card access library, which the device layer's open starts.
+    if (const uint32_t rc = StartConnections(true))
+        return Failed("starting the card access library", rc);
     int slot = -1;
     {
         TableLock lock;
@@ -102,6 +106,7 @@ int main(int argc, char** argv)
         TableLock lock;
         UnregisterCard(slot);
     }
+    StopConnections(true);
     platform::drives::ClearDrives();
     return 0;
 }
