@@ -216,7 +216,7 @@ TEST_F(GraphTest, AGraphTypeOutsideTheTableAnswersMinusOne)
 class HeldUnit : public CAspuWorkerUnit {
 public:
     static constexpr AspuWorkerDetails kHeldDetails = {1, 2, 3, 4, 5, 6, 7, 8};
-    explicit HeldUnit(HANDLE release) : CAspuWorkerUnit(kHeldDetails, 200), release_(release) {}
+    HeldUnit(HANDLE entered, HANDLE release) : CAspuWorkerUnit(kHeldDetails, 200), entered_(entered), release_(release) {}
     int SetParam(int, const int[], void*[]) override { return 0; }
     int Type() const override { return kAspuCDPlayer; }
     const char* ClassName() const override { return "HeldUnit"; }
@@ -224,6 +224,7 @@ public:
 protected:
     void RunStream() override
     {
+        SetEvent(entered_);
         WaitForSingleObject(release_, INFINITE);
         trail_.assign(4096, 1);
         FinishStream();
@@ -231,6 +232,7 @@ protected:
     void OnParking() override { trail_.push_back(2); }
 
 private:
+    HANDLE entered_;
     HANDLE release_;
     std::vector<int> trail_;
 };
@@ -238,16 +240,19 @@ private:
 TEST_F(GraphTest, AWorkerThatOutlivesCloseEndsBeforeItsUnitIsDestroyed)
 {
     platform::clock::UseManualClock();
+    HANDLE entered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HeldUnit* held = nullptr;
     SetAspuMakerForTesting([&](int) {
-        auto unit = std::make_unique<HeldUnit>(release);
+        auto unit = std::make_unique<HeldUnit>(entered, release);
         held = unit.get();
         return unit;
     });
     auto engine = std::make_unique<StreamEngine>(kGraphCdPlay);
     ASSERT_EQ(engine->Open(), 0);
     ASSERT_EQ(engine->Start(), 0);
+    // Right after Start the worker may still be parked; Close must meet it inside its stream.
+    ASSERT_EQ(WaitForSingleObject(entered, INFINITE), WAIT_OBJECT_0);
     ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(held->WorkerThread()));
     // Close's limit passes while the worker still holds on: the unit stays with its worker.
     test_support::RunAdvancingClock([&] { engine->Close(); });
@@ -264,6 +269,7 @@ TEST_F(GraphTest, AWorkerThatOutlivesCloseEndsBeforeItsUnitIsDestroyed)
     EXPECT_EQ(WaitForSingleObject(destroyer, INFINITE), WAIT_OBJECT_0);
     CloseHandle(destroyer);
     CloseHandle(release);
+    CloseHandle(entered);
     EXPECT_EQ(engine, nullptr);
     platform::clock::UseRealClock();
 }
