@@ -290,7 +290,8 @@ LRESULT HeaderProc(HWND hwnd, HeaderState& s, UINT message, WPARAM wParam, LPARA
         auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
         if (!layout || !layout->prc || !layout->pwpos)
             return FALSE;
-        const bool hidden = !IsWindowVisible(hwnd);
+        // Its own visibility, not its ancestors': a header in a dialog not shown yet keeps its height.
+        const bool hidden = (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) == 0;
         *layout->pwpos = WINDOWPOS{hwnd, nullptr, layout->prc->left, layout->prc->top,
                                    layout->prc->right - layout->prc->left, hidden ? 0 : kHeight, 0};
         if (!hidden)

@@ -14,6 +14,12 @@
 
 namespace platform::controls::list_view {
 
+// The header's own visibility: a list in a dialog not shown yet lays out its header all the same.
+static bool ShownItself(HWND window)
+{
+    return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 State& StateOf(HWND hwnd)
 {
     return *platform::controls::StateOf<State>(hwnd);
@@ -63,7 +69,7 @@ Layout LayoutOf(HWND hwnd, State& s)
     RECT client{};
     GetClientRect(hwnd, &client);
     l.headerHeight = 0;
-    if (s.header && IsWindowVisible(s.header)) {
+    if (s.header && ShownItself(s.header)) {
         RECT r{};
         GetWindowRect(s.header, &r);
         l.headerHeight = r.bottom - r.top;
@@ -141,8 +147,10 @@ void Relayout(HWND hwnd, State& s)
     RECT client{};
     GetClientRect(hwnd, &client);
     if (s.header) {
-        const bool hidden = (GetWindowLongA(hwnd, GWL_STYLE) & LVS_NOCOLUMNHEADER) != 0;
-        if (hidden == (IsWindowVisible(s.header) != FALSE))
+        // Only the report view shows its header.
+        const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+        const bool hidden = (style & LVS_NOCOLUMNHEADER) != 0 || (style & LVS_TYPEMASK) != LVS_REPORT;
+        if (hidden == ShownItself(s.header))
             ShowWindow(s.header, hidden ? SW_HIDE : SW_SHOWNA);
         RECT area = client;
         WINDOWPOS pos{};
@@ -691,12 +699,19 @@ LRESULT ListProc(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam
         Relayout(hwnd, s);
         return 0;
     case WM_SIZE:
+    case WM_STYLECHANGED:
         Relayout(hwnd, s);
         return 0;
     case WM_PAINT:
-        PaintControl(hwnd, wParam, [&](HDC dc) { Paint(hwnd, s, dc); });
+        // A DC given with the message was not erased.
+        PaintControl(hwnd, wParam, [&](HDC dc) {
+            if (wParam)
+                EraseBackground(hwnd, s, dc);
+            Paint(hwnd, s, dc);
+        });
         return 0;
     case WM_ERASEBKGND:
+        EraseBackground(hwnd, s, reinterpret_cast<HDC>(wParam));
         return 1;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;

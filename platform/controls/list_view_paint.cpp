@@ -115,6 +115,19 @@ void DrawOwnBars(HWND hwnd, const Layout& l, HDC dc)
 
 }  // namespace
 
+void EraseBackground(HWND hwnd, State& s, HDC dc)
+{
+    const COLORREF background = Resolve(s.background, COLOR_WINDOW);
+    if (background == CLR_NONE || !dc)
+        return;
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT rows{client.left, LayoutOf(hwnd, s).headerHeight, client.right, client.bottom};
+    FillRect(dc, &rows, brush);
+    DeleteObject(brush);
+}
+
 void Paint(HWND hwnd, State& s, HDC dc)
 {
     const Layout l = LayoutOf(hwnd, s);
@@ -122,12 +135,6 @@ void Paint(HWND hwnd, State& s, HDC dc)
     GetClientRect(hwnd, &client);
     const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     const COLORREF background = Resolve(s.background, COLOR_WINDOW);
-    if (background != CLR_NONE) {
-        HBRUSH brush = CreateSolidBrush(background);
-        RECT rows{client.left, l.headerHeight, client.right, client.bottom};
-        FillRect(dc, &rows, brush);
-        DeleteObject(brush);
-    }
     HGDIOBJ oldFont = SelectObject(dc, s.font ? s.font : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SaveDC(dc);

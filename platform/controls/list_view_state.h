@@ -62,6 +62,9 @@ RECT CellBounds(const Layout& l, const State& s, int row, int column);
 // The check box of a row, in client coordinates (empty without LVS_EX_CHECKBOXES).
 RECT CheckBoxRect(const Layout& l, const State& s, int row);
 
+// The background below the header, in the list's colour (WM_ERASEBKGND, as a subclass may answer it
+// itself); Paint draws the rows over it.
+void EraseBackground(HWND hwnd, State& s, HDC dc);
 void Paint(HWND hwnd, State& s, HDC dc);
 
 }  // namespace platform::controls::list_view

@@ -143,6 +143,10 @@ int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
 COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
+// Draws the top-left dx x dy part (0: whole), unscaled; background CLR_DEFAULT is the list's, CLR_NONE
+// draws masked images transparent, a colour fills their masked pixels; the foreground is not used.
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF background,
+                      COLORREF foreground, UINT style);
 
 namespace platform::gdi {
 

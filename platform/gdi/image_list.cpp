@@ -130,6 +130,12 @@ COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color)
 
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style)
 {
+    return ImageList_DrawEx(list, index, dc, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, style);
+}
+
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF background, COLORREF,
+                      UINT style)
+{
     if (!Valid(list) || index < 0 || index >= static_cast<int>(list->images.size()))
         return FALSE;
     auto d = LookupDc(dc);
@@ -138,18 +144,31 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
     auto painter = PainterOf(*d);
     if (!painter)
         return TRUE;
+    // The top-left dx x dy part of the image, not scaled (0: the whole width or height).
+    const int width = dx > 0 ? std::min(dx, list->width) : list->width;
+    const int height = dy > 0 ? std::min(dy, list->height) : list->height;
     const Bitmap& image = *list->images[static_cast<size_t>(index)];
-    const RECT dst{x, y, x + list->width, y + list->height};
+    const RECT dst{x, y, x + width, y + height};
     const auto& transparent = list->transparent[static_cast<size_t>(index)];
-    if (transparent && (style & ILD_TRANSPARENT || list->background == CLR_NONE))
+    const COLORREF under = background == CLR_DEFAULT ? list->background : background;
+    if (transparent && (style & ILD_TRANSPARENT || under == CLR_NONE)) {
         painter->TransparentBlit(dst, image, 0, 0, *transparent);
-    else
+    } else if (transparent) {
         painter->Blit(dst, image, 0, 0, SRCCOPY, 0);
+        // Masked pixels show the background colour.
+        const uint32_t fill = ToPixel(under);
+        for (int py = 0; py < height; ++py)
+            for (int px = 0; px < width; ++px)
+                if (image.Row(py)[px] == *transparent)
+                    painter->SetPixel(x + px, y + py, fill);
+    } else {
+        painter->Blit(dst, image, 0, 0, SRCCOPY, 0);
+    }
     if (style & ILD_SELECTED) {
         // The selected look: every other pixel in the highlight colour.
         const uint32_t highlight = ToPixel(GetSysColor(COLOR_HIGHLIGHT));
-        for (int py = 0; py < list->height; ++py)
-            for (int px = (py & 1); px < list->width; px += 2)
+        for (int py = 0; py < height; ++py)
+            for (int px = (py & 1); px < width; px += 2)
                 painter->SetPixel(x + px, y + py, highlight);
     }
     return TRUE;

@@ -89,6 +89,7 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_STYLECHANGED = 0x007D;  // after SetWindowLong changed GWL_STYLE or GWL_EXSTYLE
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_KEYFIRST = 0x0100;
@@ -108,6 +109,12 @@ constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_DEVICECHANGE = 0x0219;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
+
+// WM_STYLECHANGED: wParam GWL_STYLE or GWL_EXSTYLE, lParam the old and new styles.
+struct STYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+};
 
 // PeekMessage.
 constexpr UINT PM_NOREMOVE = 0x0000;

@@ -311,7 +311,7 @@ bool ExtraSlot(Window& window, int index, T*& slot)
 }
 
 // Reads (and with `write` replaces) one field; answers the previous value.
-LONG_PTR AccessLong(HWND hwnd, int index, bool wide, bool write, LONG_PTR value)
+LONG_PTR AccessLong(HWND hwnd, int index, bool wide, bool write, LONG_PTR value, bool* written = nullptr)
 {
     LONG_PTR previous = 0;
     bool ok = true;
@@ -373,7 +373,22 @@ LONG_PTR AccessLong(HWND hwnd, int index, bool wide, bool write, LONG_PTR value)
         return 0;
     if (!ok)
         return FailWith(ERROR_INVALID_INDEX, LONG_PTR(0));
+    if (written)
+        *written = write;
     SetLastError(ERROR_SUCCESS);  // a previous value of 0 is then told apart from a failure
+    return previous;
+}
+
+// A changed style is told to the window (WM_STYLECHANGED), once the window table is released.
+LONG_PTR WriteLong(HWND hwnd, int index, bool wide, LONG_PTR value)
+{
+    bool written = false;
+    const LONG_PTR previous = AccessLong(hwnd, index, wide, true, value, &written);
+    if (written && (index == GWL_STYLE || index == GWL_EXSTYLE) && static_cast<DWORD>(previous) != static_cast<DWORD>(value)) {
+        STYLESTRUCT change{static_cast<DWORD>(previous), static_cast<DWORD>(value)};
+        SendMessageA(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(static_cast<LONG_PTR>(index)), reinterpret_cast<LPARAM>(&change));
+        SetLastError(ERROR_SUCCESS);
+    }
     return previous;
 }
 
@@ -386,7 +401,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
 {
-    return AccessLong(hwnd, index, true, true, value);
+    return WriteLong(hwnd, index, true, value);
 }
 
 LONG GetWindowLongA(HWND hwnd, int index)
@@ -396,7 +411,7 @@ LONG GetWindowLongA(HWND hwnd, int index)
 
 LONG SetWindowLongA(HWND hwnd, int index, LONG value)
 {
-    return static_cast<LONG>(AccessLong(hwnd, index, false, true, value));
+    return static_cast<LONG>(WriteLong(hwnd, index, false, value));
 }
 
 HWND GetDesktopWindow()

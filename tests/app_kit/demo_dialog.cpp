@@ -28,7 +28,7 @@ const platform::dialogs::DialogTemplate& CKitDemoDialog::Template()
         d.x = 40;
         d.y = 40;
         d.cx = 420;
-        d.cy = 200;
+        d.cy = 300;
         d.pixels = true;
         d.title = "Kit";
         d.items = {
@@ -43,6 +43,7 @@ const platform::dialogs::DialogTemplate& CKitDemoDialog::Template()
             {"ComboBox", "", 1200, CBS_DROPDOWNLIST | WS_TABSTOP, 0, 12, 60, 180, 120},
             {"Edit", "", 1172, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, 200, 60, 180, 20},
             {"Static", "", 1173, SS_LEFT, 0, 200, 86, 180, 16},
+            {WC_LISTVIEWA, "", 1003, LVS_REPORT | LVS_SINGLESEL | WS_TABSTOP, 0, 12, 200, 396, 90},
         };
         return d;
     }();
@@ -61,6 +62,7 @@ void CKitDemoDialog::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, 1200, playlists_);
     DDX_Control(dx, 1172, name_);
     DDX_Control(dx, 1173, reading_);
+    DDX_Control(dx, 1003, tracks_);
 }
 
 BOOL CKitDemoDialog::OnInitDialog()
@@ -91,5 +93,20 @@ BOOL CKitDemoDialog::OnInitDialog()
     playlists_.SetCurSel(0);
     name_.m_readingBox = &reading_;
     name_.LimitText(60);
+    // Wider and taller than the pane: both bars show.
+    COwnerDrawListCtrl& list = tracks_.List();
+    list.SetDrawFlags(COwnerDrawListCtrl::kHighlightFirstRow);
+    list.InsertColumn(0, "\x8b\xc8\x96\xbc", LVCFMT_LEFT, 200);  // "曲名"
+    list.InsertColumn(1, "\x83\x41\x81\x5b\x83\x65\x83\x42\x83\x58\x83\x67", LVCFMT_LEFT, 150);  // "アーティスト"
+    list.InsertColumn(2, "\x8e\x9e\x8a\xd4", LVCFMT_RIGHT, 80);  // "時間"
+    const char* titles[] = {"\x82\xb7\x82\xd7\x82\xc4\x82\xcc\x8b\xc8", "\x83\x54\x83\x93\x83\x76\x83\x8b\x82\xcc\x8b\xc8",
+                            "\x96\xe9\x96\xbe\x82\xaf\x82\xcc\x89\xcc", "\x8a\x43\x95\xd3\x82\xcc\x93\xb9"};
+    for (int row = 0; row < 6; ++row) {
+        list.InsertItem(row, titles[row % 4]);
+        list.SetItemText(row, 1, "Sample Artist");
+        list.SetItemText(row, 2, row % 2 ? "4:05" : "12:34");
+    }
+    list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    tracks_.SendMessage(UM_LIST_SCROLLED);
     return TRUE;
 }

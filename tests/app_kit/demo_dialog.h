@@ -1,9 +1,10 @@
 // A dialog that shows every skinned control of the kit, for the golden image and the X11 run: a
 // skinned push button (OK), three bitmap radio buttons, the skinned slider, scrolling text, bitmap
-// digits, an owner-drawn scroll bar, the playlist combo box and a reading-capturing edit.
+// digits, an owner-drawn scroll bar, the playlist combo box, a reading-capturing edit and a list pane.
 #pragma once
 
 #include "app/kit/limit_edit.h"
+#include "app/kit/list_pane.h"
 #include "app/kit/owner_draw_scroll_bar.h"
 #include "app/kit/scroll_text.h"
 #include "app/kit/skin_button.h"
@@ -31,4 +32,5 @@ protected:
     CPlaylistComboBox playlists_;
     CLimitEdit name_;
     CWnd reading_;
+    CListPane tracks_;
 };
