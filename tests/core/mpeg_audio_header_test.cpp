@@ -140,7 +140,9 @@ class LameAgreementTest : public ::testing::TestWithParam<Encoding> {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() / ("core_mpeg_" + std::string(GetParam().name));
+        // The process id keeps runs of other build trees at the same time apart.
+        dir_ = std::filesystem::temp_directory_path() /
+               ("core_mpeg_" + std::string(GetParam().name) + "_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/util/text_utils.h"
 
 namespace {
@@ -95,7 +97,8 @@ TEST(StoreBigEndian, WritesTheLowBytesMostSignificantFirst)
 
 TEST(FileSize, LowWordOfTheSizeOrZero)
 {
-    const auto path = std::filesystem::temp_directory_path() / "core_file_size_test.bin";
+    const auto path =
+        std::filesystem::temp_directory_path() / ("core_file_size_test_" + std::to_string(getpid()) + ".bin");
     std::ofstream(path, std::ios::binary) << std::string(1234, 'z');
     EXPECT_EQ(zov::GetFileSizeByName(path.c_str()), 1234u);
     std::filesystem::remove(path);
