@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ using test_support::CardSession;
 constexpr char kCardLetter = 'K';
 const std::string kJapaneseName = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x8B\xC8";  // 日本語の曲 in Shift-JIS
 const std::string kJapaneseUtf8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x9B\xB2";
+const char* const kSourceNames[3] = {"Tone One", kJapaneseName.c_str(), "Tone Three"};
 
 std::string Narrow(BSTR text)
 {
@@ -66,6 +68,8 @@ std::string CardReference(uint32_t device, uint32_t number)
     return zov::FormatCardUrl(buffer, device, number);
 }
 
+// Every test starts from a fresh card in a fresh session, whatever ran before it in the process; the
+// content files the tests check out are made once, on the first test's library, and read again by each.
 class CardEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -76,64 +80,76 @@ protected:
         platform::wave::UseSimulatedWaveOut();
         folder_ = new test_support::TempFolder("core-card");
         media_ = folder_->path();
-        image_ = new fat_test::CardImage(16, 16 * 1024, "CARD");
-        session_ = new CardSession();
         faults_ = new Faults();
         card_test::InstallFaults(faults_);
-        auto reader = image_->OpenReader();
-        std::string error;
-        if (!reader || !session_->Open(reader, kCardLetter, &error)) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        ready_ = MakeSources();
     }
     static void TearDownTestSuite()
+    {
+        card_test::UninstallFaults();
+        delete faults_;
+        delete folder_;
+        faults_ = nullptr;
+        folder_ = nullptr;
+        sources_.clear();
+        contentFiles_.clear();
+    }
+    void SetUp() override
+    {
+        if (folder_ == nullptr)
+            GTEST_SKIP() << "sox, mtools, mkfs.fat and fsck.fat judge the card";
+        *faults_ = Faults{};
+        image_ = new fat_test::CardImage(16, 16 * 1024, "CARD");
+        session_ = new CardSession();
+        auto reader = image_->OpenReader();
+        std::string error;
+        ASSERT_TRUE(reader && session_->Open(reader, kCardLetter, &error)) << error;
+        if (contentFiles_.empty()) {
+            ASSERT_TRUE(MakeSources());
+        }
+        ASSERT_TRUE(LoadSources());
+    }
+    void TearDown() override
     {
         for (ITrack* track : sourceTracks_)
             track->Release();
         sourceTracks_.clear();
         delete session_;
         session_ = nullptr;
-        card_test::UninstallFaults();
-        delete faults_;
         delete image_;
-        delete folder_;
-        faults_ = nullptr;
         image_ = nullptr;
-        folder_ = nullptr;
-    }
-    void SetUp() override
-    {
-        if (session_ == nullptr)
-            GTEST_SKIP() << "sox, mtools, mkfs.fat and fsck.fat judge the card";
-        ASSERT_TRUE(ready_);
         *faults_ = Faults{};
     }
 
+    // `wav` imported by the library's import job into a content file in `folder` under `name`.
+    static bool Import(const std::string& folder, const std::string& wav, const char* name, std::string* contentFile)
+    {
+        const size_t from = session_->listener.heard.size();
+        BSTR fileName = nullptr;
+        const int32_t bitRate = 128000;
+        if (session_->library->ImportFile(folder.c_str(), wav.c_str(), 2, name, nullptr, "Sox & Co", nullptr, nullptr,
+                                          &fileName, 7, 1, &bitRate) != S_OK)
+            return false;
+        *contentFile = Narrow(fileName);
+        const bool ended = session_->WaitForJobEnd(from);
+        session_->library->CloseImport();
+        return ended;
+    }
+
     // Three WAVE files imported into content files by the library's import job, then a playlist of their
-    // tracks written by the title package writer and read back through the own-files plug-in.
+    // tracks written by the title package writer.
     static bool MakeSources()
     {
         IContentLibrary* library = session_->library;
-        const char* names[3] = {"Tone One", kJapaneseName.c_str(), "Tone Three"};
         for (int i = 0; i < 3; ++i) {
             const std::string wav = folder_->File("tone" + std::to_string(i) + ".wav");
             if (!test_support::RunQuietly("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 1.5 sine " +
                                           std::to_string(330 + 220 * i) + " gain -6"))
                 return false;
             sources_.push_back(wav);
-            const size_t from = session_->listener.heard.size();
-            BSTR fileName = nullptr;
-            const int32_t bitRate = 128000;
-            if (library->ImportFile(media_.c_str(), wav.c_str(), 2, names[i], nullptr, "Sox & Co", nullptr, nullptr,
-                                    &fileName, 7, 1, &bitRate) != S_OK)
+            std::string contentFile;
+            if (!Import(media_, wav, kSourceNames[i], &contentFile))
                 return false;
-            contentFiles_.push_back(Narrow(fileName));
-            const bool ended = session_->WaitForJobEnd(from);
-            library->CloseImport();
-            if (!ended)
-                return false;
+            contentFiles_.push_back(contentFile);
         }
         int32_t cookie = 0;
         if (library->OpenSource(media_.c_str(), kSourceOwnFiles, 0, &cookie) != S_OK)
@@ -141,7 +157,7 @@ protected:
         ITitle* list = CreateCoreObject<ITitle>(6);
         list->Init(library, 0, 0, "");
         list->SetName("Card Mix");
-        for (const char* name : names) {
+        for (const char* name : kSourceNames) {
             ITitle* content = nullptr;
             ITrack* track = nullptr;
             if (library->FindTitleByName(name, &content) != S_OK || content == nullptr ||
@@ -152,10 +168,17 @@ protected:
         const bool written = list->WritePackage((media_ + "/list.sdi").c_str(), 0) == S_OK;
         list->Release();
         library->CloseSource(cookie);
-        if (!written || library->OpenSource(media_.c_str(), kSourceOwnFiles, 0, &cookie) != S_OK)
+        return written;
+    }
+
+    // The playlist's tracks, read back through the own-files plug-in of this test's library.
+    static bool LoadSources()
+    {
+        int32_t cookie = 0;
+        if (session_->library->OpenSource(media_.c_str(), kSourceOwnFiles, 0, &cookie) != S_OK)
             return false;
         ITitle* title = nullptr;
-        if (library->FindTitleByName("Card Mix", &title) != S_OK || title == nullptr)
+        if (session_->library->FindTitleByName("Card Mix", &title) != S_OK || title == nullptr)
             return false;
         int32_t count = 0;
         title->GetTrackCount(&count);
@@ -180,8 +203,7 @@ protected:
         return title;
     }
 
-    // The card as the first test leaves it: the three tracks checked out to the playlist "Card Mix". The
-    // later tests start from it, also when they run alone.
+    // The card as the first test leaves it: the three tracks checked out to the playlist "Card Mix".
     static bool EnsureCardMix()
     {
         const std::vector<std::string> card = Card();
@@ -235,7 +257,6 @@ protected:
     static fat_test::CardImage* image_;
     static CardSession* session_;
     static Faults* faults_;
-    static bool ready_;
     static std::string media_;
     static std::vector<std::string> sources_;
     static std::vector<std::string> contentFiles_;
@@ -246,7 +267,6 @@ test_support::TempFolder* CardEndToEnd::folder_ = nullptr;
 fat_test::CardImage* CardEndToEnd::image_ = nullptr;
 CardSession* CardEndToEnd::session_ = nullptr;
 Faults* CardEndToEnd::faults_ = nullptr;
-bool CardEndToEnd::ready_ = false;
 std::string CardEndToEnd::media_;
 std::vector<std::string> CardEndToEnd::sources_;
 std::vector<std::string> CardEndToEnd::contentFiles_;
@@ -328,7 +348,6 @@ TEST_F(CardEndToEnd, TheCardsListAndPlaylistsAreTitlesOfItsSource)
     EXPECT_EQ(kind, 3);
     EXPECT_EQ(Get(mix, &ITitle::GetName), "Card Mix");
     EXPECT_EQ(Get(mix, &ITitle::GetPackagePath), CardReference(session_->device, 1));
-    const char* names[3] = {"Tone One", kJapaneseName.c_str(), "Tone Three"};
     for (ITitle* title : {all, mix}) {
         int32_t count = 0;
         title->GetTrackCount(&count);
@@ -337,7 +356,7 @@ TEST_F(CardEndToEnd, TheCardsListAndPlaylistsAreTitlesOfItsSource)
             SCOPED_TRACE(i);
             ITrack* track = nullptr;
             title->GetTrackAt(i, &track);
-            EXPECT_EQ(Get(track, &ITrack::GetName), names[i - 1]);
+            EXPECT_EQ(Get(track, &ITrack::GetName), kSourceNames[i - 1]);
             EXPECT_EQ(Get(track, &ITrack::GetArtist), "Sox & Co");
             EXPECT_EQ(Get(track, &ITrack::GetAudioCel), CardReference(session_->device, static_cast<uint32_t>(i)));
             int32_t type = -1, duration = 0;
@@ -669,10 +688,19 @@ TEST_F(CardEndToEnd, CardPlaylistsAreMadeRenamedRewrittenAndDeletedThroughTheirT
 
 TEST_F(CardEndToEnd, DeletingTheContentOfAReadOnlyFileAnswersAccessDeniedAndKeepsIt)
 {
-    ITrack* track = sourceTracks_[2];
+    // A content file of its own in a folder of its own: the shared sources stay as they are.
+    const std::string own = folder_->File("deleted");
+    ASSERT_TRUE(std::filesystem::create_directory(own));
+    std::string file;
+    ASSERT_TRUE(Import(own, sources_[2], "Tone Gone", &file));
+    int32_t cookie = 0;
+    ASSERT_EQ(session_->library->OpenSource(own.c_str(), kSourceOwnFiles, 0, &cookie), S_OK);
+    ITitle* title = nullptr;
+    ITrack* track = nullptr;
+    ASSERT_EQ(session_->library->FindTitleByName("Tone Gone", &title), S_OK);
+    ASSERT_EQ(title->GetTrackAt(1, &track), S_OK);
     uint8_t packageId[32], blockId[32];
     ASSERT_TRUE(zov::ParsePackUrl(Get(track, &ITrack::GetAudioCel), packageId, 32, blockId, 32));
-    const std::string file = contentFiles_[2];
     const DWORD attributes = GetFileAttributesA(file.c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     ASSERT_TRUE(SetFileAttributesA(file.c_str(), attributes | FILE_ATTRIBUTE_READONLY));
@@ -682,6 +710,7 @@ TEST_F(CardEndToEnd, DeletingTheContentOfAReadOnlyFileAnswersAccessDeniedAndKeep
     EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
     // Now that the file is gone the deletion answers the system's code.
     EXPECT_EQ(track->DeleteContent(1), static_cast<HRESULT>(ERROR_FILE_NOT_FOUND));
+    session_->library->CloseSource(cookie);
 }
 
 }  // namespace
