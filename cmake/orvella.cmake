@@ -11,11 +11,15 @@ function(orvella_add_subdirectories)
   endforeach()
 endfunction()
 
-# orvella_add_test(NAME <exe> LABEL <module> SOURCES ... [LIBS ...])
-# One GoogleTest executable per module, labelled by module. Tests find the shared test data and the
-# outside tools through environment variables set here.
+# orvella_add_test(NAME <exe> LABEL <module> SOURCES ... [LIBS ...] [SHARDS <n>] [TIMEOUT <s>] [ISOLATED])
+# One GoogleTest executable per module, labelled by module, registered as one CTest test: a process per
+# case cost more than the cases themselves (start-up, and LeakSanitizer at each exit in the sanitizer
+# build). A long program runs as SHARDS tests `<exe>/<i>` that split its cases (GoogleTest sharding), so
+# CTest still runs it in parallel. One case alone: `bin/<exe> --gtest_filter=Suite.Case`. ISOLATED keeps
+# one CTest test, and one process, per case for a program whose cases cannot yet share a process. Tests
+# find the shared test data and the outside tools through environment variables set here.
 function(orvella_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ISOLATED" "NAME;LABEL;TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   # Line tables are enough for a test program's own sources: full debug information of the large
   # functions the test macros make costs about a third of their compile time in an optimised build.
@@ -25,7 +29,10 @@ function(orvella_add_test)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 600)
+    set(T_TIMEOUT 1500)
+  endif()
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
   endif()
   # Tests find the source tree, the shared conformance data and the built modules through the
   # environment; a small object sets defaults for the tree this program was built from.
@@ -33,9 +40,21 @@ function(orvella_add_test)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp TARGET_DIRECTORY ${T_NAME}
     PROPERTIES COMPILE_DEFINITIONS
       "ORVELLA_DEFAULT_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";ORVELLA_DEFAULT_TESTDATA=\"${PROJECT_SOURCE_DIR}/../shared/testdata\";ORVELLA_DEFAULT_BIN_DIR=\"${PROJECT_BINARY_DIR}/bin\"")
-  gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-    DISCOVERY_TIMEOUT 60)
+  # --gtest_brief keeps a failure's log to the failing cases. The shards of a long program get a higher
+  # cost, so that they start first when CTest has no timings of its own yet (a cold CI run).
+  if(T_ISOLATED)
+    gtest_discover_tests(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT 600 DISCOVERY_TIMEOUT 60)
+  elseif(T_SHARDS EQUAL 1)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} COST 1)
+  else()
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${T_NAME}/${i} COMMAND ${T_NAME} --gtest_brief=1)
+      set_tests_properties(${T_NAME}/${i} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} COST ${T_SHARDS}0
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  endif()
 endfunction()
 
 # orvella_add_fuzzer(NAME <name> SOURCES ... [LIBS ...])

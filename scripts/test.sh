@@ -73,7 +73,10 @@ sanitized_ctest() {
 TIMEFORMAT="== all stages: %0R s wall, %0U s user + %0S s sys CPU"
 time {
   stage "install dependencies" bash scripts/install-deps.sh
-  stage "build/ (RelWithDebInfo): build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # Line tables are all CI needs of the debug information; full information costs a seventh of the
+  # compile time.
+  stage "build/ (RelWithDebInfo): build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   stage "build/: tests" ctest --test-dir build --output-on-failure -j "$jobs"
   # One clang tree serves the sanitizer tests and the fuzz targets. Debug keeps the assertions; -O1
   # makes the sanitized tests faster for about the same build time, and line tables are all a report needs.
