@@ -93,7 +93,13 @@ BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask)
 
 CHeaderCtrl* CListCtrl::GetHeaderCtrl() const
 {
-    return static_cast<CHeaderCtrl*>(CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER))));
+    const HWND header = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
+    if (!header)
+        return nullptr;
+    if (auto* owned = dynamic_cast<CHeaderCtrl*>(CWnd::FromHandlePermanent(header)))
+        return owned;
+    header_.m_hWnd = header;
+    return &header_;
 }
 
 BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)

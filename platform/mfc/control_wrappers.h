@@ -176,6 +176,10 @@ public:
     // Owner-drawn lists draw here (the parent's WM_DRAWITEM comes back to the list).
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    // Wrapper of a header no framework object owns; a plain CWnd from FromHandle is no CHeaderCtrl.
+    mutable CHeaderCtrl header_;
 };
 
 class CToolTipCtrl : public CWnd {

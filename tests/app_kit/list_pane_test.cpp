@@ -199,6 +199,17 @@ TEST_F(ListPaneTest, TheListStaysBehindTheFrameWithoutBorder)
     EXPECT_EQ(List().GetExStyle(), static_cast<DWORD>(WS_EX_CLIENTEDGE)) << "the list took the pane's extended styles";
     EXPECT_NE(List().GetStyle() & LVS_OWNERDRAWFIXED, 0u);
     EXPECT_EQ(List().Header().m_hWnd, reinterpret_cast<HWND>(List().SendMessage(LVM_GETHEADER))) << "the skinned header took over";
+    // The framework's accessor hands out the header's own object, and a header wrapper of the right class
+    // when no object owns it.
+    EXPECT_EQ(List().GetHeaderCtrl(), static_cast<CHeaderCtrl*>(&List().Header()));
+    CListCtrl plain;
+    ASSERT_TRUE(plain.Attach(CreateWindowExA(0, "SysListView32", "", WS_CHILD | LVS_REPORT, 0, 0, 100, 60, pane_.m_hWnd,
+                                             nullptr, nullptr, nullptr)));
+    plain.InsertColumn(0, "a", LVCFMT_LEFT, 40);
+    plain.InsertColumn(1, "b", LVCFMT_LEFT, 40);
+    ASSERT_NE(plain.GetHeaderCtrl(), nullptr);
+    EXPECT_EQ(plain.GetHeaderCtrl()->GetItemCount(), 2);
+    plain.DestroyWindow();
 }
 
 // A bar's steps are clamped by the pane: the top row goes no higher than the one that shows the last row
