@@ -106,6 +106,10 @@ int HuffmanDecoder::DecodeGranule(codecs::BitReader& br, const GranuleChannelInf
         }
         const HuffmanLookup& lookup = pairs_[tableIndex];
         const unsigned linbits = static_cast<unsigned>(table.linbits);
+        // symbol / size by a multiply: exact for symbols below 256 and sizes up to 16, and a
+        // division on every pair would cost as much as the rest of its decoding.
+        const int size = table.size;
+        const uint32_t reciprocal = (65536u + static_cast<uint32_t>(size) - 1) / static_cast<uint32_t>(size);
         for (; i < regionEnd; i += 2) {
             // One look at the next 32 bits serves the code (19 bits at most) and its sign bits.
             const uint32_t bits = br.Peek(32);
@@ -116,8 +120,8 @@ int HuffmanDecoder::DecodeGranule(codecs::BitReader& br, const GranuleChannelInf
             if (symbol < 0) {
                 log.Emit(DiagnosticStream::kOut, "Illegal Huffman code in data.\n");
             } else {
-                x = symbol / table.size;
-                y = symbol % table.size;
+                x = static_cast<int>((static_cast<uint32_t>(symbol) * reciprocal) >> 16);
+                y = symbol - x * size;
             }
             if (linbits && (x == 15 || y == 15)) {
                 br.Skip(length);

@@ -35,7 +35,8 @@ template <class Vec>
             LoadLanes(cosines[k] + kLanes * v, &c);
             acc[v] += in[k] * c;
         }
-    std::memcpy(half, acc, sizeof acc);
+    for (int v = 0; v < kVectors; ++v)
+        StoreLanes(acc[v], half + kLanes * v);
 }
 
 // The long transform is the filter bank's largest cost; wider vectors cut its instructions where

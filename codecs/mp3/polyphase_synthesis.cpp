@@ -53,7 +53,9 @@ template <class Vec>
         LoadLanes(samples + sb * kLinesPerSubband, &s[sb]);
     Vec out[32];
     Dct<32>(s, out, scale);
-    std::memcpy(x, out, sizeof out);
+    constexpr int kLanes = sizeof(Vec) / sizeof(double);
+    for (int m = 0; m < 32; ++m)
+        StoreLanes(out[m], x + kLanes * m);
 }
 
 [[gnu::target("avx")]] void MatrixSlotsAvx(const double* samples, const double (*scale)[16], double* x)
@@ -86,7 +88,8 @@ template <class Vec>
                 acc[k] += dv * rv;
             }
         }
-        std::memcpy(sum + j0, acc, sizeof acc);
+        for (int k = 0; k < 4; ++k)
+            StoreLanes(acc[k], sum + j0 + kLanes * k);
     }
 }
 

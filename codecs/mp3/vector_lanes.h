@@ -24,6 +24,15 @@ template <class Vec>
     std::memcpy(v, p, sizeof *v);
 }
 
+// Stores the lanes at p (any alignment), one vector at a time: copying a whole array of vectors at
+// once makes the compiler keep that array in memory, and the sums then go through the stack on
+// every step.
+template <class Vec>
+[[gnu::always_inline]] inline void StoreLanes(const Vec& v, double* p)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
 // Whether the processor runs AVX, and AVX-512 (foundation), instructions (checked once).
 inline bool HasAvx()
 {
