@@ -34,6 +34,26 @@ public:
         return second.value;
     }
 
+    // The same on the next 32 bits of the stream (first bit in the top bit), without consuming
+    // them: *length is the number of bits the codeword takes. Only for codebooks whose codewords
+    // are at most 32 bits long.
+    int Decode(uint32_t bits, unsigned* length) const
+    {
+        const Entry& first = entries_[bits >> (32 - primaryBits_)];
+        if (first.length != 0) {
+            *length = first.length;
+            return first.value;
+        }
+        if (first.subBits == 0)
+            return -1;
+        const Entry& second =
+            entries_[static_cast<size_t>(first.value) + ((bits << primaryBits_) >> (32 - first.subBits))];
+        if (second.length == 0)
+            return -1;
+        *length = primaryBits_ + second.length;
+        return second.value;
+    }
+
 private:
     struct Entry {
         int32_t value = -1;   // codeword index, or the offset of a second-level table

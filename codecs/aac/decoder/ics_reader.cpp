@@ -174,21 +174,30 @@ bool ReadSpectralData(BitReader& reader, const DecodingTables& tables, ChannelSl
         const HuffmanDecodeTable& table = tables.spectral[book];
         const int dimension = cb.dimension;
         for (int k = lo; k < hi; k += dimension) {
-            const int index = table.Decode(reader);
+            // One look at the next 32 bits serves the codeword (16 bits at most) and the sign bits
+            // that follow it (one per nonzero value, four at most).
+            const uint32_t bits = reader.Peek(32);
+            unsigned length = 0;
+            const int index = table.Decode(bits, &length);
             if (index < 0)
                 return false;
             const int8_t* tuple = tables.tuples[book][index];
             if (cb.isSigned) {
+                reader.Skip(length);
                 for (int d = 0; d < dimension; ++d)
                     q[k + d] = tuple[d];
                 continue;
             }
+            uint32_t signs = bits << length;
             for (int d = 0; d < dimension; ++d) {
-                int v = tuple[d];
-                if (v != 0 && reader.ReadBit())
-                    v = -v;
-                q[k + d] = v;
+                const int v = tuple[d];
+                const int present = v != 0;
+                const int negative = present & static_cast<int>(signs >> 31);
+                signs <<= present;
+                length += static_cast<unsigned>(present);
+                q[k + d] = (v ^ -negative) + negative;
             }
+            reader.Skip(length);
             if (book != kEscapeBook)
                 continue;
             for (int d = 0; d < 2; ++d) {
@@ -232,8 +241,12 @@ bool DequantizeAndScale(const DecodingTables& tables, ChannelSlot* slot)
             const int32_t m = v < 0 ? -v : v;
             if (m > kMaxQuantizedValue)
                 return false;  // only a pulse can push a line past the table
+            // The sign goes on by its bit: a branch on it would miss half the time.
             const float x = tables.power43[m] * gain;
-            slot->coef[k] = v < 0 ? -x : x;
+            uint32_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            bits ^= static_cast<uint32_t>(v) & 0x80000000u;
+            std::memcpy(&slot->coef[k], &bits, sizeof bits);
         }
         return true;
     });
