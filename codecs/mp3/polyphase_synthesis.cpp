@@ -69,18 +69,20 @@ template <class Vec>
 }
 
 // The window sums of one time slot: sum[j] = D[j] x row 0 [j] + D[j + 32] x row 1 [j] + ..., in the
-// order of the rows, with four vector registers of outputs at a time. Every lane computes exactly
-// what the scalar expression computes (no fused multiply-add), whatever the width of the vector.
+// order of the rows, with up to eight vector registers of outputs at a time: with fewer, each step
+// waits for the previous addition into the same register. Every lane computes exactly what the
+// scalar expression computes (no fused multiply-add), whatever the width of the vector.
 template <class Vec>
 [[gnu::always_inline]] inline void WindowSums(const double* window, const double* const rows[16], double sum[32])
 {
     constexpr int kLanes = sizeof(Vec) / sizeof(double);
-    for (int j0 = 0; j0 < 32; j0 += 4 * kLanes) {
-        Vec acc[4] = {};
+    constexpr int kAccumulators = 32 / kLanes < 8 ? 32 / kLanes : 8;
+    for (int j0 = 0; j0 < 32; j0 += kAccumulators * kLanes) {
+        Vec acc[kAccumulators] = {};
         for (int i = 0; i < 16; ++i) {
             const double* d = window + 32 * i + j0;
             const double* row = rows[i] + j0;
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < kAccumulators; ++k) {
                 Vec dv;
                 Vec rv;
                 LoadLanes(d + kLanes * k, &dv);
@@ -88,7 +90,7 @@ template <class Vec>
                 acc[k] += dv * rv;
             }
         }
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < kAccumulators; ++k)
             StoreLanes(acc[k], sum + j0 + kLanes * k);
     }
 }
