@@ -1,5 +1,6 @@
 #include "stream/operations/asp_operation_base.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "content_library.h"
@@ -63,8 +64,14 @@ HRESULT CAspOperation::Init(const char* description, IEventManager* sink, int32_
     description_ = description ? description : "";
     std::memset(contentId_, 0, sizeof contentId_);
     IContentLibrary* library = nullptr;
-    if (sink != nullptr && sink->GetLibrary(&library) == S_OK && library != nullptr)
+    if (sink != nullptr && sink->GetLibrary(&library) == S_OK && library != nullptr) {
         library->RegisterName(reinterpret_cast<intptr_t>(this), description_.c_str());
+        const bool known = std::any_of(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
+            return r.sink == sink && r.label == description_;
+        });
+        if (!known)
+            registrations_.push_back({sink, description_});
+    }
     return S_OK;
 }
 
@@ -176,12 +183,25 @@ void CAspOperation::Close()
     StopLingerTimer(this);
     ReleaseEngine(kReleaseClose);
     PurgeMessagesOf(number_);
-    if (g_sink != nullptr) {
+    if (g_sink != nullptr)
         g_sink->NotifyOperation(nullptr);
+    UnregisterLabels();
+}
+
+void CAspOperation::UnregisterLabels()
+{
+    // A label that now names another operation (one that took it over after this one's entry went) is
+    // left alone: removing it would leave that operation's track without its stream.
+    const intptr_t self = reinterpret_cast<intptr_t>(this);
+    for (const Registration& registration : registrations_) {
         IContentLibrary* library = nullptr;
-        if (g_sink->GetLibrary(&library) == S_OK && library != nullptr)
-            library->UnregisterName(reinterpret_cast<intptr_t>(this), description_.c_str());
+        if (registration.sink->GetLibrary(&library) != S_OK || library == nullptr)
+            continue;
+        intptr_t found = 0;
+        if (library->FindName(registration.label.c_str(), &found) == S_OK && found == self)
+            library->UnregisterName(self, registration.label.c_str());
     }
+    registrations_.clear();
 }
 
 void CAspOperation::AttachCallbacks(bool on)

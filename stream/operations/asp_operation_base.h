@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "asp_operation.h"
 #include "event_manager.h"
@@ -93,6 +94,9 @@ protected:
     HRESULT RunOnce(int count, const int ids[], void* values[]);
     // Their StopEngine: end, close and detach when started.
     HRESULT StopRunningEngine();
+    // Takes this operation's labels out of the name registries Init entered them in, each only while it
+    // still names this operation.
+    void UnregisterLabels();
 
     struct FormatOverride {
         bool set = false;
@@ -107,6 +111,13 @@ protected:
     uint8_t contentId_[32] = {};
     uint64_t number_ = 0;
     CallbackPair pair_;
+    // Where Init entered a label: the sink whose library holds it. The process-wide sink may have moved on
+    // by the time the operation closes, so the label is taken out where it was put.
+    struct Registration {
+        IEventManager* sink;
+        std::string label;
+    };
+    std::vector<Registration> registrations_;
 };
 
 }  // namespace asp

@@ -11,10 +11,13 @@
 #include "core/util/bstr_text.h"
 #include "event_manager.h"
 #include "platform/loader/loader.h"
+#include "tests/plugins/opened_source.h"
 #include "tests/plugins/package_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+using plugins_test::OpenedSource;
 
 const std::string kJapanese = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x5E\x83\x43\x83\x67\x83\x8B";  // 日本語のタイトル
 const std::string kTable = "\x95\x5C\x83\x5C";  // 表ソ: 0x5C as a trail byte twice
@@ -43,52 +46,6 @@ std::string GetMap(Object* object, HRESULT (Object::*get)(const char*, BSTR*), c
     (object->*get)(tag, &text);
     return Text(text);
 }
-
-// The core's library and event manager with one source opened through its plug-in module; the only title
-// of the source, or null.
-class OpenedSource {
-public:
-    OpenedSource(const std::string& folder, int32_t kind)
-        : events_(CreateCoreObject<IEventManager>(2)), library_(CreateCoreObject<IContentLibrary>(11))
-    {
-        if (events_ == nullptr || library_ == nullptr)
-            return;
-        events_->Create();
-        library_->SetEventManager(events_);
-        events_->SetLibrary(library_);
-        opened_ = library_->OpenSource(folder.c_str(), kind, 0, &cookie_) == S_OK;
-    }
-    ~OpenedSource()
-    {
-        if (library_ != nullptr) {
-            if (opened_)
-                library_->CloseSource(cookie_);
-            library_->RemoveAllTitles();
-            library_->Release();
-        }
-        if (events_ != nullptr) {
-            events_->Shutdown();
-            events_->Release();
-        }
-    }
-    OpenedSource(const OpenedSource&) = delete;
-    OpenedSource& operator=(const OpenedSource&) = delete;
-
-    ITitle* OnlyTitle() const
-    {
-        int32_t count = 0;
-        ITitle* title = nullptr;
-        if (opened_ && library_->GetTitleCount(&count) == S_OK && count == 1)
-            library_->GetTitle(0, &title);
-        return title;
-    }
-
-private:
-    IEventManager* events_;
-    IContentLibrary* library_;
-    int32_t cookie_ = 0;
-    bool opened_ = false;
-};
 
 // A new title, filled by `fill`, saved as the playlist list.sdi in the folder.
 template <class Fill>
