@@ -118,7 +118,10 @@ void PlanSlides(Layout& layout, caraf::Slideshow& show, const PackResolver& reso
     }
 }
 
-bool PlanAudio(Layout& layout, const PackageRequest& request, const PackResolver& resolve)
+// The track's audio block. Audio from a plain file is copied into a block of its own, and the
+// description names that block: the package carries its audio and does not depend on the file.
+bool PlanAudio(Layout& layout, const PackageRequest& request, std::string& describedReference,
+               const PackResolver& resolve)
 {
     const std::string& reference = request.title.tracks[0].audioCel;
     carf::BlockHeader block;
@@ -136,6 +139,7 @@ bool PlanAudio(Layout& layout, const PackageRequest& request, const PackResolver
         NewId32(blockId);
         block = BlockOf(blockId, carf::kIdSize, carf::BlockType::kAudio);
         source = DataSource{reference, true, 0, 0};
+        zov::BuildPackUrl32(describedReference, layout.header.packageId, blockId);
     }
     carf::AudioFormat format;
     if (!AudioFormatOfTrack(request.audio, format))
@@ -206,7 +210,7 @@ HRESULT WriteTitlePackage(const std::string& path, const PackageRequest& request
         auto& shows = title.tracks[0].slideshows;
         if (request.slideshowIndex >= 0 && static_cast<size_t>(request.slideshowIndex) < shows.size())
             PlanSlides(layout, shows[static_cast<size_t>(request.slideshowIndex)], resolve, result);
-        if (!PlanAudio(layout, request, resolve))
+        if (!PlanAudio(layout, request, title.tracks[0].audioCel, resolve))
             return E_FAIL;
     }
     if (layout.blocks.size() > UINT16_MAX)

@@ -2,13 +2,17 @@
 // written by the title package writer reads back through the core's getters as it was written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "asp_operation.h"
 #include "content_library.h"
 #include "core_factories.h"
 #include "core/util/bstr_text.h"
+#include "core/util/references.h"
 #include "event_manager.h"
 #include "platform/loader/loader.h"
 #include "tests/plugins/opened_source.h"
@@ -212,6 +216,62 @@ TEST(LibraryRoundTripTest, DownloadedPackageAudioGetsTheStreamProcessorsOperatio
             EXPECT_EQ(static_cast<uint32_t>(offset), dataOffsets[i]);  // the MP3 player reports no offset
         }
     }
+}
+
+TEST(LibraryRoundTripTest, ATrackPackageOfAPlainAudioFileCarriesTheAudioItsTrackPlays)
+{
+    // The track package shape copies a plain audio file into a block of its own; the imported track must
+    // play that block, so the package still plays once the original file is gone.
+    test_support::TempFolder music;
+    test_support::TempFolder folder;
+    const std::string original = music.File("song.aac");
+    std::vector<uint8_t> audio(300);
+    for (size_t i = 0; i < audio.size(); ++i)
+        audio[i] = static_cast<uint8_t>(i * 7 + 1);
+    plugins_test::WriteFile(original, audio);
+    const std::string package = folder.File("song.sdi");
+    {
+        OpenedSource writer;
+        // The plain file's player gives the track its format.
+        IAspOperation* player = plugins_test::NewStreamOperation(plugins_test::kAacPlayerOrdinal);
+        ASSERT_NE(player, nullptr);
+        player->Init(original.c_str(), writer.Events(), 0);
+        player->SetFormat(44100, 16, 2, 128000, 0);
+        ITitle* title = CreateCoreObject<ITitle>(kCoreTitle);
+        title->Init(writer.Library(), 0, 1, nullptr);
+        AddTrack(title, [&](ITrack* track) {
+            track->Init(writer.Library());
+            track->SetAudioCel(original.c_str());
+        });
+        EXPECT_EQ(title->WriteTrackPackage(package.c_str()), S_OK);
+        title->Release();
+        player->Release();
+    }
+    ASSERT_EQ(std::remove(original.c_str()), 0);
+
+    OpenedSource source(folder.path(), kSourceOwnFiles);
+    ITitle* title = source.OnlyTitle();
+    ASSERT_NE(title, nullptr);
+    ITrack* track = nullptr;
+    ASSERT_EQ(title->GetTrackAt(1, &track), S_OK);
+    const std::string reference = Get(track, &ITrack::GetAudioCel);
+    zov::ResolvedPackUrl block;
+    ASSERT_TRUE(zov::ResolvePackUrl(reference, block, source.Events())) << reference;
+    ASSERT_TRUE(block.blockFound) << reference;
+    EXPECT_EQ(block.path, package);
+    int32_t kind = -1;
+    ASSERT_EQ(track->GetContentType(&kind), S_OK);
+    EXPECT_EQ(kind, kAspKindOwnAac);
+    int32_t rate = 0, bits = 0, channels = 0, offset = 0, bitRate = 0, bitRate2 = 0;
+    ASSERT_EQ(track->GetAudioFormat(&rate, &bits, &channels, &offset, &bitRate, &bitRate2), S_OK);
+    EXPECT_EQ(static_cast<uint32_t>(offset), block.offset);  // the player reads the block, not the file
+    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(channels, 2);
+    std::ifstream in(package, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(block.size, audio.size());
+    ASSERT_LE(static_cast<size_t>(block.offset) + block.size, bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + block.offset, bytes.begin() + block.offset + block.size), audio);
 }
 
 }  // namespace
