@@ -1,6 +1,5 @@
 #include "plugins/shoalmark/card_source.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -42,23 +41,26 @@ const Table* Forwarded(WORD ordinal, uint32_t device)
     return static_cast<const Table*>(table);
 }
 
-// The card player of each card reference, made once and kept for the process's life: the library's name
-// registry keeps the operation's address under the reference, so it must outlive every title that held it,
-// and the stream processor may be gone before this module's static objects are destroyed.
-IAspOperation* PlayerFor(const std::string& reference, IEventManager* events)
+// The card player of a card reference, with one reference for the caller: the one the library already
+// finds under it (titles of an earlier reading of the card still hold it), else a new one entered under
+// the reference in the library of this event manager. Titles that hold the reference's track hold the
+// player; when the last of them goes, the player takes its label out of the library.
+IAspOperation* PlayerFor(const std::string& reference, IContentLibrary* library, IEventManager* events)
 {
-    static auto* players = new std::map<std::string, IAspOperation*>();
-    IAspOperation*& player = (*players)[reference];
-    if (player == nullptr) {
-        using Factory = HRESULT (*)(IAspOperation**);
-        const auto factory =
-            StreamProcessor() != nullptr
-                ? reinterpret_cast<Factory>(GetProcAddress(StreamProcessor(), MAKEINTRESOURCEA(kCardPlayerOrdinal)))
-                : nullptr;
-        if (factory == nullptr || factory(&player) != S_OK)
-            return player = nullptr;
+    intptr_t found = 0;
+    if (library->FindName(reference.c_str(), &found) == S_OK && found != 0) {
+        auto* player = reinterpret_cast<IAspOperation*>(found);
+        player->AddRef();
+        return player;
     }
-    // Registers the reference in the library of this event manager.
+    using Factory = HRESULT (*)(IAspOperation**);
+    const auto factory =
+        StreamProcessor() != nullptr
+            ? reinterpret_cast<Factory>(GetProcAddress(StreamProcessor(), MAKEINTRESOURCEA(kCardPlayerOrdinal)))
+            : nullptr;
+    IAspOperation* player = nullptr;
+    if (factory == nullptr || factory(&player) != S_OK)
+        return nullptr;
     player->Init(reference.c_str(), events, 0);
     return player;
 }
@@ -204,6 +206,7 @@ HRESULT CCardSourcePlugIn::Open(const char* path, IContentLibrary* library, int3
         return E_FAIL;
     std::vector<PD_Handle> handles;
     std::vector<ITrack*> tracks;
+    std::vector<IAspOperation*> players;  // null where no player could be made
     for (uint32_t i = 1; i <= trackCount; ++i) {
         PD_Handle handle = nullptr;
         if (catalog->GetPlaylistTrack(catalogue, i, &handle) != 0)
@@ -212,11 +215,13 @@ HRESULT CCardSourcePlugIn::Open(const char* path, IContentLibrary* library, int3
         ITrack* track = MakeTrack(*catalog, handle, reference, library);
         if (track == nullptr)
             continue;
-        if (events != nullptr)
-            PlayerFor(reference, events);
+        IAspOperation* player = events != nullptr ? PlayerFor(reference, library, events) : nullptr;
         all->AddTrack(track);
+        if (player != nullptr)
+            all->AddLinkedStream(player);
         handles.push_back(handle);
         tracks.push_back(track);
+        players.push_back(player);
     }
     library->AddTitle(all);
     all->Release();
@@ -238,6 +243,8 @@ HRESULT CCardSourcePlugIn::Open(const char* path, IContentLibrary* library, int3
             for (size_t k = 0; k < handles.size(); ++k) {
                 if (handles[k] == track) {
                     title->AddTrack(tracks[k]);
+                    if (players[k] != nullptr)
+                        title->AddLinkedStream(players[k]);
                     break;
                 }
             }
@@ -247,6 +254,10 @@ HRESULT CCardSourcePlugIn::Open(const char* path, IContentLibrary* library, int3
     }
     for (ITrack* track : tracks)
         track->Release();
+    for (IAspOperation* player : players) {
+        if (player != nullptr)
+            player->Release();
+    }
     return S_OK;
 }
 

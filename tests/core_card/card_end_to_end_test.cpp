@@ -385,6 +385,40 @@ TEST_F(CardEndToEnd, TheCardsListAndPlaylistsAreTitlesOfItsSource)
     EXPECT_EQ(after, before);
 }
 
+TEST_F(CardEndToEnd, ACardReadTwiceSharesItsPlayersUntilTheLastTitleHoldingThemGoes)
+{
+    // The titles hold their tracks' card players: a second reading of the card plays through the players
+    // of the first, closing the first reading leaves the second playing, and closing both takes the
+    // players and their labels away.
+    ASSERT_TRUE(EnsureCardMix());
+    int32_t before = 0;
+    session_->library->GetTitleCount(&before);
+    int32_t first = 0, second = 0;
+    ASSERT_EQ(session_->library->OpenSource("", kSourceCard, session_->device, &first), S_OK);
+    ASSERT_EQ(session_->library->OpenSource("", kSourceCard, session_->device, &second), S_OK);
+    const std::string reference = CardReference(session_->device, 1);
+    intptr_t player = 0;
+    session_->library->FindName(reference.c_str(), &player);
+    ASSERT_NE(player, 0);
+
+    session_->library->CloseSource(first);
+    ITitle* all = nullptr;
+    session_->library->GetTitle(before, &all);
+    ASSERT_NE(all, nullptr);
+    ITrack* track = nullptr;
+    ASSERT_EQ(all->GetTrackAt(1, &track), S_OK);
+    intptr_t found = 0;
+    session_->library->FindName(reference.c_str(), &found);
+    EXPECT_EQ(found, player);
+    int32_t type = -1;
+    EXPECT_EQ(track->GetContentType(&type), S_OK);
+    EXPECT_EQ(type, kAspKindCardTrack);
+
+    session_->library->CloseSource(second);
+    session_->library->FindName(reference.c_str(), &found);
+    EXPECT_EQ(found, 0);
+}
+
 TEST_F(CardEndToEnd, ARefusalAtEachStepEndsWithItsCodeAndLeavesTheCatalogueAsItWas)
 {
     struct Case {
