@@ -253,8 +253,9 @@ struct PD_PictureRecord {
     uint32_t words[10];
 };
 
-// The table handed out for kTrackExtrasControlSelector, in slot order. The slots not built yet are typed
-// loosely and answer 70.
+// The table handed out for kTrackExtrasControlSelector, in slot order. The copies take a mode: 1 all or
+// nothing, 0 as many as possible. Card files are named by number: private files "CRF<n>.crn" after the
+// track's audio object numbers, pictures "POB<n>.JPG"; PC paths are the host's own.
 struct TrackExtrasControlInterface {
     uint32_t (*GetTrackInfo)(PD_Handle track, PD_TrackInfo* out);
     uint32_t (*GetTrackAttributes)(PD_Handle track, uint32_t* flag, uint32_t* kind);
@@ -270,10 +271,17 @@ struct TrackExtrasControlInterface {
     uint32_t (*BeginExternalAccess)(uint32_t drive);
     uint32_t (*EndExternalAccess)();
     uint32_t (*FindTrackOfFile)(PD_DeviceInfo* device, uint32_t number, PD_Handle* out);
-    PD_ReservedSlot ExportTrackPrivateFile;
-    PD_ReservedSlot ExportTrackPictures;
-    PD_ReservedSlot ImportTrackPrivateFile;
-    PD_ReservedSlot AddTrackPictures;
+    // Copies the last existing private file of `numbers` to `path`.
+    uint32_t (*ExportTrackPrivateFile)(PD_DeviceInfo* device, uint32_t mode, uint32_t count, const uint32_t* numbers,
+                                       const char* path);
+    // Copies each picture (word 0 of its record) to its path.
+    uint32_t (*ExportTrackPictures)(PD_DeviceInfo* device, uint32_t mode, uint32_t count,
+                                    const PD_PictureRecord* pictures, const char* const* paths);
+    // Copies `path` to the private file of each of the track's audio objects.
+    uint32_t (*ImportTrackPrivateFile)(PD_Handle track, uint32_t mode, const char* path);
+    // Stores each file as a new picture of the track, with the display fields of its record (words 1-4).
+    uint32_t (*AddTrackPictures)(PD_Handle track, uint32_t mode, uint32_t count, const PD_PictureRecord* pictures,
+                                 const char* const* paths);
     uint32_t (*DeleteTrackPrivateFiles)(PD_DeviceInfo* device, uint32_t count, const uint32_t* numbers);
     uint32_t (*DeleteTrackPictures)(PD_DeviceInfo* device, uint32_t count, const PD_PictureRecord* pictures);
     uint32_t (*CheckTrackFiles)(PD_Handle track, uint8_t* out);

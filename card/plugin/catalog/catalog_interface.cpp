@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "big_endian.h"
+#include "card/plugin/catalog/slot_call.h"
 #include "card/plugin/device/device_table.h"
 #include "card/plugin/sdaudio/object_files.h"
 #include "card/plugin/sdaudio/playlist_operations.h"
@@ -41,51 +42,6 @@ constexpr uint32_t kNullTrack = 694;
 constexpr uint32_t kPlaylistFull = 696;
 constexpr uint32_t kCatalogueAsPlaylist = 698;
 
-// The slot checks of a reading operation.
-uint32_t CheckRead(int slot)
-{
-    if (slot < 0)
-        return kPdBadDevice;
-    DeviceSlot& s = Devices().slots[slot];
-    if (s.info.drive == 0)
-        return kPdNoCard;
-    if (s.damaged || s.sdInfo == nullptr || !HasPlaylistManager(s.info.drive))
-        return kPdNotPrepared;
-    return 0;
-}
-
-// The check chain of a changing operation, before the operation itself.
-uint32_t CheckChange(int slot)
-{
-    if (slot < 0)
-        return kPdBadDevice;
-    DeviceSlot& s = Devices().slots[slot];
-    if (s.info.drive == 0)
-        return kPdNoCard;
-    if (s.damaged || s.sdInfo == nullptr)
-        return kPdNotPrepared;
-    if (Devices().changeChecking && CardChangedSinceLoad(s))
-        return kPdCardChanged;
-    if (const uint32_t state = CardState(s))
-        return state;
-    if (!HasPlaylistManager(s.info.drive))
-        return kPdNotPrepared;
-    // Room for new copies of the three management files beside the old ones.
-    uint64_t usable = 0, total = 0, cluster = 0;
-    return CardCapacity(s.info.drive, &usable, &total, &cluster);
-}
-
-uint32_t Save(int slot)
-{
-    DeviceSlot& s = Devices().slots[slot];
-    if (sdaudio::SdAudioInfoSave(s.sdInfo, s.info.drive) != sdaudio::kSdInfoOk)
-        return kPdSaveFailed;
-    RecordLoadedState(s);
-    return 0;
-}
-
-bool ReaderBusy() { return TrackReaderStateWord() != kReaderIdle; }
-
 // The current list of MoveTrackEntry.
 std::atomic<void*> g_currentList{nullptr};
 
@@ -93,11 +49,10 @@ uint32_t GetCatalog(PD_DeviceInfo* device, PD_Handle* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
-    const int slot = SlotOfDevice(device);
-    if (const uint32_t rc = CheckRead(slot))
-        return rc;
-    *out = &Devices().slots[slot].sdInfo->catalogue;
+    SlotCall call(SlotChecks::kRead, device);
+    if (call.Result() != 0)
+        return call.Result();
+    *out = &call.Info()->catalogue;
     return 0;
 }
 
@@ -105,11 +60,10 @@ uint32_t GetPlaylistCount(PD_DeviceInfo* device, uint32_t* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
-    const int slot = SlotOfDevice(device);
-    if (const uint32_t rc = CheckRead(slot))
-        return rc;
-    *out = Devices().slots[slot].sdInfo->playlistCount;
+    SlotCall call(SlotChecks::kRead, device);
+    if (call.Result() != 0)
+        return call.Result();
+    *out = call.Info()->playlistCount;
     return 0;
 }
 
@@ -117,11 +71,10 @@ uint32_t GetPlaylist(PD_DeviceInfo* device, uint32_t index, PD_Handle* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
-    const int slot = SlotOfDevice(device);
-    if (const uint32_t rc = CheckRead(slot))
-        return rc;
-    SdPlaylistHandle* h = sdaudio::PlaylistHandleByNumber(Devices().slots[slot].sdInfo, index);
+    SlotCall call(SlotChecks::kRead, device);
+    if (call.Result() != 0)
+        return call.Result();
+    SdPlaylistHandle* h = sdaudio::PlaylistHandleByNumber(call.Info(), index);
     if (h == nullptr)
         return kBadIndex;
     *out = h;
@@ -140,11 +93,10 @@ uint32_t CreatePlaylist(PD_DeviceInfo* device, uint32_t position, PD_Handle* out
         return kPdBusy;
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
-    const int slot = SlotOfDevice(device);
-    if (const uint32_t rc = CheckChange(slot))
-        return rc;
-    CSdAudioInfo* info = Devices().slots[slot].sdInfo;
+    SlotCall call(SlotChecks::kChange, device);
+    if (call.Result() != 0)
+        return call.Result();
+    CSdAudioInfo* info = call.Info();
     if (position < 1 || position > info->playlistCount + 1u)
         return kBadIndex;
     SdPlaylistHandle* h = nullptr;
@@ -156,37 +108,35 @@ uint32_t CreatePlaylist(PD_DeviceInfo* device, uint32_t position, PD_Handle* out
     if (position != info->playlistCount && sdaudio::MovePlaylist(info, h, position) != sdaudio::kSdOk)
         return kPdBadDevice;
     *out = h;
-    return Save(slot);
+    return call.Save();
 }
 
 uint32_t MovePlaylist(PD_Handle playlist, uint32_t position)
 {
     if (ReaderBusy())
         return kPdBusy;
-    TableLock lock;
     SdPlaylistHandle* h = nullptr;
-    const int slot = SlotOfList(playlist, &h);
-    if (const uint32_t rc = CheckChange(slot))
-        return rc;
+    SlotCall call(SlotChecks::kChange, playlist, &h);
+    if (call.Result() != 0)
+        return call.Result();
     if (h->number == 0)
         return kPdBadDevice;
     if (sdaudio::MovePlaylist(h->owner, h, position) != sdaudio::kSdOk)
         return kBadPosition;
-    return Save(slot);
+    return call.Save();
 }
 
 uint32_t DeletePlaylist(PD_Handle playlist)
 {
     if (ReaderBusy())
         return kPdBusy;
-    TableLock lock;
     SdPlaylistHandle* h = nullptr;
-    const int slot = SlotOfList(playlist, &h);
-    if (const uint32_t rc = CheckChange(slot))
-        return rc;
+    SlotCall call(SlotChecks::kChange, playlist, &h);
+    if (call.Result() != 0)
+        return call.Result();
     if (h->number == 0 || sdaudio::DeletePlaylist(h->owner, h) != sdaudio::kSdOk)
         return kPdBadDevice;
-    return Save(slot);
+    return call.Save();
 }
 
 uint32_t GetPlaylistText(PD_Handle list, uint32_t size, uint8_t* text, uint8_t* code, uint8_t* code2)
@@ -199,11 +149,10 @@ uint32_t GetPlaylistText(PD_Handle list, uint32_t size, uint8_t* text, uint8_t* 
         return kBadCode2;
     if (size != sdaudio::kNameFieldSize)
         return kBadSize;
-    TableLock lock;
     SdPlaylistHandle* h = nullptr;
-    const int slot = SlotOfList(list, &h);
-    if (const uint32_t rc = CheckRead(slot))
-        return rc;
+    SlotCall call(SlotChecks::kRead, list, &h);
+    if (call.Result() != 0)
+        return call.Result();
     unsigned c1 = 0, c2 = 0;
     if (sdaudio::GetListName(h, &c1, &c2, text) != sdaudio::kSdOk)
         return kPdBadDevice;
@@ -226,25 +175,23 @@ uint32_t SetPlaylistText(PD_Handle list, uint32_t size, const uint8_t* text, uin
         return kBadCode2;
     if (!sdaudio::NameFieldValid(text, size, code, code2))
         return kPdNullArgument;
-    TableLock lock;
     SdPlaylistHandle* h = nullptr;
-    const int slot = SlotOfList(list, &h);
-    if (const uint32_t rc = CheckChange(slot))
-        return rc;
+    SlotCall call(SlotChecks::kChange, list, &h);
+    if (call.Result() != 0)
+        return call.Result();
     if (sdaudio::SetListName(h, code, code2, text) != sdaudio::kSdOk)
         return kPdBadDevice;
-    return Save(slot);
+    return call.Save();
 }
 
 uint32_t GetPlaylistTrackCount(PD_Handle list, uint32_t* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
     SdPlaylistHandle* h = nullptr;
-    const int slot = SlotOfList(list, &h);
-    if (const uint32_t rc = CheckRead(slot))
-        return rc;
+    SlotCall call(SlotChecks::kRead, list, &h);
+    if (call.Result() != 0)
+        return call.Result();
     *out = h->number == 0 ? h->owner->trackCount : sdaudio::PlaylistOf(h)->entryCount;
     return 0;
 }
@@ -253,11 +200,10 @@ uint32_t GetPlaylistTrack(PD_Handle list, uint32_t index, PD_Handle* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
     SdPlaylistHandle* h = nullptr;
-    const int slot = SlotOfList(list, &h);
-    if (const uint32_t rc = CheckRead(slot))
-        return rc;
+    SlotCall call(SlotChecks::kRead, list, &h);
+    if (call.Result() != 0)
+        return call.Result();
     if (h->number == 0) {
         SdTrackHandle* t = nullptr;
         if (sdaudio::TrackByOrdinal(h->owner, index, &t) != sdaudio::kSdOk)
@@ -276,15 +222,14 @@ uint32_t InsertPlaylistTrack(PD_Handle playlist, PD_Handle track, uint32_t posit
 {
     if (ReaderBusy())
         return kPdBusy;
-    TableLock lock;
     if (track == nullptr)
         return kNullTrack;
     SdPlaylistHandle* h = nullptr;
-    const int slot = SlotOfList(playlist, &h);
-    if (const uint32_t rc = CheckChange(slot))
-        return rc;
+    SlotCall call(SlotChecks::kChange, playlist, &h);
+    if (call.Result() != 0)
+        return call.Result();
     SdTrackHandle* t = nullptr;
-    if (SlotOfTrack(track, &t) != slot)
+    if (SlotOfTrack(track, &t) != call.Slot())
         return kPdBadDevice;
     if (h->number == 0)
         return kCatalogueAsPlaylist;
@@ -298,7 +243,7 @@ uint32_t InsertPlaylistTrack(PD_Handle playlist, PD_Handle track, uint32_t posit
     if (position != p->entryCount &&
         sdaudio::MovePlaylistEntry(h, &p->entries[p->entryCount - 1], position) != sdaudio::kSdOk)
         return kBadIndex;
-    return Save(slot);
+    return call.Save();
 }
 
 // The playlist that holds an entry handle, or null for a track handle.
@@ -318,12 +263,11 @@ uint32_t MoveTrackEntry(PD_Handle entry, uint32_t position)
 {
     if (ReaderBusy())
         return kPdBusy;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(entry, &t);
-    if (const uint32_t rc = CheckChange(slot))
-        return rc;
-    CSdAudioInfo* info = Devices().slots[slot].sdInfo;
+    SlotCall call(SlotChecks::kChange, entry, &t);
+    if (call.Result() != 0)
+        return call.Result();
+    CSdAudioInfo* info = call.Info();
     SdPlaylistHandle* list = PlaylistOfEntry(info, entry);
     int rc = 0;
     if (list != nullptr)
@@ -332,7 +276,7 @@ uint32_t MoveTrackEntry(PD_Handle entry, uint32_t position)
         rc = sdaudio::MoveTrack(info, t, position);
     if (rc != sdaudio::kSdOk)
         return kBadPosition;
-    return Save(slot);
+    return call.Save();
 }
 
 // An entry handle of a playlist removes the entry from that playlist; a track handle deletes the track
@@ -342,17 +286,16 @@ uint32_t DeleteCardTrack(PD_Handle handle)
 {
     if (ReaderBusy())
         return kPdBusy;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(handle, &t);
-    if (const uint32_t rc = CheckChange(slot))
-        return rc;
-    DeviceSlot& s = Devices().slots[slot];
+    SlotCall call(SlotChecks::kChange, handle, &t);
+    if (call.Result() != 0)
+        return call.Result();
+    DeviceSlot& s = call.Device();
     CSdAudioInfo* info = s.sdInfo;
     if (SdPlaylistHandle* list = PlaylistOfEntry(info, handle)) {
         if (sdaudio::RemoveFromPlaylist(list, static_cast<sdaudio::SdEntryHandle*>(handle)) != sdaudio::kSdOk)
             return kPdBadDevice;
-        return Save(slot);
+        return call.Save();
     }
     std::vector<uint16_t> parts;
     if (sdaudio::TrackParts(info, t, &parts) != sdaudio::kSdOk)
@@ -360,7 +303,7 @@ uint32_t DeleteCardTrack(PD_Handle handle)
     if (sdaudio::DeleteTrack(info, t) != sdaudio::kSdOk)
         return kPdBadDevice;
     // The audio objects go only once the catalogue without the track is on the card.
-    if (const uint32_t rc = Save(slot))
+    if (const uint32_t rc = call.Save())
         return rc;
     sdaudio::DeleteAudioObjects(s.info.drive, unsigned(parts.size()), parts.data());
     for (uint16_t n : parts) {
@@ -379,12 +322,11 @@ uint32_t GetTrackText(PD_Handle track, uint32_t size, uint8_t* text, uint8_t* po
         return kBadSize;
     if (positions1 == nullptr || positions2 == nullptr || code == nullptr || code2 == nullptr)
         return kPdNullArgument;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(track, &t);
-    if (const uint32_t rc = CheckRead(slot))
-        return rc;
-    sdaudio::SdTrack* object = sdaudio::TrackOf(Devices().slots[slot].sdInfo, t);
+    SlotCall call(SlotChecks::kRead, track, &t);
+    if (call.Result() != 0)
+        return call.Result();
+    sdaudio::SdTrack* object = sdaudio::TrackOf(call.Info(), t);
     if (object == nullptr)
         return kPdBadDevice;
     const uint8_t* stored = object->entry + sdaudio::tkm::kText;
@@ -428,26 +370,24 @@ uint32_t SetTrackText(PD_Handle track, uint32_t size, const uint8_t* text, Catal
         return kBadCode2;
     if (!sdaudio::TrackTextValid(text, p1.offsets, p2.offsets, code, code2))
         return kPdNullArgument;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(track, &t);
-    if (const uint32_t rc = CheckChange(slot))
-        return rc;
+    SlotCall call(SlotChecks::kChange, track, &t);
+    if (call.Result() != 0)
+        return call.Result();
     if (const int rc = sdaudio::PackAndStoreTrackText(t, text, p1.offsets, p2.offsets, code, code2))
         return uint32_t(rc);
-    return Save(slot);
+    return call.Save();
 }
 
 uint32_t GetTrackPictureCount(PD_Handle track, uint32_t* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(track, &t);
-    if (slot < 0)
-        return kPdBadDevice;
-    sdaudio::SdTrack* object = sdaudio::TrackOf(Devices().slots[slot].sdInfo, t);
+    SlotCall call(SlotChecks::kResolve, track, &t);
+    if (call.Result() != 0)
+        return call.Result();
+    sdaudio::SdTrack* object = sdaudio::TrackOf(call.Info(), t);
     if (object == nullptr)
         return kPdBadDevice;
     *out = object->pictureCount;
@@ -460,13 +400,12 @@ uint32_t GetTrackAttributes(PD_Handle track, uint32_t* flag, uint32_t* kind)
         return kNullFlag;
     if (kind == nullptr)
         return kNullKind;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(track, &t);
-    if (slot < 0)
-        return kPdBadDevice;
+    SlotCall call(SlotChecks::kResolve, track, &t);
+    if (call.Result() != 0)
+        return call.Result();
     unsigned f = 0, v = 0;
-    if (sdaudio::GetTrackAttributes(Devices().slots[slot].sdInfo, t, &f, &v) != sdaudio::kSdOk)
+    if (sdaudio::GetTrackAttributes(call.Info(), t, &f, &v) != sdaudio::kSdOk)
         return kPdBadDevice;
     *flag = f;
     *kind = v;
@@ -477,12 +416,11 @@ uint32_t GetTrackPicture(PD_Handle track, uint32_t index, PD_Handle* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(track, &t);
-    if (slot < 0)
-        return kPdBadDevice;
-    sdaudio::SdTrack* object = sdaudio::TrackOf(Devices().slots[slot].sdInfo, t);
+    SlotCall call(SlotChecks::kResolve, track, &t);
+    if (call.Result() != 0)
+        return call.Result();
+    sdaudio::SdTrack* object = sdaudio::TrackOf(call.Info(), t);
     if (object == nullptr || index >= object->pictureCount)
         return kPdBadDevice;
     *out = &object->slots[index];
@@ -493,12 +431,11 @@ uint32_t GetTrackInfo(PD_Handle track, PD_TrackInfo* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(track, &t);
-    if (const uint32_t rc = CheckRead(slot))
-        return rc;
-    DeviceSlot& s = Devices().slots[slot];
+    SlotCall call(SlotChecks::kRead, track, &t);
+    if (call.Result() != 0)
+        return call.Result();
+    DeviceSlot& s = call.Device();
     sdaudio::TrackCodingInfo coding;
     std::vector<uint16_t> parts;
     if (sdaudio::GetTrackCodingInfo(s.sdInfo, t, &coding) != sdaudio::kSdOk ||
@@ -528,11 +465,10 @@ uint32_t ResolveTrackEntry(PD_Handle entry, PD_Handle* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(entry, &t);
-    if (const uint32_t rc = CheckRead(slot))
-        return rc;
+    SlotCall call(SlotChecks::kRead, entry, &t);
+    if (call.Result() != 0)
+        return call.Result();
     *out = t;
     return 0;
 }
@@ -596,7 +532,6 @@ const CatalogControlInterface& CatalogControl()
     return table;
 }
 
-uint32_t CheckCatalogChange(int slot) { return CheckChange(slot); }
-uint32_t SaveCatalog(int slot) { return Save(slot); }
+uint32_t SaveCatalog(int slot) { return SaveSlot(slot); }
 
 } // namespace cardplug

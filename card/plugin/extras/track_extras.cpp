@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <vector>
 
 #include "card/plugin/catalog/catalog_interface.h"
+#include "card/plugin/catalog/slot_call.h"
+#include "card/plugin/extras/track_copies.h"
 #include "card/plugin/device/device_monitor.h"
 #include "card/plugin/device/device_table.h"
 #include "card/plugin/sdaudio/management_functions.h"
@@ -31,68 +32,6 @@ namespace {
 using sdaudio::CSdAudioInfo;
 using sdaudio::SdTrackHandle;
 
-constexpr uint32_t kNotBuilt = kPdNotSupported;
-
-bool ReaderBusy() { return TrackReaderStateWord() != kReaderIdle; }
-
-// The device checks of a changing slot: 32, 48 (damaged, when asked, or no playlist manager), 20, 24.
-uint32_t DeviceChecks(int slot, bool damageTest)
-{
-    if (slot < 0)
-        return kPdBadDevice;
-    DeviceSlot& s = Devices().slots[slot];
-    if ((damageTest && s.damaged) || s.sdInfo == nullptr)
-        return kPdNotPrepared;
-    if (const uint32_t state = CardState(s))
-        return state;
-    return HasPlaylistManager(s.info.drive) ? 0u : uint32_t(kPdNotPrepared);
-}
-
-// Holds the card lock of a slot for a scope.
-class CardLock {
-public:
-    explicit CardLock(DeviceSlot& slot) : slot_(slot), held_(LockCard(slot)) {}
-    ~CardLock()
-    {
-        if (held_)
-            UnlockCard(slot_);
-    }
-    bool Held() const { return held_; }
-    CardLock(const CardLock&) = delete;
-    CardLock& operator=(const CardLock&) = delete;
-
-private:
-    DeviceSlot& slot_;
-    bool held_;
-};
-
-// The table mutex, the device checks and the card lock of a changing call on a device, for a scope.
-class DeviceChange {
-public:
-    explicit DeviceChange(PD_DeviceInfo* device) : slot_(SlotOfDevice(device)), result_(DeviceChecks(slot_, true))
-    {
-        if (result_ == 0) {
-            card_.emplace(Devices().slots[slot_]);
-            if (!card_->Held())
-                result_ = kPdLockFailed;
-        }
-    }
-    uint32_t Result() const { return result_; }
-    int Slot() const { return slot_; }
-
-private:
-    TableLock table_; // taken before anything is looked at
-    int slot_;
-    uint32_t result_;
-    std::optional<CardLock> card_;
-};
-
-struct ProgressTarget {
-    PD_ProgressCallback callback = nullptr;
-    uintptr_t user = 0;
-};
-ProgressTarget g_progress; // under the table mutex
-
 uint32_t SetTrackAttribute(PD_Handle track, uint32_t flag, uint32_t kind)
 {
     if (ReaderBusy())
@@ -101,27 +40,25 @@ uint32_t SetTrackAttribute(PD_Handle track, uint32_t flag, uint32_t kind)
         return kPdBadAttributeFlag;
     if (kind > 2)
         return kPdBadAttributeKind;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(track, &t);
-    if (const uint32_t rc = DeviceChecks(slot, false))
+    SlotCall call(SlotChecks::kDeviceAnyState, track, &t);
+    if (call.Result() != 0)
+        return call.Result();
+    if (const uint32_t rc = call.LockCard())
         return rc;
-    CardLock card(Devices().slots[slot]);
-    if (!card.Held())
-        return kPdLockFailed;
-    if (sdaudio::SetTrackAttributes(Devices().slots[slot].sdInfo, t, flag, kind) != sdaudio::kSdOk)
+    if (sdaudio::SetTrackAttributes(call.Info(), t, flag, kind) != sdaudio::kSdOk)
         return kPdBadDevice;
-    return SaveCatalog(slot);
+    return call.Save();
 }
 
 uint32_t GetTrackPictureList(PD_Handle track, uint32_t count, PD_PictureRecord* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    if (SlotOfTrack(track, &t) < 0)
-        return kPdBadDevice;
+    SlotCall call(SlotChecks::kResolve, track, &t);
+    if (call.Result() != 0)
+        return call.Result();
     for (uint32_t i = 0; i < count; ++i) {
         void* slotHandle = nullptr;
         sdaudio::SdaPictureInfo info;
@@ -143,24 +80,23 @@ uint32_t GetTrackPictureList(PD_Handle track, uint32_t count, PD_PictureRecord* 
     return 0;
 }
 
-// The parts of a resolved track, or false.
-bool PartsOf(PD_Handle track, std::vector<uint16_t>* parts, int* slotOut = nullptr)
+// The parts of a track: 0, or 32 when the track is unresolved or its parts cannot be read.
+uint32_t PartsOf(PD_Handle track, std::vector<uint16_t>* parts)
 {
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(track, &t);
-    if (slotOut != nullptr)
-        *slotOut = slot;
-    return slot >= 0 && sdaudio::TrackParts(Devices().slots[slot].sdInfo, t, parts) == sdaudio::kSdOk;
+    SlotCall call(SlotChecks::kResolve, track, &t);
+    if (call.Result() != 0)
+        return call.Result();
+    return sdaudio::TrackParts(call.Info(), t, parts) == sdaudio::kSdOk ? 0u : uint32_t(kPdBadDevice);
 }
 
 uint32_t GetTrackFileCount(PD_Handle track, uint32_t* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
     std::vector<uint16_t> parts;
-    if (!PartsOf(track, &parts))
-        return kPdBadDevice;
+    if (const uint32_t rc = PartsOf(track, &parts))
+        return rc;
     *out = uint32_t(parts.size());
     return 0;
 }
@@ -169,10 +105,9 @@ uint32_t GetTrackFileNumbers(PD_Handle track, uint32_t count, uint32_t* out)
 {
     if (out == nullptr)
         return kPdNullArgument;
-    TableLock lock;
     std::vector<uint16_t> parts;
-    if (!PartsOf(track, &parts))
-        return kPdBadDevice;
+    if (const uint32_t rc = PartsOf(track, &parts))
+        return rc;
     if (count != parts.size())
         return kPdPartCountDiffers;
     std::copy(parts.begin(), parts.end(), out);
@@ -326,11 +261,10 @@ uint32_t FindTrackOfFile(PD_DeviceInfo* device, uint32_t number, PD_Handle* out)
         return kPdNullArgument;
     if (number == 0 || number > 999)
         return kPdNoSuchFile;
-    TableLock lock;
-    const int slot = SlotOfDevice(device);
-    if (slot < 0 || Devices().slots[slot].sdInfo == nullptr)
-        return kPdBadDevice;
-    CSdAudioInfo* info = Devices().slots[slot].sdInfo;
+    SlotCall call(SlotChecks::kResolve, device);
+    if (call.Result() != 0)
+        return call.Result();
+    CSdAudioInfo* info = call.Info();
     for (unsigned i = 0; i < info->trackCount; ++i) {
         SdTrackHandle* t = info->tracks[i].handle;
         std::vector<uint16_t> parts;
@@ -352,14 +286,15 @@ uint32_t DeleteTrackPrivateFiles(PD_DeviceInfo* device, uint32_t count, const ui
         return 0;
     if (numbers == nullptr)
         return kPdNoSuchFile;
-    DeviceChange change(device);
-    if (change.Result() != 0)
-        return change.Result();
-    const int slot = change.Slot();
+    SlotCall call(SlotChecks::kDevice, device);
+    if (call.Result() != 0)
+        return call.Result();
+    if (const uint32_t rc = call.LockCard())
+        return rc;
     std::vector<uint16_t> list;
     for (uint32_t i = 0; i < count; ++i)
         list.push_back(uint16_t(numbers[i]));
-    DeletePrivateFiles(Devices().slots[slot].info.drive, list.data(), unsigned(list.size()));
+    DeletePrivateFiles(call.Drive(), list.data(), unsigned(list.size()));
     return 0;
 }
 
@@ -373,14 +308,15 @@ uint32_t DeleteTrackPictures(PD_DeviceInfo* device, uint32_t count, const PD_Pic
         return 0;
     if (pictures == nullptr)
         return kPdNoPictureRecords;
-    DeviceChange change(device);
-    if (change.Result() != 0)
-        return change.Result();
-    const int slot = change.Slot();
-    DeviceSlot& s = Devices().slots[slot];
+    SlotCall call(SlotChecks::kDevice, device);
+    if (call.Result() != 0)
+        return call.Result();
+    if (const uint32_t rc = call.LockCard())
+        return rc;
     std::unique_ptr<ProgressReporter> progress;
-    if (g_progress.callback != nullptr) {
-        if (const uint32_t rc = ProgressReporter::Start(g_progress.callback, g_progress.user, 1, 1, 1, &progress))
+    const ProgressTarget& target = ExtrasProgress();
+    if (target.callback != nullptr) {
+        if (const uint32_t rc = ProgressReporter::Start(target.callback, target.user, 1, 1, 1, &progress))
             return rc;
     }
     std::vector<uint32_t> numbers;
@@ -388,7 +324,7 @@ uint32_t DeleteTrackPictures(PD_DeviceInfo* device, uint32_t count, const PD_Pic
         if (std::find(numbers.begin(), numbers.end(), pictures[i].words[0]) == numbers.end())
             numbers.push_back(pictures[i].words[0]);
     }
-    CSdAudioInfo* info = s.sdInfo;
+    CSdAudioInfo* info = call.Info();
     std::vector<uint32_t> unused;
     for (size_t k = 0; k < numbers.size(); ++k) {
         void* picture = nullptr;
@@ -400,10 +336,10 @@ uint32_t DeleteTrackPictures(PD_DeviceInfo* device, uint32_t count, const PD_Pic
         if (progress)
             progress->PhaseDone(unsigned((k + 1) * 40 / numbers.size()));
     }
-    const uint32_t saved = SaveCatalog(slot);
+    const uint32_t saved = call.Save();
     if (saved == 0) {
         for (size_t l = 0; l < unused.size(); ++l) {
-            DeletePictureFiles(s.info.drive, unused[l]);
+            DeletePictureFiles(call.Drive(), unused[l]);
             if (progress)
                 progress->PhaseDone(unsigned(60 + (l + 1) * 40 / unused.size()));
         }
@@ -418,12 +354,12 @@ uint32_t CheckTrackFiles(PD_Handle track, uint8_t* out)
     if (out == nullptr)
         return kPdNullArgument;
     *out = 2;
-    TableLock lock;
+    SdTrackHandle* t = nullptr;
+    SlotCall call(SlotChecks::kResolve, track, &t);
     std::vector<uint16_t> parts;
-    int slot = -1;
-    if (!PartsOf(track, &parts, &slot))
+    if (call.Result() != 0 || sdaudio::TrackParts(call.Info(), t, &parts) != sdaudio::kSdOk)
         return kPdBadDevice;
-    const unsigned drive = Devices().slots[slot].info.drive;
+    const unsigned drive = call.Drive();
     bool textOnly = true;
     for (uint16_t n : parts) {
         char text[64];
@@ -432,8 +368,6 @@ uint32_t CheckTrackFiles(PD_Handle track, uint8_t* out)
                    GetFileAttributesA(sdaudio::AudioObjectPath(drive, n).c_str()) == INVALID_FILE_ATTRIBUTES;
     }
     uint32_t pictures = 0;
-    SdTrackHandle* t = nullptr;
-    SlotOfTrack(track, &t);
     sdaudio::SDA_GetPictureCount(t, &pictures);
     for (uint32_t i = 0; i < pictures && textOnly; ++i) {
         void* slotHandle = nullptr;
@@ -451,7 +385,7 @@ uint32_t SetProgressCallback(PD_ProgressCallback callback, uintptr_t user)
     if (ReaderBusy())
         return kPdBusy;
     TableLock lock;
-    g_progress = ProgressTarget{callback, user};
+    ExtrasProgress() = ProgressTarget{callback, user};
     return 0;
 }
 
@@ -459,19 +393,14 @@ uint32_t SetTrackTime(PD_Handle track, uint32_t timeMs)
 {
     if (ReaderBusy())
         return kPdBusy;
-    TableLock lock;
     SdTrackHandle* t = nullptr;
-    const int slot = SlotOfTrack(track, &t);
-    if (slot < 0)
+    SlotCall call(SlotChecks::kChange, track, &t);
+    if (call.Result() != 0)
+        return call.Result();
+    if (sdaudio::SetTrackTime(call.Info(), t, timeMs) != sdaudio::kSdOk)
         return kPdBadDevice;
-    if (const uint32_t rc = CheckCatalogChange(slot))
-        return rc;
-    if (sdaudio::SetTrackTime(Devices().slots[slot].sdInfo, t, timeMs) != sdaudio::kSdOk)
-        return kPdBadDevice;
-    return SaveCatalog(slot);
+    return call.Save();
 }
-
-uint32_t NotBuilt() { return kNotBuilt; }
 
 } // namespace
 
@@ -494,10 +423,10 @@ const TrackExtrasControlInterface& TrackExtrasControl()
         BeginExternalAccess,
         EndExternalAccess,
         FindTrackOfFile,
-        NotBuilt, // copies of private files and pictures
-        NotBuilt,
-        NotBuilt,
-        NotBuilt,
+        ExportTrackPrivateFile,
+        ExportTrackPictures,
+        ImportTrackPrivateFile,
+        AddTrackPictures,
         DeleteTrackPrivateFiles,
         DeleteTrackPictures,
         CheckTrackFiles,
