@@ -720,6 +720,91 @@ TEST_F(CardEndToEnd, CardPlaylistsAreMadeRenamedRewrittenAndDeletedThroughTheirT
     }
 }
 
+// A card track leaves the card with its pictures and private file; its neighbour keeps its own.
+TEST_F(CardEndToEnd, DeletingACardTrackTakesItsPicturesAndPrivateFileOffTheCard)
+{
+    ASSERT_TRUE(EnsureCardMix());
+    // Tracks of a playlist of their own, so that the card tracks of the other cases stay.
+    ITitle* playlist = NewPlaylist("Extras");
+    int32_t code = 0;
+    const bool checkedOut = CheckOut(playlist, &code);
+    playlist->Release();
+    ASSERT_TRUE(checkedOut) << code;
+    const CatalogControlInterface* catalog = session_->Catalog();
+    const TrackExtrasControlInterface* extras = session_->TrackExtras();
+    PD_DeviceInfo* device = session_->DeviceInfo();
+    ASSERT_TRUE(catalog != nullptr && extras != nullptr && device != nullptr);
+    PD_Handle all = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(catalog->GetCatalog(device, &all), 0u);
+    ASSERT_EQ(catalog->GetPlaylistTrackCount(all, &count), 0u);
+    ASSERT_GE(count, 2u);
+    PD_Handle doomed = nullptr, neighbour = nullptr;
+    ASSERT_EQ(catalog->GetPlaylistTrack(all, count - 1, &doomed), 0u);
+    ASSERT_EQ(catalog->GetPlaylistTrack(all, count, &neighbour), 0u);
+
+    // Pictures and a private file for both tracks, through the module's own copies.
+    std::string jpeg(3000, '\x5A');
+    jpeg[0] = '\xFF';
+    jpeg[1] = '\xD8';
+    const std::string own = folder_->File("own.jpg"), other = folder_->File("other.jpg"), notes = folder_->File("notes.bin");
+    fat_test::WriteWholeFile(own, jpeg);
+    fat_test::WriteWholeFile(other, jpeg + "more");
+    fat_test::WriteWholeFile(notes, "private notes");
+    PD_PictureRecord records[2] = {};
+    const char* doomedPictures[] = {own.c_str(), other.c_str()};
+    const char* neighbourPictures[] = {other.c_str()};
+    ASSERT_EQ(extras->AddTrackPictures(doomed, 1, 2, records, doomedPictures), 0u);
+    ASSERT_EQ(extras->AddTrackPictures(neighbour, 1, 1, records, neighbourPictures), 0u);
+    ASSERT_EQ(extras->ImportTrackPrivateFile(doomed, 1, notes.c_str()), 0u);
+    ASSERT_EQ(extras->ImportTrackPrivateFile(neighbour, 1, notes.c_str()), 0u);
+    auto filesOf = [&](PD_Handle track) {
+        std::vector<std::string> files;
+        uint32_t parts[8] = {}, pictureCount = 0, partCount = 0;
+        PD_PictureRecord pictures[20] = {};
+        EXPECT_EQ(extras->GetTrackFileCount(track, &partCount), 0u);
+        EXPECT_EQ(extras->GetTrackFileNumbers(track, partCount, parts), 0u);
+        EXPECT_EQ(extras->GetTrackPictureCount(track, &pictureCount), 0u);
+        EXPECT_EQ(extras->GetTrackPictureList(track, pictureCount, pictures), 0u);
+        char name[64];
+        for (uint32_t i = 0; i < partCount; ++i) {
+            std::snprintf(name, sizeof name, "%c:\\SD_AUDIO\\AOB%03u.SA1", kCardLetter, parts[i]);
+            files.push_back(name);
+            std::snprintf(name, sizeof name, "%c:\\private\\TALVERON\\QUOR\\V1.0\\CRF%03u.crn", kCardLetter, parts[i]);
+            files.push_back(name);
+        }
+        for (uint32_t i = 0; i < pictureCount; ++i) {
+            std::snprintf(name, sizeof name, "%c:\\SD_AUDIO\\POB%03u.JPG", kCardLetter, pictures[i].words[0]);
+            files.push_back(name);
+        }
+        return files;
+    };
+    const std::vector<std::string> doomedFiles = filesOf(doomed), neighbourFiles = filesOf(neighbour);
+    ASSERT_EQ(doomedFiles.size(), 4u);
+    ASSERT_EQ(neighbourFiles.size(), 3u);
+    for (const std::string& file : doomedFiles)
+        ASSERT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+
+    const std::vector<std::string> before = Card();
+    IAspOperation* operation = nullptr;
+    ITrack* track = CardTrack(count - 1, &operation);
+    ASSERT_EQ(track->DeleteFromCard(), S_OK);
+    for (const std::string& file : doomedFiles)
+        EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+    for (const std::string& file : neighbourFiles)
+        EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+    // The track left the card's list and the playlist that held it.
+    EXPECT_EQ(Card().size(), before.size() - 2);
+    uint32_t left = 0;
+    ASSERT_EQ(catalog->GetCatalog(device, &all), 0u);
+    ASSERT_EQ(catalog->GetPlaylistTrackCount(all, &left), 0u);
+    EXPECT_EQ(left, count - 1);
+    EXPECT_EQ(image_->Fsck().exitCode, 0) << image_->Fsck().output;
+    track->Release();
+    operation->Close();
+    operation->Release();
+}
+
 TEST_F(CardEndToEnd, DeletingTheContentOfAReadOnlyFileAnswersAccessDeniedAndKeepsIt)
 {
     // A content file of its own in a folder of its own: the shared sources stay as they are.

@@ -178,6 +178,11 @@ const CatalogControlInterface* CardSession::Catalog() const
     return Forwarded<CatalogControlInterface>(82, device);
 }
 
+const TrackExtrasControlInterface* CardSession::TrackExtras() const
+{
+    return Forwarded<TrackExtrasControlInterface>(83, device);
+}
+
 std::vector<std::string> ListCard(const CatalogControlInterface& catalog, PD_DeviceInfo* device)
 {
     std::vector<std::string> lines;

@@ -52,6 +52,7 @@ public:
     // The card's device record and tables, through the stream processor's forwarding.
     PD_DeviceInfo* DeviceInfo() const;
     const CatalogControlInterface* Catalog() const;
+    const TrackExtrasControlInterface* TrackExtras() const;
 
     IEventManager* events = nullptr;
     IContentLibrary* library = nullptr;
