@@ -37,21 +37,7 @@ void CardImageTest::SetUp()
 void CardImageTest::TearDown()
 {
     // Every test leaves an empty SD_AUDIO folder behind for the next.
-    WIN32_FIND_DATAA data;
-    std::vector<std::string> names;
-    HANDLE find = FindFirstFileA(CardPath("\\SD_AUDIO\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                names.push_back(data.cFileName);
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    for (const std::string& name : names) {
-        const std::string path = CardPath("\\SD_AUDIO\\" + name);
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-    }
+    EmptyCardFolder("\\SD_AUDIO");
     platform::drives::ClearDrives();
     scsi::DetachDisk(kCardLetter);
     reader_.reset();
@@ -93,19 +79,31 @@ bool CardImageTest::CardHas(const std::string& path)
     return GetFileAttributesA(CardPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::vector<std::string> CardImageTest::TemporaryFiles()
+std::vector<std::string> CardImageTest::CardFiles(const std::string& pattern)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(CardPath("\\SD_AUDIO\\TMP???.SA1").c_str(), &data);
+    HANDLE find = FindFirstFileA(CardPath(pattern).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return names;
-    do
-        names.push_back(data.cFileName);
-    while (FindNextFileA(find, &data));
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
     FindClose(find);
     return names;
 }
+
+void CardImageTest::EmptyCardFolder(const std::string& folder)
+{
+    for (const std::string& name : CardFiles(folder + "\\*")) {
+        const std::string path = CardPath(folder + "\\" + name);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+}
+
+std::vector<std::string> CardImageTest::TemporaryFiles() { return CardFiles("\\SD_AUDIO\\TMP???.SA1"); }
 
 std::string CardImageTest::FsckProblems()
 {

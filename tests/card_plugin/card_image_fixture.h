@@ -28,6 +28,10 @@ protected:
     static void PutCardFile(const std::string& path, const std::vector<uint8_t>& bytes);
     static std::vector<uint8_t> GetCardFile(const std::string& path, bool* ok = nullptr);
     static bool CardHas(const std::string& path);
+    // Names of the plain files on the card that match a pattern ("\\SD_AUDIO\\*").
+    static std::vector<std::string> CardFiles(const std::string& pattern);
+    // Deletes the plain files of a card folder, read-only and hidden ones included.
+    static void EmptyCardFolder(const std::string& folder);
     // Every "TMP???.SA1" left in the card's SD_AUDIO folder.
     static std::vector<std::string> TemporaryFiles();
     // fsck.fat -n of the image; empty when clean.

@@ -85,21 +85,7 @@ protected:
     }
     void DeletePrivateFiles()
     {
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA(CardPath(std::string(kPrivateFolder) + "\\*").c_str(), &data);
-        std::vector<std::string> names;
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                    names.push_back(data.cFileName);
-            } while (FindNextFileA(find, &data));
-            FindClose(find);
-        }
-        for (const std::string& name : names) {
-            const std::string path = CardPath(std::string(kPrivateFolder) + "\\" + name);
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
-        }
+        EmptyCardFolder(kPrivateFolder);
         for (const char* folder : {kPrivateFolder, "\\private\\TALVERON\\QUOR", "\\private\\TALVERON", "\\private"})
             RemoveDirectoryA(CardPath(folder).c_str());
     }
