@@ -11,6 +11,7 @@
 #define XCreateImage ORVELLA_LAZY(ORVELLA_X11_SONAME, XCreateImage)
 #define XCreateWindow ORVELLA_LAZY(ORVELLA_X11_SONAME, XCreateWindow)
 #define XDestroyWindow ORVELLA_LAZY(ORVELLA_X11_SONAME, XDestroyWindow)
+#define XEventsQueued ORVELLA_LAZY(ORVELLA_X11_SONAME, XEventsQueued)
 #define XFlush ORVELLA_LAZY(ORVELLA_X11_SONAME, XFlush)
 #define XInitThreads ORVELLA_LAZY(ORVELLA_X11_SONAME, XInitThreads)
 #define XInternAtom ORVELLA_LAZY(ORVELLA_X11_SONAME, XInternAtom)

@@ -48,6 +48,25 @@ struct X11 {
 Kind g_kind = Kind::headless;
 X11* g_x = nullptr;
 
+void WakeReader()
+{
+    const char wake = 1;
+    if (write(g_x->wakePipe[1], &wake, 1) < 0) {
+        // A full pipe already wakes the reader.
+    }
+}
+
+// Ends this thread's use of the display. A round trip made under the lock (XSync) reads the events that
+// came in meanwhile into Xlib's own queue, where the reader's poll on the socket does not see them: the
+// reader is woken to deliver them, or a click during a repaint would wait for the next event.
+void UnlockDisplay()
+{
+    const bool queued = XEventsQueued(g_x->display, QueuedAlready) > 0;
+    XUnlockDisplay(g_x->display);
+    if (queued)
+        WakeReader();
+}
+
 Window XWindowOf(HWND hwnd)
 {
     std::lock_guard<std::mutex> guard(g_x->lock);
@@ -71,7 +90,7 @@ void SetTitle(HWND hwnd, Window window)
     XLockDisplay(g_x->display);
     Xutf8SetWMProperties(g_x->display, window, title.c_str(), title.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
     XFlush(g_x->display);
-    XUnlockDisplay(g_x->display);
+    UnlockDisplay();
 }
 
 void Put(HWND topLevel, const RECT& area)
@@ -98,7 +117,7 @@ void Put(HWND topLevel, const RECT& area)
     }
     // A round trip: once Put returns, the server shows the pixels.
     XSync(g_x->display, False);
-    XUnlockDisplay(g_x->display);
+    UnlockDisplay();
     std::lock_guard<std::mutex> guard(g_x->lock);
     if (g_x->exposed.count(topLevel))
         g_x->presented.insert(topLevel);
@@ -147,7 +166,7 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
         XSetWMProtocols(g_x->display, window, &g_x->deleteWindow, 1);
         XMapWindow(g_x->display, window);
         XFlush(g_x->display);
-        XUnlockDisplay(g_x->display);
+        UnlockDisplay();
         {
             std::lock_guard<std::mutex> guard(g_x->lock);
             g_x->windows[hwnd] = window;
@@ -162,7 +181,7 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
             XLockDisplay(g_x->display);
             XDestroyWindow(g_x->display, window);
             XFlush(g_x->display);
-            XUnlockDisplay(g_x->display);
+            UnlockDisplay();
             std::lock_guard<std::mutex> guard(g_x->lock);
             g_x->windows.erase(hwnd);
             g_x->handles.erase(window);
@@ -178,7 +197,7 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
             XMoveResizeWindow(g_x->display, window, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
                               static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
             XFlush(g_x->display);
-            XUnlockDisplay(g_x->display);
+            UnlockDisplay();
         }
         break;
     case user::WindowEvent::textChanged:
@@ -351,8 +370,13 @@ void ReadEvents()
         if (any)
             PostMessageA(g_x->pump, kXEvent, 0, 0);
         XUnlockDisplay(g_x->display);
-        if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+        if (poll(fds, 2, -1) < 0)
             break;
+        if (fds[1].revents & POLLIN) {
+            char drained[64];
+            if (read(g_x->wakePipe[0], drained, sizeof drained) < 0)
+                break;
+        }
     }
 }
 
@@ -407,10 +431,7 @@ void Stop()
     if (!g_x)
         return;
     g_x->stopping = true;
-    const char wake = 1;
-    if (write(g_x->wakePipe[1], &wake, 1) < 0) {
-        // The reader also ends when the display closes.
-    }
+    WakeReader();
     g_x->reader.join();
     gdi::SetSurfaceListener(nullptr);
     {
