@@ -5,6 +5,7 @@
 
 #include "platform/present/present.h"
 #include "tests/app_kit/demo_dialog.h"
+#include "tests/platform/kit/x11_announce.h"
 
 int main(int argc, char** argv)
 {
@@ -20,20 +21,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no bitmap library\n");
         return 1;
     }
-    bool announced = false;
-    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
-        if (!announced && platform::present::Presented(dialog)) {
-            announced = true;
-            platform::present::SavePng(dialog, argv[1]);
-            RECT r{}, ok{};
-            GetWindowRect(dialog, &r);
-            GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
-            std::printf("%d %d %d %d %d %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top, (ok.left + ok.right) / 2,
-                        (ok.top + ok.bottom) / 2);
-            std::fflush(stdout);
-        }
-        WaitMessage();
-    });
+    kit_x11::AnnounceWhenPresented(argv[1]);
     CKitDemoDialog demo;
     const INT_PTR result = demo.DoModal();
     platform::present::Stop();

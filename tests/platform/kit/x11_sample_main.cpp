@@ -7,6 +7,7 @@
 #include "platform/present/present.h"
 #include "platform/user/user.h"
 #include "tests/platform/kit/sample_dialog.h"
+#include "tests/platform/kit/x11_announce.h"
 
 int main(int argc, char** argv)
 {
@@ -19,20 +20,7 @@ int main(int argc, char** argv)
         return 77;
     }
     HWND owner = kit_sample::CreateOwner(40, 40, 480, 320);
-    bool announced = false;
-    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
-        if (!announced && platform::present::Presented(dialog)) {
-            announced = true;
-            platform::present::SavePng(dialog, argv[1]);
-            RECT r{}, ok{};
-            GetWindowRect(dialog, &r);
-            GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
-            std::printf("%d %d %d %d %d %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top,
-                        (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
-            std::fflush(stdout);
-        }
-        WaitMessage();
-    });
+    kit_x11::AnnounceWhenPresented(argv[1]);
     const INT_PTR result =
         DialogBoxIndirectParamA(nullptr, &kit_sample::SampleDialog(), owner, kit_sample::SampleProc, 0);
     DestroyWindow(owner);
