@@ -183,13 +183,15 @@ int CAspuWorkerUnit::Start()
     Trace("Start");
     if (state_.load() != kAspuStopped)
         return -1;
-    if (PrepareStart() != 0)
-        return -1;
-    // The worker must be parked from its last stream before the output is emptied for the next.
+    // The worker must be parked from its last stream before the next is prepared and the output emptied:
+    // after End it may still be inside that stream (a codec batch, a file read), on the state that
+    // PrepareStart sets up anew, and on its way out it ends what the stream had begun.
     if (!WaitUntilIdle(kWorkerSignalMs)) {
         ReportError(190, details_.resume);
         return -1;
     }
+    if (PrepareStart() != 0)
+        return -1;
     int expected = kAspuStopped;
     if (!state_.compare_exchange_strong(expected, kAspuRunning))
         return -1;

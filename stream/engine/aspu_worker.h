@@ -53,7 +53,8 @@ protected:
     // After the worker has started: the unit's own resources; -1 fails Open (the unit has reported why).
     virtual int OpenResources() { return 0; }
     virtual void CloseResources() {}
-    // Start's own check before the state changes; -1 refuses the start without a report.
+    // Start's own preparation, once the worker is parked from its last stream and before the state
+    // changes; -1 refuses the start without a report.
     virtual int PrepareStart() { return 0; }
     // One stream, on the worker, entered in state 10; returns when the state is no longer 10 or 30.
     virtual void RunStream() = 0;

@@ -171,6 +171,75 @@ TEST(UnitProtocol, RestartAfterEndNeverLosesTheWakeUp)
     EXPECT_EQ(chain.unit.streams.load(), kRounds);
 }
 
+// A stream that holds its worker until released, and a preparation that notes whether that worker was
+// still inside the last stream: what a codec unit sets up there (its codec's state) the old stream may
+// still be using, and ends on its way out.
+class HeldStreamUnit : public CAspuWorkerUnit {
+public:
+    HeldStreamUnit() : CAspuWorkerUnit(kDetails, 3000) {}
+    ~HeldStreamUnit() override
+    {
+        SetEvent(release);
+        Close();
+        CloseHandle(entered);
+        CloseHandle(release);
+    }
+    int SetParam(int, const int[], void*[]) override { return 0; }
+    int Type() const override { return 99; }
+    const char* ClassName() const override { return "HeldStreamUnit"; }
+    bool HasOutputRing() const override { return false; }
+
+    HANDLE entered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> prepared{0};
+    std::atomic<int> preparedInsideAStream{0};
+
+protected:
+    int PrepareStart() override
+    {
+        ++prepared;
+        if (inStream_.load())
+            ++preparedInsideAStream;
+        return 0;
+    }
+    void RunStream() override
+    {
+        inStream_.store(true);
+        SetEvent(entered);
+        WaitForSingleObject(release, INFINITE);
+        inStream_.store(false);
+    }
+
+private:
+    std::atomic<bool> inStream_{false};
+};
+
+// Started again right after End while the worker is still inside the ended stream: Start waits for the
+// worker to leave it before it prepares the next stream.
+TEST(UnitProtocol, StartPreparesTheNextStreamOnlyOnceTheLastHasLeftTheWorker)
+{
+    HeldStreamUnit unit;
+    ASSERT_EQ(unit.Open(), 0);
+    ASSERT_EQ(unit.Start(), 0);
+    ASSERT_EQ(WaitForSingleObject(unit.entered, INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(unit.End(), 0);
+    HANDLE starter = CreateThread(
+        nullptr, 0, [](void* p) -> DWORD { return static_cast<DWORD>(static_cast<HeldStreamUnit*>(p)->Start()); },
+        &unit, 0, nullptr);
+    ASSERT_NE(starter, nullptr);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(starter));
+    EXPECT_EQ(unit.prepared.load(), 1) << "not yet prepared: the worker is still in the last stream";
+    SetEvent(unit.release);
+    ASSERT_EQ(WaitForSingleObject(starter, INFINITE), WAIT_OBJECT_0);
+    DWORD started = 1;
+    GetExitCodeThread(starter, &started);
+    CloseHandle(starter);
+    EXPECT_EQ(started, 0u);
+    EXPECT_EQ(unit.prepared.load(), 2);
+    EXPECT_EQ(unit.preparedInsideAStream.load(), 0);
+    EXPECT_EQ(WaitForSingleObject(unit.entered, INFINITE), WAIT_OBJECT_0) << "the next stream runs";
+}
+
 // A pause parks the worker wherever it waits; End or Close from the pause undo that suspension too.
 TEST(UnitProtocol, PauseParksTheWorkerAndEveryWayOutReleasesIt)
 {
