@@ -4,23 +4,6 @@
 #include "app/model/track_item.h"
 #include "app/shell/name_code.h"
 
-namespace {
-
-using TextGetter = HRESULT (ITitle::*)(BSTR*);
-
-HRESULT ReadText(ITitle* playlist, TextGetter getter, std::string& out)
-{
-    out.clear();
-    if (playlist == nullptr)
-        return E_POINTER;
-    BSTR text = nullptr;
-    const HRESULT result = (playlist->*getter)(&text);
-    out = TakeText(text);
-    return result;
-}
-
-}  // namespace
-
 CPlaylistItem::CPlaylistItem() : displayName_(kNoName) {}
 
 CPlaylistItem::CPlaylistItem(ITitle* playlist) : playlist_(playlist)

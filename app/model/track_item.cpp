@@ -8,19 +8,6 @@
 
 namespace {
 
-using TextGetter = HRESULT (ITrack::*)(BSTR*);
-
-HRESULT ReadText(ITrack* track, TextGetter getter, std::string& out)
-{
-    out.clear();
-    if (track == nullptr)
-        return E_POINTER;
-    BSTR text = nullptr;
-    const HRESULT result = (track->*getter)(&text);
-    out = TakeText(text);
-    return result;
-}
-
 std::string Decoded(const std::string& coded)
 {
     std::string text;
@@ -32,12 +19,7 @@ std::string Decoded(const std::string& coded)
 
 std::string TakeText(BSTR text)
 {
-    std::string narrow;
-    if (text != nullptr) {
-        zov::BstrToNarrow(text, narrow);
-        SysFreeString(text);
-    }
-    return narrow;
+    return zov::TakeNarrow(text);
 }
 
 CTrackItem::CTrackItem() : displayTitle_(kNoTitle), displayArtist_(kNoArtist) {}

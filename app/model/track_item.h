@@ -119,3 +119,17 @@ private:
 
 // The text of a BSTR the core handed out (freed here); empty for null.
 std::string TakeText(BSTR text);
+
+// One of an object's texts read through its getter: E_POINTER for a null object; the text is empty
+// when the call gives none.
+template <typename Object>
+HRESULT ReadText(Object* object, HRESULT (Object::*getter)(BSTR*), std::string& out)
+{
+    out.clear();
+    if (object == nullptr)
+        return E_POINTER;
+    BSTR text = nullptr;
+    const HRESULT result = (object->*getter)(&text);
+    out = TakeText(text);
+    return result;
+}

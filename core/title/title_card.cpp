@@ -16,11 +16,7 @@
 namespace zov {
 namespace {
 
-constexpr int32_t kCardTrackList = 2;
-constexpr int32_t kCardPlaylist = 3;
 constexpr size_t kPlaylistTextSize = 200;
-constexpr uint8_t kSingleByteCode = 2;
-constexpr uint8_t kShiftJisCode = 0x81;
 // The most entries a playlist of the SD-Audio layout holds.
 constexpr size_t kCardPlaylistEntries = 99;
 

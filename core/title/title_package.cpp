@@ -9,11 +9,6 @@
 #include "core/util/bstr_text.h"
 
 namespace zov {
-namespace {
-
-constexpr int32_t kCardPlaylist = 3;
-
-}  // namespace
 
 HRESULT CZovTitle::WritePackage(const char* path, int32_t singleTrack)
 {

@@ -149,6 +149,9 @@ private:
     TextMap metadata_;
     TextMap userData_;
     TextMap romanized_;
+    // The kinds of a card's titles: its catalogue (every track) and its playlists.
+    static constexpr int32_t kCardTrackList = 2;
+    static constexpr int32_t kCardPlaylist = 3;
     int32_t kind_ = 0;
     int32_t writable_ = 0;
     std::string sourceReference_;

@@ -22,8 +22,6 @@ namespace {
 
 constexpr size_t kCardTextSize = 256;
 constexpr uint8_t kNoText = 0xFF;
-constexpr uint8_t kSingleByteCode = 2;
-constexpr uint8_t kShiftJisCode = 0x81;
 
 struct CardTextRecord {
     uint8_t text[kCardTextSize] = {};

@@ -44,4 +44,14 @@ HRESULT BstrToNarrow(BSTR text, std::string& out)
     return S_OK;
 }
 
+std::string TakeNarrow(BSTR text)
+{
+    std::string narrow;
+    if (text != nullptr) {
+        BstrToNarrow(text, narrow);
+        SysFreeString(text);
+    }
+    return narrow;
+}
+
 }  // namespace zov

@@ -16,6 +16,8 @@ BSTR EmptyBstr();
 // `out` = the BSTR's text in the system code page (null reads as empty); E_OUTOFMEMORY when it could
 // not be converted for lack of memory.
 HRESULT BstrToNarrow(BSTR text, std::string& out);
+// The text of a BSTR handed to the caller, narrowed, and the BSTR freed; empty for null.
+std::string TakeNarrow(BSTR text);
 
 // The text one of an object's BSTR getters hands out, narrowed; empty when the getter fails.
 template <class Object>

@@ -38,7 +38,7 @@ struct ComboState {
     HFONT font = nullptr;
 };
 
-DWORD Kind(HWND hwnd)
+DWORD ComboKind(HWND hwnd)
 {
     return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & 0x3;
 }
@@ -165,7 +165,7 @@ void Paint(HWND hwnd, ComboState& s, HDC dc)
     for (int i = 0; i < 4; ++i)
         for (int j = -3 + i; j <= 3 - i; ++j)
             SetPixelV(dc, cx + j, cy - 1 + i, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    if (Kind(hwnd) != CBS_DROPDOWNLIST)
+    if (ComboKind(hwnd) != CBS_DROPDOWNLIST)
         return;
     RECT text{3, 3, button.left - 1, client.bottom - 3};
     HGDIOBJ oldFont = SelectObject(dc, s.font ? s.font : GetStockObject(DEFAULT_GUI_FONT));
@@ -198,7 +198,7 @@ LRESULT ComboProc(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM 
         if (HWND parent = GetParent(hwnd))
             ScreenToClient(parent, &origin);
         MoveWindow(hwnd, origin.x, origin.y, create->cx, kFieldHeight, FALSE);
-        if (Kind(hwnd) != CBS_DROPDOWNLIST) {
+        if (ComboKind(hwnd) != CBS_DROPDOWNLIST) {
             s.edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3, 3,
                                      std::max(0, create->cx - 6 - kButtonWidth), kFieldHeight - 6, hwnd,
                                      reinterpret_cast<HMENU>(static_cast<intptr_t>(kComboEditId)), nullptr, nullptr);
@@ -506,7 +506,7 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-const ATOM g_registration = RegisterControlClass("ComboBox", StatefulProc<ComboState, ComboProc>, CS_DBLCLKS);
+const ATOM g_comboBoxClass = RegisterControlClass("ComboBox", StatefulProc<ComboState, ComboProc>, CS_DBLCLKS);
 const ATOM g_listRegistration = RegisterControlClass(kListClass, ListProc, CS_SAVEBITS);
 
 }  // namespace

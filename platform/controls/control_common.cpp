@@ -35,6 +35,13 @@ LRESULT NotifyParent(HWND control, UINT code, NMHDR* header)
     return parent ? SendMessageA(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header)) : 0;
 }
 
+void SendScroll(HWND control, bool vertical, WORD code, int position)
+{
+    if (HWND parent = GetParent(control))
+        SendMessageA(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)),
+                     reinterpret_cast<LPARAM>(control));
+}
+
 HBRUSH ParentBrush(HWND control, HDC dc, UINT ctlColorMessage, int fallbackColor)
 {
     HWND parent = GetParent(control);

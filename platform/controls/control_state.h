@@ -66,6 +66,19 @@ void PaintControl(HWND control, WPARAM dcGiven, Draw draw)
 
 // A 13-pixel check box or radio mark in its box (buttons, list view check boxes).
 void DrawCheckMark(HDC dc, const RECT& box, UINT check, bool radio, bool enabled);
+// A held arrow, spin button or page click repeats after kFirstDelayMs, then every kRepeatMs, on the
+// layer's clock, through the control's timer kRepeatTimer.
+constexpr UINT kFirstDelayMs = 400;
+constexpr UINT kRepeatMs = 100;
+constexpr UINT_PTR kRepeatTimer = 1;
+// Tells the parent of a scroll bar or trackbar of a scroll action: WM_VSCROLL when `vertical`, else
+// WM_HSCROLL, with the control's handle.
+void SendScroll(HWND control, bool vertical, WORD code, int position = 0);
+// The mouse position in lParam along a control's axis.
+inline int AlongAxis(bool vertical, LPARAM lParam)
+{
+    return vertical ? static_cast<SHORT>(HIWORD(lParam)) : static_cast<SHORT>(LOWORD(lParam));
+}
 // Registers a control class whose state lives in the first extra slot.
 ATOM RegisterControlClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor = nullptr);
 

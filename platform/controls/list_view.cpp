@@ -1065,7 +1065,7 @@ LRESULT ListProc(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam
     }
 }
 
-const ATOM g_registration = RegisterControlClass(WC_LISTVIEWA, StatefulProc<State, ListProc>, CS_DBLCLKS);
+const ATOM g_listViewClass = RegisterControlClass(WC_LISTVIEWA, StatefulProc<State, ListProc>, CS_DBLCLKS);
 
 }  // namespace
 

@@ -123,6 +123,6 @@ LRESULT ProgressProc(HWND hwnd, ProgressState& s, UINT message, WPARAM wParam, L
     }
 }
 
-const ATOM g_registration = RegisterControlClass(PROGRESS_CLASSA, StatefulProc<ProgressState, ProgressProc>, 0);
+const ATOM g_progressClass = RegisterControlClass(PROGRESS_CLASSA, StatefulProc<ProgressState, ProgressProc>, 0);
 
 }  // namespace

@@ -14,9 +14,6 @@ namespace {
 
 using namespace platform::controls;
 
-constexpr UINT kFirstDelayMs = 400;
-constexpr UINT kRepeatMs = 100;
-constexpr UINT_PTR kRepeatTimer = 1;
 
 struct BarState {
     SCROLLINFO info{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0};
@@ -40,15 +37,12 @@ int Length(HWND hwnd)
 
 int Along(HWND hwnd, LPARAM lParam)
 {
-    return Vertical(hwnd) ? static_cast<SHORT>(HIWORD(lParam)) : static_cast<SHORT>(LOWORD(lParam));
+    return AlongAxis(Vertical(hwnd), lParam);
 }
 
 void Send(HWND hwnd, WORD code, int position = 0)
 {
-    HWND parent = GetParent(hwnd);
-    if (parent)
-        SendMessageA(parent, Vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)),
-                     reinterpret_cast<LPARAM>(hwnd));
+    SendScroll(hwnd, Vertical(hwnd), code, position);
 }
 
 WORD CodeOf(ScrollPart part)
@@ -241,6 +235,6 @@ LRESULT BarProc(HWND hwnd, BarState& s, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-const ATOM g_registration = RegisterControlClass("ScrollBar", StatefulProc<BarState, BarProc>, CS_DBLCLKS);
+const ATOM g_scrollBarClass = RegisterControlClass("ScrollBar", StatefulProc<BarState, BarProc>, CS_DBLCLKS);
 
 }  // namespace

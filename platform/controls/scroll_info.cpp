@@ -30,7 +30,7 @@ void ForgetDestroyed(HWND hwnd, platform::user::WindowEvent event)
 
 struct Registration {
     Registration() { platform::user::AddWindowEventHook(ForgetDestroyed); }
-} g_registration;
+} g_windowBarHooks;
 
 bool IsWindowBar(int bar)
 {

@@ -106,6 +106,6 @@ LRESULT StaticProc(HWND hwnd, StaticState& s, UINT message, WPARAM wParam, LPARA
     }
 }
 
-const ATOM g_registration = RegisterControlClass("Static", StatefulProc<StaticState, StaticProc>, CS_DBLCLKS);
+const ATOM g_staticClass = RegisterControlClass("Static", StatefulProc<StaticState, StaticProc>, CS_DBLCLKS);
 
 }  // namespace

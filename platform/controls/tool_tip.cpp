@@ -342,6 +342,6 @@ LRESULT TipProc(HWND tip, TipState& s, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-const ATOM g_registration = RegisterControlClass(TOOLTIPS_CLASSA, StatefulProc<TipState, TipProc>, CS_SAVEBITS);
+const ATOM g_toolTipClass = RegisterControlClass(TOOLTIPS_CLASSA, StatefulProc<TipState, TipProc>, CS_SAVEBITS);
 
 }  // namespace

@@ -19,8 +19,6 @@ namespace {
 using namespace platform::controls;
 
 constexpr int kDefaultThumbLength = 20;
-constexpr UINT kFirstDelayMs = 400;
-constexpr UINT kRepeatMs = 100;
 constexpr UINT_PTR kPageTimer = 1;
 
 struct TrackState {
@@ -38,12 +36,12 @@ struct TrackState {
     bool keyStepped = false;
 };
 
-bool Vertical(HWND hwnd)
+bool IsVertical(HWND hwnd)
 {
     return (GetWindowLongA(hwnd, GWL_STYLE) & TBS_VERT) != 0;
 }
 
-struct Layout {
+struct TrackLayout {
     int alongLength;  // client length along the channel
     int across;       // client size across
     int thumbAlong;
@@ -51,20 +49,20 @@ struct Layout {
     int channelEnd;
 };
 
-Layout LayoutOf(HWND hwnd, const TrackState& s)
+TrackLayout LayoutOf(HWND hwnd, const TrackState& s)
 {
     RECT r{};
     GetClientRect(hwnd, &r);
-    Layout l{};
-    l.alongLength = Vertical(hwnd) ? r.bottom : r.right;
-    l.across = Vertical(hwnd) ? r.right : r.bottom;
+    TrackLayout l{};
+    l.alongLength = IsVertical(hwnd) ? r.bottom : r.right;
+    l.across = IsVertical(hwnd) ? r.right : r.bottom;
     l.thumbAlong = s.thumbLength / 2 + 1;
     l.channelStart = 2 + l.thumbAlong / 2;
     l.channelEnd = std::max(l.channelStart, l.alongLength - 2 - (l.thumbAlong - l.thumbAlong / 2));
     return l;
 }
 
-int CentreOf(const Layout& l, const TrackState& s, int position)
+int CentreOf(const TrackLayout& l, const TrackState& s, int position)
 {
     const int range = s.maximum - s.minimum;
     if (range <= 0)
@@ -72,7 +70,7 @@ int CentreOf(const Layout& l, const TrackState& s, int position)
     return l.channelStart + static_cast<int>(static_cast<long long>(position - s.minimum) * (l.channelEnd - l.channelStart) / range);
 }
 
-int PositionAt(const Layout& l, const TrackState& s, int centre)
+int PositionAt(const TrackLayout& l, const TrackState& s, int centre)
 {
     const int span = l.channelEnd - l.channelStart;
     if (span <= 0)
@@ -83,12 +81,12 @@ int PositionAt(const Layout& l, const TrackState& s, int centre)
 
 RECT Oriented(HWND hwnd, int alongFrom, int acrossFrom, int alongTo, int acrossTo)
 {
-    return Vertical(hwnd) ? RECT{acrossFrom, alongFrom, acrossTo, alongTo} : RECT{alongFrom, acrossFrom, alongTo, acrossTo};
+    return IsVertical(hwnd) ? RECT{acrossFrom, alongFrom, acrossTo, alongTo} : RECT{alongFrom, acrossFrom, alongTo, acrossTo};
 }
 
 RECT ThumbRect(HWND hwnd, const TrackState& s)
 {
-    const Layout l = LayoutOf(hwnd, s);
+    const TrackLayout l = LayoutOf(hwnd, s);
     const int start = CentreOf(l, s, s.position) - l.thumbAlong / 2;
     const int top = (l.across - s.thumbLength) / 2;
     return Oriented(hwnd, start, top, start + l.thumbAlong, top + s.thumbLength);
@@ -96,17 +94,14 @@ RECT ThumbRect(HWND hwnd, const TrackState& s)
 
 RECT ChannelRect(HWND hwnd, const TrackState& s)
 {
-    const Layout l = LayoutOf(hwnd, s);
+    const TrackLayout l = LayoutOf(hwnd, s);
     const int top = l.across / 2 - 2;
     return Oriented(hwnd, l.channelStart, top, l.channelEnd, top + 4);
 }
 
-void Send(HWND hwnd, WORD code, int position = 0)
+void Notify(HWND hwnd, WORD code, int position = 0)
 {
-    HWND parent = GetParent(hwnd);
-    if (parent)
-        SendMessageA(parent, Vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)),
-                     reinterpret_cast<LPARAM>(hwnd));
+    SendScroll(hwnd, IsVertical(hwnd), code, position);
 }
 
 void SetPosition(HWND hwnd, TrackState& s, int position)
@@ -118,22 +113,22 @@ void SetPosition(HWND hwnd, TrackState& s, int position)
     }
 }
 
-int Along(HWND hwnd, LPARAM lParam)
+int AlongTrack(HWND hwnd, LPARAM lParam)
 {
-    return Vertical(hwnd) ? static_cast<SHORT>(HIWORD(lParam)) : static_cast<SHORT>(LOWORD(lParam));
+    return AlongAxis(IsVertical(hwnd), lParam);
 }
 
 // One page toward the pressed point, in the direction of the first step; false once the thumb covers
 // or passed the point.
 bool PageTowardTarget(HWND hwnd, TrackState& s)
 {
-    const Layout l = LayoutOf(hwnd, s);
+    const TrackLayout l = LayoutOf(hwnd, s);
     const int centre = CentreOf(l, s, s.position);
     const int start = centre - l.thumbAlong / 2, end = start + l.thumbAlong;
     if (s.pageDown ? end > s.pageTarget : start <= s.pageTarget)
         return false;
     SetPosition(hwnd, s, s.position + (s.pageDown ? s.page : -s.page));
-    Send(hwnd, s.pageDown ? TB_PAGEDOWN : TB_PAGEUP);
+    Notify(hwnd, s.pageDown ? TB_PAGEDOWN : TB_PAGEUP);
     return true;
 }
 
@@ -143,8 +138,8 @@ void EndTracking(HWND hwnd, TrackState& s)
     KillTimer(hwnd, kPageTimer);
     s.mode = TrackState::Mode::idle;
     if (dragged)
-        Send(hwnd, TB_THUMBPOSITION, s.position);
-    Send(hwnd, TB_ENDTRACK);
+        Notify(hwnd, TB_THUMBPOSITION, s.position);
+    Notify(hwnd, TB_ENDTRACK);
     if (GetCapture() == hwnd)
         ReleaseCapture();
     NMHDR header{};
@@ -193,10 +188,10 @@ LRESULT TrackProc(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM 
         SetCapture(hwnd);
         if (PtInRect(&thumb, p)) {
             s.mode = TrackState::Mode::dragging;
-            s.grab = Along(hwnd, lParam) - CentreOf(LayoutOf(hwnd, s), s, s.position);
+            s.grab = AlongTrack(hwnd, lParam) - CentreOf(LayoutOf(hwnd, s), s, s.position);
         } else {
             s.mode = TrackState::Mode::paging;
-            s.pageTarget = Along(hwnd, lParam);
+            s.pageTarget = AlongTrack(hwnd, lParam);
             s.pageDown = s.pageTarget >= CentreOf(LayoutOf(hwnd, s), s, s.position);
             PageTowardTarget(hwnd, s);
             SetTimer(hwnd, kPageTimer, kFirstDelayMs, nullptr);
@@ -206,13 +201,13 @@ LRESULT TrackProc(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM 
     }
     case WM_MOUSEMOVE:
         if (s.mode == TrackState::Mode::dragging) {
-            const int position = PositionAt(LayoutOf(hwnd, s), s, Along(hwnd, lParam) - s.grab);
+            const int position = PositionAt(LayoutOf(hwnd, s), s, AlongTrack(hwnd, lParam) - s.grab);
             if (position != s.position) {
                 SetPosition(hwnd, s, position);
-                Send(hwnd, TB_THUMBTRACK, s.position);
+                Notify(hwnd, TB_THUMBTRACK, s.position);
             }
         } else if (s.mode == TrackState::Mode::paging) {
-            s.pageTarget = Along(hwnd, lParam);
+            s.pageTarget = AlongTrack(hwnd, lParam);
         }
         return 0;
     case WM_TIMER:
@@ -245,7 +240,7 @@ LRESULT TrackProc(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM 
         }
         if (code != 0xFFFF) {
             SetPosition(hwnd, s, target);
-            Send(hwnd, code);
+            Notify(hwnd, code);
             s.keyStepped = true;
         }
         return 0;
@@ -253,7 +248,7 @@ LRESULT TrackProc(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM 
     case WM_KEYUP:
         if (s.keyStepped) {
             s.keyStepped = false;
-            Send(hwnd, TB_ENDTRACK);
+            Notify(hwnd, TB_ENDTRACK);
         }
         return 0;
     case TBM_GETPOS:
@@ -317,6 +312,6 @@ LRESULT TrackProc(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
-const ATOM g_registration = RegisterControlClass(TRACKBAR_CLASSA, StatefulProc<TrackState, TrackProc>, 0);
+const ATOM g_trackbarClass = RegisterControlClass(TRACKBAR_CLASSA, StatefulProc<TrackState, TrackProc>, 0);
 
 }  // namespace

@@ -15,9 +15,6 @@ namespace {
 
 using namespace platform::controls;
 
-constexpr UINT kFirstDelayMs = 400;
-constexpr UINT kRepeatMs = 100;
-constexpr UINT_PTR kRepeatTimer = 1;
 
 struct UpDownState {
     int lower = 100;
@@ -210,6 +207,6 @@ LRESULT UpDownProc(HWND hwnd, UpDownState& s, UINT message, WPARAM wParam, LPARA
     }
 }
 
-const ATOM g_registration = RegisterControlClass(UPDOWN_CLASSA, StatefulProc<UpDownState, UpDownProc>, CS_DBLCLKS);
+const ATOM g_upDownClass = RegisterControlClass(UPDOWN_CLASSA, StatefulProc<UpDownState, UpDownProc>, CS_DBLCLKS);
 
 }  // namespace

@@ -39,7 +39,7 @@ struct LoaderState {
     };
 };
 
-LoaderState& State() {
+LoaderState& Loader() {
     static LoaderState* state = new LoaderState;
     return *state;
 }
@@ -128,16 +128,16 @@ std::string ModuleFileName(const std::string& name) {
     if (EndsWithNoCase(base, ".so")) return base;
     const std::string stem = Stem(base);
     {
-        std::lock_guard<std::recursive_mutex> guard(State().lock);
-        auto it = State().names.find(Lower(stem));
-        if (it != State().names.end()) return it->second;
+        std::lock_guard<std::recursive_mutex> guard(Loader().lock);
+        auto it = Loader().names.find(Lower(stem));
+        if (it != Loader().names.end()) return it->second;
     }
     return "lib" + stem + ".so";
 }
 
 void AddModuleName(const std::string& dllName, const std::string& fileName) {
-    std::lock_guard<std::recursive_mutex> guard(State().lock);
-    State().names[Lower(Stem(dllName))] = fileName;
+    std::lock_guard<std::recursive_mutex> guard(Loader().lock);
+    Loader().names[Lower(Stem(dllName))] = fileName;
 }
 
 std::string ExecutablePath() {
@@ -155,7 +155,7 @@ std::string ExecutableFolder() {
 void* NativeHandle(HMODULE module) { return module; }
 
 std::vector<HMODULE> LoadedModules() {
-    LoaderState& s = State();
+    LoaderState& s = Loader();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     std::vector<std::pair<uint64_t, HMODULE>> order;
     for (auto& [handle, record] : s.modules) order.emplace_back(record.serial, static_cast<HMODULE>(handle));
@@ -183,7 +183,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
     }
     if (handle == nullptr) return FailWith(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
 
-    LoaderState& s = State();
+    LoaderState& s = Loader();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     Loaded& record = s.modules[handle];
     if (++record.count == 1) {
@@ -201,7 +201,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-    LoaderState& s = State();
+    LoaderState& s = Loader();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     auto it = s.modules.find(module);
     if (it == s.modules.end()) return FailWith(ERROR_INVALID_HANDLE, FALSE);

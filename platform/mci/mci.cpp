@@ -27,7 +27,7 @@ struct Devices {
     MCIDEVICEID next = 1;
 };
 
-Devices& Table()
+Devices& OpenDevices()
 {
     static Devices* devices = new Devices;
     return *devices;
@@ -153,7 +153,7 @@ MCIERROR Open(DWORD flags, MCI_OPEN_PARMSA* p)
     device->drive = std::move(drive);
     if ((flags & MCI_OPEN_ALIAS) && p->lpstrAlias)
         device->alias = p->lpstrAlias;
-    Devices& table = Table();
+    Devices& table = OpenDevices();
     std::lock_guard guard(table.lock);
     if (!device->alias.empty()) {
         for (const auto& [id, other] : table.open) {
@@ -285,7 +285,7 @@ MCIERROR mciSendCommandA(MCIDEVICEID id, UINT message, DWORD_PTR flags, DWORD_PT
 {
     if (message == MCI_OPEN)
         return Open(DWORD(flags), reinterpret_cast<MCI_OPEN_PARMSA*>(parameters));
-    Devices& table = Table();
+    Devices& table = OpenDevices();
     std::shared_ptr<Device> device;
     {
         std::lock_guard guard(table.lock);

@@ -25,9 +25,9 @@ namespace {
 // Objects that own a handle, and wrappers of handles nobody here owns. A wrapper lives until its
 // handle is gone (checked whenever the table grows past its bound), so callers may keep the pointer
 // SelectObject gave them for as long as the object exists.
-std::mutex g_lock;
+std::mutex g_gdiLock;
 std::unordered_map<HGDIOBJ, CGdiObject*> g_owned;
-std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> g_wrappers;
+std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> g_gdiWrappers;
 std::unordered_map<HDC, std::unique_ptr<CDC>> g_dcWrappers;
 constexpr size_t kPruneAbove = 256;
 
@@ -104,17 +104,17 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ handle)
 {
     if (!handle)
         return nullptr;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_gdiLock);
     if (auto it = g_owned.find(handle); it != g_owned.end())
         return it->second;
-    auto& slot = g_wrappers[handle];
+    auto& slot = g_gdiWrappers[handle];
     if (!slot || KindOf(*slot) != WrappedKind(handle)) {
         if (slot)
             Forget(*slot);  // a handle value used again for another kind of object
         slot = WrapperFor(handle);
     }
     CGdiObject* out = slot.get();
-    PruneDead(g_wrappers);
+    PruneDead(g_gdiWrappers);
     return out;
 }
 
@@ -125,7 +125,7 @@ BOOL CGdiObject::Attach(HGDIOBJ handle)
     if (m_hObject)
         DeleteObject();
     m_hObject = handle;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_gdiLock);
     g_owned[handle] = this;
     return TRUE;
 }
@@ -135,7 +135,7 @@ HGDIOBJ CGdiObject::Detach()
     HGDIOBJ handle = m_hObject;
     m_hObject = nullptr;
     if (handle) {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_gdiLock);
         auto it = g_owned.find(handle);
         if (it != g_owned.end() && it->second == this)
             g_owned.erase(it);
@@ -221,7 +221,7 @@ CDC* CDC::FromHandle(HDC dc)
 {
     if (!dc)
         return nullptr;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_gdiLock);
     auto& slot = g_dcWrappers[dc];
     if (!slot) {
         slot = std::make_unique<CDC>();

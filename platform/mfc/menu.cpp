@@ -10,9 +10,9 @@ IMPLEMENT_DYNAMIC(CMenu, CObject)
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_menuLock;
 std::unordered_map<HMENU, CMenu*> g_owned;
-std::unordered_map<HMENU, std::unique_ptr<CMenu>> g_wrappers;
+std::unordered_map<HMENU, std::unique_ptr<CMenu>> g_menuWrappers;
 constexpr size_t kPruneAbove = 64;
 
 }  // namespace
@@ -21,20 +21,20 @@ CMenu* CMenu::FromHandle(HMENU menu)
 {
     if (!menu)
         return nullptr;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_menuLock);
     if (auto it = g_owned.find(menu); it != g_owned.end())
         return it->second;
-    auto& slot = g_wrappers[menu];
+    auto& slot = g_menuWrappers[menu];
     if (!slot) {
         slot = std::make_unique<CMenu>();
         slot->m_hMenu = menu;
     }
     CMenu* out = slot.get();
-    if (g_wrappers.size() > kPruneAbove)
-        for (auto it = g_wrappers.begin(); it != g_wrappers.end();) {
+    if (g_menuWrappers.size() > kPruneAbove)
+        for (auto it = g_menuWrappers.begin(); it != g_menuWrappers.end();) {
             if (it->second.get() != out && !::IsMenu(it->first)) {
                 it->second->m_hMenu = nullptr;  // wrappers never destroy their menu
-                it = g_wrappers.erase(it);
+                it = g_menuWrappers.erase(it);
             } else {
                 ++it;
             }
@@ -48,7 +48,7 @@ BOOL CMenu::Attach(HMENU menu)
         return FALSE;
     DestroyMenu();
     m_hMenu = menu;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_menuLock);
     g_owned[menu] = this;
     return TRUE;
 }
@@ -58,7 +58,7 @@ HMENU CMenu::Detach()
     HMENU menu = m_hMenu;
     m_hMenu = nullptr;
     if (menu) {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_menuLock);
         auto it = g_owned.find(menu);
         if (it != g_owned.end() && it->second == this)
             g_owned.erase(it);
@@ -73,7 +73,7 @@ BOOL CMenu::DestroyMenu()
     // Only a menu this object owns is destroyed; a wrapper just lets go.
     bool owned = false;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_menuLock);
         auto it = g_owned.find(m_hMenu);
         owned = it != g_owned.end() && it->second == this;
     }

@@ -8,7 +8,6 @@ namespace platform::registry {
 namespace {
 
 constexpr std::string_view kHeader = "orvella-registry 1";
-constexpr size_t kMaxValueData = 16 * 1024 * 1024;
 
 void AppendQuoted(std::string& out, const void* bytes, size_t size)
 {

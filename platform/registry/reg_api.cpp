@@ -14,7 +14,6 @@ namespace platform::registry {
 namespace {
 
 constexpr REGSAM kMaximumAllowed = 0x02000000;
-constexpr DWORD kMaxValueData = 16 * 1024 * 1024;
 
 enum Hive { kMachine = 0, kUser = 1 };
 

@@ -12,6 +12,9 @@
 
 namespace platform::registry {
 
+// The most data one value holds; larger writes are refused and larger stored values are damage.
+constexpr size_t kMaxValueData = 16 * 1024 * 1024;
+
 struct RegValue {
     std::string name;
     uint32_t type = 0;

@@ -43,7 +43,7 @@ constexpr int kRowHeight = 16;
 constexpr char kListClass[] = "OrvellaFileList";
 
 thread_local DWORD t_lastError = 0;
-std::mutex g_lock;
+std::mutex g_fileChooserLock;
 std::deque<std::optional<std::string>> g_choices;
 std::string g_lastFolder;
 
@@ -377,7 +377,7 @@ void ShowFolder(HWND dialog, Chooser& c)
     InvalidateRect(GetDlgItem(dialog, kListId), nullptr, TRUE);
 }
 
-INT_PTR ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR FileChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* c = reinterpret_cast<Chooser*>(GetWindowLongPtrA(dialog, DWLP_USER));
     switch (message) {
@@ -495,7 +495,7 @@ BOOL RunChooser(OPENFILENAMEA* ofn, bool save)
         c.folder.pop_back();
     std::optional<std::optional<std::string>> scripted;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_fileChooserLock);
         g_lastFolder = c.folder;
         if (!g_choices.empty()) {
             scripted = g_choices.front();
@@ -513,7 +513,7 @@ BOOL RunChooser(OPENFILENAMEA* ofn, bool save)
     List(c);
     const DialogTemplate t = MakeTemplate(c);
     const INT_PTR result =
-        DialogBoxIndirectParamA(ofn->hInstance, &t, ofn->hwndOwner, ChooserProc, reinterpret_cast<LPARAM>(&c));
+        DialogBoxIndirectParamA(ofn->hInstance, &t, ofn->hwndOwner, FileChooserProc, reinterpret_cast<LPARAM>(&c));
     if (result == IDOK && !(ofn->Flags & OFN_NOCHANGEDIR)) {
         const std::string chosen = ofn->lpstrFile;
         const size_t at = LastSeparator(chosen);
@@ -544,19 +544,19 @@ namespace platform::shell::test {
 
 void QueueFileChoice(std::optional<std::string> path)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_fileChooserLock);
     g_choices.push_back(std::move(path));
 }
 
 std::string LastFileChooserFolder()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_fileChooserLock);
     return g_lastFolder;
 }
 
 void ClearFileChoices()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_fileChooserLock);
     g_choices.clear();
     g_lastFolder.clear();
 }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kPathId = 100;
 
-std::mutex g_lock;
+std::mutex g_folderChooserLock;
 std::deque<std::optional<std::string>>& Choices()
 {
     static auto* choices = new std::deque<std::optional<std::string>>;
@@ -46,7 +46,7 @@ LPITEMIDLIST MakeList(const std::string& path)
     return list;
 }
 
-INT_PTR ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR FolderChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* data = reinterpret_cast<ChooserData*>(GetWindowLongPtrA(dialog, DWLP_USER));
     switch (message) {
@@ -60,7 +60,7 @@ INT_PTR ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         if (data && lParam) {
             data->path = reinterpret_cast<LPCSTR>(lParam);
             SetDlgItemTextA(dialog, kPathId, data->path.c_str());
-            std::lock_guard<std::mutex> guard(g_lock);
+            std::lock_guard<std::mutex> guard(g_folderChooserLock);
             LastSelection() = data->path;
         }
         return TRUE;
@@ -79,7 +79,7 @@ INT_PTR ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 INT_PTR ScriptedProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
     if (message == BFFM_SETSELECTIONA && lParam) {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_folderChooserLock);
         LastSelection() = reinterpret_cast<LPCSTR>(lParam);
         return TRUE;
     }
@@ -93,19 +93,19 @@ namespace platform::shell::test {
 
 void QueueFolderChoice(std::optional<std::string> path)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_folderChooserLock);
     Choices().push_back(std::move(path));
 }
 
 std::string LastChooserSelection()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_folderChooserLock);
     return LastSelection();
 }
 
 void ClearAnswers()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_folderChooserLock);
     Choices().clear();
     LastSelection().clear();
     TakeAskedBoxes();
@@ -120,7 +120,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
         return nullptr;
     std::optional<std::optional<std::string>> scripted;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_folderChooserLock);
         if (!Choices().empty()) {
             scripted = Choices().front();
             Choices().pop_front();
@@ -160,7 +160,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
         {"Button", "\x83\x4c\x83\x83\x83\x93\x83\x5a\x83\x8b", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0, 182, 66, 50, 14},
     };
     const INT_PTR answer =
-        DialogBoxIndirectParamA(nullptr, &chooser, info->hwndOwner, ChooserProc, reinterpret_cast<LPARAM>(&data));
+        DialogBoxIndirectParamA(nullptr, &chooser, info->hwndOwner, FolderChooserProc, reinterpret_cast<LPARAM>(&data));
     if (answer != IDOK || data.path.empty())
         return nullptr;
     return MakeList(data.path);

@@ -26,7 +26,7 @@ struct InState {
     bool listening = false;
 };
 
-InState& State()
+InState& InputState()
 {
     static auto* state = new InState;
     return *state;
@@ -87,9 +87,9 @@ void FillLocked(InState& s, HWAVEIN d, uint64_t until)
     }
 }
 
-void OnClockAdvance(uint64_t, uint64_t now)
+void OnInputClockAdvance(uint64_t, uint64_t now)
 {
-    InState& s = State();
+    InState& s = InputState();
     std::lock_guard guard(s.lock);
     for (HWAVEIN d : s.open)
         FillLocked(s, d, SampleAt(now));
@@ -112,26 +112,26 @@ void ReturnAllLocked(HWAVEIN d)
 void UseSimulatedWaveIn(const SimulatedWaveInOptions& options)
 {
     UseBackend(Backend::kSimulated);
-    std::lock_guard guard(State().lock);
-    State().options = options;
+    std::lock_guard guard(InputState().lock);
+    InputState().options = options;
 }
 
 void SetSimulatedWaveInSource(AnalogueSource source)
 {
-    std::lock_guard guard(State().lock);
-    State().source = std::move(source);
+    std::lock_guard guard(InputState().lock);
+    InputState().source = std::move(source);
 }
 
 }  // namespace platform::wave
 
-using platform::wave::State;
+using platform::wave::InputState;
 
 UINT waveInGetNumDevs()
 {
     if (platform::wave::CurrentBackend() != platform::wave::Backend::kSimulated)
         return platform::wave::AlsaWaveInDevices();
-    std::lock_guard guard(State().lock);
-    return State().options.devices;
+    std::lock_guard guard(InputState().lock);
+    return InputState().options.devices;
 }
 
 MMRESULT waveInGetDevCapsA(UINT_PTR device, WAVEINCAPSA* caps, UINT size)
@@ -147,10 +147,10 @@ MMRESULT waveInGetDevCapsA(UINT_PTR device, WAVEINCAPSA* caps, UINT size)
         caps->wChannels = 2;
         return MMSYSERR_NOERROR;
     }
-    std::lock_guard guard(State().lock);
+    std::lock_guard guard(InputState().lock);
     std::strcpy(caps->szPname, "Simulated wave in");
-    caps->dwFormats = State().options.formats;
-    caps->wChannels = State().options.channels;
+    caps->dwFormats = InputState().options.formats;
+    caps->wChannels = InputState().options.channels;
     return MMSYSERR_NOERROR;
 }
 
@@ -167,7 +167,7 @@ MMRESULT waveInOpen(LPHWAVEIN in, UINT device, LPCWAVEFORMATEX format, DWORD_PTR
         return platform::wave::AlsaWaveInOpen(in, *format, callback, instance, flags);
     if (flags & WAVE_FORMAT_QUERY)
         return MMSYSERR_NOERROR;
-    auto& s = State();
+    auto& s = InputState();
     std::lock_guard guard(s.lock);
     if (s.options.devices == 0)
         return MMSYSERR_BADDEVICEID;
@@ -183,7 +183,7 @@ MMRESULT waveInOpen(LPHWAVEIN in, UINT device, LPCWAVEFORMATEX format, DWORD_PTR
     s.open.insert(d);
     if (!s.listening) {
         s.listening = true;
-        platform::clock::AddListener(&platform::wave::OnClockAdvance);
+        platform::clock::AddListener(&platform::wave::OnInputClockAdvance);
     }
     *in = d;
     platform::wave::Notify(d, WIM_OPEN, nullptr);
@@ -194,7 +194,7 @@ MMRESULT waveInClose(HWAVEIN d)
 {
     if (platform::wave::IsAlsaWaveIn(d))
         return platform::wave::AlsaWaveInClose(d);
-    auto& s = State();
+    auto& s = InputState();
     std::lock_guard guard(s.lock);
     if (!platform::wave::Valid(s, d))
         return MMSYSERR_INVALHANDLE;
@@ -233,7 +233,7 @@ MMRESULT waveInAddBuffer(HWAVEIN d, LPWAVEHDR header, UINT size)
         return WAVERR_UNPREPARED;
     if (platform::wave::IsAlsaWaveIn(d))
         return platform::wave::AlsaWaveInAddBuffer(d, header);
-    auto& s = State();
+    auto& s = InputState();
     std::lock_guard guard(s.lock);
     if (!platform::wave::Valid(s, d))
         return MMSYSERR_INVALHANDLE;
@@ -247,7 +247,7 @@ MMRESULT waveInStart(HWAVEIN d)
 {
     if (platform::wave::IsAlsaWaveIn(d))
         return platform::wave::AlsaWaveInStart(d);
-    auto& s = State();
+    auto& s = InputState();
     std::lock_guard guard(s.lock);
     if (!platform::wave::Valid(s, d))
         return MMSYSERR_INVALHANDLE;
@@ -262,7 +262,7 @@ MMRESULT waveInStop(HWAVEIN d)
 {
     if (platform::wave::IsAlsaWaveIn(d))
         return platform::wave::AlsaWaveInStop(d);
-    auto& s = State();
+    auto& s = InputState();
     std::lock_guard guard(s.lock);
     if (!platform::wave::Valid(s, d))
         return MMSYSERR_INVALHANDLE;
@@ -280,7 +280,7 @@ MMRESULT waveInReset(HWAVEIN d)
 {
     if (platform::wave::IsAlsaWaveIn(d))
         return platform::wave::AlsaWaveInReset(d);
-    auto& s = State();
+    auto& s = InputState();
     std::lock_guard guard(s.lock);
     if (!platform::wave::Valid(s, d))
         return MMSYSERR_INVALHANDLE;

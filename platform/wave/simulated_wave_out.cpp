@@ -23,13 +23,13 @@ struct SimulatedState {
     bool listening = false;
 };
 
-SimulatedState& State()
+SimulatedState& OutputState()
 {
     static auto* state = new SimulatedState;
     return *state;
 }
 
-void OnClockAdvance(uint64_t before, uint64_t now);
+void OnOutputClockAdvance(uint64_t before, uint64_t now);
 
 class SimulatedPort : public WaveOutPort {
 public:
@@ -37,7 +37,7 @@ public:
 
     MMRESULT Open(const WAVEFORMATEX& format, DoneHandler done) override
     {
-        SimulatedState& s = State();
+        SimulatedState& s = OutputState();
         std::lock_guard<std::mutex> guard(s.lock);
         if (s.options.failOpen)
             return MMSYSERR_ALLOCATED;
@@ -47,21 +47,21 @@ public:
         s.ports.insert(this);
         if (!s.listening) {
             s.listening = true;
-            clock::AddListener(&OnClockAdvance);
+            clock::AddListener(&OnOutputClockAdvance);
         }
         return MMSYSERR_NOERROR;
     }
 
     void Close() override
     {
-        SimulatedState& s = State();
+        SimulatedState& s = OutputState();
         std::lock_guard<std::mutex> guard(s.lock);
         s.ports.erase(this);
     }
 
     MMRESULT Write(WAVEHDR* header) override
     {
-        SimulatedState& s = State();
+        SimulatedState& s = OutputState();
         std::lock_guard<std::mutex> guard(s.lock);
         if (s.options.failWriteAfter >= 0 && s.writes >= s.options.failWriteAfter)
             return MMSYSERR_ERROR;
@@ -72,13 +72,13 @@ public:
 
     void Pause() override
     {
-        std::lock_guard<std::mutex> guard(State().lock);
+        std::lock_guard<std::mutex> guard(OutputState().lock);
         paused_ = true;
     }
 
     void Restart() override
     {
-        std::lock_guard<std::mutex> guard(State().lock);
+        std::lock_guard<std::mutex> guard(OutputState().lock);
         paused_ = false;
     }
 
@@ -86,7 +86,7 @@ public:
     {
         std::deque<WAVEHDR*> returned;
         {
-            std::lock_guard<std::mutex> guard(State().lock);
+            std::lock_guard<std::mutex> guard(OutputState().lock);
             returned.swap(queue_);
             headOffset_ = 0;
             played_ = 0;
@@ -99,7 +99,7 @@ public:
 
     uint64_t PlayedBytes() override
     {
-        std::lock_guard<std::mutex> guard(State().lock);
+        std::lock_guard<std::mutex> guard(OutputState().lock);
         return played_;
     }
 
@@ -149,9 +149,9 @@ private:
     bool paused_ = false;
 };
 
-void OnClockAdvance(uint64_t before, uint64_t now)
+void OnOutputClockAdvance(uint64_t before, uint64_t now)
 {
-    SimulatedState& s = State();
+    SimulatedState& s = OutputState();
     std::vector<std::pair<SimulatedPort*, std::vector<WAVEHDR*>>> done;
     {
         std::lock_guard<std::mutex> guard(s.lock);
@@ -177,14 +177,14 @@ void OnClockAdvance(uint64_t before, uint64_t now)
 
 UINT SimulatedWaveOutDevices()
 {
-    std::lock_guard<std::mutex> guard(State().lock);
-    return State().options.devices;
+    std::lock_guard<std::mutex> guard(OutputState().lock);
+    return OutputState().options.devices;
 }
 
 DWORD SimulatedWaveOutSupport()
 {
-    std::lock_guard<std::mutex> guard(State().lock);
-    return State().options.support;
+    std::lock_guard<std::mutex> guard(OutputState().lock);
+    return OutputState().options.support;
 }
 
 std::unique_ptr<WaveOutPort> MakeSimulatedWaveOutPort() { return std::make_unique<SimulatedPort>(); }
@@ -192,7 +192,7 @@ std::unique_ptr<WaveOutPort> MakeSimulatedWaveOutPort() { return std::make_uniqu
 void UseSimulatedWaveOut(const SimulatedWaveOutOptions& options)
 {
     UseBackend(Backend::kSimulated);
-    SimulatedState& s = State();
+    SimulatedState& s = OutputState();
     std::lock_guard<std::mutex> guard(s.lock);
     s.options = options;
     s.played.clear();
@@ -203,7 +203,7 @@ void UseSimulatedWaveOut(const SimulatedWaveOutOptions& options)
 
 std::vector<uint8_t> platform::wave::test::TakePlayedBytes()
 {
-    SimulatedState& s = State();
+    SimulatedState& s = OutputState();
     std::lock_guard<std::mutex> guard(s.lock);
     std::vector<uint8_t> out;
     out.swap(s.played);
@@ -212,7 +212,7 @@ std::vector<uint8_t> platform::wave::test::TakePlayedBytes()
 
 WAVEFORMATEX platform::wave::test::LastOpenedFormat()
 {
-    SimulatedState& s = State();
+    SimulatedState& s = OutputState();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.lastFormat;
 }

@@ -13,6 +13,7 @@
 #include "stream/module/device_plugin.h"
 #include "stream/operations/card_track_format.h"
 #include "stream/operations/operation_factories.h"
+#include "stream/operations/param_list.h"
 #include "stream/operations/pcm_producer.h"
 #include "stream/operations/players.h"
 
@@ -20,17 +21,6 @@ namespace asp {
 namespace {
 
 PcmProducerFactory g_producerFactory = nullptr;
-
-struct ParamList {
-    void Add(int id, void* value)
-    {
-        ids.push_back(id);
-        values.push_back(value);
-    }
-    int Count() const { return static_cast<int>(ids.size()); }
-    std::vector<int> ids;
-    std::vector<void*> values;
-};
 
 class CAspAudioCDPlayer final : public CAspPlayer {
 public:

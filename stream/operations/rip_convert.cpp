@@ -6,23 +6,13 @@
 #include "stream/engine/graph_templates.h"
 #include "stream/operations/asp_operation_base.h"
 #include "stream/operations/operation_factories.h"
+#include "stream/operations/param_list.h"
 
 namespace asp {
 namespace {
 
 constexpr int32_t kDefaultBitRate = 128000;
 constexpr int32_t kContentIdLength = 32;
-
-struct ParamList {
-    void Add(int id, void* value)
-    {
-        ids.push_back(id);
-        values.push_back(value);
-    }
-    int Count() const { return static_cast<int>(ids.size()); }
-    std::vector<int> ids;
-    std::vector<void*> values;
-};
 
 class CAspRunOnce : public CAspOperation {
 public:

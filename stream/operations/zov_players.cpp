@@ -4,22 +4,13 @@
 #include "platform/files/files.h"
 #include "stream/engine/graph_templates.h"
 #include "stream/operations/operation_factories.h"
+#include "stream/operations/param_list.h"
 #include "stream/operations/players.h"
 
 namespace asp {
 namespace {
 
 // The caller ids a graph of the own format takes, and the values behind them.
-struct ParamList {
-    void Add(int id, void* value)
-    {
-        ids.push_back(id);
-        values.push_back(value);
-    }
-    std::vector<int> ids;
-    std::vector<void*> values;
-};
-
 class CAspZovAacPlayer final : public CAspZovPlayer {
 public:
     CAspZovAacPlayer() : CAspZovPlayer(kAspKindOwnAac) {}
@@ -73,7 +64,7 @@ protected:
             mapBytes_ = static_cast<int32_t>(map_->size());
             list.Add(307, map_->data()), list.Add(310, &mapBytes_);
         }
-        return SetAndStart(static_cast<int>(list.ids.size()), list.ids.data(), list.values.data(), startTime);
+        return SetAndStart(list.Count(), list.ids.data(), list.values.data(), startTime);
     }
 
 private:
@@ -133,7 +124,7 @@ protected:
             mapBytes_ = static_cast<int32_t>(map_->size());
             list.Add(1205, map_->data()), list.Add(1208, &mapBytes_);
         }
-        return SetAndStart(static_cast<int>(list.ids.size()), list.ids.data(), list.values.data(), startTime);
+        return SetAndStart(list.Count(), list.ids.data(), list.values.data(), startTime);
     }
 
 private:

@@ -13,7 +13,7 @@ namespace {
 constexpr UINT kOpenAnaRip = 10100, kCloseAnaRip = 10110, kStartAnaRip = 10120, kEndAnaRip = 10130,
                kReadAnaRip = 10150;
 constexpr int kLoopRunning = 200, kLoopClosing = 100;
-constexpr DWORD kRequestWaitMs = 30000;
+constexpr DWORD kReadWaitMs = 30000;
 
 // Process-wide: one analogue rip at a time.
 std::atomic<int> g_progress{0};
@@ -243,8 +243,8 @@ bool CAspuAnaCDRipper::PlayAudio(bool stop)
         aspi::PrepareExecute(srb, adapter_, target_, 0, SRB_EVENT_NOTIFY, nullptr, 0, stop ? stopPlay : play, event);
         DWORD status = SendASPI32Command(&srb);
         if (status == SS_PENDING) {
-            if (WaitForSingleObject(event, kRequestWaitMs) != WAIT_OBJECT_0 && !stop)
-                WaitForSingleObject(event, kRequestWaitMs);
+            if (WaitForSingleObject(event, kReadWaitMs) != WAIT_OBJECT_0 && !stop)
+                WaitForSingleObject(event, kReadWaitMs);
             status = srb.SRB_Status;
         }
         CloseHandle(event);

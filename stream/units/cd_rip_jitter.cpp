@@ -5,12 +5,10 @@
 
 namespace {
 
-constexpr uint8_t kFill = 0xFE;
-
 void SaveTail(AlignState& s, const JitterRead& r)
 {
     s.tailOverlap = r.overlap;
-    s.tail.assign(size_t(2 * r.overlap) * kCdSectorBytes, kFill);
+    s.tail.assign(size_t(2 * r.overlap) * kCdSectorBytes, kUnreadFill);
     const int from = r.n - r.overlap;
     const int count = std::min(2 * r.overlap, r.capacity - from);
     if (from >= 0 && count > 0)
@@ -51,7 +49,7 @@ int AlignJitterOverlap(AlignState& s, const JitterRead& r)
         const size_t total = size_t(r.capacity) * kCdSectorBytes;
         *r.jitterCount += match;
         std::memmove(r.buffer, r.buffer + drop, total - drop);
-        std::memset(r.buffer + total - drop, kFill, drop);
+        std::memset(r.buffer + total - drop, kUnreadFill, drop);
     } else if (shift > 0) {
         const size_t move = size_t(shift) * kCdSectorBytes;
         const size_t total = size_t(r.capacity) * kCdSectorBytes;

@@ -7,6 +7,8 @@
 #include <vector>
 
 constexpr uint32_t kCdSectorBytes = 2352;
+// What a sector buffer holds before a read fills it.
+constexpr uint8_t kUnreadFill = 0xFE;
 constexpr int kJitterFailure = 9999;   // added to the jitter count for a read that could not be joined
 
 // Sector alignment (jitter mode 1). The previous read left its tail: the sectors from N - overlap to

@@ -10,10 +10,9 @@
 
 namespace {
 
-constexpr AspuWorkerDetails kDetails = {478, 487, 534, 552, 566, 1320, 1857, 1861};
+constexpr AspuWorkerDetails kDigRipperDetails = {478, 487, 534, 552, 566, 1320, 1857, 1861};
 constexpr int kMaxRetries = 7;
 constexpr DWORD kRequestWaitMs = 30000;
-constexpr uint8_t kFill = 0xFE;
 constexpr int kReadCd = 190, kReadCdMsf = 185, kVendorRead = 216, kRead10 = 40;
 constexpr const char* kSettingsKey = "Software\\Tavo\\OrvellaV2\\CDSettings";
 
@@ -35,7 +34,7 @@ RipTuning& CAspuDigCDRipper::Tuning()
     return tuning;
 }
 
-CAspuDigCDRipper::CAspuDigCDRipper() : CAspuWorkerUnit(kDetails, 100000)
+CAspuDigCDRipper::CAspuDigCDRipper() : CAspuWorkerUnit(kDigRipperDetails, 100000)
 {
     event_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
@@ -298,7 +297,7 @@ CAspuDigCDRipper::Step CAspuDigCDRipper::OneRead()
 
     if (!WaitForOutputRoom(uint32_t(n) * kCdSectorBytes))
         return Step::Stop;
-    std::fill(readBuffer_.begin(), readBuffer_.end(), kFill);
+    std::fill(readBuffer_.begin(), readBuffer_.end(), kUnreadFill);
     SRB_ExecSCSICmd srb;
     PrepareRequest(srb, readBuffer_.data(), uint32_t(readBuffer_.size()), event_);
     BuildReadCdb(srb, address_, n, overlap);
@@ -311,7 +310,7 @@ CAspuDigCDRipper::Step CAspuDigCDRipper::OneRead()
         if (WarmUpReads(n, overlap, &gaveUp) == 0)
             return gaveUp ? Step::Fail : Step::Repeat;
         firstRead_ = false;
-        std::fill(readBuffer_.begin(), readBuffer_.end(), kFill);
+        std::fill(readBuffer_.begin(), readBuffer_.end(), kUnreadFill);
         BuildReadCdb(srb, address_, n, overlap);
     }
 
@@ -336,7 +335,7 @@ CAspuDigCDRipper::Step CAspuDigCDRipper::OneRead()
     int arrived = 0;
     while (arrived < n) {
         const uint8_t* s = readBuffer_.data() + size_t(arrived) * kCdSectorBytes;
-        if (std::all_of(s, s + kCdSectorBytes, [](uint8_t b) { return b == kFill; }))
+        if (std::all_of(s, s + kCdSectorBytes, [](uint8_t b) { return b == kUnreadFill; }))
             break;
         ++arrived;
     }

@@ -7,10 +7,10 @@
 #include "stream/engine/asp_buffer.h"
 
 namespace {
-constexpr AspuWorkerDetails kDetails = {109, 119, 140, 155, 169, 408, 231, 233};
+constexpr AspuWorkerDetails kFileWriterDetails = {109, 119, 140, 155, 169, 408, 231, 233};
 }
 
-CAspuFileWriter::CAspuFileWriter() : CAspuWorkerUnit(kDetails, 100000) {}
+CAspuFileWriter::CAspuFileWriter() : CAspuWorkerUnit(kFileWriterDetails, 100000) {}
 
 int CAspuFileWriter::SetParam(int count, const int ids[], void* values[])
 {

@@ -9,11 +9,11 @@
 #include "stream/units/mpeg_frame_reader.h"
 
 namespace {
-constexpr AspuWorkerDetails kDetails = {101, 110, 130, 145, 157, 350, 648, 653};
+constexpr AspuWorkerDetails kMp3DecoderDetails = {101, 110, 130, 145, 157, 350, 648, 653};
 }
 
 CAspuMp3Decoder::CAspuMp3Decoder()
-    : CAspuWorkerUnit(kDetails, 100000),
+    : CAspuWorkerUnit(kMp3DecoderDetails, 100000),
       frames_(new uint8_t[kBatchFrames * kMaxMpegFrameBytes]),
       pcm_(new int16_t[kPcmBytes / 2])
 {

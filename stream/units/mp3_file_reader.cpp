@@ -7,10 +7,10 @@
 #include "stream/units/mpeg_frame.h"
 
 namespace {
-constexpr AspuWorkerDetails kDetails = {162, 172, 192, 207, 219, 590, 1099, 274};
+constexpr AspuWorkerDetails kMp3ReaderDetails = {162, 172, 192, 207, 219, 590, 1099, 274};
 }
 
-CAspuMp3FileReader::CAspuMp3FileReader() : CAspuWorkerUnit(kDetails, 100000) {}
+CAspuMp3FileReader::CAspuMp3FileReader() : CAspuWorkerUnit(kMp3ReaderDetails, 100000) {}
 
 int CAspuMp3FileReader::SetParam(int count, const int ids[], void* values[])
 {

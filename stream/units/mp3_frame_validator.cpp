@@ -8,11 +8,11 @@
 #include "stream/units/zov_encoder.h"
 
 namespace {
-constexpr AspuWorkerDetails kDetails = {170, 181, 201, 219, 219, 358, 878, 884};
+constexpr AspuWorkerDetails kFrameValidatorDetails = {170, 181, 201, 219, 219, 358, 878, 884};
 }
 
 CAspuMp3FrameValidator::CAspuMp3FrameValidator()
-    : CAspuWorkerUnit(kDetails, 100000), frame_(new uint8_t[kMaxMpegFrameBytes])
+    : CAspuWorkerUnit(kFrameValidatorDetails, 100000), frame_(new uint8_t[kMaxMpegFrameBytes])
 {
 }
 

@@ -8,7 +8,7 @@
 #include "stream/engine/asp_buffer.h"
 
 namespace {
-constexpr AspuWorkerDetails kDetails = {1147, 1157, 1177, 1192, 1206, 2263, 1277, 1281};
+constexpr AspuWorkerDetails kFreqConverterDetails = {1147, 1157, 1177, 1192, 1206, 2263, 1277, 1281};
 // Input frames by which the two filter stages delay the signal (half the 65-tap low pass at the input
 // rate, plus the interpolator's taps), flushed at the end so that the last samples come out.
 constexpr int64_t kDelayFrames = 20;
@@ -23,7 +23,7 @@ struct CAspuPcmFreqConverter::Work {
     int16_t out[kBlockFrames * 2] = {};
 };
 
-CAspuPcmFreqConverter::CAspuPcmFreqConverter() : CAspuWorkerUnit(kDetails, 3000), work_(std::make_unique<Work>()) {}
+CAspuPcmFreqConverter::CAspuPcmFreqConverter() : CAspuWorkerUnit(kFreqConverterDetails, 3000), work_(std::make_unique<Work>()) {}
 
 CAspuPcmFreqConverter::~CAspuPcmFreqConverter() = default;
 

@@ -8,11 +8,11 @@
 #include "stream/units/adts_frame_reader.h"
 
 namespace {
-constexpr AspuWorkerDetails kDetails = {125, 134, 155, 170, 184, 555, 259, 261};
+constexpr AspuWorkerDetails kSdWriterDetails = {125, 134, 155, 170, 184, 555, 259, 261};
 constexpr UINT kProgressMs = 100;
 }  // namespace
 
-CAspuSdWriter::CAspuSdWriter() : CAspuWorkerUnit(kDetails, 100000) {}
+CAspuSdWriter::CAspuSdWriter() : CAspuWorkerUnit(kSdWriterDetails, 100000) {}
 
 int CAspuSdWriter::SetParam(int count, const int ids[], void* values[])
 {

@@ -6,10 +6,10 @@
 #include "stream/engine/asp_buffer.h"
 
 namespace {
-constexpr AspuWorkerDetails kDetails = {114, 124, 144, 159, 171, 429, 775, 216};
+constexpr AspuWorkerDetails kWaveReaderDetails = {114, 124, 144, 159, 171, 429, 775, 216};
 }
 
-CAspuWaveReader::CAspuWaveReader() : CAspuWorkerUnit(kDetails, 100000) {}
+CAspuWaveReader::CAspuWaveReader() : CAspuWorkerUnit(kWaveReaderDetails, 100000) {}
 
 int CAspuWaveReader::SetParam(int count, const int ids[], void* values[])
 {

@@ -10,7 +10,7 @@
 #include "stream/engine/asp_buffer.h"
 
 namespace {
-constexpr AspuWorkerDetails kDetails = {197, 206, 225, 241, 253, 371, 803, 808};
+constexpr AspuWorkerDetails kEncoderDetails = {197, 206, 225, 241, 253, 371, 803, 808};
 constexpr uint32_t kSlots = CAspuZovEncoder::kBatchBlocks + CAspuZovEncoder::kFlushBlocks;
 constexpr uint32_t kSlotBytes = 4096;
 
@@ -35,7 +35,7 @@ void MakeContentId(uint8_t id[32])
 }
 
 CAspuZovEncoder::CAspuZovEncoder()
-    : CAspuWorkerUnit(kDetails, 100000),
+    : CAspuWorkerUnit(kEncoderDetails, 100000),
       in_(std::make_unique<AspFrameListBuffer>(kSlots, kSlotBytes)),
       out_(std::make_unique<AspFrameListBuffer>(kSlots, kSlotBytes))
 {

@@ -10,7 +10,7 @@
 #include "stream/units/mpeg_frame.h"
 
 namespace {
-constexpr AspuWorkerDetails kDetails = {136, 145, 165, 181, 195, 486, 257, 261};
+constexpr AspuWorkerDetails kZovReaderDetails = {136, 145, 165, 181, 195, 486, 257, 261};
 constexpr uint32_t kMapRates[6] = {48000, 44100, 32000, 24000, 22050, 16000};
 constexpr uint32_t kMapHeaderBytes = 8;
 constexpr uint32_t kMaxMapEntries = 1u << 20;  // ceiling when the map's length is not known
@@ -43,7 +43,7 @@ int64_t MapTimeToByteOffset(const uint8_t* map, uint32_t mapBytes, uint32_t time
     return offset;
 }
 
-CAspuZovFileReader::CAspuZovFileReader() : CAspuWorkerUnit(kDetails, 100000) {}
+CAspuZovFileReader::CAspuZovFileReader() : CAspuWorkerUnit(kZovReaderDetails, 100000) {}
 
 CAspuZovFileReader::~CAspuZovFileReader() = default;
 

@@ -308,10 +308,6 @@ TEST_F(EditableLists, TheEditorShowsItselfAgainOnceAfter300Ms)
     EXPECT_FALSE(list.m_editor->IsWindowVisible()) << "once";
 }
 
-// "漢a字" read "かんaじ".
-const char kKanjiResult[] = "\x8a\xbf" "a" "\x8e\x9a";
-const char kKanjiReading[] = "\x82\xa9\x82\xf1" "a" "\x82\xb6";
-
 TEST_F(EditableLists, TheEditorCollectsTheReadingOfWhatIsTyped)
 {
     struct Case {

@@ -43,4 +43,8 @@ private:
     static LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
+// "漢a字" read "かんaじ", in code page 932: what the input method gives for a typed text and its reading.
+inline constexpr char kKanjiResult[] = "\x8a\xbf" "a" "\x8e\x9a";
+inline constexpr char kKanjiReading[] = "\x82\xa9\x82\xf1" "a" "\x82\xb6";
+
 }  // namespace kit_test

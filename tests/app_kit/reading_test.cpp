@@ -24,9 +24,7 @@ protected:
     CWnd box_;
 };
 
-// "漢a字" read "かんaじ"; "あ" is a double-byte character typed without the input method.
-const char kKanjiResult[] = "\x8a\xbf" "a" "\x8e\x9a";
-const char kKanjiReading[] = "\x82\xa9\x82\xf1" "a" "\x82\xb6";
+// "あ" is a double-byte character typed without the input method.
 
 TEST_F(ReadingCapture, OwnEditCollectsTypedCharactersAndReadingsOnce)
 {

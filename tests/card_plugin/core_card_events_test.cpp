@@ -21,7 +21,7 @@
 namespace cardplug_test {
 namespace {
 
-constexpr char kLetter = 'P'; // drive 16
+constexpr char kEventsLetter = 'P'; // drive 16
 
 // Moves the layer's clock a monitor pass at a time and pumps the GUI thread until the listener heard
 // `count` events (bounded by the wall clock, for the monitor's thread to take its turn).
@@ -44,7 +44,7 @@ TEST(CoreCardEvents, TheCoreHearsACardOnAnotherLetterThroughTheStreamProcessorAn
     platform::drives::ClearDrives();
     platform::loader::AddModuleName("Halyard.dll", "Halyard.so");
     fat_test::CardImage image(16, 8 * 1024, "CARD");
-    auto reader = image.MapAs(kLetter);
+    auto reader = image.MapAs(kEventsLetter);
     ASSERT_NE(reader, nullptr);
 
     HMODULE core = LoadLibraryA("ZovCore.dll");
@@ -63,7 +63,7 @@ TEST(CoreCardEvents, TheCoreHearsACardOnAnotherLetterThroughTheStreamProcessorAn
     ASSERT_TRUE(HearEvents(listener, 1));
     ASSERT_EQ(listener.heard[0].id, kEventCardArrived);
     const auto arrived = listener.heard[0].As<DeviceEventRecord>();
-    EXPECT_EQ(arrived.drive, kLetter - '@');
+    EXPECT_EQ(arrived.drive, kEventsLetter - '@');
     EXPECT_GE(arrived.device, 1);
     EXPECT_LE(arrived.device, 10);
 
@@ -74,14 +74,14 @@ TEST(CoreCardEvents, TheCoreHearsACardOnAnotherLetterThroughTheStreamProcessorAn
     reader->SetPresent(false);
     ASSERT_TRUE(HearEvents(listener, 2));
     EXPECT_EQ(listener.heard[1].id, kEventCardRemoved);
-    EXPECT_EQ(listener.heard[1].As<DeviceEventRecord>().drive, kLetter - '@');
+    EXPECT_EQ(listener.heard[1].As<DeviceEventRecord>().drive, kEventsLetter - '@');
     EXPECT_EQ(manager->InitializeAudioCard(arrived.device), HRESULT(E_FAIL)) << "no card in that slot now";
 
     manager->RemoveListener(cookie);
     manager->Release();
     FreeLibrary(core);
     platform::drives::ClearDrives();
-    scsi::DetachDisk(kLetter);
+    scsi::DetachDisk(kEventsLetter);
     platform::clock::UseRealClock();
 }
 

@@ -22,7 +22,7 @@
 namespace cardplug_test {
 namespace {
 
-constexpr char kLetter = 'N'; // drive 14
+constexpr char kPlaybackLetter = 'N'; // drive 14
 
 class ModulePlayback : public playback_test::SimulatedPlayback {
 protected:
@@ -95,7 +95,7 @@ TEST_F(ModulePlayback, ACardTrackPlaysThroughTheModulesTrackReaderAsTheDecoderDe
 
     platform::drives::ClearDrives();
     fat_test::CardImage image(16, 8 * 1024, "CARD");
-    auto reader = image.MapAs(kLetter);
+    auto reader = image.MapAs(kPlaybackLetter);
     ASSERT_NE(reader, nullptr);
     module_ = LoadLibraryA("Halyard.so");
     ASSERT_NE(module_, nullptr);
@@ -116,7 +116,7 @@ TEST_F(ModulePlayback, ACardTrackPlaysThroughTheModulesTrackReaderAsTheDecoderDe
             info = nullptr;
     }
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->drive, uint32_t(kLetter - '@'));
+    EXPECT_EQ(info->drive, uint32_t(kPlaybackLetter - '@'));
     ASSERT_EQ(device->InitializeAudioCard(info), 0u);
     PD_Handle catalogue = nullptr;
     ASSERT_EQ(catalog->GetCatalog(info, &catalogue), 0u);
@@ -151,7 +151,7 @@ TEST_F(ModulePlayback, ACardTrackPlaysThroughTheModulesTrackReaderAsTheDecoderDe
     ASSERT_EQ(close(), 1);
     FreeLibrary(module_);
     platform::drives::ClearDrives();
-    scsi::DetachDisk(kLetter);
+    scsi::DetachDisk(kPlaybackLetter);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/mci/mci.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/text/codepage.h"
 
 namespace cddb_test {
 
@@ -77,6 +78,11 @@ bool FakeDrive::ReadToc(uint32_t deviceId, cddb::DiscToc* toc)
         return false;
     *toc = discs[found->second];
     return !toc->trackStarts.empty();
+}
+
+std::string Sjis(const std::string& utf8)
+{
+    return platform::text::Utf8ToCp932(utf8).value_or("<not convertible>");
 }
 
 std::string XmcdRecord(const cddb::DiscToc& toc, const std::string& discTitle, const std::vector<std::string>& tracks,

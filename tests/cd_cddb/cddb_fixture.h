@@ -48,6 +48,9 @@ private:
     uint32_t next_ = 1;
 };
 
+// The code-page-932 bytes of a UTF-8 text.
+std::string Sjis(const std::string& utf8);
+
 // An xmcd record of a table of contents with its texts (UTF-8 unless the caller gives other bytes).
 std::string XmcdRecord(const cddb::DiscToc& toc, const std::string& discTitle, const std::vector<std::string>& tracks,
                        const std::string& extra = "");

@@ -12,11 +12,6 @@ std::u16string Wide(const std::string& utf8)
     return platform::text::ToUtf16(utf8, CP_UTF8).value_or(u"");
 }
 
-std::string Sjis(const std::string& utf8)
-{
-    return platform::text::Utf8ToCp932(utf8).value_or("<not convertible>");
-}
-
 HRESULT Give(const std::u16string& text, BSTR* out)
 {
     *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));

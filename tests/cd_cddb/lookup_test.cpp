@@ -16,11 +16,6 @@ namespace {
 
 using cddb_standin::State;
 
-std::string Sjis(const std::string& utf8)
-{
-    return platform::text::Utf8ToCp932(utf8).value_or("<not convertible>");
-}
-
 std::string IdText(const cddb::DiscToc& toc)
 {
     char id[9];

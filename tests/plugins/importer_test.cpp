@@ -67,14 +67,6 @@ std::vector<RecordingStream*>& MadeStreams()
     return plugins_test::MadeStreams<RecordingStream>();
 }
 
-std::string Text(BSTR text)
-{
-    std::string out;
-    zov::BstrToNarrow(text, out);
-    SysFreeString(text);
-    return out;
-}
-
 std::string PackUrl(uint8_t packageByte, const std::string& blockHex)
 {
     return "pack://" + std::string(62, '0') + (packageByte < 16 ? "0" : "") +
@@ -148,7 +140,7 @@ protected:
         block[31] = blockByte;
         BSTR text = nullptr;
         registry_->FindEntryText(package, 32, block, 32, &text);
-        return Text(text);
+        return zov::TakeNarrow(text);
     }
     std::vector<int32_t> ErrorCodes()
     {
@@ -200,7 +192,7 @@ TEST_F(ImporterTest, AudioAndDescriptorRegisterTwoEntriesOneStreamThenTheTitle)
                                      reinterpret_cast<const uint8_t*>(description.data()), description.size())}));
     ASSERT_EQ(TitleCount(), 1);
     ITitle* title = TitleAt(0);
-    EXPECT_EQ(Text([&] { BSTR b = nullptr; title->GetName(&b); return b; }()), "B");
+    EXPECT_EQ(zov::TakeNarrow([&] { BSTR b = nullptr; title->GetName(&b); return b; }()), "B");
     int32_t cookie = 0, writable = -1;
     title->GetSourceCookie(&cookie);
     title->IsWritable(&writable);
@@ -210,7 +202,7 @@ TEST_F(ImporterTest, AudioAndDescriptorRegisterTwoEntriesOneStreamThenTheTitle)
     ASSERT_EQ(title->GetTrackAt(1, &track), S_OK);
     BSTR cel = nullptr;
     track->GetAudioCel(&cel);
-    EXPECT_EQ(Text(cel), PackUrl(0x42, "01"));
+    EXPECT_EQ(zov::TakeNarrow(cel), PackUrl(0x42, "01"));
     int32_t duration = 0;
     track->GetDuration(&duration);
     EXPECT_EQ(duration, 205500);
@@ -385,8 +377,8 @@ TEST_F(ImporterTest, DescriptionsInEveryEncodingGiveTheSameTitle)
         BSTR trackName = nullptr;
         track->GetName(&trackName);
         // Code page 932 has no é: the system's replacement stands in for it.
-        EXPECT_EQ(Text(name), c.expected);
-        EXPECT_EQ(Text(trackName), c.expected);
+        EXPECT_EQ(zov::TakeNarrow(name), c.expected);
+        EXPECT_EQ(zov::TakeNarrow(trackName), c.expected);
         ++id;
     }
 }
@@ -399,12 +391,12 @@ TEST_F(ImporterTest, DescriptionElementsReachTheirSetters)
     auto titleText = [&](HRESULT (ITitle::*get)(BSTR*)) {
         BSTR b = nullptr;
         (title->*get)(&b);
-        return Text(b);
+        return zov::TakeNarrow(b);
     };
     auto titleMap = [&](HRESULT (ITitle::*get)(const char*, BSTR*), const char* tag) {
         BSTR b = nullptr;
         (title->*get)(tag, &b);
-        return Text(b);
+        return zov::TakeNarrow(b);
     };
     EXPECT_EQ(titleText(&ITitle::GetName), "N");  // the PLAYLIST's NAME replaces the TITLE's
     EXPECT_EQ(titleText(&ITitle::GetArtist), "Artist");
@@ -424,14 +416,14 @@ TEST_F(ImporterTest, DescriptionElementsReachTheirSetters)
     auto trackText = [&](HRESULT (ITrack::*get)(BSTR*)) {
         BSTR b = nullptr;
         (track->*get)(&b);
-        return Text(b);
+        return zov::TakeNarrow(b);
     };
     EXPECT_EQ(trackText(&ITrack::GetId), "t1");
     EXPECT_EQ(trackText(&ITrack::GetIsrc), "JPX001");
     EXPECT_EQ(trackText(&ITrack::GetAudioCel), PackUrl(0x33, "00ff"));
     BSTR userData = nullptr;
     track->GetUserData("SDA_PLTXTI_TTL_1BYTE", &userData);
-    EXPECT_EQ(Text(userData), "u");  // an ordinary entry on a track
+    EXPECT_EQ(zov::TakeNarrow(userData), "u");  // an ordinary entry on a track
     int32_t count = 0;
     track->GetMarkerCount(&count);
     ASSERT_EQ(count, 1);
@@ -446,15 +438,15 @@ TEST_F(ImporterTest, DescriptionElementsReachTheirSetters)
     ASSERT_EQ(count, 2);
     BSTR href = nullptr, label = nullptr;
     track->GetUrl(0, &href, &label);
-    EXPECT_EQ(Text(href), "http://a");
-    EXPECT_EQ(Text(label), "x");
+    EXPECT_EQ(zov::TakeNarrow(href), "http://a");
+    EXPECT_EQ(zov::TakeNarrow(label), "x");
     track->GetUrl(1, &href, &label);
-    Text(href);
-    EXPECT_EQ(Text(label), "y");
+    zov::TakeNarrow(href);
+    EXPECT_EQ(zov::TakeNarrow(label), "y");
     BSTR textLabel = nullptr, text = nullptr;
     EXPECT_EQ(track->GetText("LYRICS", &textLabel, &text), S_OK);
-    EXPECT_EQ(Text(textLabel), "L");
-    EXPECT_EQ(Text(text), "la la");
+    EXPECT_EQ(zov::TakeNarrow(textLabel), "L");
+    EXPECT_EQ(zov::TakeNarrow(text), "la la");
     IEnumFileItems* items = nullptr;
     ASSERT_EQ(track->CreateFileItemEnumerator(&items), S_OK);
     std::vector<std::string> cels;
@@ -463,7 +455,7 @@ TEST_F(ImporterTest, DescriptionElementsReachTheirSetters)
     while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
         BSTR cel = nullptr;
         item->GetFileCel(&cel);
-        cels.push_back(Text(cel));  // Next hands out no reference
+        cels.push_back(zov::TakeNarrow(cel));  // Next hands out no reference
     }
     items->Release();
     EXPECT_EQ(cels, (std::vector<std::string>{PackUrl(0x33, "0a"), ""}));
@@ -505,8 +497,8 @@ TEST_F(ImporterTest, CelTextsThatNameNoBlockStayTheReferenceTheyAre)
         BSTR audio = nullptr, thumbnail = nullptr;
         track->GetAudioCel(&audio);
         track->GetThumbnailCel(&thumbnail);
-        EXPECT_EQ(Text(audio), cases[i].reference);
-        EXPECT_EQ(Text(thumbnail), cases[i].reference);
+        EXPECT_EQ(zov::TakeNarrow(audio), cases[i].reference);
+        EXPECT_EQ(zov::TakeNarrow(thumbnail), cases[i].reference);
     }
 }
 

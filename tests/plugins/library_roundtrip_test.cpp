@@ -27,20 +27,12 @@ const std::string kJapanese = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x5E\x83\x43\
 const std::string kTable = "\x95\x5C\x83\x5C";  // 表ソ: 0x5C as a trail byte twice
 
 
-std::string Text(BSTR text)
-{
-    std::string out;
-    zov::BstrToNarrow(text, out);
-    SysFreeString(text);
-    return out;
-}
-
 template <class Object>
 std::string Get(Object* object, HRESULT (Object::*get)(BSTR*))
 {
     BSTR text = nullptr;
     (object->*get)(&text);
-    return Text(text);
+    return zov::TakeNarrow(text);
 }
 
 template <class Object>
@@ -48,7 +40,7 @@ std::string GetMap(Object* object, HRESULT (Object::*get)(const char*, BSTR*), c
 {
     BSTR text = nullptr;
     (object->*get)(tag, &text);
-    return Text(text);
+    return zov::TakeNarrow(text);
 }
 
 // A new title, filled by `fill`, saved as the playlist list.sdi in the folder.
@@ -120,11 +112,11 @@ TEST(LibraryRoundTripTest, WrittenPlaylistReadsBackThroughTheOwnFilesPlugIn)
         EXPECT_EQ(duration, 61000 + i);
         BSTR href = nullptr, label = nullptr;
         ASSERT_EQ(track->GetUrl(0, &href, &label), S_OK);
-        EXPECT_EQ(Text(href), "http://example/?a=1&b=2");
-        EXPECT_EQ(Text(label), "site");
+        EXPECT_EQ(zov::TakeNarrow(href), "http://example/?a=1&b=2");
+        EXPECT_EQ(zov::TakeNarrow(label), "site");
         BSTR textLabel = nullptr, text = nullptr;
         ASSERT_EQ(track->GetText("LYRICS", &textLabel, &text), S_OK);
-        EXPECT_EQ(Text(text), kJapanese);
+        EXPECT_EQ(zov::TakeNarrow(text), kJapanese);
         SysFreeString(textLabel);
         IMarker* marker = nullptr;
         ASSERT_EQ(track->GetMarker(0, &marker), S_OK);

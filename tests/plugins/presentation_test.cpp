@@ -114,7 +114,7 @@ private:
     UINT_PTR timer_ = 0;
 };
 
-std::vector<ClockedStream*>& MadeStreams()
+std::vector<ClockedStream*>& MadeClockedStreams()
 {
     return plugins_test::MadeStreams<ClockedStream>();
 }
@@ -192,18 +192,10 @@ std::vector<uint8_t> PresentationPackage()
     return BuildPackage(0x5A, blocks);
 }
 
-std::string Text(BSTR text)
-{
-    std::string out;
-    zov::BstrToNarrow(text, out);
-    SysFreeString(text);
-    return out;
-}
-
 std::string IdOf(IMenuPage* page)
 {
     BSTR id = nullptr;
-    return page != nullptr && page->GetId(&id) == S_OK ? Text(id) : "(none)";
+    return page != nullptr && page->GetId(&id) == S_OK ? zov::TakeNarrow(id) : "(none)";
 }
 
 // What the program would show of a page: its id and the colours of the composed picture at the first
@@ -234,7 +226,7 @@ protected:
     void SetUp() override
     {
         platform::clock::UseManualClock();
-        MadeStreams().clear();
+        MadeClockedStreams().clear();
         events_ = CreateCoreObject<IEventManager>(kCoreEventManager);
         library_ = CreateCoreObject<IContentLibrary>(kCoreContentLibrary);
         ASSERT_TRUE(events_ && library_);
@@ -248,7 +240,7 @@ protected:
         plugins_test::ImportWithTestPlugIn(path, library_, {{0, &plugins_test::MakeStream<ClockedStream>}}, "aacx");
         ASSERT_EQ(library_->GetTitle(0, &title_), S_OK);
         ASSERT_NE(title_, nullptr);
-        ASSERT_EQ(MadeStreams().size(), 2u);
+        ASSERT_EQ(MadeClockedStreams().size(), 2u);
         ASSERT_EQ(library_->SetCurrentTitle(title_), S_OK);
     }
     void TearDown() override
@@ -260,7 +252,7 @@ protected:
         library_->Release();
         events_->Shutdown();
         events_->Release();
-        for (ClockedStream* stream : MadeStreams())
+        for (ClockedStream* stream : MadeClockedStreams())
             stream->Release();
         platform::test::PumpUntilIdle();
         platform::clock::UseRealClock();
@@ -269,10 +261,10 @@ protected:
     // The streams by their track: blocks 01 and 02 of the package.
     ClockedStream* StreamOf(int track)
     {
-        for (ClockedStream* stream : MadeStreams()) {
+        for (ClockedStream* stream : MadeClockedStreams()) {
             BSTR description = nullptr;
             stream->GetDescription(&description);
-            const std::string text = Text(description);
+            const std::string text = zov::TakeNarrow(description);
             if (text.size() > 2 && std::stoi(text.substr(text.size() - 2), nullptr, 16) == track)
                 return stream;
         }

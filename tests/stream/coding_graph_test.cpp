@@ -26,24 +26,7 @@ using test_support::HaveTool;
 using test_support::RunQuietly;
 using test_support::ToolOutput;
 
-struct Done {
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::mutex lock;
-    std::vector<int> errors;
-    ~Done() { CloseHandle(event); }
-    static void Status(int code, const void*, intptr_t user)
-    {
-        if (code == kAspuStatusFinished)
-            SetEvent(reinterpret_cast<Done*>(user)->event);
-    }
-    static void Error(int code, const char*, intptr_t user)
-    {
-        auto* self = reinterpret_cast<Done*>(user);
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->errors.push_back(code);
-        SetEvent(self->event);
-    }
-};
+using Done = test_support::RunDone;
 
 // Runs an engine whose parameters are set until its last unit finishes.
 void RunEngine(StreamEngine& engine, Done& done, int count, const int* ids, void** values)

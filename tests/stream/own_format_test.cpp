@@ -58,24 +58,7 @@ TEST(TimeSearchMap, BrokenMapsStartAtTheBlockStart)
 constexpr GraphTemplateRow kAdtsChainRows[] = {
     {kAspuZovFileReader, {0}, {1}}, {kAspuZovDecoder, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
 
-struct Done {
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::mutex lock;
-    std::vector<int> errors;
-    ~Done() { CloseHandle(event); }
-    static void Status(int code, const void*, intptr_t user)
-    {
-        if (code == kAspuStatusFinished)
-            SetEvent(reinterpret_cast<Done*>(user)->event);
-    }
-    static void Error(int code, const char*, intptr_t user)
-    {
-        auto* self = reinterpret_cast<Done*>(user);
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->errors.push_back(code);
-        SetEvent(self->event);
-    }
-};
+using Done = test_support::RunDone;
 
 TEST(OwnFormatChain, DecodesAnAdtsBlockLikeFfmpeg)
 {

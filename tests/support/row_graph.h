@@ -2,10 +2,34 @@
 // list: the caller speaks to the units by the units' own ids.
 #pragma once
 
+#include <mutex>
+#include <vector>
+
 #include "platform/win32.h"
 #include "stream/engine/stream_graph.h"
 
 namespace test_support {
+
+// The callbacks of a run: `event` is set when the graph finished or reported an error; the errors are
+// kept in order.
+struct RunDone {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::mutex lock;
+    std::vector<int> errors;
+    ~RunDone() { CloseHandle(event); }
+    static void Status(int code, const void*, intptr_t user)
+    {
+        if (code == kAspuStatusFinished)
+            SetEvent(reinterpret_cast<RunDone*>(user)->event);
+    }
+    static void Error(int code, const char*, intptr_t user)
+    {
+        auto* self = reinterpret_cast<RunDone*>(user);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->errors.push_back(code);
+        SetEvent(self->event);
+    }
+};
 
 class RowGraph : public StreamGraph {
 public:

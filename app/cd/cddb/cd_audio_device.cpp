@@ -70,18 +70,18 @@ public:
 };
 
 MciDevice defaultDevice;
-std::atomic<CdAudioDevice*> installed{nullptr};
+std::atomic<CdAudioDevice*> g_installedDevice{nullptr};
 
 }  // namespace
 
 void SetCdAudioDevice(CdAudioDevice* device)
 {
-    installed = device;
+    g_installedDevice = device;
 }
 
 CdAudioDevice& GetCdAudioDevice()
 {
-    CdAudioDevice* device = installed;
+    CdAudioDevice* device = g_installedDevice;
     return device != nullptr ? *device : defaultDevice;
 }
 

@@ -21,18 +21,18 @@ public:
 };
 
 NoWindows defaultUi;
-std::atomic<CddbUi*> installed{nullptr};
+std::atomic<CddbUi*> g_installedUi{nullptr};
 
 }  // namespace
 
 void SetCddbUi(CddbUi* ui)
 {
-    installed = ui;
+    g_installedUi = ui;
 }
 
 CddbUi& GetCddbUi()
 {
-    CddbUi* ui = installed;
+    CddbUi* ui = g_installedUi;
     return ui != nullptr ? *ui : defaultUi;
 }
 

@@ -5,7 +5,6 @@
 namespace cddb_standin {
 namespace {
 
-constexpr uint32_t kFramesPerSecond = 75;
 constexpr uint32_t kMaxFrame = 100 * 60 * kFramesPerSecond;  // 100 minutes
 
 uint32_t DigitSum(uint32_t n)

@@ -11,6 +11,7 @@
 
 namespace cddb_standin {
 
+constexpr uint32_t kFramesPerSecond = 75;  // CD frames (sectors) per second of audio
 constexpr size_t kMaxTracks = 99;
 
 // (sum of the digit sums of each start's seconds) mod 255 in the top byte, the playing seconds from the

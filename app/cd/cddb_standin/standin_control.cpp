@@ -11,8 +11,6 @@
 namespace cddb_standin {
 namespace {
 
-constexpr uint32_t kFramesPerSecond = 75;
-
 using platform::ole::ComObject;
 
 HRESULT Fail(HRESULT code, const std::u16string& description)

@@ -11,12 +11,6 @@ namespace sdaudio {
 
 namespace {
 
-int Fail(int code)
-{
-    SetSdAudioLastError(code);
-    return code;
-}
-
 void StorePlaylistCount(CSdAudioInfo* info)
 {
     be::Store16(info->plm.data() + plm::kPlaylistCount, info->playlistCount);

@@ -15,12 +15,6 @@ namespace {
 
 std::atomic<int> g_lastError{0};
 
-int Fail(int code)
-{
-    g_lastError = code;
-    return code;
-}
-
 void BuildPaths(CSdAudioInfo* info, unsigned drive)
 {
     const char letter = char('@' + drive);

@@ -149,6 +149,12 @@ void SdAudioInfoFree(CSdAudioInfo* info);
 // The process-wide error variable of the management information.
 int SdAudioLastError();
 void SetSdAudioLastError(int code);
+// Records `code` as the last error and answers it: `return Fail(kSd...)`.
+inline int Fail(int code)
+{
+    SetSdAudioLastError(code);
+    return code;
+}
 
 // Building blocks shared with the track and playlist operations.
 void ResetSdAudioInfo(CSdAudioInfo* info);

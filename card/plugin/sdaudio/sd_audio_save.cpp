@@ -64,12 +64,6 @@ void RestorePrevious(CardFiles& files, ManagedFile (&set)[3])
     }
 }
 
-int Fail(int code)
-{
-    SetSdAudioLastError(code);
-    return code;
-}
-
 using FileSet = ManagedFile[3];
 
 void RemoveStaleBackups(CardFiles& files, FileSet& set)

@@ -11,12 +11,6 @@ namespace sdaudio {
 
 namespace {
 
-int Fail(int code)
-{
-    SetSdAudioLastError(code);
-    return code;
-}
-
 bool ValidNumber(unsigned n) { return n >= 1 && n <= unsigned(kMaxParts); }
 
 uint8_t* Entry(CSdAudioInfo* info, unsigned number) { return TrackEntry(info->tkm.data(), number); }

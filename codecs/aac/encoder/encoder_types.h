@@ -42,6 +42,7 @@ constexpr int kZeroBook = 0;
 constexpr int kEscapeBook = codecs::aac::kEscapeBook;
 constexpr int kIntensityBook2 = codecs::aac::kIntensityBook2;  // out of phase
 constexpr int kIntensityBook = codecs::aac::kIntensityBook;    // in phase
+inline bool IsIntensity(int book) { return book == kIntensityBook || book == kIntensityBook2; }
 
 constexpr int kNoAttack = 1;
 constexpr int kAttack = 2;

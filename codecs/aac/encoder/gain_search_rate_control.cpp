@@ -13,8 +13,6 @@ namespace {
 
 constexpr float kStepsPerOctave = 5.3333335f;
 
-bool IsIntensity(int book) { return book == kIntensityBook || book == kIntensityBook2; }
-
 const std::array<std::array<int, 64>, 32> kGuide = [] {
     std::array<std::array<int, 64>, 32> t{};
     for (int k = 0; k < 32; ++k)

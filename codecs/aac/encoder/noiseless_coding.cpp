@@ -117,8 +117,6 @@ SectionConstants ConstantsFor(int windowSequence)
     return {5, 31, 9, 30};
 }
 
-bool IsIntensity(int book) { return book == kIntensityBook || book == kIntensityBook2; }
-
 // Largest magnitude of a band, scanned so that a table index can never exceed its codebook.
 int PeakOf(const EncoderChannel& ch, const QuantisedLines& lines, int band)
 {

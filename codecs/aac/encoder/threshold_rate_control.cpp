@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kStepsPerDecade = 17.714281559524f;  // 2^(3/16) steps in a factor of ten
 
-struct ClassParameters {
+struct RateClassParameters {
     int base;
     int raiseLong, raiseShort;
     int passes;
@@ -21,7 +21,7 @@ struct ClassParameters {
     float weight;
 };
 
-ClassParameters ParametersFor(int rateClass)
+RateClassParameters RateParametersFor(int rateClass)
 {
     if (rateClass == 1)
         return {45, 6, 8, 3, 2, 1.5f};
@@ -31,8 +31,6 @@ ClassParameters ParametersFor(int rateClass)
 }
 
 int StepsOf(float v) { return static_cast<int>(std::ceil(kStepsPerDecade * std::log10(v))); }
-
-bool IsIntensity(int book) { return book == kIntensityBook || book == kIntensityBook2; }
 
 // The working state of one channel's loops.
 struct Loop {
@@ -124,7 +122,7 @@ int CodeEmpty(EncoderChannel& ch, QuantisedLines& lines, int budget)
 
 int StepOffsetCap(int rateClass, int channelIndex, int msMaskPresent, float splitFactor)
 {
-    const float base = static_cast<float>(ParametersFor(rateClass).base);
+    const float base = static_cast<float>(RateParametersFor(rateClass).base);
     if (msMaskPresent == 2)
         return static_cast<int>(base + (channelIndex == 0 ? 10.0f : -40.0f) * splitFactor);
     return static_cast<int>(base + (channelIndex == 0 ? 20.0f : -20.0f) * splitFactor);
@@ -210,7 +208,7 @@ int CodeChannelThreshold(EncoderChannel& ch, const float* x, const ThresholdBand
                          QuantisedLines& lines)
 {
     Loop s(ch, c, lines);
-    const ClassParameters cp = ParametersFor(c.rateClass);
+    const RateClassParameters cp = RateParametersFor(c.rateClass);
     s.isShort = ch.windowSequence == kEightShort;
     const int n = ch.bandCount;
     BandRoundingOffsets(ch, *c.ramp, s.offsets);

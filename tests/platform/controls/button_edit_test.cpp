@@ -25,13 +25,6 @@ TEST_F(ButtonAndEdit, SpaceClicksAFocusedButtonOnRelease)
     EXPECT_TRUE(Take(WM_COMMAND).empty()) << "Enter belongs to a dialog, not to the button";
 }
 
-std::string TextOf(HWND hwnd)
-{
-    char text[256] = {};
-    GetWindowTextA(hwnd, text, sizeof text);
-    return text;
-}
-
 TEST_F(ButtonAndEdit, ByteLimitKeepsDoubleByteCharactersWhole)
 {
     struct Case {

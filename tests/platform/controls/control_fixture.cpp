@@ -9,6 +9,13 @@ std::vector<Event> g_events;
 ControlTest* g_current = nullptr;
 }  // namespace
 
+std::string TextOf(HWND hwnd)
+{
+    char text[256] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
 std::string Describe(const std::vector<Event>& events)
 {
     std::ostringstream out;

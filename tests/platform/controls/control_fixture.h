@@ -21,6 +21,8 @@ struct Event {
     bool operator==(const Event&) const = default;
 };
 std::string Describe(const std::vector<Event>& events);
+// A window's text, up to 255 bytes.
+std::string TextOf(HWND hwnd);
 
 class ControlTest : public ::testing::Test {
 protected:

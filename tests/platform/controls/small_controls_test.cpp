@@ -9,13 +9,6 @@ using namespace controls_test;
 
 class SmallControls : public ControlTest {};
 
-std::string TextOf(HWND hwnd)
-{
-    char text[256] = {};
-    GetWindowTextA(hwnd, text, sizeof text);
-    return text;
-}
-
 TEST_F(SmallControls, DropListSelectsByKeysAndByItsListWithNoticesInOrder)
 {
     HWND combo = Create("ComboBox", CBS_DROPDOWNLIST | WS_TABSTOP, 10, 10, 150, 120, 30);
