@@ -21,9 +21,12 @@ endfunction()
 function(orvella_add_test)
   cmake_parse_arguments(T "ISOLATED" "NAME;LABEL;TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  # Line tables are enough for a test program's own sources: full debug information of the large
-  # functions the test macros make costs about a third of their compile time in an optimised build.
-  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  # A test program's own sources need neither full debug information nor the optimiser: the large
+  # functions the test macros make cost most of a build's compile time at -O2 (half of it is saved at
+  # -O1, and line tables are enough). The code under test keeps the configuration's flags; the test's
+  # own option comes after them on the command line, so it wins. A Debug tree's tests stay at -O0 even
+  # when the tree raises the level for the code under test (the sanitizer tree).
+  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1> $<IF:$<CONFIG:Debug>,-O0,-O1>)
   if(ORVELLA_FUZZ)
     target_compile_options(${T_NAME} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()

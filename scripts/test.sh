@@ -55,13 +55,16 @@ fuzz_one() {
 export -f fuzz_one
 
 # build DIR [CMAKE OPTIONS...] -- [TARGETS...]: configures DIR with warnings as errors and builds it.
+# Both trees are unity builds (eight sources compiled as one): the shared headers are read once per
+# batch, which halves a cold build; a developer's tree compiles each source alone, so a source that
+# leans on another's includes still shows.
 build() {
   local dir=$1 options=() targets=()
   shift
   while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
   [ $# -gt 0 ] && shift
   for target in "$@"; do targets+=(--target "$target"); done
-  cmake -S . -B "$dir" -G Ninja -DORVELLA_WERROR=ON "${options[@]}" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DORVELLA_WERROR=ON -DCMAKE_UNITY_BUILD=ON "${options[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
