@@ -38,11 +38,18 @@ function(orvella_add_test)
     set(T_SHARDS 1)
   endif()
   # Tests find the source tree, the shared conformance data and the built modules through the
-  # environment; a small object sets defaults for the tree this program was built from.
-  target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp TARGET_DIRECTORY ${T_NAME}
-    PROPERTIES COMPILE_DEFINITIONS
-      "ORVELLA_DEFAULT_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";ORVELLA_DEFAULT_TESTDATA=\"${PROJECT_SOURCE_DIR}/../shared/testdata\";ORVELLA_DEFAULT_BIN_DIR=\"${PROJECT_BINARY_DIR}/bin\"")
+  # environment; a small object, compiled once for every program, sets defaults for this tree.
+  if(NOT TARGET test_environment)
+    add_library(test_environment OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
+    target_compile_definitions(test_environment PRIVATE
+      "ORVELLA_DEFAULT_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\""
+      "ORVELLA_DEFAULT_TESTDATA=\"${PROJECT_SOURCE_DIR}/../shared/testdata\""
+      "ORVELLA_DEFAULT_BIN_DIR=\"${PROJECT_BINARY_DIR}/bin\"")
+    if(ORVELLA_FUZZ)
+      target_compile_options(test_environment PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE test_environment)
   # --gtest_brief keeps a failure's log to the failing cases. The shards of a long program get a higher
   # cost, so that they start first when CTest has no timings of its own yet (a cold CI run).
   if(T_ISOLATED)
