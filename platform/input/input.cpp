@@ -666,7 +666,11 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
 {
     // Cursors are tokens: the presenters show the system's own pointer.
     static std::vector<std::string>* names = new std::vector<std::string>;
-    std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+    std::string key(1, '#');
+    if (IS_INTRESOURCE(name))
+        key += std::to_string(reinterpret_cast<uintptr_t>(name));
+    else
+        key = name;
     auto it = std::find(names->begin(), names->end(), key);
     if (it == names->end()) {
         names->push_back(key);
