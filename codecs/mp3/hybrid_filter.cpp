@@ -1,5 +1,7 @@
 #include "codecs/mp3/hybrid_filter.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -11,45 +13,56 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The first 9 outputs of each half determine the rest: out[17 - i] = -out[i] and
-// out[53 - i] = out[i] for the 36-point transform (out[5 - i] = -out[i], out[17 - i] = out[i] for
-// the 12-point one).
-constexpr int kLongOutputs[18] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+// The first 9 outputs of the 12-point transform's halves determine the rest: out[5 - i] = -out[i]
+// and out[17 - i] = out[i].
 constexpr int kShortOutputs[6] = {0, 1, 2, 6, 7, 8};
 
 constexpr int kColumns = HybridFilter::kLongColumns;
+constexpr int kOddColumn = kColumns / 2;
 
-// The 18 distinct outputs of the 36-point transform: input by input, so that the sums advance
-// together, each still in the order of the inputs.
+// The 36-point transform's outputs are those of an 18-point DCT-IV, y[n] = sum X[k] cos((2n + 1)
+// (2k + 1) pi / 72): out[i] = y[i + 9] for i < 9 (then out[17 - i] = -out[i]) and out[18 + j] =
+// -y[8 - j] (then out[35 - j] = out[18 + j]). With Z[k] = X[k] + X[k - 1], 2 cos((2n + 1) pi / 72)
+// y[n] = sum Z[k] cos((2n + 1) k pi / 36), whose even and odd k give, for n < 9,
+//   E[n] = sum Z[2m] cos((2n + 1) m pi / 18),  O[n] = sum Z[2m + 1] cos((2n + 1) (2m + 1) pi / 36),
+// with y[n] from E[n] + O[n] and y[17 - n] from E[n] - O[n]: two 9 x 9 sums instead of one 18 x 18.
+// Row m of the cosines holds E's at columns n, O's at kOddColumn + n, zero elsewhere; the sums run
+// over m, n in the lanes, each in the order of m, so every width gives the same result: E[n] at
+// eo[n], O[n] at eo[kOddColumn + n].
 template <class Vec>
-[[gnu::always_inline]] inline void LongSums(const double in[18], const double (*cosines)[kColumns],
-                                            double half[kColumns])
+[[gnu::always_inline]] inline void EvenOddSums(const double z[18], const double (*cosines)[kColumns],
+                                               double eo[kColumns])
 {
     constexpr int kLanes = sizeof(Vec) / sizeof(double);
-    constexpr int kVectors = (18 + kLanes - 1) / kLanes;
-    static_assert(kVectors * kLanes <= kColumns);
-    Vec acc[kVectors] = {};
-    for (int k = 0; k < 18; ++k)
+    constexpr int kVectors = (9 + kLanes - 1) / kLanes;
+    static_assert(kVectors * kLanes <= kOddColumn);
+    Vec even[kVectors] = {};
+    Vec odd[kVectors] = {};
+    for (int m = 0; m < 9; ++m)
         for (int v = 0; v < kVectors; ++v) {
             Vec c;
-            LoadLanes(cosines[k] + kLanes * v, &c);
-            acc[v] += in[k] * c;
+            LoadLanes(cosines[m] + kLanes * v, &c);
+            even[v] += z[2 * m] * c;
+            LoadLanes(cosines[m] + kOddColumn + kLanes * v, &c);
+            odd[v] += z[2 * m + 1] * c;
         }
-    for (int v = 0; v < kVectors; ++v)
-        StoreLanes(acc[v], half + kLanes * v);
+    for (int v = 0; v < kVectors; ++v) {
+        StoreLanes(even[v], eo + kLanes * v);
+        StoreLanes(odd[v], eo + kOddColumn + kLanes * v);
+    }
 }
 
 // The long transform is the filter bank's largest cost; wider vectors cut its instructions where
 // the processor has them.
-[[gnu::target("avx")]] void LongSumsAvx(const double in[18], const double (*cosines)[kColumns], double half[kColumns])
+[[gnu::target("avx")]] void EvenOddSumsAvx(const double z[18], const double (*cosines)[kColumns], double eo[kColumns])
 {
-    LongSums<Quad>(in, cosines, half);
+    EvenOddSums<Quad>(z, cosines, eo);
 }
 
-[[gnu::target("avx512f")]] void LongSumsAvx512(const double in[18], const double (*cosines)[kColumns],
-                                              double half[kColumns])
+[[gnu::target("avx512f")]] void EvenOddSumsAvx512(const double z[18], const double (*cosines)[kColumns],
+                                                 double eo[kColumns])
 {
-    LongSums<Octet>(in, cosines, half);
+    EvenOddSums<Octet>(z, cosines, eo);
 }
 
 }  // namespace
@@ -82,34 +95,63 @@ HybridFilter::HybridFilter()
         window_[3][i] = stop;
         window_[2][i] = i < 12 ? std::sin(kPi / 12.0 * (i + 0.5)) : 0.0;
     }
-    for (int k = 0; k < 18; ++k)
-        for (int o = 0; o < 18; ++o)
-            longCos_[k][o] = std::cos(kPi / 72.0 * (2 * kLongOutputs[o] + 1 + 18) * (2 * k + 1));
+    for (int m = 0; m < 9; ++m)
+        for (int n = 0; n < 9; ++n) {
+            evenOddCos_[m][n] = std::cos(kPi / 18.0 * (2 * n + 1) * m);
+            evenOddCos_[m][kOddColumn + n] = std::cos(kPi / 36.0 * (2 * n + 1) * (2 * m + 1));
+        }
+    // The factors take y[n] from the sums, windowed, with the sign of the output it lands in.
+    for (int type : {0, 1, 3}) {
+        const double* w = window_[type];
+        for (int n = 0; n < 9; ++n) {
+            const int j = 8 - n;
+            const double fromDifference = 1.0 / (2.0 * std::cos(kPi / 72.0 * (2 * (9 + j) + 1)));  // y[9 + j]
+            const double fromSum = -1.0 / (2.0 * std::cos(kPi / 72.0 * (2 * n + 1)));             // -y[n]
+            longFactors_[type][n][0] = fromDifference * w[j];
+            longFactors_[type][n][1] = fromSum * w[18 + j];
+            longFactors_[type][n][2] = -fromDifference * w[17 - j];
+            longFactors_[type][n][3] = fromSum * w[35 - j];
+        }
+    }
     for (int k = 0; k < 6; ++k)
         for (int o = 0; o < 6; ++o)
             shortCos_[k][o] = std::cos(kPi / 24.0 * (2 * kShortOutputs[o] + 1 + 6) * (2 * k + 1));
 }
 
+// The long transform of in, windowed: emit(j, first, second) for j = 0..8 with first holding
+// outputs j and 18 + j, second outputs 17 - j and 35 - j.
+template <class Emit>
+void HybridFilter::LongTransform(const double in[18], int blockType, Emit emit) const
+{
+    double z[18];
+    z[0] = in[0];
+    for (int k = 1; k < 18; ++k)
+        z[k] = in[k] + in[k - 1];
+    double eo[kColumns];
+    if (lanes_ == 8)
+        EvenOddSumsAvx512(z, evenOddCos_, eo);
+    else if (lanes_ == 4)
+        EvenOddSumsAvx(z, evenOddCos_, eo);
+    else
+        EvenOddSums<Pair>(z, evenOddCos_, eo);
+    const __m128d negateLow = _mm_set_pd(0.0, -0.0);
+    for (int n = 0; n < 9; ++n) {
+        const __m128d sums = _mm_loadh_pd(_mm_load_sd(eo + n), eo + kOddColumn + n);  // E, O
+        const __m128d both = _mm_add_pd(sums, _mm_xor_pd(_mm_shuffle_pd(sums, sums, 1), negateLow));
+        const double* f = longFactors_[blockType][n];
+        emit(8 - n, _mm_mul_pd(both, _mm_loadu_pd(f)), _mm_mul_pd(both, _mm_loadu_pd(f + 2)));
+    }
+}
+
 void HybridFilter::InverseMdct(const double in[18], int blockType, double out[36]) const
 {
     if (blockType != 2) {
-        double half[kColumns];
-        if (lanes_ == 8)
-            LongSumsAvx512(in, longCos_, half);
-        else if (lanes_ == 4)
-            LongSumsAvx(in, longCos_, half);
-        else
-            LongSums<Pair>(in, longCos_, half);
-        double raw[36];
-        for (int i = 0; i < 9; ++i) {
-            raw[i] = half[i];
-            raw[17 - i] = -half[i];
-            raw[18 + i] = half[9 + i];
-            raw[35 - i] = half[9 + i];
-        }
-        const double* w = window_[blockType];
-        for (int i = 0; i < 36; ++i)
-            out[i] = raw[i] * w[i];
+        LongTransform(in, blockType, [out](int j, __m128d first, __m128d second) {
+            _mm_storel_pd(out + j, first);
+            _mm_storeh_pd(out + 18 + j, first);
+            _mm_storel_pd(out + 17 - j, second);
+            _mm_storeh_pd(out + 35 - j, second);
+        });
         return;
     }
     for (int i = 0; i < 36; ++i)
@@ -136,25 +178,42 @@ void HybridFilter::InverseMdct(const double in[18], int blockType, double out[36
 
 void HybridFilter::Transform(const GranuleChannelInfo& g, GranuleLines& xr, OverlapMemory& overlap) const
 {
+    const __m128d zero = _mm_setzero_pd();
     for (int sb = 0; sb < kSubbands; ++sb) {
         double* lines = &xr[sb * kLinesPerSubband];
         int blockType = static_cast<int>(g.block_type);
         if (g.window_switching_flag && g.mixed_block_flag && sb < 2)
             blockType = 0;
-        bool silent = true;
-        for (int i = 0; i < kLinesPerSubband && silent; ++i)
-            silent = lines[i] == 0.0;
-        double out[36];
-        if (silent) {
-            for (double& v : out)
-                v = 0.0;
-        } else {
-            InverseMdct(lines, blockType, out);
-        }
+        // Whether any line is not zero, without a branch per line.
+        __m128d nonzero = zero;
+        for (int i = 0; i < kLinesPerSubband; i += 2)
+            nonzero = _mm_or_pd(nonzero, _mm_cmpneq_pd(_mm_loadu_pd(lines + i), zero));
         auto& memory = overlap[sb];
-        for (int i = 0; i < kLinesPerSubband; ++i) {
-            lines[i] = out[i] + memory[i];
-            memory[i] = out[i + 18];
+        if (_mm_movemask_pd(nonzero) == 0) {
+            for (int i = 0; i < kLinesPerSubband; ++i) {
+                lines[i] = 0.0 + memory[i];
+                memory[i] = 0.0;
+            }
+        } else if (blockType != 2) {
+            // The outputs go straight into the overlap-add, element by element as they were made
+            // (reading them back as pairs would wait for the separate stores to complete).
+            double* m = memory.data();
+            LongTransform(lines, blockType, [lines, m](int j, __m128d first, __m128d second) {
+                const __m128d previous = _mm_loadh_pd(_mm_load_sd(m + j), m + 17 - j);
+                const __m128d sum = _mm_add_pd(_mm_unpacklo_pd(first, second), previous);
+                _mm_storel_pd(lines + j, sum);
+                _mm_storeh_pd(lines + 17 - j, sum);
+                const __m128d next = _mm_unpackhi_pd(first, second);
+                _mm_storel_pd(m + j, next);
+                _mm_storeh_pd(m + 17 - j, next);
+            });
+        } else {
+            double out[36];
+            InverseMdct(lines, blockType, out);
+            for (int i = 0; i < kLinesPerSubband; ++i) {
+                lines[i] = out[i] + memory[i];
+                memory[i] = out[i + 18];
+            }
         }
         // Frequency inversion: odd samples of odd subbands change sign.
         if (sb & 1)

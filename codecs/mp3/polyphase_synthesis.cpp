@@ -68,43 +68,55 @@ template <class Vec>
     MatrixSlots<Octet>(samples, scale, x);
 }
 
-// The window sums of one time slot: sum[j] = D[j] x row 0 [j] + D[j + 32] x row 1 [j] + ..., in the
-// order of the rows, with up to eight vector registers of outputs at a time: with fewer, each step
-// waits for the previous addition into the same register. Every lane computes exactly what the
-// scalar expression computes (no fused multiply-add), whatever the width of the vector.
-template <class Vec>
-[[gnu::always_inline]] inline void WindowSums(const double* window, const double* const rows[16], double sum[32])
+// The window sums of kSlots time slots: sum[s][j] = D[j] x rows[s][0][j] + D[j + 32] x
+// rows[s][1][j] + ..., in the order of the rows, with up to eight vector registers of outputs at a
+// time: with fewer, each step waits for the previous addition into the same register. Each load
+// of the window serves every slot. Every lane computes exactly what the scalar expression computes
+// (no fused multiply-add), whatever the width of the vector and the number of slots.
+template <class Vec, int kSlots>
+[[gnu::always_inline]] inline void WindowSums(const double* window, const double* const rows[][16], double sum[][32])
 {
     constexpr int kLanes = sizeof(Vec) / sizeof(double);
-    constexpr int kAccumulators = 32 / kLanes < 8 ? 32 / kLanes : 8;
+    constexpr int kAccumulators = 32 / kLanes < 8 / kSlots ? 32 / kLanes : 8 / kSlots;
     for (int j0 = 0; j0 < 32; j0 += kAccumulators * kLanes) {
-        Vec acc[kAccumulators] = {};
+        Vec acc[kSlots][kAccumulators] = {};
         for (int i = 0; i < 16; ++i) {
             const double* d = window + 32 * i + j0;
-            const double* row = rows[i] + j0;
             for (int k = 0; k < kAccumulators; ++k) {
                 Vec dv;
-                Vec rv;
                 LoadLanes(d + kLanes * k, &dv);
-                LoadLanes(row + kLanes * k, &rv);
-                acc[k] += dv * rv;
+                for (int s = 0; s < kSlots; ++s) {
+                    Vec rv;
+                    LoadLanes(rows[s][i] + j0 + kLanes * k, &rv);
+                    acc[s][k] += dv * rv;
+                }
             }
         }
-        for (int k = 0; k < kAccumulators; ++k)
-            StoreLanes(acc[k], sum + j0 + kLanes * k);
+        for (int s = 0; s < kSlots; ++s)
+            for (int k = 0; k < kAccumulators; ++k)
+                StoreLanes(acc[s][k], sum[s] + j0 + kLanes * k);
     }
 }
 
-// The windowing takes most of the synthesis time; wider vectors cut its instructions where the
-// processor has them.
-[[gnu::target("avx")]] void WindowSumsAvx(const double* window, const double* const rows[16], double sum[32])
+// The windowing takes most of the synthesis time. Two slots at a time: SSE2 registers spend as
+// much time loading the window as multiplying, so sharing its loads pays; the wider registers
+// gain nothing from it and take one slot at a time.
+void WindowSumsSse2(const double* window, const double* const rows[][16], double sum[][32])
 {
-    WindowSums<Quad>(window, rows, sum);
+    WindowSums<Pair, 2>(window, rows, sum);
 }
 
-[[gnu::target("avx512f")]] void WindowSumsAvx512(const double* window, const double* const rows[16], double sum[32])
+[[gnu::target("avx")]] void WindowSumsAvx(const double* window, const double* const rows[][16], double sum[][32])
 {
-    WindowSums<Octet>(window, rows, sum);
+    WindowSums<Quad, 1>(window, rows, sum);
+    WindowSums<Quad, 1>(window, rows + 1, sum + 1);
+}
+
+[[gnu::target("avx512f")]] void WindowSumsAvx512(const double* window, const double* const rows[][16],
+                                                double sum[][32])
+{
+    WindowSums<Octet, 1>(window, rows, sum);
+    WindowSums<Octet, 1>(window, rows + 1, sum + 1);
 }
 
 // ToPcm16 on the 32 sums of a time slot, two at a time; returns the clipped count.
@@ -152,9 +164,11 @@ PolyphaseSynthesis::PolyphaseSynthesis()
             scale_[level][k] = MatrixingCoefficient((2 * k + 1) * 32 / n);
 }
 
+namespace {
+
 // V[i] = X[i + 16] for i < 16, 0 at 16, -X[48 - i] up to 47, -X[i - 48] from 48; X[m] is
-// x[m * lanes + lane] (lanes 1 for plain doubles, 2 or 4 for vectors).
-inline void ExpandToV(const double* x, int lanes, int lane, double* v)
+// x[m * lanes + lane] (lanes 1 for plain doubles, 2, 4 or 8 for vectors).
+void ExpandToV(const double* x, int lanes, int lane, double* v)
 {
     for (int i = 0; i < 16; ++i)
         v[i] = x[(i + 16) * lanes + lane];
@@ -165,6 +179,38 @@ inline void ExpandToV(const double* x, int lanes, int lane, double* v)
         v[i] = -x[(i - 48) * lanes + lane];
 }
 
+// ExpandToV for every slot of a group (lanes 2, 4 or 8), two slots at a time: slot `lane` to
+// v[lane]. Each X[m] is read once and lands in one or two places of each V.
+void ExpandSlotsToV(const double* x, int lanes, double* const v[8])
+{
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    for (int lane = 0; lane < lanes; lane += 2) {
+        double* a = v[lane];
+        double* b = v[lane + 1];
+        const auto put = [a, b](int i, __m128d pair) {
+            _mm_storel_pd(a + i, pair);
+            _mm_storeh_pd(b + i, pair);
+        };
+        put(48, _mm_xor_pd(_mm_loadu_pd(x + lane), signBit));
+        for (int m = 1; m < 16; ++m) {
+            const __m128d negated = _mm_xor_pd(_mm_loadu_pd(x + m * lanes + lane), signBit);
+            put(48 - m, negated);
+            put(48 + m, negated);
+        }
+        const __m128d middle = _mm_loadu_pd(x + 16 * lanes + lane);
+        put(0, middle);
+        put(32, _mm_xor_pd(middle, signBit));
+        put(16, _mm_setzero_pd());
+        for (int m = 17; m < 32; ++m) {
+            const __m128d pair = _mm_loadu_pd(x + m * lanes + lane);
+            put(m - 16, pair);
+            put(48 - m, _mm_xor_pd(pair, signBit));
+        }
+    }
+}
+
+}  // namespace
+
 void PolyphaseSynthesis::Matrix(const double s[32], double v[64]) const
 {
     double x[32];
@@ -172,22 +218,40 @@ void PolyphaseSynthesis::Matrix(const double s[32], double v[64]) const
     ExpandToV(x, 1, 0, v);
 }
 
-// The window sums of one time slot, written out as 16-bit samples.
-int PolyphaseSynthesis::Window(const SynthesisHistory& h, int16_t* out, int stride) const
+namespace {
+
+// The rows of a slot whose V starts at `offset`: the 16 terms of output j are the rows i of
+// D[j + 32 i] times a run of 32 consecutive V values that never wraps (each run starts at a
+// multiple of 32), summed in the order of i.
+void WindowRows(const SynthesisHistory& h, int offset, const double* rows[16])
 {
-    // The 16 terms of output j are the rows i of D[j + 32 i] times a run of 32 consecutive V
-    // values that never wraps (each run starts at a multiple of 32), summed in the order of i.
-    const double* rows[16];
     for (int i = 0; i < 16; ++i)
-        rows[i] = h.v.data() + ((h.offset + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1));
-    double sum[32];
-    if (lanes_ == 8)
-        WindowSumsAvx512(window_, rows, sum);
-    else if (lanes_ == 4)
-        WindowSumsAvx(window_, rows, sum);
-    else
-        WindowSums<Pair>(window_, rows, sum);
-    return ConvertToPcm(sum, out, stride);
+        rows[i] = h.v.data() + ((offset + 32 * i + 64 * ((i + 1) / 2)) & (kSynthesisHistory - 1));
+}
+
+}  // namespace
+
+// The window sums of `count` (even) consecutive time slots whose V start at offsets[...], written
+// out as 16-bit samples, 32 per slot.
+int PolyphaseSynthesis::Window(const SynthesisHistory& h, const int* offsets, int count, int16_t* out,
+                               int stride) const
+{
+    int clipped = 0;
+    for (int slot = 0; slot < count; slot += 2) {
+        const double* rows[2][16];
+        WindowRows(h, offsets[slot], rows[0]);
+        WindowRows(h, offsets[slot + 1], rows[1]);
+        double sum[2][32];
+        if (lanes_ == 8)
+            WindowSumsAvx512(window_, rows, sum);
+        else if (lanes_ == 4)
+            WindowSumsAvx(window_, rows, sum);
+        else
+            WindowSumsSse2(window_, rows, sum);
+        for (int k = 0; k < 2; ++k)
+            clipped += ConvertToPcm(sum[k], out + 32 * (slot + k) * stride, stride);
+    }
+    return clipped;
 }
 
 int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory& h, int16_t* pcm, int stride) const
@@ -210,12 +274,18 @@ int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory
         } else {
             MatrixSlots<Pair>(&samples[slot], scale_, x);
         }
+        // Every slot's V first: the history holds more than the 16 V vectors one slot reads, so
+        // the later slots' V do not overwrite what the earlier ones still read. Offsets are
+        // multiples of 64, so no V wraps around the history.
+        int offsets[8];
+        double* v[8];
         for (int lane = 0; lane < count; ++lane) {
             h.offset = (h.offset - 64) & (kSynthesisHistory - 1);
-            // offset is a multiple of 64, so these 64 values do not wrap around the history.
-            ExpandToV(x, count, lane, h.v.data() + h.offset);
-            clipped += Window(h, pcm + 32 * (slot + lane) * stride, stride);
+            offsets[lane] = h.offset;
+            v[lane] = h.v.data() + h.offset;
         }
+        ExpandSlotsToV(x, count, v);
+        clipped += Window(h, offsets, count, pcm + 32 * slot * stride, stride);
         slot += count;
     }
     return clipped;

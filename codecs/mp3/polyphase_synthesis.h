@@ -12,7 +12,9 @@
 
 namespace mp3 {
 
-constexpr int kSynthesisHistory = 1024;
+// The 16 V vectors of 64 values that a time slot reads, and room for the V of the up to 7 slots
+// that the same transform serves after it.
+constexpr int kSynthesisHistory = 2048;
 
 // The matrixing coefficients c[i] = 1 / (2 cos(i pi / 64)), rounded to nine decimal places.
 double MatrixingCoefficient(int i);
@@ -51,7 +53,7 @@ public:
     void Matrix(const double s[32], double v[64]) const;
 
 private:
-    int Window(const SynthesisHistory& h, int16_t* out, int stride) const;
+    int Window(const SynthesisHistory& h, const int* offsets, int count, int16_t* out, int stride) const;
 
     double window_[kSynthesisWindowSize];
     double scale_[5][16] = {};  // the c[i] that each size of the fast transform uses, in order
