@@ -17,6 +17,7 @@
 #include "platform/user/user.h"
 #include "tests/platform/fat/card_image.h"
 #include "tests/support/core/recording_listener.h"
+#include "tests/support/scope_end.h"
 
 namespace cardplug_test {
 namespace {
@@ -49,15 +50,28 @@ TEST(CoreCardEvents, TheCoreHearsACardOnAnotherLetterThroughTheStreamProcessorAn
 
     HMODULE core = LoadLibraryA("ZovCore.dll");
     ASSERT_NE(core, nullptr);
+    test_support::RecordingListener listener;
+    int32_t cookie = 0;
+    bool listening = false;
+    IEventManager* manager = nullptr;
+    const test_support::ScopeEnd cleanup([&] {
+        if (manager != nullptr) {
+            if (listening)
+                manager->RemoveListener(cookie);
+            manager->Release();
+        }
+        FreeLibrary(core);
+        platform::drives::ClearDrives();
+        scsi::DetachDisk(kEventsLetter);
+        platform::clock::UseRealClock();
+    });
     using Factory = HRESULT (*)(IEventManager**);
     const auto factory = reinterpret_cast<Factory>(GetProcAddress(core, MAKEINTRESOURCEA(2)));
     ASSERT_NE(factory, nullptr);
-    IEventManager* manager = nullptr;
     ASSERT_EQ(factory(&manager), S_OK);
     ASSERT_EQ(manager->Create(), 1) << "the device layer opens through the stream processor";
-    test_support::RecordingListener listener;
-    int32_t cookie = 0;
     ASSERT_EQ(manager->AddListener(&listener, &cookie), S_OK);
+    listening = true;
     ASSERT_EQ(manager->RegisterDeviceCallbacks(), S_OK);
 
     ASSERT_TRUE(HearEvents(listener, 1));
@@ -76,13 +90,6 @@ TEST(CoreCardEvents, TheCoreHearsACardOnAnotherLetterThroughTheStreamProcessorAn
     EXPECT_EQ(listener.heard[1].id, kEventCardRemoved);
     EXPECT_EQ(listener.heard[1].As<DeviceEventRecord>().drive, kEventsLetter - '@');
     EXPECT_EQ(manager->InitializeAudioCard(arrived.device), HRESULT(E_FAIL)) << "no card in that slot now";
-
-    manager->RemoveListener(cookie);
-    manager->Release();
-    FreeLibrary(core);
-    platform::drives::ClearDrives();
-    scsi::DetachDisk(kEventsLetter);
-    platform::clock::UseRealClock();
 }
 
 } // namespace

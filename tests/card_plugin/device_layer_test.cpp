@@ -69,6 +69,9 @@ protected:
     }
     void TearDown() override
     {
+        // Also when the layer was never opened: the module keeps the callback until it is withdrawn.
+        if (device_ != nullptr)
+            device_->RegisterCallback(nullptr, 0);
         if (close_ != nullptr)
             close_();
         if (module_ != nullptr)

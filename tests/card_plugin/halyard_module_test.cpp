@@ -22,6 +22,7 @@
 #include "tests/card_plugin/device_events.h"
 #include "tests/platform/fat/card_image.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/scope_end.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -51,6 +52,18 @@ TEST(HalyardModule, HostFindsACardOnAnyLetterAndHearsNothingAfterClose)
     auto count = Proc<int (*)(uint32_t*)>(module, "PD_GetDeviceCount");
     auto list = Proc<int (*)(uint32_t, uint32_t*)>(module, "PD_GetDeviceList");
     auto get = Proc<int (*)(int, const SCS_Identifier*, void**)>(module, "SCS_GetControlInterface");
+    Events events;
+    const DeviceControlInterface* device = nullptr;
+    const test_support::ScopeEnd cleanup([&] {
+        if (device != nullptr)
+            device->RegisterCallback(nullptr, 0);
+        if (close != nullptr)
+            close();
+        FreeLibrary(module);
+        platform::drives::ClearDrives();
+        scsi::DetachDisk(kLetter);
+        platform::clock::UseRealClock();
+    });
     ASSERT_TRUE(open && close && count && list && get);
     auto attach = Proc<int (*)(const SCS_Identifier*, uint32_t, uint32_t, uint32_t*)>(module, "SCS_Attach");
     auto listDevices = Proc<int (*)(SCS_DeviceList**)>(module, "SCS_ListDevices");
@@ -80,8 +93,7 @@ TEST(HalyardModule, HostFindsACardOnAnyLetterAndHearsNothingAfterClose)
     EXPECT_EQ(get(0, &record, &table), 0); // 15 bytes select nothing
     record.idLength = 16;
     ASSERT_EQ(get(0, &record, &table), 1);
-    const auto* device = static_cast<const DeviceControlInterface*>(table);
-    Events events;
+    device = static_cast<const DeviceControlInterface*>(table);
     ASSERT_EQ(device->RegisterCallback(&Events::Callback, reinterpret_cast<uintptr_t>(&events)), 0u);
 
     ASSERT_EQ(open(), 1);
@@ -150,10 +162,6 @@ TEST(HalyardModule, HostFindsACardOnAnyLetterAndHearsNothingAfterClose)
         std::lock_guard lock(events.m);
         EXPECT_EQ(events.seen.size(), before);
     }
-    FreeLibrary(module);
-    platform::drives::ClearDrives();
-    scsi::DetachDisk(kLetter);
-    platform::clock::UseRealClock();
 }
 
 } // namespace
@@ -173,11 +181,24 @@ TEST(HalyardModule, StreamProcessorForwardsItsDeviceOrdinalsToThisModule)
     platform::loader::AddModuleName("Halyard.dll", "Halyard.so");
     HMODULE stream = LoadLibraryA("OV004.dll");
     ASSERT_NE(stream, nullptr);
+    Events events;
+    const DeviceControlInterface* device = nullptr;
+    int (*closeLayer)(bool) = nullptr;
+    const test_support::ScopeEnd cleanup([&] {
+        if (device != nullptr)
+            device->RegisterCallback(nullptr, 0);
+        if (closeLayer != nullptr)
+            closeLayer(false);
+        FreeLibrary(stream);
+        platform::drives::ClearDrives();
+        scsi::DetachDisk(kLetter);
+        platform::clock::UseRealClock();
+    });
     auto ordinal = [&](int n) { return GetProcAddress(stream, MAKEINTRESOURCEA(n)); };
     auto getList = reinterpret_cast<HRESULT (*)(int, int*)>(ordinal(70));
     auto getCount = reinterpret_cast<HRESULT (*)(int*)>(ordinal(71));
     auto openLayer = reinterpret_cast<int (*)(bool)>(ordinal(72));
-    auto closeLayer = reinterpret_cast<int (*)(bool)>(ordinal(73));
+    closeLayer = reinterpret_cast<int (*)(bool)>(ordinal(73));
     auto isOpen = reinterpret_cast<HRESULT (*)(int*)>(ordinal(74));
     using GetTable = int (*)(int, void**);
     auto deviceTable = reinterpret_cast<GetTable>(ordinal(80));
@@ -189,14 +210,13 @@ TEST(HalyardModule, StreamProcessorForwardsItsDeviceOrdinalsToThisModule)
 
     void* table = nullptr;
     ASSERT_EQ(deviceTable(0, &table), 1);
-    const auto* device = static_cast<const DeviceControlInterface*>(table);
+    device = static_cast<const DeviceControlInterface*>(table);
     ASSERT_EQ(transferTable(0, &table), 1);
     EXPECT_NE(static_cast<const TransferControlInterface*>(table)->BeginTransfer, nullptr);
     ASSERT_EQ(catalogTable(0, &table), 1);
     const auto* catalog = static_cast<const CatalogControlInterface*>(table);
     ASSERT_EQ(extrasTable(0, &table), 1);
     EXPECT_NE(static_cast<const TrackExtrasControlInterface*>(table)->GetTrackFileCount, nullptr);
-    Events events;
     ASSERT_EQ(device->RegisterCallback(&Events::Callback, reinterpret_cast<uintptr_t>(&events)), 0u);
 
     ASSERT_EQ(openLayer(false), 1);
@@ -237,10 +257,6 @@ TEST(HalyardModule, StreamProcessorForwardsItsDeviceOrdinalsToThisModule)
         std::lock_guard lock(events.m);
         EXPECT_EQ(events.seen.size(), before);
     }
-    FreeLibrary(stream);
-    platform::drives::ClearDrives();
-    scsi::DetachDisk(kLetter);
-    platform::clock::UseRealClock();
 }
 
 } // namespace
@@ -266,14 +282,26 @@ TEST(HalyardModule, FormatCardLaysTheStandardLayoutOntoACard)
     auto open = Proc<int (*)()>(module, "PDLCM_OpenWithoutDDInit");
     auto close = Proc<int (*)()>(module, "PDLCM_CloseWithoutDDFini");
     auto get = Proc<int (*)(int, const SCS_Identifier*, void**)>(module, "SCS_GetControlInterface");
+    Events events;
+    const DeviceControlInterface* device = nullptr;
+    const test_support::ScopeEnd cleanup([&] {
+        if (device != nullptr)
+            device->RegisterCallback(nullptr, 0);
+        if (close != nullptr)
+            close();
+        FreeLibrary(module);
+        DDSysFini();
+        platform::drives::ClearDrives();
+        scsi::DetachDisk(kLetter);
+        platform::clock::UseRealClock();
+    });
     ASSERT_TRUE(open && close && get);
     uint8_t id[16];
     MakeControlInterfaceId(kDeviceControlSelector, id);
     const SCS_Identifier record{16, 16, id, 0};
     void* table = nullptr;
     ASSERT_EQ(get(0, &record, &table), 1);
-    const auto* device = static_cast<const DeviceControlInterface*>(table);
-    Events events;
+    device = static_cast<const DeviceControlInterface*>(table);
     ASSERT_EQ(device->RegisterCallback(&Events::Callback, reinterpret_cast<uintptr_t>(&events)), 0u);
     ASSERT_EQ(open(), 1);
     ASSERT_TRUE(events.WaitFor(1));
@@ -320,11 +348,6 @@ TEST(HalyardModule, FormatCardLaysTheStandardLayoutOntoACard)
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
 
     ASSERT_EQ(close(), 1);
-    FreeLibrary(module);
-    DDSysFini();
-    platform::drives::ClearDrives();
-    scsi::DetachDisk(kLetter);
-    platform::clock::UseRealClock();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "tests/platform/fat/card_image.h"
 #include "tests/stream/simulated_playback.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/scope_end.h"
 #include "tests/support/temp_folder.h"
 
 namespace cardplug_test {
@@ -105,8 +106,17 @@ TEST_F(ModulePlayback, ACardTrackPlaysThroughTheModulesTrackReaderAsTheDecoderDe
     const auto* device = TableOf<DeviceControlInterface>(kDeviceControlSelector);
     const auto* catalog = TableOf<CatalogControlInterface>(kCatalogControlSelector);
     const auto* trackReader = TableOf<TrackReaderControlInterface>(kTrackReaderControlSelector);
-    ASSERT_TRUE(device && catalog && trackReader);
     DeviceEvents events;
+    const test_support::ScopeEnd cleanup([&] {
+        engine_.reset(); // closes the card track
+        if (device != nullptr)
+            device->RegisterCallback(nullptr, 0);
+        close();
+        FreeLibrary(module_);
+        platform::drives::ClearDrives();
+        scsi::DetachDisk(kPlaybackLetter);
+    });
+    ASSERT_TRUE(device && catalog && trackReader);
     ASSERT_EQ(device->RegisterCallback(&DeviceEvents::Callback, reinterpret_cast<uintptr_t>(&events)), 0u);
     ASSERT_EQ(open(), 1);
     ASSERT_TRUE(events.WaitFor(1));
@@ -149,9 +159,6 @@ TEST_F(ModulePlayback, ACardTrackPlaysThroughTheModulesTrackReaderAsTheDecoderDe
     }
     engine_.reset(); // closes the card track
     ASSERT_EQ(close(), 1);
-    FreeLibrary(module_);
-    platform::drives::ClearDrives();
-    scsi::DetachDisk(kPlaybackLetter);
 }
 
 } // namespace

@@ -40,6 +40,7 @@
 #include "tests/card_plugin/reference_audio.h"
 #include "tests/card_plugin/test_package.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/scope_end.h"
 #include "tests/support/temp_folder.h"
 
 namespace cardplug_test {
@@ -556,8 +557,10 @@ TEST_F(TrackReader, UnconsumedPcmIsOfferedAgainAndTheControlsFollowTheState)
     ASSERT_EQ(reader.SuspendCardTrack(r), 0u);
     EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderSuspended));
     ASSERT_EQ(reader.ResumeCardTrack(r), 0u);
-    // The rest comes once the clock has moved 300 ms.
-    for (int i = 0; i < 200 && calls() < 2; ++i) {
+    // The rest comes once the clock has moved 300 ms. Steps that come before the reader's thread took its
+    // turn only move the clock further; the bound on the real time only ends a test whose call never comes.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (calls() < 2 && std::chrono::steady_clock::now() < limit) {
         platform::clock::Advance(300);
         sink.WaitCalls(2, std::chrono::milliseconds(20));
     }
@@ -720,6 +723,7 @@ TEST_F(TrackExtras, ExternalAccessReloadsTheCardAndTellsTheHost)
     ASSERT_EQ(RunTransfer(Source::Memory), 0u);
     DeviceEvents events;
     SetDeviceCallback(&DeviceEvents::Callback, reinterpret_cast<uintptr_t>(&events));
+    const test_support::ScopeEnd withdraw([] { SetDeviceCallback(nullptr, 0); });
     EXPECT_EQ(x.BeginExternalAccess(25), 0u); // no card on Y: nothing to watch
     EXPECT_EQ(x.EndExternalAccess(), 0u);
     ASSERT_EQ(x.BeginExternalAccess(kCardDrive), 0u);
@@ -741,7 +745,6 @@ TEST_F(TrackExtras, ExternalAccessReloadsTheCardAndTellsTheHost)
         TableLock table;
         EXPECT_EQ(std::memcmp(Info()->plm.data() + sdaudio::plm::kName, "Other", 5), 0) << "loaded again";
     }
-    SetDeviceCallback(nullptr, 0);
     EXPECT_EQ(FsckProblems(), "");
 }
 
