@@ -8,6 +8,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "card/access/quayside.h"
@@ -16,11 +17,15 @@
 #include "platform/fat/card_drive.h"
 #include "platform/files/files.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/wait.h"
 #include "platform/loader/loader.h"
 #include "platform/ole/ole.h"
 #include "platform/scsi/scsi_devices.h"
 #include "tests/card_plugin/device_events.h"
 #include "tests/platform/fat/card_image.h"
+#include "tests/support/child_process.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scope_end.h"
 #include "tests/support/temp_folder.h"
@@ -162,6 +167,79 @@ TEST(HalyardModule, HostFindsACardOnAnyLetterAndHearsNothingAfterClose)
         std::lock_guard lock(events.m);
         EXPECT_EQ(events.seen.size(), before);
     }
+}
+
+// A host registered its callback and unloaded the module without the layer ever open (its open failed,
+// say). Loaded again by a host that registers nothing, the module announces a card to nobody: the first
+// host's callback went with the module, although the module's image may have stayed mapped. In a process
+// of its own, where no stream processor left from another case holds the module. Exit codes name the
+// step that went wrong; 1: the first host heard the card.
+int ReloadWithoutTheFirstHost(const std::vector<std::string>&)
+{
+    platform::clock::UseManualClock();
+    platform::drives::ClearDrives();
+    fat_test::CardImage image(16, 8 * 1024, "CARD");
+    constexpr char kLetter = 'S';
+    auto reader = image.MapAs(kLetter);
+    if (reader == nullptr)
+        return 2;
+    uint8_t id[16];
+    MakeControlInterfaceId(kDeviceControlSelector, id);
+    const SCS_Identifier record{16, 16, id, 0};
+    Events events;
+    HMODULE module = LoadLibraryA("Halyard.so");
+    if (module == nullptr)
+        return 3;
+    auto get = Proc<int (*)(int, const SCS_Identifier*, void**)>(module, "SCS_GetControlInterface");
+    void* table = nullptr;
+    if (get == nullptr || get(0, &record, &table) != 1 ||
+        static_cast<const DeviceControlInterface*>(table)->RegisterCallback(
+            &Events::Callback, reinterpret_cast<uintptr_t>(&events)) != 0)
+        return 4;
+    FreeLibrary(module);
+
+    module = LoadLibraryA("Halyard.so");
+    if (module == nullptr)
+        return 5;
+    auto open = Proc<int (*)()>(module, "PDLCM_Open");
+    auto close = Proc<int (*)()>(module, "PDLCM_Close");
+    auto count = Proc<int (*)(uint32_t*)>(module, "PD_GetDeviceCount");
+    // The monitor holds the callback mutex through a whole pass, the announcement of what it registered
+    // included: taking the mutex after a pass registered the card waits for that announcement.
+    HANDLE callbackMutex = CreateMutexA(nullptr, FALSE, "Callback_Mutex_Object_Name");
+    const test_support::ScopeEnd cleanup([&] {
+        if (close != nullptr)
+            close();
+        CloseHandle(callbackMutex);
+        FreeLibrary(module);
+        platform::drives::ClearDrives();
+        scsi::DetachDisk(kLetter);
+    });
+    if (!open || !close || !count || !callbackMutex || open() != 1)
+        return 6;
+    const auto passDone = [&] {
+        WaitForSingleObject(callbackMutex, INFINITE);
+        ReleaseMutex(callbackMutex);
+    };
+    uint32_t n = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120); // only a hang guard
+    while (n == 0 && std::chrono::steady_clock::now() < limit) {
+        platform::clock::Advance(1000);
+        passDone();
+        if (count(&n) != 0)
+            return 7;
+    }
+    if (n != 1)
+        return 8;
+    passDone();
+    return events.Count() == 0 ? 0 : 1;
+}
+
+const test_support::ChildRoleRegistrar kReloadRole("reload-without-first-host", ReloadWithoutTheFirstHost);
+
+TEST(HalyardModule, AHostsCallbackGoesWithTheModule)
+{
+    EXPECT_EQ(test_support::RunChild("reload-without-first-host", {}), 0);
 }
 
 } // namespace

@@ -32,14 +32,19 @@ HANDLE g_dllMainMutex = nullptr; // made when the module is loaded, closed when 
 bool g_open = false;
 
 // The module's entry: the mutex that serialises opening and closing the device layer lives as long as
-// the module is loaded, so no open or close can run without it.
+// the module is loaded, so no open or close can run without it. The host's callback goes with the
+// module: only a close of an open layer withdraws it, and the module's image, with the registration, may
+// stay mapped for the next load, whose monitor would call a host that is gone.
 BOOL ModuleEntry(HINSTANCE, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH && g_dllMainMutex == nullptr) {
         g_dllMainMutex = CreateMutexA(nullptr, FALSE, kDllMainMutexName);
-    } else if (reason == DLL_PROCESS_DETACH && g_dllMainMutex != nullptr) {
-        CloseHandle(g_dllMainMutex);
-        g_dllMainMutex = nullptr;
+    } else if (reason == DLL_PROCESS_DETACH) {
+        SetDeviceCallback(nullptr, 0);
+        if (g_dllMainMutex != nullptr) {
+            CloseHandle(g_dllMainMutex);
+            g_dllMainMutex = nullptr;
+        }
     }
     return TRUE;
 }
