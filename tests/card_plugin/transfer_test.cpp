@@ -284,8 +284,10 @@ TEST_F(Watcher, ReloadsOnceAfterAnOutsideWriteAndNotAfterItsOwnSave)
     }
     platform::clock::Advance(4000);
     ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w->Thread()));
-    // Another program adds a playlist.
+    // Another program adds a playlist. Its save is one change for the watcher: under the table, so that
+    // the watcher, which reloads under the table, never reads the card between two of the save's files.
     {
+        TableLock lock;
         sdaudio::CSdAudioInfo* other = nullptr;
         ASSERT_EQ(sdaudio::SdAudioInfoCreate(kCardDrive, {}, &other), 0);
         ASSERT_EQ(sdaudio::CreatePlaylist(other, nullptr), 0);
