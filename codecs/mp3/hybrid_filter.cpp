@@ -6,7 +6,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "codecs/mp3/vector_lanes.h"
 
 namespace mp3 {
 namespace {
@@ -17,59 +16,10 @@ constexpr double kPi = std::numbers::pi;
 // and out[17 - i] = out[i].
 constexpr int kShortOutputs[6] = {0, 1, 2, 6, 7, 8};
 
-constexpr int kColumns = HybridFilter::kLongColumns;
-constexpr int kOddColumn = kColumns / 2;
-
-// The 36-point transform's outputs are those of an 18-point DCT-IV, y[n] = sum X[k] cos((2n + 1)
-// (2k + 1) pi / 72): out[i] = y[i + 9] for i < 9 (then out[17 - i] = -out[i]) and out[18 + j] =
-// -y[8 - j] (then out[35 - j] = out[18 + j]). With Z[k] = X[k] + X[k - 1], 2 cos((2n + 1) pi / 72)
-// y[n] = sum Z[k] cos((2n + 1) k pi / 36), whose even and odd k give, for n < 9,
-//   E[n] = sum Z[2m] cos((2n + 1) m pi / 18),  O[n] = sum Z[2m + 1] cos((2n + 1) (2m + 1) pi / 36),
-// with y[n] from E[n] + O[n] and y[17 - n] from E[n] - O[n]: two 9 x 9 sums instead of one 18 x 18.
-// Row m of the cosines holds E's at columns n, O's at kOddColumn + n, zero elsewhere; the sums run
-// over m, n in the lanes, each in the order of m, so every width gives the same result: E[n] at
-// eo[n], O[n] at eo[kOddColumn + n].
-template <class Vec>
-[[gnu::always_inline]] inline void EvenOddSums(const double z[18], const double (*cosines)[kColumns],
-                                               double eo[kColumns])
-{
-    constexpr int kLanes = sizeof(Vec) / sizeof(double);
-    constexpr int kVectors = (9 + kLanes - 1) / kLanes;
-    static_assert(kVectors * kLanes <= kOddColumn);
-    Vec even[kVectors] = {};
-    Vec odd[kVectors] = {};
-    for (int m = 0; m < 9; ++m)
-        for (int v = 0; v < kVectors; ++v) {
-            Vec c;
-            LoadLanes(cosines[m] + kLanes * v, &c);
-            even[v] += z[2 * m] * c;
-            LoadLanes(cosines[m] + kOddColumn + kLanes * v, &c);
-            odd[v] += z[2 * m + 1] * c;
-        }
-    for (int v = 0; v < kVectors; ++v) {
-        StoreLanes(even[v], eo + kLanes * v);
-        StoreLanes(odd[v], eo + kOddColumn + kLanes * v);
-    }
-}
-
-// The long transform is the filter bank's largest cost; wider vectors cut its instructions where
-// the processor has them.
-[[gnu::target("avx")]] void EvenOddSumsAvx(const double z[18], const double (*cosines)[kColumns], double eo[kColumns])
-{
-    EvenOddSums<Quad>(z, cosines, eo);
-}
-
-[[gnu::target("avx512f")]] void EvenOddSumsAvx512(const double z[18], const double (*cosines)[kColumns],
-                                                 double eo[kColumns])
-{
-    EvenOddSums<Octet>(z, cosines, eo);
-}
-
 }  // namespace
 
 HybridFilter::HybridFilter()
 {
-    lanes_ = WidestLanes();
     for (int i = 0; i < 36; ++i)
         window_[0][i] = std::sin(kPi / 36.0 * (i + 0.5));
     for (int i = 0; i < 36; ++i) {
@@ -96,10 +46,12 @@ HybridFilter::HybridFilter()
         window_[2][i] = i < 12 ? std::sin(kPi / 12.0 * (i + 0.5)) : 0.0;
     }
     for (int m = 0; m < 9; ++m)
-        for (int n = 0; n < 9; ++n) {
-            evenOddCos_[m][n] = std::cos(kPi / 18.0 * (2 * n + 1) * m);
-            evenOddCos_[m][kOddColumn + n] = std::cos(kPi / 36.0 * (2 * n + 1) * (2 * m + 1));
-        }
+        for (int n = 0; n < 5; ++n)
+            dct9Cos_[m][n][0] = dct9Cos_[m][n][1] = std::cos(kPi / 18.0 * (2 * n + 1) * m);
+    for (int n = 0; n < 9; ++n) {
+        oddScale_[n][0] = 1.0;
+        oddScale_[n][1] = 1.0 / (2.0 * std::cos(kPi / 36.0 * (2 * n + 1)));
+    }
     // The factors take y[n] from the sums, windowed, with the sign of the output it lands in.
     for (int type : {0, 1, 3}) {
         const double* w = window_[type];
@@ -120,6 +72,17 @@ HybridFilter::HybridFilter()
 
 // The long transform of in, windowed: emit(j, first, second) for j = 0..8 with first holding
 // outputs j and 18 + j, second outputs 17 - j and 35 - j.
+//
+// The 36-point transform's outputs are those of an 18-point DCT-IV, y[n] = sum X[k] cos((2n + 1)
+// (2k + 1) pi / 72): out[i] = y[i + 9] for i < 9 (then out[17 - i] = -out[i]) and out[18 + j] =
+// -y[8 - j] (then out[35 - j] = out[18 + j]). With Z[k] = X[k] + X[k - 1],
+// 2 cos((2n + 1) pi / 72) y[n] = sum Z[k] cos((2n + 1) k pi / 36), whose even and odd k give,
+// for n < 9, y[n] from E[n] + O[n] and y[17 - n] from E[n] - O[n], where
+//   E[n] = sum Z[2m] cos((2n + 1) m pi / 18),  O[n] = sum Z[2m + 1] cos((2n + 1) (2m + 1) pi / 36).
+// The same step once more, with U[m] = Z[2m + 1] + Z[2m - 1], gives 2 cos((2n + 1) pi / 36) O[n] =
+// sum U[m] cos((2n + 1) m pi / 18): E and O are two 9-point DCT-IIIs, side by side in the lanes.
+// A DCT-III's output 8 - n is its even terms' sum minus its odd terms', output n their sum, so
+// 41 products give what 324 gave in the direct form.
 template <class Emit>
 void HybridFilter::LongTransform(const double in[18], int blockType, Emit emit) const
 {
@@ -127,17 +90,35 @@ void HybridFilter::LongTransform(const double in[18], int blockType, Emit emit) 
     z[0] = in[0];
     for (int k = 1; k < 18; ++k)
         z[k] = in[k] + in[k - 1];
-    double eo[kColumns];
-    if (lanes_ == 8)
-        EvenOddSumsAvx512(z, evenOddCos_, eo);
-    else if (lanes_ == 4)
-        EvenOddSumsAvx(z, evenOddCos_, eo);
-    else
-        EvenOddSums<Pair>(z, evenOddCos_, eo);
+    double zu[18];  // Z[2m], U[m]
+    zu[0] = z[0];
+    zu[1] = z[1];
+    for (int m = 1; m < 9; ++m) {
+        zu[2 * m] = z[2 * m];
+        zu[2 * m + 1] = z[2 * m + 1] + z[2 * m - 1];
+    }
+    __m128d x[9];
+    for (int m = 0; m < 9; ++m)
+        x[m] = _mm_loadu_pd(zu + 2 * m);
+    __m128d sums[9];  // E[n], O[n] unscaled
+    for (int n = 0; n < 5; ++n) {
+        __m128d even = _mm_mul_pd(x[0], _mm_loadu_pd(dct9Cos_[0][n]));
+        for (int m = 2; m < 9; m += 2)
+            even = _mm_add_pd(even, _mm_mul_pd(x[m], _mm_loadu_pd(dct9Cos_[m][n])));
+        if (n == 4) {
+            sums[4] = even;  // cos(m pi / 2) is 0 for every odd m
+            break;
+        }
+        __m128d odd = _mm_mul_pd(x[1], _mm_loadu_pd(dct9Cos_[1][n]));
+        for (int m = 3; m < 9; m += 2)
+            odd = _mm_add_pd(odd, _mm_mul_pd(x[m], _mm_loadu_pd(dct9Cos_[m][n])));
+        sums[n] = _mm_add_pd(even, odd);
+        sums[8 - n] = _mm_sub_pd(even, odd);
+    }
     const __m128d negateLow = _mm_set_pd(0.0, -0.0);
     for (int n = 0; n < 9; ++n) {
-        const __m128d sums = _mm_loadh_pd(_mm_load_sd(eo + n), eo + kOddColumn + n);  // E, O
-        const __m128d both = _mm_add_pd(sums, _mm_xor_pd(_mm_shuffle_pd(sums, sums, 1), negateLow));
+        const __m128d eo = _mm_mul_pd(sums[n], _mm_loadu_pd(oddScale_[n]));  // E[n], O[n]
+        const __m128d both = _mm_add_pd(eo, _mm_xor_pd(_mm_shuffle_pd(eo, eo, 1), negateLow));
         const double* f = longFactors_[blockType][n];
         emit(8 - n, _mm_mul_pd(both, _mm_loadu_pd(f)), _mm_mul_pd(both, _mm_loadu_pd(f + 2)));
     }

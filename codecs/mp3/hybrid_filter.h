@@ -11,8 +11,6 @@ using OverlapMemory = std::array<std::array<double, kLinesPerSubband>, kSubbands
 
 class HybridFilter {
 public:
-    static constexpr int kLongColumns = 32;
-
     HybridFilter();
 
     // Transforms xr (32 subbands of 18 lines) in place into 32 subbands of 18 time samples.
@@ -26,14 +24,12 @@ private:
     void LongTransform(const double in[18], int blockType, Emit emit) const;
 
     double window_[4][36];     // block types 0 (normal), 1 (start), 2 (short, first 12), 3 (stop)
-    // [m][n], [m][16 + n]: the cosines of the even and odd sums of the 36-point transform, each
-    // run of 9 followed by zeros so that it fills whole vectors of two, four or eight lanes.
-    double evenOddCos_[9][kLongColumns] = {};
+    double dct9Cos_[9][5][2];  // [m][n]: cos((2n + 1) m pi / 18) for both lanes of the 9-point DCTs
+    double oddScale_[9][2];    // [n]: 1 for E[n], 1 / (2 cos((2n + 1) pi / 36)) for O[n]
     // [block type][n], windowed, with j = 8 - n: E[n] - O[n] to output j, E[n] + O[n] to 18 + j,
     // E[n] - O[n] to 17 - j, E[n] + O[n] to 35 - j.
     double longFactors_[4][9][4] = {};
     double shortCos_[6][6];    // [input][output]: outputs 0..2 and 6..8 of the 12-point transform
-    int lanes_ = 2;  // the widest vectors the processor runs
 };
 
 }  // namespace mp3

@@ -241,7 +241,7 @@ int PolyphaseSynthesis::Window(const SynthesisHistory& h, const int* offsets, in
         const double* rows[2][16];
         WindowRows(h, offsets[slot], rows[0]);
         WindowRows(h, offsets[slot + 1], rows[1]);
-        double sum[2][32];
+        alignas(64) double sum[2][32];
         if (lanes_ == 8)
             WindowSumsAvx512(window_, rows, sum);
         else if (lanes_ == 4)
@@ -263,7 +263,7 @@ int PolyphaseSynthesis::Synthesize(const GranuleLines& samples, SynthesisHistory
     // at a time as the processor's vectors hold, the rest two at a time.
     int slot = 0;
     while (slot < kLinesPerSubband) {
-        double x[32 * 8];
+        alignas(64) double x[32 * 8];
         int count = 2;
         if (lanes_ == 8 && slot + 8 <= kLinesPerSubband) {
             MatrixSlotsAvx512(&samples[slot], scale_, x);

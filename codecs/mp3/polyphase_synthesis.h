@@ -21,7 +21,8 @@ double MatrixingCoefficient(int i);
 
 // One channel's history: the circular V vector and its write offset.
 struct SynthesisHistory {
-    std::array<double, kSynthesisHistory> v{};
+    // Aligned to a cache line like the window, so that no vector load of a row straddles two lines.
+    alignas(64) std::array<double, kSynthesisHistory> v{};
     int offset = 64;
 };
 
@@ -55,7 +56,7 @@ public:
 private:
     int Window(const SynthesisHistory& h, const int* offsets, int count, int16_t* out, int stride) const;
 
-    double window_[kSynthesisWindowSize];
+    alignas(64) double window_[kSynthesisWindowSize];
     double scale_[5][16] = {};  // the c[i] that each size of the fast transform uses, in order
     int lanes_ = 2;  // the widest vectors the processor runs
 };
