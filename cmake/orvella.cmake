@@ -11,15 +11,14 @@ function(orvella_add_subdirectories)
   endforeach()
 endfunction()
 
-# orvella_add_test(NAME <exe> LABEL <module> SOURCES ... [LIBS ...] [SHARDS <n>] [TIMEOUT <s>] [ISOLATED])
+# orvella_add_test(NAME <exe> LABEL <module> SOURCES ... [LIBS ...] [SHARDS <n>] [TIMEOUT <s>])
 # One GoogleTest executable per module, labelled by module, registered as one CTest test: a process per
 # case cost more than the cases themselves (start-up, and LeakSanitizer at each exit in the sanitizer
 # build). A long program runs as SHARDS tests `<exe>/<i>` that split its cases (GoogleTest sharding), so
-# CTest still runs it in parallel. One case alone: `bin/<exe> --gtest_filter=Suite.Case`. ISOLATED keeps
-# one CTest test, and one process, per case for a program whose cases cannot yet share a process. Tests
-# find the shared test data and the outside tools through environment variables set here.
+# CTest still runs it in parallel. One case alone: `bin/<exe> --gtest_filter=Suite.Case`. Tests find the
+# shared test data and the outside tools through environment variables set here.
 function(orvella_add_test)
-  cmake_parse_arguments(T "ISOLATED" "NAME;LABEL;TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   # A test program's own sources need neither full debug information nor the optimiser: the large
   # functions the test macros make cost most of a build's compile time at -O2 (half of it is saved at
@@ -52,9 +51,7 @@ function(orvella_add_test)
   target_link_libraries(${T_NAME} PRIVATE test_environment)
   # --gtest_brief keeps a failure's log to the failing cases. The shards of a long program get a higher
   # cost, so that they start first when CTest has no timings of its own yet (a cold CI run).
-  if(T_ISOLATED)
-    gtest_discover_tests(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT 600 DISCOVERY_TIMEOUT 60)
-  elseif(T_SHARDS EQUAL 1)
+  if(T_SHARDS EQUAL 1)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
     set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} COST 1)
   else()
