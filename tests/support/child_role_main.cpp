@@ -1,3 +1,5 @@
+// The main of a test program whose cases start the program again in a child role (a second process
+// that meets the first over a shared resource): the child runs its role and exits, the parent runs the tests.
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
