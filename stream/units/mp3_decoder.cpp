@@ -1,8 +1,9 @@
 #include "stream/units/mp3_decoder.h"
 
 #include <cstring>
+#include <new>
 
-#include "codecs/mp3/mp3_dec_if.h"
+#include "codecs/mp3/mp3_decoder_interface.h"
 #include "platform/win32.h"
 #include "stream/engine/asp_buffer.h"
 #include "stream/units/mpeg_frame.h"
@@ -26,7 +27,9 @@ int CAspuMp3Decoder::Open()
     const int result = CAspuWorkerUnit::Open();
     if (result != 0)
         return result;
-    if (Mp3DecIfOpen() != 1) {
+    if (!codec_)
+        codec_.reset(new (std::nothrow) mp3::Mp3DecoderInterface);
+    if (!codec_ || codec_->Open() != 1) {
         ReportError(380, 206);
         Close();
         return -1;
@@ -39,7 +42,7 @@ int CAspuMp3Decoder::Close()
 {
     const int result = CAspuWorkerUnit::Close();
     if (decoderOpen_) {
-        Mp3DecIfClose();
+        codec_->Close();
         decoderOpen_ = false;
     }
     return result;
@@ -73,7 +76,7 @@ int CAspuMp3Decoder::SetParam(int count, const int ids[], void* values[])
 
 int CAspuMp3Decoder::PrepareStart()
 {
-    if (Mp3DecIfStart(version_, layer_, channels_) < 0) {
+    if (!codec_ || codec_->Start(version_, layer_, channels_) < 0) {
         OutputDebugStringA("Mp3StartDecoder ERROR\n");
         ReportError(kAspuErrorStreamStop, 333);
         ReportError(390, 336);
@@ -104,7 +107,7 @@ void CAspuMp3Decoder::RunStream()
                 OutputDebugStringA("ReadMp3Frame Error\n");
                 OutputDebugStringA("CAspuMp3Decoder ReadMp3Frame Error\n");
                 FailStream(680, 800, 687);
-                Mp3DecIfEnd();
+                codec_->End();
                 return;
             }
             length += static_cast<uint32_t>(got);
@@ -114,10 +117,10 @@ void CAspuMp3Decoder::RunStream()
             break;
         if (frames > 0) {
             int pcmLength = 0;
-            if (Mp3DecIfDecode(frames_.get(), static_cast<int>(length), pcm_.get(), static_cast<int>(kPcmBytes), &pcmLength) < 0) {
+            if (codec_->Decode(frames_.get(), static_cast<int>(length), pcm_.get(), static_cast<int>(kPcmBytes), &pcmLength) < 0) {
                 OutputDebugStringA("Mp3DecodeFrames Error\n");
                 FailStream(706, 810, 712);
-                Mp3DecIfEnd();
+                codec_->End();
                 return;
             }
             if (!WriteOutput(pcm_.get(), static_cast<uint32_t>(pcmLength)))
@@ -130,5 +133,5 @@ void CAspuMp3Decoder::RunStream()
         MarkOutputEnd();
         FinishStream();
     }
-    Mp3DecIfEnd();
+    codec_->End();
 }

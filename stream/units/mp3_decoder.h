@@ -1,11 +1,15 @@
 // Decodes the MPEG frames of its input (as the MP3 file reader writes them) to 16-bit PCM in batches of
-// up to 64 frames with the process-wide MP3 decoder.
+// up to 64 frames with a decoder of its own (other graphs decode MPEG audio at the same time).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "stream/engine/aspu_worker.h"
+
+namespace mp3 {
+class Mp3DecoderInterface;
+}
 
 class CAspuMp3Decoder : public CAspuWorkerUnit {
 public:
@@ -32,6 +36,7 @@ private:
     int layer_ = 3;
     int channels_ = 2;
     bool decoderOpen_ = false;
+    std::unique_ptr<mp3::Mp3DecoderInterface> codec_;  // made at the first open
     std::unique_ptr<uint8_t[]> frames_;
     std::unique_ptr<int16_t[]> pcm_;
 };

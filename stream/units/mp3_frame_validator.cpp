@@ -1,6 +1,8 @@
 #include "stream/units/mp3_frame_validator.h"
 
-#include "codecs/mp3/mp3_dec_if.h"
+#include <new>
+
+#include "codecs/mp3/mp3_decoder_interface.h"
 #include "platform/win32.h"
 #include "stream/engine/asp_buffer.h"
 #include "stream/units/mpeg_frame.h"
@@ -20,16 +22,19 @@ CAspuMp3FrameValidator::~CAspuMp3FrameValidator() = default;
 
 int CAspuMp3FrameValidator::Open()
 {
-    if (Mp3DecIfOpen() != 1) {
+    if (!codec_)
+        codec_.reset(new (std::nothrow) mp3::Mp3DecoderInterface);
+    if (!codec_ || codec_->Open() != 1) {
         Trace("Open");
-        Mp3DecIfClose();
+        if (codec_)
+            codec_->Close();
         ReportError(380, 247);
         return -1;
     }
     decoderOpen_ = true;
     const int result = CAspuWorkerUnit::Open();
     if (result != 0) {
-        Mp3DecIfClose();
+        codec_->Close();
         decoderOpen_ = false;
     }
     return result;
@@ -39,7 +44,7 @@ int CAspuMp3FrameValidator::Close()
 {
     const int result = CAspuWorkerUnit::Close();
     if (decoderOpen_) {
-        Mp3DecIfClose();
+        codec_->Close();
         decoderOpen_ = false;
     }
     return result;
@@ -83,7 +88,7 @@ int CAspuMp3FrameValidator::SetParam(int count, const int ids[], void* values[])
 
 int CAspuMp3FrameValidator::PrepareStart()
 {
-    if (Mp3DecIfStartResampled(version_, layer_, channels_, rate_, outputRate_) < 0) {
+    if (!codec_ || codec_->StartResampled(version_, layer_, channels_, rate_, outputRate_) < 0) {
         ReportError(kAspuErrorStreamStop, 300);
         if (Output()) {
             Output()->Reset();
@@ -122,7 +127,7 @@ void CAspuMp3FrameValidator::RunStream()
             if (frameCount_)
                 *frameCount_ = frames;
             FailStream(1017, 800, 1024);
-            Mp3DecIfEnd();
+            codec_->End();
             return;
         }
         if (!WriteOutput(frame_.get(), static_cast<uint32_t>(got)))
@@ -135,5 +140,5 @@ void CAspuMp3FrameValidator::RunStream()
         FinishStream();
         MarkOutputEnd();
     }
-    Mp3DecIfEnd();
+    codec_->End();
 }

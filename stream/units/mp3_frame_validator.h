@@ -7,6 +7,10 @@
 
 #include "stream/engine/aspu_worker.h"
 
+namespace mp3 {
+class Mp3DecoderInterface;
+}
+
 class CAspuMp3FrameValidator : public CAspuWorkerUnit {
 public:
     CAspuMp3FrameValidator();
@@ -36,5 +40,6 @@ private:
     int* contentIdLength_ = nullptr;
     int* frameCount_ = nullptr;
     bool decoderOpen_ = false;
+    std::unique_ptr<mp3::Mp3DecoderInterface> codec_;  // made at the first open; its own, as other graphs decode at once
     std::unique_ptr<uint8_t[]> frame_;
 };

@@ -1,10 +1,28 @@
 #include "stream/units/sd_track_decoder.h"
 
 #include <algorithm>
+#include <new>
 
-#include "codecs/aac/decoder/aac_decoder_api.h"
-#include "codecs/mp3/mp3_dec_if.h"
+#include "codecs/aac/decoder/aac_decoder.h"
+#include "codecs/mp3/mp3_decoder_interface.h"
 #include "stream/engine/asp_buffer.h"
+
+namespace {
+
+int DecodeAacList(void* codec, const AspFrameList* in, AspFrameList* out)
+{
+    return static_cast<codecs::aac::AacDecoder*>(codec)->DecodeFrames(in, out);
+}
+
+int DecodeMp3List(void* codec, const AspFrameList* in, AspFrameList* out)
+{
+    return static_cast<mp3::Mp3DecoderInterface*>(codec)->DecodeList(in, out);
+}
+
+}  // namespace
+
+CAspuSdTrackDecoder::CAspuSdTrackDecoder() = default;
+CAspuSdTrackDecoder::~CAspuSdTrackDecoder() = default;
 
 int CAspuSdTrackDecoder::SetParam(int count, const int ids[], void* values[])
 {
@@ -71,10 +89,18 @@ int CAspuSdTrackDecoder::Open()
     info_ = PD_TrackInfo{};
     if (catalog_ && catalog_->GetTrackInfo)
         catalog_->GetTrackInfo(track_, &info_);  // the unit goes on whatever it answers
-    decoder_.decodeList = info_.codingKind == 0 ? &AacDecodeFrames : &Mp3DecIfDecodeList;
+    if (info_.codingKind == 0) {
+        if (!aac_)
+            aac_.reset(new (std::nothrow) codecs::aac::AacDecoder);
+        decoder_ = CardTrackDecoder{&DecodeAacList, aac_.get()};
+    } else {
+        if (!mp3_)
+            mp3_.reset(new (std::nothrow) mp3::Mp3DecoderInterface);
+        decoder_ = CardTrackDecoder{&DecodeMp3List, mp3_.get()};
+    }
     handle_ = nullptr;
     readerGone_.store(false);
-    if (!reader_ || reader_->OpenCardTrack(track_, &CAspuSdTrackDecoder::CardFrameCallback, reinterpret_cast<uintptr_t>(this),
+    if (!decoder_.codec || !reader_ || reader_->OpenCardTrack(track_, &CAspuSdTrackDecoder::CardFrameCallback, reinterpret_cast<uintptr_t>(this),
                                            reinterpret_cast<uintptr_t>(&decoder_), 0, &handle_) != 0) {
         state_.store(kAspuClosed);
         ReportError(190, 133);
@@ -94,11 +120,10 @@ int CAspuSdTrackDecoder::Start()
     const uint32_t rate = info_.samplingFrequency ? info_.samplingFrequency : static_cast<uint32_t>(rate_);
     const uint32_t channels = info_.channels ? info_.channels : static_cast<uint32_t>(channels_);
     if (info_.codingKind == 0) {
-        AacLibInit();
-        AacDecoderInit(rate, static_cast<uint32_t>(bits_), channels);
+        aac_->Init(rate, static_cast<uint32_t>(bits_), channels);
     } else {
-        Mp3DecIfOpen();
-        Mp3DecIfStartAuto(static_cast<int>(channels));
+        mp3_->Open();
+        mp3_->StartAuto(static_cast<int>(channels));
     }
     decoderStarted_ = true;
     state_.store(kAspuRunning);
@@ -117,11 +142,10 @@ void CAspuSdTrackDecoder::EndDecoder()
         return;
     decoderStarted_ = false;
     if (info_.codingKind == 0) {
-        AacDecoderEnd();
-        AacLibInit();
+        aac_->End();
     } else {
-        Mp3DecIfEnd();
-        Mp3DecIfClose();
+        mp3_->End();
+        mp3_->Close();
     }
 }
 

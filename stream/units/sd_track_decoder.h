@@ -5,18 +5,30 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "asp_frame_list.h"
 #include "card_device.h"
 #include "stream/engine/aspu.h"
 
-// The decoder record handed to the track reader: the list-decode entry of the track's coding.
+namespace codecs::aac {
+class AacDecoder;
+}
+namespace mp3 {
+class Mp3DecoderInterface;
+}
+
+// The decoder record handed to the track reader: the unit's own decoder of the track's coding and its
+// list-decode entry.
 struct CardTrackDecoder {
-    int (*decodeList)(const AspFrameList* in, AspFrameList* out);
+    int (*decodeList)(void* codec, const AspFrameList* in, AspFrameList* out);
+    void* codec;
 };
 
 class CAspuSdTrackDecoder : public CAspu {
 public:
+    CAspuSdTrackDecoder();
+    ~CAspuSdTrackDecoder() override;
     int Open() override;
     int Close() override;
     int Start() override;
@@ -45,6 +57,10 @@ private:
     int channels_ = 2;
     int rate_ = 44100;
     PD_TrackInfo info_{};
+    // Its own decoders, made at the first open of a track of their coding: a graph of another kind may
+    // decode at the same time.
+    std::unique_ptr<codecs::aac::AacDecoder> aac_;
+    std::unique_ptr<mp3::Mp3DecoderInterface> mp3_;
     CardTrackDecoder decoder_{};
     PD_TrackReader* handle_ = nullptr;
     bool decoderStarted_ = false;

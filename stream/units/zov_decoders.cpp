@@ -1,9 +1,11 @@
 #include "stream/units/zov_decoders.h"
 
 #include <cstring>
+#include <new>
 
+#include "codecs/aac/decoder/aac_decoder.h"
 #include "codecs/aac/decoder/aac_decoder_api.h"
-#include "codecs/mp3/mp3_dec_if.h"
+#include "codecs/mp3/mp3_decoder_interface.h"
 #include "platform/win32.h"
 #include "stream/engine/asp_buffer.h"
 #include "stream/units/adts_frame_reader.h"
@@ -119,6 +121,8 @@ CAspuZovDecoder::CAspuZovDecoder(const AspuWorkerDetails& details, int firstPara
 {
 }
 
+CAspuZovDecoder::~CAspuZovDecoder() = default;
+
 CAspuSdDecoder::CAspuSdDecoder() : CAspuZovDecoder(kSdDetails, 24000, {366, 21, 371, 441, 120, 446}) {}
 
 int CAspuZovDecoder::Open()
@@ -147,7 +151,10 @@ int CAspuZovDecoder::SetParam(int count, const int ids[], void* values[])
 
 int CAspuZovDecoder::StartCodec()
 {
-    if (AacDecoderInit(static_cast<uint32_t>(rate_), static_cast<uint32_t>(bits_), static_cast<uint32_t>(channels_)) != 1) {
+    if (!codec_)
+        codec_.reset(new (std::nothrow) codecs::aac::AacDecoder);
+    if (!codec_ ||
+        codec_->Init(static_cast<uint32_t>(rate_), static_cast<uint32_t>(bits_), static_cast<uint32_t>(channels_)) != 1) {
         ReportError(kAspuErrorStreamStop, 648);
         if (Output()) {
             Output()->Reset();
@@ -170,12 +177,18 @@ int CAspuZovDecoder::ReadFrame(AspFrameEntry& entry)
     return length;
 }
 
-int CAspuZovDecoder::Decode(AspFrameList* in, AspFrameList* out) { return AacDecodeFrames(in, out); }
+int CAspuZovDecoder::Decode(AspFrameList* in, AspFrameList* out) { return codec_->DecodeFrames(in, out); }
 
-void CAspuZovDecoder::EndCodec() { AacDecoderEnd(); }
+void CAspuZovDecoder::EndCodec()
+{
+    if (codec_)
+        codec_->End();
+}
 
 // The frame slot holds the largest frame the header test admits, not only the largest layer III frame.
 CAspuZovMp3Decoder::CAspuZovMp3Decoder() : CAspuZovDecoderBase(kMp3Details, 64, kMaxMpegFrameBytes, 4608) {}
+
+CAspuZovMp3Decoder::~CAspuZovMp3Decoder() = default;
 
 int CAspuZovMp3Decoder::SetParam(int count, const int ids[], void* values[])
 {
@@ -204,9 +217,11 @@ int CAspuZovMp3Decoder::StartCodec()
         return -1;
     };
     // A failure is undone by the deactivation that follows it (end, then close).
-    if (Mp3DecIfOpen() != 1)
+    if (!codec_)
+        codec_.reset(new (std::nothrow) mp3::Mp3DecoderInterface);
+    if (!codec_ || codec_->Open() != 1)
         return fail(263, 380, 390, 267);
-    if (Mp3DecIfStart(version_, layer_, channels_) < 0)
+    if (codec_->Start(version_, layer_, channels_) < 0)
         return fail(282, kAspuErrorStreamStop, 390, 286);
     return 0;
 }
@@ -225,10 +240,12 @@ int CAspuZovMp3Decoder::ReadFrame(AspFrameEntry& entry)
     return length;
 }
 
-int CAspuZovMp3Decoder::Decode(AspFrameList* in, AspFrameList* out) { return Mp3DecIfDecodeList(in, out); }
+int CAspuZovMp3Decoder::Decode(AspFrameList* in, AspFrameList* out) { return codec_->DecodeList(in, out); }
 
 void CAspuZovMp3Decoder::EndCodec()
 {
-    Mp3DecIfEnd();
-    Mp3DecIfClose();
+    if (!codec_)
+        return;
+    codec_->End();
+    codec_->Close();
 }

@@ -1,6 +1,7 @@
 // The decoders of own-format tracks: ADTS AAC frames (type 25) and MPEG audio frames (type 31) to 16-bit
-// PCM, in batches through the codecs' frame-list entry points. Each keeps its codec active from Start to
-// the first of the end of its input, an error or the worker leaving its stream, and ends it exactly once.
+// PCM, in batches through the codecs' frame-list decoding. Each owns its decoder (graphs of other kinds
+// decode at the same time in the process), keeps it active from Start to the first of the end of its
+// input, an error or the worker leaving its stream, and ends it exactly once.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,13 @@
 
 #include "asp_frame_list.h"
 #include "stream/engine/aspu_worker.h"
+
+namespace codecs::aac {
+class AacDecoder;
+}
+namespace mp3 {
+class Mp3DecoderInterface;
+}
 
 class CAspuZovDecoderBase : public CAspuWorkerUnit {
 public:
@@ -39,6 +47,7 @@ protected:
 class CAspuZovDecoder : public CAspuZovDecoderBase {
 public:
     CAspuZovDecoder();
+    ~CAspuZovDecoder() override;
     int Open() override;
     // 26000 rate, 26001 bits, 26002 channels.
     int SetParam(int count, const int ids[], void* values[]) override;
@@ -66,6 +75,7 @@ private:
     int rate_ = 44100;
     int bits_ = 16;
     int channels_ = 2;
+    std::unique_ptr<codecs::aac::AacDecoder> codec_;  // made at the first start
 };
 
 // The card family's ADTS decoder (in no graph template): the own-format AAC decoder under its own type,
@@ -81,6 +91,7 @@ public:
 class CAspuZovMp3Decoder : public CAspuZovDecoderBase {
 public:
     CAspuZovMp3Decoder();
+    ~CAspuZovMp3Decoder() override;
     // 31002 channels, 31007 version, 31008 layer.
     int SetParam(int count, const int ids[], void* values[]) override;
     int Type() const override { return kAspuZovMp3Decoder; }
@@ -98,4 +109,5 @@ private:
     int channels_ = 2;
     int version_ = 1;
     int layer_ = 3;
+    std::unique_ptr<mp3::Mp3DecoderInterface> codec_;  // made at the first start
 };
