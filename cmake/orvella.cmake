@@ -116,3 +116,8 @@ function(orvella_png_soname out)
   set(${out} "${name}" PARENT_SCOPE)
   set(PNG_INCLUDE_DIRS "${PNG_INCLUDE_DIRS}" PARENT_SCOPE)
 endfunction()
+
+# $<LINK_LIBRARY:ORVELLA_KEEP,lib>: names a shared library in the linked file even though the file calls
+# nothing in it (the toolchain links --as-needed), for a library that must be loaded ahead of another.
+set(CMAKE_LINK_LIBRARY_USING_ORVELLA_KEEP "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_ORVELLA_KEEP_SUPPORTED TRUE)
