@@ -37,12 +37,22 @@ HRESULT CZovContentLibrary::CloseSource(int32_t cookie)
 
 HRESULT CZovContentLibrary::SetEventManager(IEventManager* eventManager)
 {
+    if (eventManager != eventManager_)
+        LeaveEventManager();
     eventManager_ = eventManager;
     currentTitle_ = nullptr;
     SetCurrentTrackHeld(nullptr);
     if (eventManager_ != nullptr)
         eventManager_->SetLibrary(this);
     return S_OK;
+}
+
+void CZovContentLibrary::LeaveEventManager()
+{
+    // Neither holds a reference on the other; a manager left naming this library would hand it out freed.
+    IContentLibrary* named = nullptr;
+    if (eventManager_ != nullptr && SUCCEEDED(eventManager_->GetLibrary(&named)) && named == this)
+        eventManager_->SetLibrary(nullptr);
 }
 
 HRESULT CZovContentLibrary::GetEventManager(IEventManager** out)

@@ -55,6 +55,7 @@ HRESULT FirstAnswer(const std::vector<ITitle*>& titles, Item** out, Ask ask)
 
 CZovContentLibrary::~CZovContentLibrary()
 {
+    LeaveEventManager();
     // A job still held here would keep writing into a file nobody completes: end it as a cancel would.
     if (job_)
         EndJob(true);

@@ -66,6 +66,8 @@ private:
     // Removes the entry at `index` and releases it; the current title is cleared first when it is that title.
     void RemoveTitleAt(size_t index);
     void SetCurrentTrackHeld(ITrack* track);
+    // The event manager names no library once this one leaves it (replaced or destroyed).
+    void LeaveEventManager();
     // The player is playing or paused, or a job is already held.
     bool IsBusyForJob() const;
     HRESULT StartImport(std::unique_ptr<ImportJob> job, SourceFile source, const char* folder, BSTR* fileName,

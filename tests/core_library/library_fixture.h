@@ -21,6 +21,11 @@ public:
         library_ = library;
         return S_OK;
     }
+    HRESULT GetLibrary(IContentLibrary** out) override
+    {
+        *out = library_;
+        return S_OK;
+    }
     HRESULT GetPlayState(int32_t* out) override
     {
         *out = playState;

@@ -124,5 +124,33 @@ TEST(PlugInLoading, ModuleBesideTheExecutableIsFoundByItsPlainName)
     EXPECT_EQ(zov::LoadPlugInByName("NoSuchPlugIn.dll"), nullptr);
 }
 
+// The event manager hands out the library it names (to play requests and the card services); once the
+// library is replaced or destroyed it names none rather than a freed one.
+TEST_F(LibrarySourcesTest, AnEventManagerNamesNoLibraryOnceItsLibraryLeaves)
+{
+    EXPECT_EQ(events_->library_, library_);
+
+    auto* second = new StubEventManager();
+    second->AddRef();
+    ASSERT_EQ(library_->SetEventManager(second), S_OK);
+    EXPECT_EQ(events_->library_, nullptr);
+    EXPECT_EQ(second->library_, library_);
+
+    // A manager that has since been given another library keeps it.
+    IContentLibrary* other = MakeByOrdinal<IContentLibrary>(11);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->SetEventManager(events_), S_OK);
+    ASSERT_EQ(library_->SetEventManager(events_), S_OK);
+    EXPECT_EQ(second->library_, nullptr);
+    ASSERT_EQ(other->SetEventManager(events_), S_OK);  // named by `other` again
+    library_->Release();
+    library_ = nullptr;
+    EXPECT_EQ(events_->library_, other);
+
+    other->Release();
+    EXPECT_EQ(events_->library_, nullptr);
+    second->Release();
+}
+
 }  // namespace
 }  // namespace library_test
