@@ -2,23 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <map>
 #include <optional>
-#include <vector>
 
-#include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/HandlerBase.hpp>
-#include <xercesc/framework/MemoryManager.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include "platform/text/codepage.h"
 
@@ -30,71 +27,63 @@ namespace {
 
 constexpr unsigned kEntityExpansionLimit = 1000;
 
-// Keeps the parser quiet: errors end the parse and are answered with a code.
-class QuietErrorHandler : public xc::HandlerBase {
+// Turns the parser's events into the tree. Errors are counted by the parser and answered after the parse;
+// a fatal one ends it.
+class TreeHandler final : public xc::DefaultHandler {
 public:
-    void warning(const xc::SAXParseException&) override {}
-};
-
-// The parser's memory. A document's DOM lives in a few large blocks; they are kept here for the next
-// document instead of going back to the C library, which would hand them to the system and fault them
-// in again for every description of a folder. Smaller allocations pass straight through.
-class BlockPool final : public xc::MemoryManager {
-public:
-    BlockPool() = default;
-    BlockPool(const BlockPool&) = delete;
-    BlockPool& operator=(const BlockPool&) = delete;
-    ~BlockPool() override
+    void Begin(TreeBuilder* tree)
     {
-        for (auto& [size, blocks] : free_)
-            for (void* block : blocks)
-                std::free(block);
+        tree_ = tree;
+        depth_ = 0;
+        inCData_ = false;
     }
 
-    xc::MemoryManager* getExceptionMemoryManager() override { return xc::XMLPlatformUtils::fgMemoryManager; }
-
-    void* allocate(XMLSize_t size) override
+    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
+                      const xc::Attributes& attributes) override
     {
-        if (size > SIZE_MAX - kHead)
-            throw xc::OutOfMemoryException();
-        const size_t total = size + kHead;
-        void* block = nullptr;
-        const auto kept = free_.find(total);
-        if (kept != free_.end() && !kept->second.empty()) {
-            block = kept->second.back();
-            kept->second.pop_back();
-            keptBytes_ -= total;
-        } else {
-            block = std::malloc(total);
-            if (block == nullptr)
-                throw xc::OutOfMemoryException();
-            std::memcpy(block, &total, sizeof total);
-        }
-        return static_cast<char*>(block) + kHead;
+        // Namespaces are off: the qualified name is the name as written, prefix and all.
+        tree_->StartElement(View(qname));
+        for (XMLSize_t i = 0; i < attributes.getLength(); ++i)
+            tree_->AddAttribute(View(attributes.getQName(i)), View(attributes.getValue(i)));
+        ++depth_;
     }
 
-    void deallocate(void* pointer) override
+    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override
     {
-        if (pointer == nullptr)
-            return;
-        char* block = static_cast<char*>(pointer) - kHead;
-        size_t total = 0;
-        std::memcpy(&total, block, sizeof total);
-        if (total >= kPooledBlock && keptBytes_ + total <= kMostKept) {
-            free_[total].push_back(block);
-            keptBytes_ += total;
-            return;
-        }
-        std::free(block);
+        tree_->EndElement();
+        --depth_;
     }
+
+    void characters(const XMLCh* const chars, const XMLSize_t length) override
+    {
+        tree_->Characters(std::u16string_view(chars, length), inCData_);
+    }
+
+    // Only a grammar could make white space ignorable; it stays text, as it would in a DOM.
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override
+    {
+        tree_->Characters(std::u16string_view(chars, length), false);
+    }
+
+    void processingInstruction(const XMLCh* const, const XMLCh* const) override { tree_->EndTextRun(); }
+    // Comments of the document type declaration come here too; only those inside the root end a run.
+    void comment(const XMLCh* const, const XMLSize_t) override
+    {
+        if (depth_ > 0)
+            tree_->EndTextRun();
+    }
+    void startCDATA() override { inCData_ = true; }
+    void endCDATA() override { inCData_ = false; }
 
 private:
-    static constexpr size_t kHead = alignof(std::max_align_t);  // the block's size, keeping alignment
-    static constexpr size_t kPooledBlock = 4096;
-    static constexpr size_t kMostKept = 32u << 20;
+    static std::u16string_view View(const XMLCh* text)
+    {
+        return text ? std::u16string_view(text, xc::XMLString::stringLen(text)) : std::u16string_view();
+    }
 
-    std::map<size_t, std::vector<void*>> free_;
-    size_t keptBytes_ = 0;
+    TreeBuilder* tree_ = nullptr;
+    size_t depth_ = 0;
+    bool inCData_ = false;
 };
 
 std::string Lower(std::string_view text)
@@ -171,17 +160,17 @@ std::string DeclaredEncoding(std::string_view text)
     return std::string(declaration.substr(position, close - position));
 }
 
-std::string Narrow(const char16_t* text, unsigned codePage)
+std::string Narrow(std::u16string_view text, unsigned codePage)
 {
-    if (text == nullptr || *text == 0)
+    if (text.empty() || text.size() > INT_MAX)
         return {};
-    const int length = static_cast<int>(xc::XMLString::stringLen(text));
+    const int length = static_cast<int>(text.size());
     // Most texts of a description are ids, numbers and tags: plain ASCII reads the same in the system's
     // code pages (932, UTF-8, 1252), with no converter needed.
     if ((codePage == 932 || codePage == CP_UTF8 || codePage == 1252) &&
-        std::all_of(text, text + length, [](char16_t c) { return c < 0x80; }))
-        return std::string(text, text + length);
-    const auto* wide = reinterpret_cast<LPCWSTR>(text);
+        std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
+        return std::string(text.begin(), text.end());
+    const auto* wide = reinterpret_cast<LPCWSTR>(text.data());
     const int bytes = WideCharToMultiByte(codePage, 0, wide, length, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0)
         return {};
@@ -190,27 +179,32 @@ std::string Narrow(const char16_t* text, unsigned codePage)
     return out;
 }
 
-// One parser, set up once: no DTD or outside entity is ever loaded and entity expansion is capped.
+// One parser, set up once: no DTD or outside entity is ever loaded and entity expansion is capped. The
+// reader's defaults differ from a DOM parser's (it validates, and loads schemas and the outside DTD), so
+// every setting that matters is made here.
 struct Document::Parser {
     Parser()
     {
         EnsureXercesStarted();
         security.setEntityExpansionLimit(kEntityExpansionLimit);
-        parser = std::make_unique<xc::XercesDOMParser>(nullptr, &pool);
-        parser->setValidationScheme(xc::XercesDOMParser::Val_Never);
-        parser->setDoNamespaces(false);
-        parser->setDoSchema(false);
-        parser->setLoadExternalDTD(false);
-        parser->setDisableDefaultEntityResolution(true);
-        parser->setCreateEntityReferenceNodes(false);
-        parser->setSecurityManager(&security);
-        parser->setErrorHandler(&errors);
+        reader.reset(xc::XMLReaderFactory::createXMLReader());
+        reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
+        reader->setFeature(xc::XMLUni::fgXercesDynamic, false);
+        reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, false);
+        reader->setFeature(xc::XMLUni::fgXercesSchema, false);
+        reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
+        reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
+        reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        reader->setFeature(xc::XMLUni::fgXercesContinueAfterFatalError, false);
+        reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &security);
+        reader->setContentHandler(&handler);
+        reader->setLexicalHandler(&handler);
+        reader->setErrorHandler(&handler);
     }
 
-    BlockPool pool;  // outlives the parser and its documents
-    xc::SecurityManager security;
-    QuietErrorHandler errors;
-    std::unique_ptr<xc::XercesDOMParser> parser;
+    xc::SecurityManager security;  // outlives the reader
+    TreeHandler handler;
+    std::unique_ptr<xc::SAX2XMLReader> reader;
 };
 
 Document::Document() = default;
@@ -218,7 +212,7 @@ Document::~Document() = default;
 
 ParseResult Document::Parse(const uint8_t* bytes, size_t size)
 {
-    document_ = nullptr;
+    root_ = nullptr;
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
     const std::string declared = DeclaredEncoding(text);
 
@@ -232,8 +226,8 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
 
     if (parser_ == nullptr)
         parser_ = std::make_unique<Parser>();
-    else
-        parser_->parser->resetDocumentPool();  // the previous document goes; its blocks stay in the pool
+    tree_.Reset();  // the previous tree goes; its storage stays
+    parser_->handler.Begin(&tree_);
 
     const std::string_view input = converted ? std::string_view(*converted) : text;
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.data()), input.size(), "caraf");
@@ -241,21 +235,18 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
         source.setEncoding(u"UTF-8");
     bool failed = false;
     try {
-        parser_->parser->parse(source);
+        parser_->reader->parse(source);
     } catch (...) {
         failed = true;
     }
-    if (failed || parser_->parser->getErrorCount() != 0) {
+    const Node* root = failed ? nullptr : tree_.Finish();
+    if (root == nullptr || parser_->reader->getErrorCount() != 0) {
         parser_.reset();  // a parser left by an error is not trusted with the next text
+        tree_.Reset();
         return ParseResult::kNotWellFormed;
     }
-    document_ = parser_->parser->getDocument();
+    root_ = root;
     return ParseResult::kOk;
-}
-
-const xc::DOMElement* Document::Root() const
-{
-    return document_ ? document_->getDocumentElement() : nullptr;
 }
 
 }  // namespace caraf

@@ -1,6 +1,7 @@
-// Parsing a description's bytes into a Xerces-C DOM, the one way every reader of descriptions does it:
-// nothing outside the bytes is ever loaded (no DTD, no outside entity), entity expansion is capped, and
-// errors end the parse with a code instead of an exception.
+// Parsing a description's bytes with Xerces-C into a tree of our own (caraf_tree.h), the one way every
+// reader of descriptions does it: nothing outside the bytes is ever loaded (no DTD, no outside entity),
+// entity expansion is capped, and errors end the parse with a code instead of an exception. The parser
+// reports the text as events (SAX2) rather than building its own DOM, which cost far more than the scan.
 //
 // The declared encoding is honoured: Shift-JIS (and its aliases) is converted as code page 932 by us, so
 // that 0x5C and 0x7E keep their code page meaning; a text without a declaration is UTF-8 when it is valid
@@ -13,13 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include <xercesc/util/XercesDefs.hpp>
-
-XERCES_CPP_NAMESPACE_BEGIN
-class DOMDocument;
-class DOMElement;
-class XercesDOMParser;
-XERCES_CPP_NAMESPACE_END
+#include "core/caraf/caraf_tree.h"
 
 namespace caraf {
 
@@ -29,9 +24,9 @@ enum class ParseResult {
     kNotWellFormed,  // the parser refused the text
 };
 
-// A parsed description; the document lives until the next Parse or as long as this object. One object
-// may parse many descriptions in turn (a folder scan does): its parser and the parser's memory are kept
-// from one to the next, so that each description does not pay for a new parser and a new heap.
+// A parsed description; the tree lives until the next Parse or as long as this object. One object may
+// parse many descriptions in turn (a folder scan does): its parser and the tree's storage are kept from
+// one to the next, so that each description does not pay for a new parser and a new heap.
 class Document {
 public:
     Document();
@@ -41,19 +36,20 @@ public:
 
     ParseResult Parse(const uint8_t* bytes, size_t size);
     // The root element, or null before a successful parse.
-    const xercesc::DOMElement* Root() const;
+    const Node* Root() const { return root_; }
 
 private:
     struct Parser;
     std::unique_ptr<Parser> parser_;
-    const xercesc::DOMDocument* document_ = nullptr;
+    TreeBuilder tree_;
+    const Node* root_ = nullptr;
 };
 
 // Starts Xerces once for the process; it is left up, since other modules may parse at the same time.
 void EnsureXercesStarted();
 
-// DOM text in code page `codePage` (932 inside the system); a character the code page lacks becomes "?".
-std::string Narrow(const char16_t* text, unsigned codePage);
+// Parsed text in code page `codePage` (932 inside the system); a character the code page lacks becomes "?".
+std::string Narrow(std::u16string_view text, unsigned codePage);
 
 // The declared encoding of an XML text ("" when it has no declaration), as written.
 std::string DeclaredEncoding(std::string_view text);

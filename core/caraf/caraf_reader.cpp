@@ -1,37 +1,29 @@
 #include "core/caraf/caraf_reader.h"
 
-#include <memory>
 #include <string_view>
-
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/util/XMLString.hpp>
 
 #include "core/caraf/caraf_document.h"
 #include "platform/text/codepage.h"
 
 namespace caraf {
 
-namespace xc = xercesc;
-
 namespace {
 
-std::u16string_view View(const XMLCh* text)
-{
-    return text ? std::u16string_view(text, xc::XMLString::stringLen(text)) : std::u16string_view();
-}
+bool NameIs(const Node* node, std::u16string_view name) { return node->Name() == name; }
 
-bool NameIs(const xc::DOMNode* node, std::u16string_view name) { return View(node->getNodeName()) == name; }
-
-std::string ToCp932(const XMLCh* text)
+std::string ToCp932(std::u16string_view text)
 {
+    if (text.empty())
+        return {};
     // Texts came in as code page 932, so they go back without loss.
-    return platform::text::FromUtf16(View(text), CP_SJIS).value_or(std::string());
+    return platform::text::FromUtf16(text, CP_SJIS).value_or(std::string());
 }
 
-std::string Attr(const xc::DOMElement* element, std::u16string_view name)
+// "" when the attribute is absent.
+std::string Attr(const Node* element, std::u16string_view name)
 {
-    const std::u16string key(name);
-    return ToCp932(element->getAttribute(key.c_str()));
+    const Attribute* attribute = element->FindAttribute(name);
+    return attribute ? ToCp932(attribute->Value()) : std::string();
 }
 
 int64_t Number(const std::string& text)
@@ -45,32 +37,29 @@ int64_t Number(const std::string& text)
     }
 }
 
-std::string TextOf(const xc::DOMElement* element) { return ToCp932(element->getTextContent()); }
+std::string TextOf(const Node* element) { return ToCp932(element->TextContent()); }
 
 template <class Visit>
-void ForEachChildElement(const xc::DOMElement* parent, Visit visit)
+void ForEachChildElement(const Node* parent, Visit visit)
 {
-    for (xc::DOMNode* node = parent->getFirstChild(); node; node = node->getNextSibling()) {
-        if (node->getNodeType() == xc::DOMNode::ELEMENT_NODE)
-            visit(static_cast<const xc::DOMElement*>(node));
-    }
+    for (const Node* child = parent->FirstElementChild(); child; child = child->NextElementSibling())
+        visit(child);
 }
 
-TagValues AttributesOf(const xc::DOMElement* element)
+TagValues AttributesOf(const Node* element)
 {
     TagValues values;
-    const xc::DOMNamedNodeMap* attributes = element->getAttributes();
-    for (XMLSize_t i = 0; attributes && i < attributes->getLength(); ++i) {
-        const xc::DOMNode* attribute = attributes->item(i);
-        values.emplace_back(ToCp932(attribute->getNodeName()), ToCp932(attribute->getNodeValue()));
+    for (size_t i = 0; i < element->AttributeCount(); ++i) {
+        const Attribute& attribute = element->Attributes()[i];
+        values.emplace_back(ToCp932(attribute.Name()), ToCp932(attribute.Value()));
     }
     return values;
 }
 
-void ReadMetadata(const xc::DOMElement* element, Metadata& out)
+void ReadMetadata(const Node* element, Metadata& out)
 {
     out.metadata = AttributesOf(element);
-    ForEachChildElement(element, [&](const xc::DOMElement* child) {
+    ForEachChildElement(element, [&](const Node* child) {
         if (NameIs(child, u"USERDATA"))
             out.userData.emplace_back(Attr(child, u"TAG"), TextOf(child));
         else if (NameIs(child, u"ROMANIZED_METADATA"))
@@ -78,17 +67,17 @@ void ReadMetadata(const xc::DOMElement* element, Metadata& out)
     });
 }
 
-void ReadSlideshow(const xc::DOMElement* element, Slideshow& out)
+void ReadSlideshow(const Node* element, Slideshow& out)
 {
     out.id = Attr(element, u"ID");
     out.interval = static_cast<int32_t>(Number(Attr(element, u"INTERVAL")));
-    ForEachChildElement(element, [&](const xc::DOMElement* child) {
+    ForEachChildElement(element, [&](const Node* child) {
         if (NameIs(child, u"SLIDE"))
             out.slides.push_back(Slide{Attr(child, u"ID"), Attr(child, u"NAME"), Attr(child, u"IMAGE_CEL")});
     });
 }
 
-void ReadTrack(const xc::DOMElement* element, Track& out)
+void ReadTrack(const Node* element, Track& out)
 {
     out.id = Attr(element, u"ID");
     out.isrc = Attr(element, u"ISRC");
@@ -99,7 +88,7 @@ void ReadTrack(const xc::DOMElement* element, Track& out)
     out.artist = Attr(element, u"ARTIST");
     out.durationText = Attr(element, u"DURATION");
     out.duration = static_cast<int32_t>(Number(out.durationText));
-    ForEachChildElement(element, [&](const xc::DOMElement* child) {
+    ForEachChildElement(element, [&](const Node* child) {
         if (NameIs(child, u"METADATA")) {
             ReadMetadata(child, out.metadata);
         } else if (NameIs(child, u"URL")) {
@@ -110,7 +99,7 @@ void ReadTrack(const xc::DOMElement* element, Track& out)
             out.files.push_back(
                 FileEntry{Attr(child, u"ID"), Attr(child, u"FILE_CEL"), Attr(child, u"NAME"), Attr(child, u"TYPE")});
         } else if (NameIs(child, u"MARKERS")) {
-            ForEachChildElement(child, [&](const xc::DOMElement* marker) {
+            ForEachChildElement(child, [&](const Node* marker) {
                 if (NameIs(marker, u"MARKER"))
                     out.markers.push_back(Marker{static_cast<int32_t>(Number(Attr(marker, u"TIME"))),
                                                  static_cast<uint32_t>(Number(Attr(marker, u"ADDRESS"))),
@@ -123,11 +112,11 @@ void ReadTrack(const xc::DOMElement* element, Track& out)
     });
 }
 
-void ReadPlaylist(const xc::DOMElement* element, Title& out)
+void ReadPlaylist(const Node* element, Title& out)
 {
     out.playlistId = Attr(element, u"ID");
     out.playlistDuration = Number(Attr(element, u"DURATION"));
-    ForEachChildElement(element, [&](const xc::DOMElement* child) {
+    ForEachChildElement(element, [&](const Node* child) {
         if (NameIs(child, u"METADATA")) {
             ReadMetadata(child, out.metadata);
         } else if (NameIs(child, u"TRACK")) {
@@ -140,12 +129,12 @@ void ReadPlaylist(const xc::DOMElement* element, Title& out)
     });
 }
 
-ReadResult ReadTitle(const xc::DOMElement* root, Title& out)
+ReadResult ReadTitle(const Node* root, Title& out)
 {
     if (!root || !NameIs(root, u"CARAF"))
         return kReadNoTitle;
-    const xc::DOMElement* title = nullptr;
-    ForEachChildElement(root, [&](const xc::DOMElement* child) {
+    const Node* title = nullptr;
+    ForEachChildElement(root, [&](const Node* child) {
         if (!title && NameIs(child, u"TITLE"))
             title = child;
     });
@@ -157,7 +146,7 @@ ReadResult ReadTitle(const xc::DOMElement* root, Title& out)
     out.name = Attr(title, u"NAME");
     out.creationDate = Attr(title, u"CREATIONDATE");
     out.language = Attr(title, u"LANGUAGE");
-    ForEachChildElement(title, [&](const xc::DOMElement* child) {
+    ForEachChildElement(title, [&](const Node* child) {
         if (NameIs(child, u"PLAYLIST")) {
             out.hasPlaylist = true;
             ReadPlaylist(child, out);

@@ -25,11 +25,10 @@ void ImportMetadata(const Element* owner, Object* object, UserData setUserData)
     if (metadata == nullptr)
         return;
     const auto setAll = [](const Element* element, auto set) {
-        const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
-        for (XMLSize_t i = 0; attributes && i < attributes->getLength(); ++i) {
-            const xercesc::DOMNode* attribute = attributes->item(i);
-            const std::string name = Narrow(attribute->getNodeName());
-            const std::string value = Narrow(attribute->getNodeValue());
+        for (size_t i = 0; i < element->AttributeCount(); ++i) {
+            const caraf::Attribute& attribute = element->Attributes()[i];
+            const std::string name = Narrow(attribute.Name());
+            const std::string value = Narrow(attribute.Value());
             if (!name.empty() && !value.empty())
                 set(name.c_str(), value.c_str());
         }
@@ -89,7 +88,7 @@ HRESULT CPackageImporter::ReadDescriptor(const char* path, int32_t descriptorBlo
     const Element* root = document_.Root();
     // A description without its CARAF root is searched from the document itself.
     const Element* title = nullptr;
-    if (root != nullptr && xercesc::XMLString::equals(root->getNodeName(), u"TITLE"))
+    if (root != nullptr && root->Name() == u"TITLE")
         title = root;
     else
         title = FindChildElement(root, u"TITLE");

@@ -6,57 +6,46 @@
 #include "platform/text/codepage.h"
 
 namespace importer {
-namespace {
 
-namespace xc = xercesc;
-
-bool NameIs(const xc::DOMNode* node, const char16_t* name)
-{
-    return xc::XMLString::equals(node->getNodeName(), reinterpret_cast<const XMLCh*>(name));
-}
-
-}  // namespace
-
-std::string Narrow(const XMLCh* text)
+std::string Narrow(std::u16string_view text)
 {
     static const unsigned codePage = GetOEMCP();
-    return caraf::Narrow(reinterpret_cast<const char16_t*>(text), codePage);
+    return caraf::Narrow(text, codePage);
 }
 
-const Element* FindChildElement(const Element* parent, const char16_t* name, const xc::DOMNode* start)
+const Element* FindChildElement(const Element* parent, std::u16string_view name, const caraf::Node* start)
 {
     if (parent == nullptr)
         return nullptr;
-    for (const xc::DOMNode* node = start ? start : parent->getFirstChild(); node; node = node->getNextSibling()) {
-        if (node->getNodeType() == xc::DOMNode::ELEMENT_NODE && NameIs(node, name))
-            return static_cast<const Element*>(node);
+    for (const caraf::Node* node = start ? start : parent->FirstChild(); node; node = node->NextSibling()) {
+        if (node->IsElement() && node->Name() == name)
+            return node;
     }
     return nullptr;
 }
 
 const Element* NextNamedSibling(const Element* current)
 {
-    for (const xc::DOMNode* node = current->getNextSibling(); node; node = node->getNextSibling()) {
-        if (node->getNodeType() == xc::DOMNode::ELEMENT_NODE &&
-            xc::XMLString::equals(node->getNodeName(), current->getNodeName()))
-            return static_cast<const Element*>(node);
+    for (const caraf::Node* node = current->NextSibling(); node; node = node->NextSibling()) {
+        if (node->IsElement() && node->Name() == current->Name())
+            return node;
     }
     return nullptr;
 }
 
-std::string GetAttributeText(const Element* element, const char16_t* name)
+std::string GetAttributeText(const Element* element, std::u16string_view name)
 {
     if (element == nullptr)
         return {};
-    const xc::DOMAttr* attribute = element->getAttributeNode(reinterpret_cast<const XMLCh*>(name));
-    return attribute ? Narrow(attribute->getValue()) : std::string();
+    const caraf::Attribute* attribute = element->FindAttribute(name);
+    return attribute ? Narrow(attribute->Value()) : std::string();
 }
 
 bool FirstText(const Element* element, std::string& out)
 {
-    for (const xc::DOMNode* node = element->getFirstChild(); node; node = node->getNextSibling()) {
-        if (node->getNodeType() == xc::DOMNode::TEXT_NODE) {
-            out = Narrow(node->getNodeValue());
+    for (const caraf::Node* node = element->FirstChild(); node; node = node->NextSibling()) {
+        if (node->kind() == caraf::Node::Kind::kText) {
+            out = Narrow(node->Value());
             return true;
         }
     }

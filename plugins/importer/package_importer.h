@@ -15,12 +15,6 @@
 #include "plugins/importer/model_factories.h"
 #include "plugins/importer/package_reader.h"
 
-#include <xercesc/util/XercesDefs.hpp>
-
-XERCES_CPP_NAMESPACE_BEGIN
-class DOMElement;
-XERCES_CPP_NAMESPACE_END
-
 namespace importer {
 
 using PackageId = std::array<uint8_t, 32>;
@@ -51,7 +45,7 @@ public:
                            uint32_t audioDataSize, int32_t cookie);
 
 private:
-    using Element = xercesc::DOMElement;
+    using Element = caraf::Node;
 
     struct AttributeWalk {
         bool stoppedAtOtherTag = false;
