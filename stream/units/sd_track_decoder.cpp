@@ -199,7 +199,9 @@ int CAspuSdTrackDecoder::Close()
         return 0;
     if (s == kAspuRunning || s == kAspuPaused)
         EndDecoder();
-    if (reader_ && handle_ && !readerGone_.load())
+    // A reader that ended itself after an error is still held, and its thread may still be on its way
+    // out of the failure call into this unit: closing it frees it and waits for that thread.
+    if (reader_ && handle_)
         reader_->CloseCardTrack(handle_);
     handle_ = nullptr;
     if (Output())

@@ -64,7 +64,7 @@ private:
     CardTrackDecoder decoder_{};
     PD_TrackReader* handle_ = nullptr;
     bool decoderStarted_ = false;
-    // The reader ended itself after an error: it must not be used again (a stop from its own thread,
-    // where the error arrives, would wait for itself).
+    // The reader ended itself after an error: it must not be driven again (a stop from its own thread,
+    // where the error arrives, would wait for itself), only closed.
     std::atomic<bool> readerGone_{false};
 };

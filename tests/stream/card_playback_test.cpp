@@ -102,8 +102,15 @@ TEST_F(CardPlayback, AReaderFailureReachesTheOwner)
         std::lock_guard<std::mutex> guard(owner_.lock);
         return !owner_.errors.empty();
     }));
-    std::lock_guard<std::mutex> guard(owner_.lock);
-    EXPECT_EQ(owner_.errors, std::vector<int>{190});
+    {
+        std::lock_guard<std::mutex> guard(owner_.lock);
+        EXPECT_EQ(owner_.errors, std::vector<int>{190});
+    }
+    // The failed reader is held until the unit closes it; closing waits for its thread, which may still
+    // be on its way out of the failure call, before the graph goes.
+    EXPECT_TRUE(test_support::FakeTrackReaderHeld());
+    EXPECT_EQ(engine_->Close(), 0);
+    EXPECT_FALSE(test_support::FakeTrackReaderHeld());
 }
 
 }  // namespace

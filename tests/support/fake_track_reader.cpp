@@ -52,7 +52,7 @@ void Play(Reader& r)
             }
             if (r.script.failAfterBytes >= 0 && r.consumed.load() >= static_cast<uint64_t>(r.script.failAfterBytes)) {
                 uint32_t none = 0;
-                // Like the plug-in, the reader ends itself after a failure; the caller does not close it.
+                // Like the plug-in's, the reader ends itself after a failure and is held until the caller closes it.
                 r.run.store(false);
                 r.alive.store(false);
                 r.callback(100, r.user, nullptr, 0, kFrameFailed, &none);
@@ -177,5 +177,6 @@ const TrackReaderControlInterface* FakeTrackReader(const FakeTrackReaderScript& 
 
 uint64_t FakeTrackReaderConsumed() { return Current().consumed.load(); }
 int FakeTrackReaderReoffers() { return Current().reoffers.load(); }
+bool FakeTrackReaderHeld() { return Current().thread.joinable(); }
 
 }  // namespace test_support

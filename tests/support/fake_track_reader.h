@@ -21,5 +21,7 @@ const TrackReaderControlInterface* FakeTrackReader(const FakeTrackReaderScript& 
 // Bytes the callback consumed so far, and how often a batch was offered again after a short take.
 uint64_t FakeTrackReaderConsumed();
 int FakeTrackReaderReoffers();
+// A reader was opened and not yet closed (its thread not yet joined), also after it ended in failure.
+bool FakeTrackReaderHeld();
 
 }  // namespace test_support
