@@ -3,8 +3,10 @@
 // end and a reader failure reach the owner.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "stream/units/sd_track_decoder.h"
@@ -56,9 +58,13 @@ TEST_F(CardPlayback, EveryOfferedByteIsPlayedOnceThroughFullRings)
     Configure(script);
     ASSERT_EQ(engine_->Open(), 0);
     ASSERT_EQ(engine_->Start(), 0);
+    // Nothing plays while the clock stands still: the reader fills both rings and must offer again.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (test_support::FakeTrackReaderReoffers() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_GT(test_support::FakeTrackReaderReoffers(), 0) << "the rings were never full";
     ASSERT_TRUE(PlayUntil([&] { Collect(); return owner_.Seen(kAspuStatusFinished); }, 200));
     Collect();
-    EXPECT_GT(test_support::FakeTrackReaderReoffers(), 0) << "the rings were full at times";
     EXPECT_EQ(played_.size(), script.pcm.size());
     EXPECT_TRUE(played_ == script.pcm) << "no byte lost or doubled";
     std::lock_guard<std::mutex> guard(owner_.lock);
