@@ -1,6 +1,7 @@
 #include "core/caraf/caraf_document.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <climits>
 #include <cstddef>
@@ -216,10 +217,11 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
     const std::string declared = DeclaredEncoding(text);
 
-    // Code page 932 texts become UTF-8 here; the parser is told so and never transcodes them itself.
-    std::optional<std::string> converted;
+    // Code page 932 texts are converted here, straight to the parser's own UTF-16; the parser is told so,
+    // over their declaration, and has nothing left to transcode.
+    std::optional<std::u16string> converted;
     if (IsShiftJisName(declared) || (declared.empty() && !IsValidUtf8(text))) {
-        converted = platform::text::Cp932ToUtf8(text);
+        converted = platform::text::ToUtf16(text, CP_SJIS);
         if (!converted)
             return ParseResult::kBadEncoding;
     }
@@ -229,10 +231,14 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
     tree_.Reset();  // the previous tree goes; its storage stays
     parser_->handler.Begin(&tree_);
 
-    const std::string_view input = converted ? std::string_view(*converted) : text;
-    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.data()), input.size(), "caraf");
-    if (converted)
-        source.setEncoding(u"UTF-8");
+    const auto* input = converted ? reinterpret_cast<const XMLByte*>(converted->data()) : bytes;
+    const size_t inputSize = converted ? converted->size() * sizeof(char16_t) : size;
+    xc::MemBufInputSource source(input, inputSize, "caraf");
+    source.setCopyBufToStream(false);  // the bytes outlive the parse
+    if (converted) {
+        source.setEncoding(std::endian::native == std::endian::little ? xc::XMLUni::fgUTF16LEncodingString
+                                                                      : xc::XMLUni::fgUTF16BEncodingString);
+    }
     bool failed = false;
     try {
         parser_->reader->parse(source);
