@@ -6,13 +6,19 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -27,6 +33,68 @@ namespace xc = xercesc;
 namespace {
 
 constexpr unsigned kEntityExpansionLimit = 1000;
+
+// The parser's memory. Each parse takes a few large blocks (the reader of the input with its buffers);
+// they are kept here for the next document instead of going back to the C library, which would hand them
+// to the system and fault them in again for every description of a folder. Smaller allocations pass
+// straight through.
+class BlockPool final : public xc::MemoryManager {
+public:
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool() override
+    {
+        for (auto& [size, blocks] : free_)
+            for (void* block : blocks)
+                std::free(block);
+    }
+
+    xc::MemoryManager* getExceptionMemoryManager() override { return xc::XMLPlatformUtils::fgMemoryManager; }
+
+    void* allocate(XMLSize_t size) override
+    {
+        if (size > SIZE_MAX - kHead)
+            throw xc::OutOfMemoryException();
+        const size_t total = size + kHead;
+        void* block = nullptr;
+        const auto kept = free_.find(total);
+        if (kept != free_.end() && !kept->second.empty()) {
+            block = kept->second.back();
+            kept->second.pop_back();
+            keptBytes_ -= total;
+        } else {
+            block = std::malloc(total);
+            if (block == nullptr)
+                throw xc::OutOfMemoryException();
+            std::memcpy(block, &total, sizeof total);
+        }
+        return static_cast<char*>(block) + kHead;
+    }
+
+    void deallocate(void* pointer) override
+    {
+        if (pointer == nullptr)
+            return;
+        char* block = static_cast<char*>(pointer) - kHead;
+        size_t total = 0;
+        std::memcpy(&total, block, sizeof total);
+        if (total >= kPooledBlock && keptBytes_ + total <= kMostKept) {
+            free_[total].push_back(block);
+            keptBytes_ += total;
+            return;
+        }
+        std::free(block);
+    }
+
+private:
+    static constexpr size_t kHead = alignof(std::max_align_t);  // the block's size, keeping alignment
+    static constexpr size_t kPooledBlock = 4096;
+    static constexpr size_t kMostKept = 32u << 20;
+
+    std::map<size_t, std::vector<void*>> free_;
+    size_t keptBytes_ = 0;
+};
 
 // Turns the parser's events into the tree. Errors are counted by the parser and answered after the parse;
 // a fatal one ends it.
@@ -188,7 +256,7 @@ struct Document::Parser {
     {
         EnsureXercesStarted();
         security.setEntityExpansionLimit(kEntityExpansionLimit);
-        reader.reset(xc::XMLReaderFactory::createXMLReader());
+        reader.reset(xc::XMLReaderFactory::createXMLReader(&pool));
         reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
         reader->setFeature(xc::XMLUni::fgXercesDynamic, false);
         reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, false);
@@ -203,7 +271,8 @@ struct Document::Parser {
         reader->setErrorHandler(&handler);
     }
 
-    xc::SecurityManager security;  // outlives the reader
+    BlockPool pool;                // outlives the reader
+    xc::SecurityManager security;
     TreeHandler handler;
     std::unique_ptr<xc::SAX2XMLReader> reader;
 };

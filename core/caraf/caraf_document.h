@@ -25,8 +25,9 @@ enum class ParseResult {
 };
 
 // A parsed description; the tree lives until the next Parse or as long as this object. One object may
-// parse many descriptions in turn (a folder scan does): its parser and the tree's storage are kept from
-// one to the next, so that each description does not pay for a new parser and a new heap.
+// parse many descriptions in turn (a folder scan does): its parser, the parser's large blocks and the
+// tree's storage are kept from one to the next, so that each description does not pay for a new parser
+// and a new heap.
 class Document {
 public:
     Document();
