@@ -239,6 +239,10 @@ std::string Narrow(std::u16string_view text, unsigned codePage)
     if ((codePage == 932 || codePage == CP_UTF8 || codePage == 1252) &&
         std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
         return std::string(text.begin(), text.end());
+    // One conversion when every character has its place in the code page; only a text with one that has
+    // not takes the character-by-character path that puts "?" in its place.
+    if (std::optional<std::string> whole = platform::text::FromUtf16(text, codePage))
+        return std::move(*whole);
     const auto* wide = reinterpret_cast<LPCWSTR>(text.data());
     const int bytes = WideCharToMultiByte(codePage, 0, wide, length, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0)

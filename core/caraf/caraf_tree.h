@@ -41,7 +41,6 @@ public:
     // An element's name; the characters of a text or CDATA run. Both are followed by a NUL.
     std::u16string_view Name() const { return {text_, textLength_}; }
     std::u16string_view Value() const { return {text_, textLength_}; }
-    const char16_t* ValueData() const { return text_; }
 
     const Node* FirstChild() const { return firstChild_ != 0 ? this + firstChild_ : nullptr; }
     const Node* NextSibling() const { return nextSibling_ != 0 ? this + nextSibling_ : nullptr; }
