@@ -76,20 +76,32 @@ bool WritePpm(const CDibImage& image, const std::string& path)
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    std::fprintf(file, "P6\n%d %d\n255\n", image.Width(), image.Height());
-    // Several lines a write, in a buffer small enough to stay in the cache.
+    // Each write goes straight to the file: the header leads the first block of lines, which are
+    // gathered several at a time in a buffer small enough to stay in the cache and no larger than the
+    // picture (a small picture touches no more fresh pages than it needs).
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    char header[48];
+    const int headerBytes = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", image.Width(), image.Height());
     const size_t lineBytes = static_cast<size_t>(image.Width()) * 3;
-    const int32_t linesPerWrite = static_cast<int32_t>(std::max<size_t>(1, (32u << 10) / std::max<size_t>(lineBytes, 1)));
-    std::vector<uint8_t> lines(lineBytes * static_cast<size_t>(linesPerWrite));
+    const int32_t height = std::max(image.Height(), 0);
+    const int32_t linesPerWrite = static_cast<int32_t>(
+        std::min<size_t>(std::max<size_t>(1, (32u << 10) / std::max<size_t>(lineBytes, 1)), std::max(height, 1)));
+    std::vector<uint8_t> block(static_cast<size_t>(headerBytes) + lineBytes * static_cast<size_t>(linesPerWrite));
+    std::copy(header, header + headerBytes, block.begin());
+    uint8_t* const lines = block.data() + headerBytes;
+    size_t unwritten = static_cast<size_t>(headerBytes);  // of the header, which goes with the first lines
     bool ok = true;
-    for (int32_t y = 0; y < image.Height() && ok;) {
-        const int32_t count = std::min(linesPerWrite, image.Height() - y);
+    for (int32_t y = 0; y < height && ok;) {
+        const int32_t count = std::min(linesPerWrite, height - y);
         for (int32_t k = 0; k < count; ++k)
-            TopDownLine(image, y + k, lines.data() + lineBytes * static_cast<size_t>(k));
-        const size_t bytes = lineBytes * static_cast<size_t>(count);
-        ok = std::fwrite(lines.data(), 1, bytes, file) == bytes;
+            TopDownLine(image, y + k, lines + lineBytes * static_cast<size_t>(k));
+        const size_t bytes = unwritten + lineBytes * static_cast<size_t>(count);
+        ok = std::fwrite(lines - unwritten, 1, bytes, file) == bytes;
+        unwritten = 0;
         y += count;
     }
+    if (ok && unwritten != 0)
+        ok = std::fwrite(block.data(), 1, unwritten, file) == unwritten;
     return std::fclose(file) == 0 && ok;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "tests/core_pictures/pnm_image.h"
 #include "tests/support/core/map_package_registry.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace core_pictures_test {
 namespace {
@@ -315,6 +317,39 @@ TEST(DibImage, ColourWritesIntoAPalettePickTheNearestEntry)
     EXPECT_EQ(colour.Create(0x7FFFFFFF, 0x7FFFFFFF, 24, -1), 0);
     EXPECT_FALSE(colour.HasBits());
     EXPECT_EQ(colour.Create(4, 4, 3, -1), 0);
+}
+
+// The PPM file is the header and the top-down lines, whether the picture fits one write or takes
+// several with a short last one.
+TEST(PpmWriterTest, WritesTheHeaderAndEveryLineTopFirst)
+{
+    const test_support::TempFolder folder("ppm-writer");
+    ASSERT_FALSE(folder.path().empty());
+    struct Size {
+        int32_t width, height;
+    };
+    const Size sizes[] = {{1, 1}, {8, 8}, {1921, 37}, {6000, 3}};
+    uint32_t seed = 3;
+    for (const Size& size : sizes) {
+        CDibImage image;
+        ASSERT_NE(image.Create(size.width, size.height, 24, -1), 0);
+        for (int32_t y = 0; y < size.height; ++y) {
+            for (int32_t x = 0; x < size.width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                image.SetPixelRGB(x, y, uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8));
+            }
+        }
+        const std::string path = folder.File("out.ppm");
+        ASSERT_TRUE(WritePpm(image, path));
+        std::ifstream in(path, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> rgb = TopDownRgb(image);
+        const std::string expected = "P6\n" + std::to_string(size.width) + " " + std::to_string(size.height) +
+                                     "\n255\n" + std::string(rgb.begin(), rgb.end());
+        EXPECT_TRUE(written == expected) << size.width << "x" << size.height << ": " << written.size()
+                                         << " bytes written, " << expected.size() << " expected";
+    }
+    EXPECT_FALSE(WritePpm(CDibImage(), folder.File("missing/out.ppm")));
 }
 
 }  // namespace
