@@ -164,6 +164,37 @@ TEST_F(CardFileTest, AsyncFileWritesEveryChunkInOrder)
     reader_->SetWriteProtected(false);
 }
 
+TEST_F(CardFileTest, AsyncFileWriterServesFilesInTurn)
+{
+    // One writer, three files: each holds its own bytes, and a file that cannot be made leaves the
+    // writer able to stop.
+    const std::vector<uint8_t> first = Pattern(2 * AsyncFile::kChunkSize + 77, 3);
+    const std::vector<uint8_t> second = Pattern(AsyncFile::kChunkSize - 5, 4);
+    auto file = AsyncFile::Open(CardPath("\\SD_AUDIO\\C.BIN").c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+    ASSERT_TRUE(file);
+    auto writeAll = [&](const std::vector<uint8_t>& data) {
+        for (size_t done = 0; done < data.size();) {
+            uint32_t taken = 0;
+            ASSERT_TRUE(file->Write(data.data() + done, uint32_t(std::min<size_t>(data.size() - done, 3000)), &taken));
+            done += taken;
+        }
+    };
+    writeAll(first);
+    ASSERT_TRUE(file->CloseFile());
+    EXPECT_FALSE(file->CloseFile()); // nothing open
+    ASSERT_TRUE(file->CreateNext(CardPath("\\SD_AUDIO\\D.BIN").c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0));
+    writeAll(second);
+    ASSERT_TRUE(file->CloseFile());
+    EXPECT_EQ(GetCardFile("\\SD_AUDIO\\C.BIN"), first);
+    EXPECT_EQ(GetCardFile("\\SD_AUDIO\\D.BIN"), second);
+    reader_->SetWriteProtected(true);
+    EXPECT_FALSE(file->CreateNext(CardPath("\\SD_AUDIO\\E.BIN").c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0));
+    reader_->SetWriteProtected(false);
+    EXPECT_TRUE(file->Close());
+    EXPECT_FALSE(CardHas("\\SD_AUDIO\\E.BIN"));
+    EXPECT_EQ(FsckProblems(), "");
+}
+
 TEST(FrameParsers, MpegAndAdtsLengths)
 {
     struct Case {

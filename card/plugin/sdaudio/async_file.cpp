@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/files/files.h"
 #include "platform/kernel/errors.h"
@@ -19,18 +20,16 @@ std::unique_ptr<AsyncFile> AsyncFile::Open(const char* name, DWORD access, DWORD
                                            DWORD flagsAndAttributes)
 {
     std::unique_ptr<AsyncFile> file(new (std::nothrow) AsyncFile);
-    if (!file) {
+    if (file)
+        file->region_ = prefaulted::Block(size_t(kRequests + 1) * kChunkSize);
+    if (!file || file->region_.data() == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    try {
-        file->staging_.assign(kChunkSize, 0);
-        for (Request& r : file->requests_)
-            r.buffer.assign(kChunkSize, 0);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    // The staging chunk first, then the requests' chunks.
+    file->staging_ = file->region_.data();
+    for (int i = 0; i < kRequests; ++i)
+        file->requests_[i].buffer = file->region_.data() + size_t(i + 1) * kChunkSize;
     file->file_ = CreateFileA(name, access, share, nullptr, creation, flagsAndAttributes & ~kDroppedFlags, nullptr);
     if (file->file_ == INVALID_HANDLE_VALUE)
         return nullptr;
@@ -45,6 +44,16 @@ std::unique_ptr<AsyncFile> AsyncFile::Open(const char* name, DWORD access, DWORD
         return nullptr;
     }
     return file;
+}
+
+bool AsyncFile::CreateNext(const char* name, DWORD access, DWORD share, DWORD creation, DWORD flagsAndAttributes)
+{
+    if (closed_ || !writer_.joinable() || file_ != INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    file_ = CreateFileA(name, access, share, nullptr, creation, flagsAndAttributes & ~kDroppedFlags, nullptr);
+    return file_ != INVALID_HANDLE_VALUE;
 }
 
 AsyncFile::~AsyncFile()
@@ -68,7 +77,7 @@ void AsyncFile::Run()
         const uint32_t command = r->command;
         if (command == 0) {
             DWORD written = 0;
-            if (!WriteFile(file_, r->buffer.data(), r->length, &written, nullptr))
+            if (!WriteFile(r->file, r->buffer, r->length, &written, nullptr))
                 r->result = GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
             else if (written != r->length)
                 r->result = kShortWrite;
@@ -111,7 +120,8 @@ void AsyncFile::HandOver(Request* request)
     request->result = 0;
     request->length = fill_;
     request->offset = position_;
-    request->buffer.swap(staging_);
+    request->file = file_;
+    std::swap(request->buffer, staging_);
     position_ += fill_;
     fill_ = 0;
     Queue(request);
@@ -121,7 +131,7 @@ bool AsyncFile::Write(const uint8_t* data, uint32_t length, uint32_t* written)
 {
     const uint32_t m = std::min(length, kChunkSize - fill_);
     if (m != 0)
-        std::memcpy(staging_.data() + fill_, data, m);
+        std::memcpy(staging_ + fill_, data, m);
     fill_ += m;
     if (written != nullptr)
         *written = m;
@@ -172,23 +182,43 @@ bool AsyncFile::Flush()
     return FlushFileBuffers(file_) != FALSE;
 }
 
+bool AsyncFile::CloseFile()
+{
+    if (file_ == INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    const bool flushed = Flush();
+    const DWORD flushError = GetLastError();
+    const BOOL closed = CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    // Bytes a failed flush left staged belong to the file just closed.
+    fill_ = 0;
+    position_ = 0;
+    if (!flushed)
+        SetLastError(flushError);
+    return flushed && closed;
+}
+
 bool AsyncFile::Close()
 {
     if (closed_ || !writer_.joinable())
         return false;
     closed_ = true;
-    const bool flushed = Flush();
-    const DWORD flushError = GetLastError();
+    bool closedFile = true;
+    DWORD error = 0;
+    if (file_ != INVALID_HANDLE_VALUE) {
+        closedFile = CloseFile();
+        error = GetLastError();
+    }
     Request* stop = TakeFree();
     stop->command = 1;
     Queue(stop);
     if (writer_.joinable())
         writer_.join();
-    const BOOL closed = CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
-    if (!flushed)
-        SetLastError(flushError);
-    return flushed && closed;
+    if (!closedFile)
+        SetLastError(error);
+    return closedFile;
 }
 
 } // namespace sdaudio

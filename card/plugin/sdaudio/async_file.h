@@ -2,6 +2,8 @@
 // not wait for each write. Writes are gathered into a 64 KB staging chunk; every full chunk goes into one
 // of four requests queued to the writer. A write returns at once unless all four requests are in flight;
 // the error of an earlier write is reported by the call that next takes its request, or by Flush.
+// The writer thread and the chunks (one region of five, its pages present from the start) can serve
+// several files in turn: CloseFile ends one, CreateNext starts the next, Close ends the writer.
 #pragma once
 
 #include <condition_variable>
@@ -10,9 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/types.h"
+#include "prefaulted_memory.h"
 
 namespace sdaudio {
 
@@ -32,7 +34,12 @@ public:
     bool Write(const uint8_t* data, uint32_t length, uint32_t* written);
     // Hands over the staged bytes, waits for every request and flushes the file's buffers.
     bool Flush();
-    // Flushes, stops the writer and closes the file; false (last error set) when anything failed.
+    // Flushes and closes the file, keeping the writer and its chunks for CreateNext; false (last error
+    // set) when anything failed. The file is closed either way.
+    bool CloseFile();
+    // Creates the next file after CloseFile, as Open does; false with the last error set.
+    bool CreateNext(const char* name, DWORD access, DWORD share, DWORD creation, DWORD flagsAndAttributes);
+    // Closes the file (when one is open) as CloseFile does, then stops the writer.
     bool Close();
 
 private:
@@ -41,7 +48,8 @@ private:
         uint32_t result = 0;  // 0, the system error, 14 short write, 12 unknown command
         uint32_t length = 0;
         uint64_t offset = 0;
-        std::vector<uint8_t> buffer;
+        HANDLE file = nullptr;
+        uint8_t* buffer = nullptr;
     };
 
     AsyncFile() = default;
@@ -51,7 +59,8 @@ private:
     void HandOver(Request* request);
 
     HANDLE file_ = INVALID_HANDLE_VALUE;
-    std::vector<uint8_t> staging_;
+    prefaulted::Block region_;
+    uint8_t* staging_ = nullptr;
     uint32_t fill_ = 0;
     uint64_t position_ = 0;
     Request requests_[kRequests];

@@ -53,19 +53,23 @@ TempObjectWriter::~TempObjectWriter()
         file_->Close();
 }
 
-// Creates the temporary file of the newest entry of files_.
+// Creates the temporary file of the newest entry of files_; the files after the first reuse the writer of
+// the first.
 uint32_t TempObjectWriter::StartNextFile()
 {
     const std::string path = sdaudio::TemporaryObjectPath(drive_, unsigned(files_.size()));
-    file_ = sdaudio::AsyncFile::Open(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS,
-                                     FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING);
+    constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
+    constexpr DWORD kFlags = FILE_FLAG_WRITE_THROUGH | FILE_FLAG_NO_BUFFERING;
+    if (file_)
+        return file_->CreateNext(path.c_str(), kAccess, 0, CREATE_ALWAYS, kFlags) ? 0 : kWriterCreateFailed;
+    file_ = sdaudio::AsyncFile::Open(path.c_str(), kAccess, 0, CREATE_ALWAYS, kFlags);
     return file_ ? 0 : kWriterCreateFailed;
 }
 
+// Closes the current file; the writer stays for the next one.
 uint32_t TempObjectWriter::CloseFile()
 {
-    std::unique_ptr<sdaudio::AsyncFile> file = std::move(file_);
-    return file && file->Close() ? 0 : kWriterWriteFailed;
+    return file_ && file_->CloseFile() ? 0 : kWriterWriteFailed;
 }
 
 uint32_t TempObjectWriter::WriteFirstCluster()
@@ -200,8 +204,9 @@ uint32_t TempObjectWriter::Close(uint16_t* fileCount)
         splitPending_ = false;
         CloseUnit();
     }
-    if (uint32_t rc = CloseFile())
-        return Fail(rc);
+    std::unique_ptr<sdaudio::AsyncFile> file = std::move(file_);
+    if (!file || !file->Close())
+        return Fail(kWriterWriteFailed);
     closed_ = true;
     if (fileCount != nullptr)
         *fileCount = uint16_t(files_.size());
