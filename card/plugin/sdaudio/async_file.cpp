@@ -14,6 +14,11 @@ namespace {
 constexpr uint32_t kShortWrite = 14;
 constexpr uint32_t kBadCommand = 12;
 constexpr DWORD kDroppedFlags = 0xC0000000; // write-through and overlapped
+// Hand-offs come in batches, so that a chunk does not cost two thread switches: the writer is woken once
+// this many chunks wait for it (or when the caller has to wait for it), and a caller that found every
+// request in flight is woken once this many have come back.
+constexpr size_t kWakeAt = 3;
+constexpr size_t kRefillAt = 2;
 } // namespace
 
 std::unique_ptr<AsyncFile> AsyncFile::Open(const char* name, DWORD access, DWORD share, DWORD creation,
@@ -70,7 +75,7 @@ void AsyncFile::Run()
         Request* r = nullptr;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !toWrite_.empty(); });
+            work_.wait(lock, [this] { return !toWrite_.empty(); });
             r = toWrite_.front();
             toWrite_.pop_front();
         }
@@ -84,11 +89,14 @@ void AsyncFile::Run()
         } else if (command != 1) {
             r->result = kBadCommand;
         }
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             free_.push_back(r);
+            wake = free_.size() >= kRefillAt;
         }
-        changed_.notify_all();
+        if (wake)
+            done_.notify_all();
         if (command == 1)
             return;
     }
@@ -97,7 +105,10 @@ void AsyncFile::Run()
 AsyncFile::Request* AsyncFile::TakeFree()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !free_.empty(); });
+    if (free_.empty()) {
+        work_.notify_one();
+        done_.wait(lock, [this] { return free_.size() >= kRefillAt; });
+    }
     Request* r = free_.front();
     free_.pop_front();
     return r;
@@ -105,11 +116,14 @@ AsyncFile::Request* AsyncFile::TakeFree()
 
 void AsyncFile::Queue(Request* request)
 {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         toWrite_.push_back(request);
+        wake = request->command != 0 || toWrite_.size() >= kWakeAt;
     }
-    changed_.notify_all();
+    if (wake)
+        work_.notify_one();
 }
 
 // Hands the staged bytes to `request` (the buffers change places: nothing is copied) and queues it for
@@ -168,7 +182,10 @@ bool AsyncFile::Flush()
     uint32_t last = 0;
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return free_.size() == size_t(kRequests); });
+        if (free_.size() != size_t(kRequests)) {
+            work_.notify_one();
+            done_.wait(lock, [this] { return free_.size() == size_t(kRequests); });
+        }
         for (Request* r : free_) {
             if (r->result != 0)
                 last = r->result;

@@ -65,7 +65,8 @@ private:
     uint64_t position_ = 0;
     Request requests_[kRequests];
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_; // the writer waits for requests to write
+    std::condition_variable done_; // the caller waits for requests to come back
     std::deque<Request*> toWrite_, free_;
     std::thread writer_;
     bool closed_ = false;
