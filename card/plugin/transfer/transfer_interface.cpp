@@ -18,6 +18,7 @@
 #include "card/plugin/transfer/temp_object_writer.h"
 #include "card/plugin/transfer/track_text_builder.h"
 #include "platform/files/files.h"
+#include "prefaulted_memory.h"
 
 struct TransferProgressHandle {
     PD_ProgressCallback callback;
@@ -44,7 +45,7 @@ enum class State {
 
 // Audio is copied from a package in pieces of this size (the format asks for no particular size; large
 // pieces keep the package reads few).
-constexpr uint32_t kPieceBytes = 64 * 1024;
+constexpr uint32_t kPieceBytes = 256 * 1024;
 
 struct Transaction {
     State state = State::Idle;
@@ -72,6 +73,8 @@ struct Transaction {
     bool tableHeld = false;
     TransferProgressHandle* progressHandle = nullptr;
     std::unique_ptr<TempObjectWriter> writer;
+    // The buffer of the audio pieces, kept from the first track to the end of the transaction.
+    prefaulted::Block piece;
     int slot = -1;
     std::vector<uint16_t> aobNumbers;
     uint16_t fileCount = 0;
@@ -193,6 +196,7 @@ void CleanUp()
         PKG_CloseDescription(t.description);
     t.description = nullptr;
     t.writer.reset();
+    t.piece = prefaulted::Block();
     if (t.entrySelected && slot != nullptr)
         sdaudio::RemoveTemporaryFiles(slot->info.drive);
     t.entrySelected = false;
@@ -343,14 +347,17 @@ uint32_t FinishImport()
     return check == sdaudio::kSdOk ? 0u : kXferEntryNotFound;
 }
 
-// Copies the entry's data from `blocks` to the writer in pieces of at most 1024 bytes.
+// Copies the entry's data from `blocks` to the writer in pieces of at most kPieceBytes.
 uint32_t CopyEntry(CarfPackage* blocks, const PkgEntryId& id)
 {
     Transaction& t = T();
+    if (t.piece.data() == nullptr)
+        t.piece = prefaulted::Block(kPieceBytes);
+    uint8_t* piece = t.piece.data();
+    if (piece == nullptr)
+        return kPdOutOfMemory;
     if (PKG_OpenBlockData(blocks, id) != kPkgOk)
         return kXferUnreadable;
-    std::vector<uint8_t> buffer(kPieceBytes);
-    uint8_t* piece = buffer.data();
     for (;;) {
         uint32_t got = 0;
         if (PKG_ReadBlockData(blocks, id, kPieceBytes, piece, &got) != kPkgOk) {
@@ -861,6 +868,7 @@ uint32_t EndTransfer(uint32_t flag)
     t.state = State::Idle;
     t.slot = -1;
     t.target = nullptr;
+    t.piece = prefaulted::Block();
     ReleaseTableIfHeld();
     return flag == 0 ? 0u : uint32_t(kPdBadDevice);
 }
