@@ -6,8 +6,10 @@ namespace platform::fat {
 
 DWORD FatTable::Load(SectorDevice& device, const FatLayout& layout) {
     layout_ = layout;
-    bytes_.assign(size_t{layout.sectorsPerFat} * kSectorSize, 0);
-    dirtySectors_.clear();
+    bytes_ = prefaulted::Block(size_t{layout.sectorsPerFat} * kSectorSize);
+    dirty_.assign(layout.sectorsPerFat, false);
+    anyDirty_ = false;
+    if (bytes_.data() == nullptr && layout.sectorsPerFat != 0) return ERROR_NOT_ENOUGH_MEMORY;
     const DWORD error = device.Read(layout.fatStart, layout.sectorsPerFat, bytes_.data());
     if (error != ERROR_SUCCESS) return error;
     clusterLimit_ = layout.clusterCount + 2;
@@ -20,9 +22,9 @@ DWORD FatTable::Load(SectorDevice& device, const FatLayout& layout) {
 }
 
 uint32_t FatTable::Raw(uint32_t cluster) const {
-    if (layout_.fatBits == 16) return le::Load16(&bytes_[size_t{cluster} * 2]);
+    if (layout_.fatBits == 16) return le::Load16(&bytes_.data()[size_t{cluster} * 2]);
     const size_t at = size_t{cluster} * 3 / 2;
-    const uint32_t pair = le::Load16(&bytes_[at]);
+    const uint32_t pair = le::Load16(&bytes_.data()[at]);
     return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
 }
 
@@ -38,15 +40,15 @@ void FatTable::Set(uint32_t cluster, uint32_t value) {
     const bool wasFree = Raw(cluster) == kFree;
     if (layout_.fatBits == 16) {
         const size_t at = size_t{cluster} * 2;
-        le::Store16(&bytes_[at], static_cast<uint16_t>(value));
+        le::Store16(&bytes_.data()[at], static_cast<uint16_t>(value));
         MarkDirty(at);
         MarkDirty(at + 1);
     } else {
         const size_t at = size_t{cluster} * 3 / 2;
-        uint32_t pair = le::Load16(&bytes_[at]);
+        uint32_t pair = le::Load16(&bytes_.data()[at]);
         value &= 0xFFF;
         pair = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | value;
-        le::Store16(&bytes_[at], static_cast<uint16_t>(pair));
+        le::Store16(&bytes_.data()[at], static_cast<uint16_t>(pair));
         MarkDirty(at);
         MarkDirty(at + 1);  // a FAT12 entry may straddle two sectors
     }
@@ -55,7 +57,12 @@ void FatTable::Set(uint32_t cluster, uint32_t value) {
     if (!wasFree && isFree) ++freeCount_;
 }
 
-void FatTable::MarkDirty(uint64_t byteOffset) { dirtySectors_.insert(static_cast<uint32_t>(byteOffset / kSectorSize)); }
+void FatTable::MarkDirty(uint64_t byteOffset) {
+    const uint64_t sector = byteOffset / kSectorSize;
+    if (sector >= dirty_.size()) return;
+    dirty_[sector] = true;
+    anyDirty_ = true;
+}
 
 std::vector<uint32_t> FatTable::Chain(uint32_t first) const {
     std::vector<uint32_t> chain;
@@ -80,15 +87,24 @@ std::vector<uint32_t> FatTable::FindFree(uint32_t count) const {
 }
 
 DWORD FatTable::Flush(SectorDevice& device) {
-    for (uint32_t sector : dirtySectors_) {
-        if (sector >= layout_.sectorsPerFat) continue;
+    if (!anyDirty_) return ERROR_SUCCESS;
+    const uint32_t sectors = static_cast<uint32_t>(dirty_.size());
+    for (uint32_t first = 0; first < sectors;) {
+        if (!dirty_[first]) {
+            ++first;
+            continue;
+        }
+        uint32_t end = first + 1;
+        while (end < sectors && dirty_[end]) ++end;
         for (uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
-            const uint64_t at = layout_.fatStart + uint64_t{copy} * layout_.sectorsPerFat + sector;
-            const DWORD error = device.Write(at, 1, &bytes_[size_t{sector} * kSectorSize]);
+            const uint64_t at = layout_.fatStart + uint64_t{copy} * layout_.sectorsPerFat + first;
+            const DWORD error = device.Write(at, end - first, &bytes_.data()[size_t{first} * kSectorSize]);
             if (error != ERROR_SUCCESS) return error;
         }
+        first = end;
     }
-    dirtySectors_.clear();
+    dirty_.assign(dirty_.size(), false);
+    anyDirty_ = false;
     return ERROR_SUCCESS;
 }
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "platform/fat/fat_layout.h"
+#include "prefaulted_memory.h"
 
 namespace platform::fat {
 
@@ -28,7 +28,8 @@ public:
     // `count` free clusters (lowest after the last allocation first), or empty when too few are free.
     std::vector<uint32_t> FindFree(uint32_t count) const;
 
-    // Writes the FAT sectors changed since the last flush to every copy.
+    // Writes the FAT sectors changed since the last flush to every copy, each run of neighbouring
+    // sectors in one device write.
     DWORD Flush(SectorDevice& device);
 
 private:
@@ -36,8 +37,10 @@ private:
     void MarkDirty(uint64_t byteOffset);
 
     FatLayout layout_;
-    std::vector<uint8_t> bytes_;
-    std::set<uint32_t> dirtySectors_;
+    // The whole FAT, its pages present from the load on (it is read in full at once).
+    prefaulted::Block bytes_;
+    std::vector<bool> dirty_;  // by FAT sector
+    bool anyDirty_ = false;
     uint32_t clusterLimit_ = 2;
     uint32_t freeCount_ = 0;
     mutable uint32_t hint_ = 2;
