@@ -98,6 +98,19 @@ uint32_t TempObjectWriter::Fail(uint32_t code)
     return code;
 }
 
+// Hands the share of the expected bytes cut so far to the hook, and notes where the next percent begins:
+// the hook hears each percent once instead of once a frame.
+void TempObjectWriter::ReportProgress()
+{
+    if (!hook_ || expected_ == 0) {
+        nextReport_ = UINT64_MAX;
+        return;
+    }
+    const uint64_t percent = std::min<uint64_t>(100, streamBytes_ * 100 / expected_);
+    hook_(unsigned(percent));
+    nextReport_ = percent >= 100 ? UINT64_MAX : ((percent + 1) * expected_ + 99) / 100;
+}
+
 void TempObjectWriter::CloseUnit()
 {
     files_.back().unitSizes.push_back(uint16_t(unitBytes_));
@@ -142,8 +155,8 @@ uint32_t TempObjectWriter::Cut(bool final)
         parse_ += length;
         if (unitBytes_ > kMaxUnitBytes)
             return kWriterBadFrame;
-        if (hook_ && expected_ != 0)
-            hook_(unsigned(std::min<uint64_t>(100, streamBytes_ * 100 / expected_)));
+        if (streamBytes_ >= nextReport_)
+            ReportProgress();
         if (unitFrames_ < framesPerUnit_)
             continue;
         if (files_.back().unitSizes.size() + 1 < kUnitsPerFile) {

@@ -52,6 +52,7 @@ private:
     uint32_t StartNextFile();
     uint32_t CloseFile();
     void CloseUnit();
+    void ReportProgress();
     uint32_t Fail(uint32_t code);
 
     unsigned drive_ = 0;
@@ -69,6 +70,7 @@ private:
     uint32_t frames_ = 0;
     uint64_t streamBytes_ = 0;
     uint32_t expected_ = 0;
+    uint64_t nextReport_ = 0;     // the stream bytes at which the hook hears the next percent
     ProgressHook hook_;
     std::unique_ptr<sdaudio::AsyncFile> file_;
     bool closed_ = false;
