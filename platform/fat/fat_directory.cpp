@@ -79,7 +79,6 @@ DWORD Directory::Load(SectorDevice& device, const FatLayout& layout, const FatTa
     cluster_ = cluster;
     slots_.clear();
     sectors_.clear();
-    std::vector<uint8_t> data;
     if (cluster == kRootDirectory) {
         for (uint32_t i = 0; i < layout.rootSectors; ++i) sectors_.push_back(layout.rootStart + i);
     } else {
@@ -89,17 +88,20 @@ DWORD Directory::Load(SectorDevice& device, const FatLayout& layout, const FatTa
             for (uint32_t i = 0; i < layout.sectorsPerCluster; ++i) sectors_.push_back(layout.ClusterSector(c) + i);
         }
     }
-    data.resize(sectors_.size() * kSectorSize);
-    // Runs of consecutive sectors are read at once.
+    // The sectors are read straight into the slots, runs of consecutive sectors at once.
+    static_assert(sizeof(std::array<uint8_t, 32>) == 32);
+    slots_.resize(sectors_.size() * kSlotsPerSector);
+    uint8_t* const data = reinterpret_cast<uint8_t*>(slots_.data());
     for (size_t i = 0; i < sectors_.size();) {
         size_t n = 1;
         while (i + n < sectors_.size() && sectors_[i + n] == sectors_[i] + n && n < 64) ++n;
-        const DWORD error = device.Read(sectors_[i], static_cast<uint32_t>(n), &data[i * kSectorSize]);
-        if (error != ERROR_SUCCESS) return error;
+        const DWORD error = device.Read(sectors_[i], static_cast<uint32_t>(n), data + i * kSectorSize);
+        if (error != ERROR_SUCCESS) {
+            slots_.clear();
+            return error;
+        }
         i += n;
     }
-    slots_.resize(data.size() / 32);
-    for (size_t i = 0; i < slots_.size(); ++i) std::memcpy(slots_[i].data(), &data[i * 32], 32);
     if (cluster == kRootDirectory && slots_.size() > layout.rootEntries) slots_.resize(layout.rootEntries);
     Parse();
     return ERROR_SUCCESS;
