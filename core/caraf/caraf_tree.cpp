@@ -84,7 +84,6 @@ uint32_t TreeBuilder::Store(std::u16string_view text)
         throw std::length_error("description too large");
     const auto offset = static_cast<uint32_t>(chars_.size());
     chars_.append(text);
-    chars_.push_back(u'\0');
     return offset;
 }
 
@@ -149,12 +148,10 @@ void TreeBuilder::Characters(std::u16string_view chars, bool cdata)
     if (open_.empty())
         return;  // outside the root: no node holds it
     if (!cdata && openText_ != kNone) {
-        // The run is the last thing stored: its characters grow in place, before their NUL.
+        // The run is the last thing stored: its characters grow in place.
         if (chars.size() >= UINT32_MAX - chars_.size())
             throw std::length_error("description too large");
-        chars_.pop_back();
         chars_.append(chars);
-        chars_.push_back(u'\0');
         nodes_[openText_].textLength_ += static_cast<uint32_t>(chars.size());
         return;
     }

@@ -38,7 +38,7 @@ public:
 
     Kind kind() const { return kind_; }
     bool IsElement() const { return kind_ == Kind::kElement; }
-    // An element's name; the characters of a text or CDATA run. Both are followed by a NUL.
+    // An element's name; the characters of a text or CDATA run.
     std::u16string_view Name() const { return {text_, textLength_}; }
     std::u16string_view Value() const { return {text_, textLength_}; }
 

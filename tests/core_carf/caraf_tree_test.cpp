@@ -182,6 +182,7 @@ TEST(CarafTreeTest, ShowsWhatADomOfTheSameTextShows)
          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
          "<a>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</a>",
          nullptr},
+        {"a document refused before does not disturb the next", "<a>x<b/></a>", "a[]{T\"x\" b[]{}}"},
     };
     caraf::Document document;  // one document for all: each parse replaces the last tree
     for (const Case& c : cases) {
