@@ -1,10 +1,9 @@
 #include "platform/text/codepage.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include "platform/text/iconv_converter.h"
+#include "platform/text/utf.h"
 
 namespace platform::text {
 namespace {
@@ -21,111 +20,62 @@ const char* IconvName(UINT codePage) {
     }
 }
 
-// Opening a converter loads its tables, which costs far more than a short conversion, so each
-// thread keeps the few converters it has used (iconv descriptors may not be shared between threads).
-class ConverterCache {
-public:
-    ~ConverterCache() {
-        for (const Entry& e : entries_) iconv_close(e.cd);
-    }
-    iconv_t Get(const char* to, const char* from) {
-        for (const Entry& e : entries_)
-            if (std::strcmp(e.to, to) == 0 && std::strcmp(e.from, from) == 0) return e.cd;
-        iconv_t cd = iconv_open(to, from);
-        if (cd != reinterpret_cast<iconv_t>(-1)) entries_.push_back({to, from, cd});
-        return cd;
-    }
-
-private:
-    struct Entry {
-        const char* to;  // names are the literals above, alive for the whole process
-        const char* from;
-        iconv_t cd;
-    };
-    std::vector<Entry> entries_;
-};
-
 bool IsAscii(const char* data, size_t size) {
     for (size_t i = 0; i < size; ++i)
         if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
     return true;
 }
 
-// Plain ASCII is the same in every code page used here (iconv's CP932 keeps 0x5C and 0x7E too), so most
-// texts, paths among them, convert without loading a converter: a process that only opens files never
-// maps iconv's tables.
-std::optional<std::string> ConvertAscii(const char* to, const char* from, const char* data, size_t size) {
-    const bool wideIn = std::strcmp(from, "UTF-16LE") == 0;
-    const bool wideOut = std::strcmp(to, "UTF-16LE") == 0;
-    if (wideIn == wideOut) {
-        if (!IsAscii(data, size)) return std::nullopt;
-        return std::string(data, size);
-    }
-    if (wideOut) {
-        if (!IsAscii(data, size)) return std::nullopt;
-        std::string out(size * 2, '\0');
-        for (size_t i = 0; i < size; ++i) out[2 * i] = data[i];
-        return out;
-    }
-    if (size % 2 != 0) return std::nullopt;
-    std::string out(size / 2, '\0');
-    for (size_t i = 0; i < size / 2; ++i) {
-        if (data[2 * i + 1] != 0 || static_cast<unsigned char>(data[2 * i]) >= 0x80) return std::nullopt;
-        out[i] = data[2 * i];
-    }
-    return out;
+bool IsAscii(std::u16string_view wide) {
+    for (const char16_t unit : wide)
+        if (unit >= 0x80) return false;
+    return true;
 }
 
-// One conversion through iconv; nullopt on an invalid or incomplete sequence.
-std::optional<std::string> Convert(const char* to, const char* from, const char* data, size_t size) {
-    if (auto ascii = ConvertAscii(to, from, data, size)) return ascii;
-    thread_local ConverterCache cache;
-    iconv_t cd = cache.Get(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a failed conversion may have left a shift state
-    std::string out;
-    out.resize(size * 2 + 16);
-    char* in = const_cast<char*>(data);
-    size_t inLeft = size;
-    size_t used = 0;
-    for (;;) {
-        char* outPtr = out.data() + used;
-        size_t outLeft = out.size() - used;
-        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        used = out.size() - outLeft;
-        if (rc != static_cast<size_t>(-1)) {
-            out.resize(used);
-            return out;
-        }
-        if (errno != E2BIG) return std::nullopt;
-        out.resize(out.size() * 2);
-    }
+std::u16string WidenAscii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+
+std::string NarrowAscii(std::u16string_view wide) {
+    std::string text(wide.size(), '\0');
+    for (size_t i = 0; i < wide.size(); ++i) text[i] = static_cast<char>(wide[i]);
+    return text;
 }
 
-}  // namespace
-
-std::optional<std::u16string> ToUtf16(std::string_view text, UINT codePage) {
-    const char* name = IconvName(codePage);
-    if (name == nullptr) return std::nullopt;
-    auto bytes = Convert("UTF-16LE", name, text.data(), text.size());
+std::optional<std::u16string> BytesToUtf16(const std::optional<std::string>& bytes) {
     if (!bytes) return std::nullopt;
     std::u16string wide(bytes->size() / 2, u'\0');
     std::memcpy(wide.data(), bytes->data(), wide.size() * 2);
     return wide;
 }
 
+}  // namespace
+
+// Plain ASCII is the same in every code page used here (iconv's CP932 keeps 0x5C and 0x7E too), so most
+// texts, paths among them, convert without iconv: a process that only opens files never maps its modules.
+// UTF-8 needs no iconv at all.
+std::optional<std::u16string> ToUtf16(std::string_view text, UINT codePage) {
+    const char* name = IconvName(codePage);
+    if (name == nullptr) return std::nullopt;
+    if (codePage == CP_UTF8) return Utf8ToUtf16(text);
+    if (IsAscii(text.data(), text.size())) return WidenAscii(text);
+    return BytesToUtf16(IconvConvert("UTF-16LE", name, text.data(), text.size()));
+}
+
 std::optional<std::string> FromUtf16(std::u16string_view wide, UINT codePage) {
     const char* name = IconvName(codePage);
     if (name == nullptr) return std::nullopt;
-    return Convert(name, "UTF-16LE", reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    if (codePage == CP_UTF8) return Utf16ToUtf8(wide);
+    if (IsAscii(wide)) return NarrowAscii(wide);
+    return IconvConvert(name, "UTF-16LE", reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
 }
 
 std::optional<std::string> Cp932ToUtf8(std::string_view text) {
-    return Convert("UTF-8", "CP932", text.data(), text.size());
+    if (IsAscii(text.data(), text.size())) return std::string(text);
+    return IconvConvert("UTF-8", "CP932", text.data(), text.size());
 }
 
 std::optional<std::string> Utf8ToCp932(std::string_view text) {
-    return Convert("CP932", "UTF-8", text.data(), text.size());
+    if (IsAscii(text.data(), text.size())) return std::string(text);
+    return IconvConvert("CP932", "UTF-8", text.data(), text.size());
 }
 
 }  // namespace platform::text
