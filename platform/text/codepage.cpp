@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/text/cp932_table.h"
 #include "platform/text/iconv_converter.h"
 #include "platform/text/utf.h"
 
@@ -19,6 +20,8 @@ const char* IconvName(UINT codePage) {
         default: return nullptr;
     }
 }
+
+bool IsCp932(UINT codePage) { return codePage != CP_1252 && codePage != CP_UTF8 && IconvName(codePage) != nullptr; }
 
 bool IsAscii(const char* data, size_t size) {
     for (size_t i = 0; i < size; ++i)
@@ -47,35 +50,59 @@ std::optional<std::u16string> BytesToUtf16(const std::optional<std::string>& byt
     return wide;
 }
 
+// A table conversion's result, or iconv's answer for the whole text where the tables cannot say.
+template <typename Out, typename Fallback>
+std::optional<Out> Settle(cp932::Outcome outcome, Out&& converted, Fallback fallback) {
+    switch (outcome) {
+        case cp932::Outcome::kConverted: return std::move(converted);
+        case cp932::Outcome::kInvalid: return std::nullopt;
+        case cp932::Outcome::kAskLibrary: break;
+    }
+    return fallback();
+}
+
 }  // namespace
 
 // Plain ASCII is the same in every code page used here (iconv's CP932 keeps 0x5C and 0x7E too), so most
 // texts, paths among them, convert without iconv: a process that only opens files never maps its modules.
-// UTF-8 needs no iconv at all.
+// Code page 932 goes through tables filled from iconv's own answers, and UTF-8 needs no iconv at all.
 std::optional<std::u16string> ToUtf16(std::string_view text, UINT codePage) {
     const char* name = IconvName(codePage);
     if (name == nullptr) return std::nullopt;
     if (codePage == CP_UTF8) return Utf8ToUtf16(text);
-    if (IsAscii(text.data(), text.size())) return WidenAscii(text);
-    return BytesToUtf16(IconvConvert("UTF-16LE", name, text.data(), text.size()));
+    if (!IsCp932(codePage)) {
+        if (IsAscii(text.data(), text.size())) return WidenAscii(text);
+        return BytesToUtf16(IconvConvert("UTF-16LE", name, text.data(), text.size()));
+    }
+    std::u16string wide;
+    return Settle(cp932::ToUtf16(text, wide), std::move(wide),
+                  [&] { return BytesToUtf16(IconvConvert("UTF-16LE", name, text.data(), text.size())); });
 }
 
 std::optional<std::string> FromUtf16(std::u16string_view wide, UINT codePage) {
     const char* name = IconvName(codePage);
     if (name == nullptr) return std::nullopt;
     if (codePage == CP_UTF8) return Utf16ToUtf8(wide);
-    if (IsAscii(wide)) return NarrowAscii(wide);
-    return IconvConvert(name, "UTF-16LE", reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    const auto* bytes = reinterpret_cast<const char*>(wide.data());
+    if (!IsCp932(codePage)) {
+        if (IsAscii(wide)) return NarrowAscii(wide);
+        return IconvConvert(name, "UTF-16LE", bytes, wide.size() * 2);
+    }
+    std::string text;
+    return Settle(cp932::FromUtf16(wide, text), std::move(text),
+                  [&] { return IconvConvert(name, "UTF-16LE", bytes, wide.size() * 2); });
 }
 
 std::optional<std::string> Cp932ToUtf8(std::string_view text) {
-    if (IsAscii(text.data(), text.size())) return std::string(text);
-    return IconvConvert("UTF-8", "CP932", text.data(), text.size());
+    std::string utf8;
+    return Settle(cp932::ToUtf8(text, utf8), std::move(utf8),
+                  [&] { return IconvConvert("UTF-8", "CP932", text.data(), text.size()); });
 }
 
 std::optional<std::string> Utf8ToCp932(std::string_view text) {
-    if (IsAscii(text.data(), text.size())) return std::string(text);
-    return IconvConvert("CP932", "UTF-8", text.data(), text.size());
+    std::string converted;
+    return Settle(cp932::FromUtf8(text, converted), std::move(converted),
+                  [&] { return IconvConvert("CP932", "UTF-8", text.data(), text.size()); });
 }
 
 }  // namespace platform::text
