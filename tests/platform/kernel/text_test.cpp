@@ -68,6 +68,74 @@ TEST(CodePage, CharactersOutsideTheCodePageBecomeTheDefaultCharacter) {
     EXPECT_EQ(wide[0], u'€');
 }
 
+struct ToWideCase {
+    const char* label;
+    UINT codePage;
+    DWORD flags;
+    std::string text;
+    int expected;  // the length, or 0 for a refusal with ERROR_NO_UNICODE_TRANSLATION
+    std::u16string wide;
+};
+
+// Without MB_ERR_INVALID_CHARS, what the code page cannot read becomes U+30FB, a character (or a lead byte
+// with whatever follows it) at a time.
+const ToWideCase kToWideCases[] = {
+    {"unassigned row", CP_SJIS, 0, "a\x85\x40" "b", 3, u"a\u30FBb"},
+    {"unassigned row, strict", CP_SJIS, MB_ERR_INVALID_CHARS, "a\x85\x40" "b", 0, u""},
+    {"byte 0x80", CP_SJIS, 0, "\x80" "c", 2, u"\u30FBc"},
+    {"lead byte cut short", CP_SJIS, 0, "a\x81", 2, u"a\u30FB"},
+    {"lead byte cut short, strict", CP_SJIS, MB_ERR_INVALID_CHARS, "a\x81", 0, u""},
+    {"NEC row 13 and the user-defined area", CP_SJIS, MB_ERR_INVALID_CHARS, "\x87\x40\xF0\x40", 2, u"\u2460\uE000"},
+    {"UTF-8 cut short", CP_UTF8, 0, "a\xC3", 2, u"a\u30FB"},
+    {"UTF-8 encoded surrogate, strict", CP_UTF8, MB_ERR_INVALID_CHARS, "\xED\xA0\x80", 0, u""},
+};
+
+TEST(CodePage, TextsACodePageCannotReadBecomeU30FBUnlessStrict) {
+    for (const auto& c : kToWideCases) {
+        SCOPED_TRACE(c.label);
+        char16_t wide[16] = {};
+        SetLastError(0);
+        const int n = MultiByteToWideChar(c.codePage, c.flags, c.text.data(), static_cast<int>(c.text.size()), wide, 16);
+        ASSERT_EQ(n, c.expected);
+        if (n == 0) {
+            EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+        } else {
+            EXPECT_EQ(std::u16string(wide, static_cast<size_t>(n)), c.wide);
+        }
+    }
+}
+
+struct ToNarrowCase {
+    const char* label;
+    std::u16string wide;
+    const char* defaultChar;
+    std::string text;
+    BOOL usedDefault;
+};
+
+// Characters code page 932 lacks become the default character, one for a surrogate pair; U+301C and the
+// duplicates of NEC's and IBM's rows come out as iconv writes them.
+const ToNarrowCase kToNarrowCases[] = {
+    {"e acute", u"a\u00E9b", nullptr, "a?b", TRUE},
+    {"given default", u"a\u00E9b", "*", "a*b", TRUE},
+    {"surrogate pair", u"\xD83C\xDFB5" u"c", nullptr, "?c", TRUE},
+    {"wave dash", u"\u301C", nullptr, "\x81\x60", FALSE},
+    {"not sign, NEC and IBM duplicates", u"\uFFE2\u2252\u2170", nullptr, "\x81\xCA\x81\xE0\xFA\x40", FALSE},
+    {"user-defined area", u"\uE000\uE757", nullptr, "\xF0\x40\xF9\xFC", FALSE},
+};
+
+TEST(CodePage, CharactersCodePage932LacksBecomeTheDefaultCharacter) {
+    for (const auto& c : kToNarrowCases) {
+        SCOPED_TRACE(c.label);
+        char text[16] = {};
+        BOOL usedDefault = 2;
+        const int n = WideCharToMultiByte(CP_SJIS, 0, c.wide.data(), static_cast<int>(c.wide.size()), text,
+                                          sizeof text, c.defaultChar, &usedDefault);
+        EXPECT_EQ(std::string(text, static_cast<size_t>(n)), c.text);
+        EXPECT_EQ(usedDefault, c.usedDefault);
+    }
+}
+
 TEST(CodePage, LeadBytesAndCharacterSteps) {
     EXPECT_EQ(GetACP(), 932u);
     EXPECT_EQ(GetOEMCP(), 932u);
