@@ -144,14 +144,17 @@ bool AsciiWord(const char* text) {
     return (word & kAsciiWordHighBits) == 0;
 }
 
-void PutAscii(char*& out, const char* text, size_t count) {
-    std::memcpy(out, text, count);
-    out += count;
+// Copies 8 ASCII bytes as they are, or widened to code units.
+void PutAsciiWord(char*& out, const char* text) {
+    std::memcpy(out, text, 8);
+    out += 8;
 }
 
-void PutAscii(char16_t*& out, const char* text, size_t count) {
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<unsigned char>(text[i]);
-    out += count;
+void PutAsciiWord(char16_t*& out, const char* text) {
+    char16_t units[8];
+    for (size_t i = 0; i < 8; ++i) units[i] = static_cast<unsigned char>(text[i]);
+    std::memcpy(out, units, sizeof units);
+    out += 8;
 }
 
 void Put(char16_t*& out, char16_t unit) { *out++ = unit; }
@@ -185,7 +188,7 @@ Outcome Decode(std::string_view text, std::basic_string<Char>& out, size_t perBy
     const SingleRow* singles = nullptr;
     for (size_t i = 0; i < size;) {
         while (size - i >= 8 && AsciiWord(data + i)) {
-            PutAscii(put, data + i, 8);
+            PutAsciiWord(put, data + i);
             i += 8;
         }
         if (i == size) break;
