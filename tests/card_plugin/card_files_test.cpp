@@ -3,6 +3,7 @@
 // parsers, and the progress reporter on the layer's clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -274,6 +275,36 @@ TEST_F(CardFileTest, TempWriterCutsUnitsAndSplitsFilesAfter252)
     ASSERT_EQ(AudioObjectReader::Open(kCardDrive, 2, tmpNumbers, offsets, sizes, &reader), 0u);
     EXPECT_EQ(ReadAll(*reader, 4096, nullptr), stream);
     reader.reset();
+    EXPECT_EQ(FsckProblems(), "");
+}
+
+TEST_F(CardFileTest, TempWriterTakesOverAnIdleWriter)
+{
+    // The second stream goes through the first one's writer; each file holds its own stream.
+    const std::vector<uint8_t> first = AdtsStream(300, 101), second = AdtsStream(200, 77);
+    std::unique_ptr<TempObjectWriter> w;
+    ASSERT_EQ(TempObjectWriter::Open(kCardDrive, 44100, FrameKind::Adts, nullptr, 0, 2000, &w), 0u);
+    ASSERT_EQ(w->Write(first.data(), uint32_t(first.size())), 0u);
+    ASSERT_EQ(w->Close(nullptr), 0u);
+    const std::vector<uint8_t> firstFile = GetCardFile("\\SD_AUDIO\\TMP001.SA1");
+    std::unique_ptr<AsyncFile> idle = w->TakeWriter();
+    ASSERT_TRUE(idle);
+    w.reset();
+    ASSERT_TRUE(RemoveTemporaryFiles(kCardDrive));
+    ASSERT_EQ(TempObjectWriter::Open(kCardDrive, 44100, FrameKind::Adts, nullptr, 0, 2000, &w, std::move(idle)), 0u);
+    ASSERT_EQ(w->Write(second.data(), uint32_t(second.size())), 0u);
+    uint16_t files = 0;
+    ASSERT_EQ(w->Close(&files), 0u);
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(w->Frames(), 200u);
+    const std::vector<uint8_t> secondFile = GetCardFile("\\SD_AUDIO\\TMP001.SA1");
+    ASSERT_GE(firstFile.size(), first.size());
+    ASSERT_GE(secondFile.size(), second.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), firstFile.begin()));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), secondFile.begin()));
+    EXPECT_TRUE(std::all_of(secondFile.begin() + long(second.size()), secondFile.end(), [](uint8_t b) { return b == 0; }));
+    w.reset();
+    RemoveTemporaryFiles(kCardDrive);
     EXPECT_EQ(FsckProblems(), "");
 }
 

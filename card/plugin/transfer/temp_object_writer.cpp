@@ -16,7 +16,8 @@ constexpr uint32_t kMaxUnitBytes = 65535;
 } // namespace
 
 uint32_t TempObjectWriter::Open(unsigned drive, uint32_t hz, FrameKind kind, ProgressHook hook, uint32_t expected,
-                                uint16_t unitMs, std::unique_ptr<TempObjectWriter>* out)
+                                uint16_t unitMs, std::unique_ptr<TempObjectWriter>* out,
+                                std::unique_ptr<sdaudio::AsyncFile> idleWriter)
 {
     const unsigned coding = kind == FrameKind::Adts ? sdaudio::kCodingAac : sdaudio::kCodingMpeg;
     const unsigned f = sdaudio::FramesPerUnit(unitMs, sdaudio::FramesPerSecond(coding, hz));
@@ -41,6 +42,7 @@ uint32_t TempObjectWriter::Open(unsigned drive, uint32_t hz, FrameKind kind, Pro
     } catch (const std::bad_alloc&) {
         return kWriterOutOfMemory;
     }
+    w->file_ = std::move(idleWriter);
     if (uint32_t rc = w->StartNextFile())
         return rc;
     *out = std::move(w);
@@ -53,8 +55,7 @@ TempObjectWriter::~TempObjectWriter()
         file_->Close();
 }
 
-// Creates the temporary file of the newest entry of files_; the files after the first reuse the writer of
-// the first.
+// Creates the temporary file of the newest entry of files_, through the writer already at hand if any.
 uint32_t TempObjectWriter::StartNextFile()
 {
     const std::string path = sdaudio::TemporaryObjectPath(drive_, unsigned(files_.size()));
@@ -217,9 +218,9 @@ uint32_t TempObjectWriter::Close(uint16_t* fileCount)
         splitPending_ = false;
         CloseUnit();
     }
-    std::unique_ptr<sdaudio::AsyncFile> file = std::move(file_);
-    if (!file || !file->Close())
-        return Fail(kWriterWriteFailed);
+    // The writer stays, idle, for TakeWriter; the destructor stops it otherwise.
+    if (uint32_t rc = CloseFile())
+        return Fail(rc);
     closed_ = true;
     if (fileCount != nullptr)
         *fileCount = uint16_t(files_.size());

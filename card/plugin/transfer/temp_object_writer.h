@@ -27,10 +27,12 @@ public:
     };
     using ProgressHook = std::function<void(unsigned percent)>;
 
-    // Creates TMP001.SA1 on the drive (1 = A:). 0, kWriterBadFrame (frequency), kWriterOutOfMemory,
-    // kWriterCreateFailed; nothing is left open on failure.
+    // Creates TMP001.SA1 on the drive (1 = A:), through `idleWriter` when one is given (an asynchronous
+    // writer with no file open, kept from an earlier stream) or a new one. 0, kWriterBadFrame (frequency),
+    // kWriterOutOfMemory, kWriterCreateFailed; nothing is left open on failure.
     static uint32_t Open(unsigned drive, uint32_t samplingFrequency, FrameKind kind, ProgressHook hook,
-                         uint32_t expectedBytes, uint16_t unitMs, std::unique_ptr<TempObjectWriter>* out);
+                         uint32_t expectedBytes, uint16_t unitMs, std::unique_ptr<TempObjectWriter>* out,
+                         std::unique_ptr<sdaudio::AsyncFile> idleWriter = nullptr);
     ~TempObjectWriter();
 
     // Appends stream bytes. On kWriterBadFrame or kWriterWriteFailed every file of this writer is deleted.
@@ -38,6 +40,8 @@ public:
     // Cuts the remaining frames, pads the last cluster with zeros and closes the file.
     uint32_t Close(uint16_t* fileCount);
     bool IsClosed() const { return closed_; }
+    // After Close: the asynchronous writer, idle, for the next stream's Open (null when there is none).
+    std::unique_ptr<sdaudio::AsyncFile> TakeWriter() { return closed_ ? std::move(file_) : nullptr; }
 
     const std::vector<File>& Files() const { return files_; }
     uint32_t Frames() const { return frames_; }

@@ -73,6 +73,8 @@ struct Transaction {
     bool tableHeld = false;
     TransferProgressHandle* progressHandle = nullptr;
     std::unique_ptr<TempObjectWriter> writer;
+    // The asynchronous writer of the last track, idle, kept for the next track to the end of the transaction.
+    std::unique_ptr<sdaudio::AsyncFile> idleWriter;
     // The buffer of the audio pieces, kept from the first track to the end of the transaction.
     prefaulted::Block piece;
     int slot = -1;
@@ -196,6 +198,7 @@ void CleanUp()
         PKG_CloseDescription(t.description);
     t.description = nullptr;
     t.writer.reset();
+    t.idleWriter.reset();
     t.piece = prefaulted::Block();
     if (t.entrySelected && slot != nullptr)
         sdaudio::RemoveTemporaryFiles(slot->info.drive);
@@ -322,7 +325,8 @@ uint32_t PrepareWriter(const PkgTrackAudioInfo& info, uint64_t freeBytes, uint64
             progress->PhaseDone(percent);
     };
     const uint32_t rc = TempObjectWriter::Open(Drive(), info.samplingFrequency, t.mpeg ? FrameKind::Mpeg : FrameKind::Adts,
-                                               hook, info.dataLength, uint16_t(t.unitMs), &t.writer);
+                                               hook, info.dataLength, uint16_t(t.unitMs), &t.writer,
+                                               std::move(t.idleWriter));
     if (rc == 0)
         return 0;
     if (rc == kWriterOutOfMemory)
@@ -500,6 +504,7 @@ uint32_t BeginTransfer(uint32_t, uint32_t flag, uint32_t* out)
     t.description = nullptr;
     t.progress.reset();
     t.writer.reset();
+    t.idleWriter.reset();
     t.progressHandle = nullptr;
     t.tracksWritten = false;
     if (!HoldTable())
@@ -849,6 +854,8 @@ uint32_t FinishTransferTracks(TransferProgressHandle* handle)
     if (t.cardLocked && SelectedSlot() != nullptr)
         UnlockCard(*SelectedSlot());
     t.cardLocked = false;
+    if (t.writer)
+        t.idleWriter = t.writer->TakeWriter();
     t.writer.reset();
     t.entrySelected = false;
     if (t.progress)
@@ -868,6 +875,7 @@ uint32_t EndTransfer(uint32_t flag)
     t.state = State::Idle;
     t.slot = -1;
     t.target = nullptr;
+    t.idleWriter.reset();
     t.piece = prefaulted::Block();
     ReleaseTableIfHeld();
     return flag == 0 ? 0u : uint32_t(kPdBadDevice);
