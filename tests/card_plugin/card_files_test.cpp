@@ -244,38 +244,43 @@ std::vector<uint8_t> AdtsStream(unsigned frames, unsigned size)
 
 TEST_F(CardFileTest, TempWriterCutsUnitsAndSplitsFilesAfter252)
 {
-    // 44.1 kHz AAC with 2000 ms units: 86 frames a unit; 253 units make two files.
+    // 44.1 kHz AAC with 2000 ms units: 86 frames a unit; 253 units make two files. The stream comes in
+    // pieces shorter than a cluster, in pieces of many clusters, and whole: the files are the same.
     const unsigned frameSize = 101;
     const std::vector<uint8_t> stream = AdtsStream(253 * 86, frameSize);
-    std::unique_ptr<TempObjectWriter> w;
-    unsigned lastPercent = 0;
-    ASSERT_EQ(TempObjectWriter::Open(kCardDrive, 44100, FrameKind::Adts, [&](unsigned p) { lastPercent = p; },
-                                     uint32_t(stream.size()), 2000, &w),
-              0u);
-    EXPECT_EQ(w->FramesPerUnit(), 86u);
-    for (size_t done = 0; done < stream.size(); done += 1024)
-        ASSERT_EQ(w->Write(stream.data() + done, uint32_t(std::min<size_t>(1024, stream.size() - done))), 0u);
-    uint16_t files = 0;
-    ASSERT_EQ(w->Close(&files), 0u);
-    EXPECT_EQ(lastPercent, 100u);
-    ASSERT_EQ(files, 2);
-    EXPECT_EQ(w->Frames(), 253u * 86);
-    ASSERT_EQ(w->Files()[0].unitSizes.size(), 252u);
-    ASSERT_EQ(w->Files()[1].unitSizes.size(), 1u);
-    EXPECT_EQ(w->Files()[0].unitSizes[0], 86 * frameSize);
-    // The files hold whole clusters, and the stream reads back through the audio reader.
     const uint32_t size0 = 252 * 86 * frameSize, size1 = 86 * frameSize;
-    const uint32_t start1 = w->Files()[1].startOffset;
-    EXPECT_GT(start1, 0u);
-    EXPECT_EQ(size0 % 1024, start1 % 1024);
-    const uint16_t tmpNumbers[] = {1, 2};
-    ASSERT_EQ(CommitTemporaryFiles(kCardDrive, 2, tmpNumbers), 0u);
-    const uint32_t offsets[] = {0, start1}, sizes[] = {size0, size1};
-    std::unique_ptr<AudioObjectReader> reader;
-    ASSERT_EQ(AudioObjectReader::Open(kCardDrive, 2, tmpNumbers, offsets, sizes, &reader), 0u);
-    EXPECT_EQ(ReadAll(*reader, 4096, nullptr), stream);
-    reader.reset();
-    EXPECT_EQ(FsckProblems(), "");
+    for (const size_t piece : {size_t(1024), size_t(50001), stream.size()}) {
+        SCOPED_TRACE(piece);
+        std::unique_ptr<TempObjectWriter> w;
+        unsigned lastPercent = 0;
+        ASSERT_EQ(TempObjectWriter::Open(kCardDrive, 44100, FrameKind::Adts, [&](unsigned p) { lastPercent = p; },
+                                         uint32_t(stream.size()), 2000, &w),
+                  0u);
+        EXPECT_EQ(w->FramesPerUnit(), 86u);
+        for (size_t done = 0; done < stream.size(); done += piece)
+            ASSERT_EQ(w->Write(stream.data() + done, uint32_t(std::min(piece, stream.size() - done))), 0u);
+        uint16_t files = 0;
+        ASSERT_EQ(w->Close(&files), 0u);
+        EXPECT_EQ(lastPercent, 100u);
+        ASSERT_EQ(files, 2);
+        EXPECT_EQ(w->Frames(), 253u * 86);
+        ASSERT_EQ(w->Files()[0].unitSizes.size(), 252u);
+        ASSERT_EQ(w->Files()[1].unitSizes.size(), 1u);
+        EXPECT_EQ(w->Files()[0].unitSizes[0], 86 * frameSize);
+        // The files hold whole clusters, and the stream reads back through the audio reader.
+        const uint32_t start1 = w->Files()[1].startOffset;
+        EXPECT_GT(start1, 0u);
+        EXPECT_EQ(size0 % 1024, start1 % 1024);
+        const uint16_t tmpNumbers[] = {1, 2};
+        ASSERT_EQ(CommitTemporaryFiles(kCardDrive, 2, tmpNumbers), 0u);
+        const uint32_t offsets[] = {0, start1}, sizes[] = {size0, size1};
+        std::unique_ptr<AudioObjectReader> reader;
+        ASSERT_EQ(AudioObjectReader::Open(kCardDrive, 2, tmpNumbers, offsets, sizes, &reader), 0u);
+        EXPECT_EQ(ReadAll(*reader, 4096, nullptr), stream);
+        reader.reset();
+        EXPECT_EQ(FsckProblems(), "");
+        DeleteAudioObjects(kCardDrive, 2, tmpNumbers);
+    }
 }
 
 TEST_F(CardFileTest, TempWriterTakesOverAnIdleWriter)

@@ -73,12 +73,13 @@ uint32_t TempObjectWriter::CloseFile()
     return file_ && file_->CloseFile() ? 0 : kWriterWriteFailed;
 }
 
-uint32_t TempObjectWriter::WriteFirstCluster()
+// Writes the first cluster of the window to the current file.
+uint32_t TempObjectWriter::WriteCluster(const uint8_t* window)
 {
     uint32_t done = 0;
     while (done < cluster_) {
         uint32_t taken = 0;
-        if (!file_->Write(buffer_.data() + done, cluster_ - done, &taken))
+        if (!file_->Write(window + done, cluster_ - done, &taken))
             return kWriterWriteFailed;
         done += taken;
     }
@@ -119,9 +120,10 @@ void TempObjectWriter::CloseUnit()
     unitBytes_ = 0;
 }
 
-// Counts the frames whose headers start in the buffer's first cluster; when a file's 252nd unit is
-// complete, the cluster is written to it and the next file begins in the same cluster.
-uint32_t TempObjectWriter::Cut(bool final)
+// Counts the frames whose headers start in the first cluster of the window (the cluster and a header's
+// length after it: the buffer, or the caller's bytes); when a file's 252nd unit is complete, the cluster
+// is written to it and the next file begins in the same cluster.
+uint32_t TempObjectWriter::Cut(const uint8_t* window, bool final)
 {
     const uint32_t limit = final ? std::min(cluster_, fill_) : cluster_;
     for (;;) {
@@ -130,7 +132,7 @@ uint32_t TempObjectWriter::Cut(bool final)
                 return 0; // the stream ends with the file's last unit: no new file
             splitPending_ = false;
             CloseUnit();
-            if (uint32_t rc = WriteFirstCluster())
+            if (uint32_t rc = WriteCluster(window))
                 return rc;
             if (uint32_t rc = CloseFile())
                 return rc;
@@ -143,7 +145,7 @@ uint32_t TempObjectWriter::Cut(bool final)
             return 0;
         if (final && parse_ + headerLength_ > fill_)
             return 0; // a fragment shorter than a header ends the stream
-        const uint8_t* h = buffer_.data() + parse_;
+        const uint8_t* h = window + parse_;
         const uint32_t length = kind_ == FrameKind::Adts ? AdtsFrameLength(h) : MpegFrameLength(h, &mpegVersion_);
         if (length == 0)
             return kWriterBadFrame;
@@ -173,24 +175,43 @@ uint32_t TempObjectWriter::Write(const uint8_t* data, uint32_t length)
 {
     if (closed_ || !file_)
         return kWriterWriteFailed;
+    const uint32_t window = uint32_t(buffer_.size());
     while (length > 0) {
-        const uint32_t room = uint32_t(buffer_.size()) - fill_;
-        const uint32_t n = std::min(room, length);
+        if (fill_ == 0 && length >= window) {
+            // A whole window lies in the caller's bytes: it is cut and written from there.
+            uint32_t rc = Cut(data, false);
+            if (rc == 0)
+                rc = WriteCluster(data);
+            if (rc != 0)
+                return Fail(rc);
+            data += cluster_;
+            length -= cluster_;
+            parse_ -= cluster_;
+            continue;
+        }
+        const uint32_t n = std::min(window - fill_, length);
         std::memcpy(buffer_.data() + fill_, data, n);
         fill_ += n;
         data += n;
         length -= n;
-        if (fill_ < buffer_.size())
+        if (fill_ < window)
             break;
-        uint32_t rc = Cut(false);
+        uint32_t rc = Cut(buffer_.data(), false);
         if (rc == 0)
-            rc = WriteFirstCluster();
+            rc = WriteCluster(buffer_.data());
         if (rc != 0)
             return Fail(rc);
-        // The header-length bytes after the cluster move to the start of the buffer.
-        std::memmove(buffer_.data(), buffer_.data() + cluster_, headerLength_);
-        fill_ = headerLength_;
         parse_ -= cluster_;
+        if (n >= headerLength_) {
+            // The next window starts in the caller's bytes, with the header-length bytes just taken.
+            data -= headerLength_;
+            length += headerLength_;
+            fill_ = 0;
+        } else {
+            // The header-length bytes after the cluster move to the start of the buffer.
+            std::memmove(buffer_.data(), buffer_.data() + cluster_, headerLength_);
+            fill_ = headerLength_;
+        }
     }
     return 0;
 }
@@ -202,9 +223,9 @@ uint32_t TempObjectWriter::Close(uint16_t* fileCount)
     // The last cluster is padded with zeros.
     std::memset(buffer_.data() + fill_, 0, buffer_.size() - fill_);
     for (;;) {
-        uint32_t rc = Cut(true);
+        uint32_t rc = Cut(buffer_.data(), true);
         if (rc == 0 && fill_ > 0)
-            rc = WriteFirstCluster();
+            rc = WriteCluster(buffer_.data());
         if (rc != 0)
             return Fail(rc);
         if (fill_ <= cluster_)

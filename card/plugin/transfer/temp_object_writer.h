@@ -51,8 +51,8 @@ public:
 
 private:
     TempObjectWriter() = default;
-    uint32_t Cut(bool final);
-    uint32_t WriteFirstCluster();
+    uint32_t Cut(const uint8_t* window, bool final);
+    uint32_t WriteCluster(const uint8_t* window);
     uint32_t StartNextFile();
     uint32_t CloseFile();
     void CloseUnit();
@@ -65,7 +65,7 @@ private:
     uint32_t cluster_ = 0;
     uint32_t framesPerUnit_ = 0;
     uint32_t mpegVersion_ = 0;
-    std::vector<uint8_t> buffer_; // one cluster plus a header
+    std::vector<uint8_t> buffer_; // one cluster plus a header: the window where the caller's bytes do not hold one
     uint32_t fill_ = 0;
     uint32_t parse_ = 0;          // where the next frame header starts
     uint32_t unitFrames_ = 0, unitBytes_ = 0;
