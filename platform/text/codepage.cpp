@@ -1,5 +1,6 @@
 #include "platform/text/codepage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text/cp932_table.h"
@@ -120,11 +121,19 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPW
             return platform::FailWith(IconvName(codePage) == nullptr ? ERROR_INVALID_PARAMETER : ERROR_NO_UNICODE_TRANSLATION, 0);
         }
         // Without the strict flag, convert character by character and put U+30FB for what is invalid.
+        // A UTF-8 character is as long as its first byte says; one that is not whole costs only that byte.
         converted.emplace();
         for (size_t i = 0; i < size;) {
-            const size_t n = (codePage != CP_1252 && IsCp932LeadByte(static_cast<unsigned char>(text[i])) &&
-                              i + 1 < size) ? 2 : 1;
+            const auto first = static_cast<unsigned char>(text[i]);
+            size_t n = 1;
+            if (codePage == CP_UTF8)
+                n = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+            else if (codePage != CP_1252 && IsCp932LeadByte(first))
+                n = 2;
+            n = std::min(n, size - i);
             auto piece = ToUtf16(std::string_view(text + i, n), codePage);
+            if (!piece && codePage == CP_UTF8)
+                n = 1;
             *converted += piece ? *piece : std::u16string(1, u'\u30FB');
             i += n;
         }
@@ -156,7 +165,9 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPST
         const std::string fallback = defaultChar != nullptr ? std::string(defaultChar, 1) : std::string("?");
         converted.emplace();
         for (size_t i = 0; i < size;) {
-            const size_t n = (wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < size) ? 2 : 1;
+            const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < size && wide[i + 1] >= 0xDC00 &&
+                              wide[i + 1] <= 0xDFFF;
+            const size_t n = pair ? 2 : 1;
             auto piece = FromUtf16(std::u16string_view(wide + i, n), codePage);
             if (piece) {
                 *converted += *piece;

@@ -87,6 +87,8 @@ const ToWideCase kToWideCases[] = {
     {"lead byte cut short, strict", CP_SJIS, MB_ERR_INVALID_CHARS, "a\x81", 0, u""},
     {"NEC row 13 and the user-defined area", CP_SJIS, MB_ERR_INVALID_CHARS, "\x87\x40\xF0\x40", 2, u"\u2460\uE000"},
     {"UTF-8 cut short", CP_UTF8, 0, "a\xC3", 2, u"a\u30FB"},
+    {"UTF-8 bad byte between good characters", CP_UTF8, 0, "\xE3\x81\x82\xFF\xE3\x81\x82", 3, u"\u3042\u30FB\u3042"},
+    {"UTF-8 character cut short before ASCII", CP_UTF8, 0, "\xE3\x81" "A", 3, u"\u30FB\u30FB" "A"},
     {"UTF-8 encoded surrogate, strict", CP_UTF8, MB_ERR_INVALID_CHARS, "\xED\xA0\x80", 0, u""},
 };
 
@@ -119,6 +121,8 @@ const ToNarrowCase kToNarrowCases[] = {
     {"e acute", u"a\u00E9b", nullptr, "a?b", TRUE},
     {"given default", u"a\u00E9b", "*", "a*b", TRUE},
     {"surrogate pair", u"\xD83C\xDFB5" u"c", nullptr, "?c", TRUE},
+    {"lone high surrogate", u"\xD800" u"AB", nullptr, "?AB", TRUE},
+    {"lone low surrogate", u"A\xDC00" u"B", nullptr, "A?B", TRUE},
     {"wave dash", u"\u301C", nullptr, "\x81\x60", FALSE},
     {"not sign, NEC and IBM duplicates", u"\uFFE2\u2252\u2170", nullptr, "\x81\xCA\x81\xE0\xFA\x40", FALSE},
     {"user-defined area", u"\uE000\uE757", nullptr, "\xF0\x40\xF9\xFC", FALSE},
