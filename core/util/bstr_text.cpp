@@ -1,5 +1,7 @@
 #include "core/util/bstr_text.h"
 
+#include <string>
+
 #include <new>
 
 #include "platform/text/codepage.h"
@@ -10,15 +12,14 @@ BSTR NarrowToBstr(std::string_view text)
 {
     if (text.empty())
         return EmptyBstr();
+    // One conversion, not a measuring pass and another: the system code page never gives more UTF-16
+    // units than it had bytes.
     const int length = static_cast<int>(text.size());
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    std::u16string wide(text.size(), u'\0');
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<LPWSTR>(wide.data()), length);
     if (wideLength <= 0)
         return EmptyBstr();
-    BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(wideLength));
-    if (out == nullptr)
-        return nullptr;
-    MultiByteToWideChar(CP_ACP, 0, text.data(), length, out, wideLength);
-    return out;
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wideLength));
 }
 
 BSTR EmptyBstr()
