@@ -361,6 +361,13 @@ TEST(ProgressReporter, ReportsOnTheClockAndOnceMoreWhenStopped)
     ASSERT_EQ(ProgressReporter::Start(callback, reinterpret_cast<uintptr_t>(&quiet), 1, 1, 1, &r), 0u);
     r.reset();
     EXPECT_NE(quiet.last, 100u);
+    // Without a callback the reporter still keeps the phase and the counter.
+    ASSERT_EQ(ProgressReporter::Start(nullptr, 0, 0, 1, 1, &r), 0u);
+    r->SetPhase(0, 1, 1, 0, 60, 1);
+    r->PhaseDone(50);
+    EXPECT_EQ(r->Base(), 30u);
+    r->Stop();
+    r.reset();
     platform::clock::UseRealClock();
 }
 

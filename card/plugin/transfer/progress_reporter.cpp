@@ -32,6 +32,11 @@ uint32_t ProgressReporter::Start(PD_ProgressCallback callback, uintptr_t user, u
     reporter->run_ = true;
     g_counter = 0;
     g_divisor = 1.0;
+    if (callback == nullptr) {
+        // Nobody listens: no thread is needed to report nothing every 200 ms.
+        *out = std::move(reporter);
+        return 0;
+    }
     reporter->stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (reporter->stop_ == nullptr)
         return 16;

@@ -1,6 +1,6 @@
 // The progress of a long card operation: a thread that calls the host's progress callback every 200 ms
 // (on the layer's clock) with the process-wide counter scaled by its divisor plus the reporter's base
-// percent, and once more with 100 when the operation stops it.
+// percent, and once more with 100 when the operation stops it. Without a callback there is no thread.
 #pragma once
 
 #include <atomic>
