@@ -17,8 +17,9 @@ struct WindowBars {
     bool hidden[2]{};
 };
 
+// The state below is never destroyed: a process that did not use it pages in no destructors at exit.
 std::mutex g_lock;
-std::map<HWND, WindowBars> g_bars;
+auto& g_bars = *new std::map<HWND, WindowBars>;
 
 void ForgetDestroyed(HWND hwnd, platform::user::WindowEvent event)
 {

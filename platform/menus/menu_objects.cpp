@@ -19,10 +19,11 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
+// The state below is never destroyed: a process that did not use it pages in no destructors at exit.
 std::mutex g_lock;
-std::unordered_map<HMENU, Menu> g_menus;
+auto& g_menus = *new std::unordered_map<HMENU, Menu>;
 uintptr_t g_nextHandle = 0x5000;
-std::map<UINT, const platform::menus::MenuTemplate*> g_templates;
+auto& g_templates = *new std::map<UINT, const platform::menus::MenuTemplate*>;
 constexpr DWORD kResourceNameNotFound = 1814;
 
 HMENU NewMenuLocked(bool popup)

@@ -24,11 +24,12 @@ namespace {
 
 // Objects that own a handle, and wrappers of handles nobody here owns. A wrapper lives until its
 // handle is gone (checked whenever the table grows past its bound), so callers may keep the pointer
-// SelectObject gave them for as long as the object exists.
+// SelectObject gave them for as long as the object exists. The tables are never destroyed: a process
+// that did not use them pages in no destructors at exit.
 std::mutex g_gdiLock;
-std::unordered_map<HGDIOBJ, CGdiObject*> g_owned;
-std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> g_gdiWrappers;
-std::unordered_map<HDC, std::unique_ptr<CDC>> g_dcWrappers;
+auto& g_owned = *new std::unordered_map<HGDIOBJ, CGdiObject*>;
+auto& g_gdiWrappers = *new std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>>;
+auto& g_dcWrappers = *new std::unordered_map<HDC, std::unique_ptr<CDC>>;
 constexpr size_t kPruneAbove = 256;
 
 std::unique_ptr<CGdiObject> WrapperFor(HGDIOBJ handle)

@@ -10,9 +10,10 @@ IMPLEMENT_DYNAMIC(CMenu, CObject)
 
 namespace {
 
+// The state below is never destroyed: a process that did not use it pages in no destructors at exit.
 std::mutex g_menuLock;
-std::unordered_map<HMENU, CMenu*> g_owned;
-std::unordered_map<HMENU, std::unique_ptr<CMenu>> g_menuWrappers;
+auto& g_owned = *new std::unordered_map<HMENU, CMenu*>;
+auto& g_menuWrappers = *new std::unordered_map<HMENU, std::unique_ptr<CMenu>>;
 constexpr size_t kPruneAbove = 64;
 
 }  // namespace

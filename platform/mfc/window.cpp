@@ -24,10 +24,11 @@ END_MESSAGE_MAP()
 namespace {
 
 // Window objects attached to their handles, and wrappers of handles nobody attached (they live until
-// their window is destroyed).
+// their window is destroyed). The tables are never destroyed: a process that did not use them pages
+// in no destructors at exit.
 std::mutex g_lock;
-std::unordered_map<HWND, CWnd*> g_attached;
-std::unordered_map<HWND, std::unique_ptr<CWnd>> g_wrappers;
+auto& g_attached = *new std::unordered_map<HWND, CWnd*>;
+auto& g_wrappers = *new std::unordered_map<HWND, std::unique_ptr<CWnd>>;
 
 thread_local CWnd* t_creating = nullptr;  // attached to the next window this thread creates
 thread_local std::vector<MSG> t_current;  // the messages being handled, innermost last

@@ -43,9 +43,10 @@ constexpr int kRowHeight = 16;
 constexpr char kListClass[] = "OrvellaFileList";
 
 thread_local DWORD t_lastError = 0;
+// The state below is never destroyed: a process that did not use it pages in no destructors at exit.
 std::mutex g_fileChooserLock;
-std::deque<std::optional<std::string>> g_choices;
-std::string g_lastFolder;
+auto& g_choices = *new std::deque<std::optional<std::string>>;
+auto& g_lastFolder = *new std::string;
 
 struct Entry {
     std::string name;  // code page 932

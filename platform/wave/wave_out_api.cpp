@@ -23,8 +23,9 @@ struct OpenDevice {
     std::set<WAVEHDR*> queued;
 };
 
+// The state below is never destroyed: a process that did not use it pages in no destructors at exit.
 std::mutex g_lock;
-std::set<OpenDevice*> g_devices;
+auto& g_devices = *new std::set<OpenDevice*>;
 bool g_backendChosen = false;
 Backend g_backend = Backend::kAlsa;
 
