@@ -274,7 +274,7 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
     }
 }
 
-const ATOM g_buttonClass =
-    RegisterControlClass("Button", StatefulProc<ButtonState, ButtonProc>, CS_DBLCLKS);
+const platform::user::BuiltInClass g_buttonClass{
+    [] { RegisterControlClass("Button", StatefulProc<ButtonState, ButtonProc>, CS_DBLCLKS); }};
 
 }  // namespace

@@ -506,7 +506,9 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-const ATOM g_comboBoxClass = RegisterControlClass("ComboBox", StatefulProc<ComboState, ComboProc>, CS_DBLCLKS);
-const ATOM g_listRegistration = RegisterControlClass(kListClass, ListProc, CS_SAVEBITS);
+const platform::user::BuiltInClass g_comboBoxClass{
+    [] { RegisterControlClass("ComboBox", StatefulProc<ComboState, ComboProc>, CS_DBLCLKS); }};
+const platform::user::BuiltInClass g_listRegistration{
+    [] { RegisterControlClass(kListClass, ListProc, CS_SAVEBITS); }};
 
 }  // namespace

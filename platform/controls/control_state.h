@@ -8,6 +8,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/input/input.h"
 #include "platform/timers/timers.h"
+#include "platform/user/builtin_class.h"
 #include "platform/user/user.h"
 
 namespace platform::controls {
@@ -79,7 +80,8 @@ inline int AlongAxis(bool vertical, LPARAM lParam)
 {
     return vertical ? static_cast<SHORT>(HIWORD(lParam)) : static_cast<SHORT>(LOWORD(lParam));
 }
-// Registers a control class whose state lives in the first extra slot.
+// Registers a control class whose state lives in the first extra slot; a control's source calls it
+// from its `platform::user::BuiltInClass`.
 ATOM RegisterControlClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor = nullptr);
 
 }  // namespace platform::controls

@@ -437,6 +437,7 @@ LRESULT EditProc(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-const ATOM g_editClass = RegisterControlClass("Edit", StatefulProc<EditState, EditProc>, CS_DBLCLKS, IDC_IBEAM);
+const platform::user::BuiltInClass g_editClass{
+    [] { RegisterControlClass("Edit", StatefulProc<EditState, EditProc>, CS_DBLCLKS, IDC_IBEAM); }};
 
 }  // namespace

@@ -323,6 +323,7 @@ LRESULT HeaderProc(HWND hwnd, HeaderState& s, UINT message, WPARAM wParam, LPARA
     }
 }
 
-const ATOM g_headerClass = RegisterControlClass(WC_HEADERA, StatefulProc<HeaderState, HeaderProc>, CS_DBLCLKS);
+const platform::user::BuiltInClass g_headerClass{
+    [] { RegisterControlClass(WC_HEADERA, StatefulProc<HeaderState, HeaderProc>, CS_DBLCLKS); }};
 
 }  // namespace

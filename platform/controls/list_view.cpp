@@ -1065,7 +1065,8 @@ LRESULT ListProc(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam
     }
 }
 
-const ATOM g_listViewClass = RegisterControlClass(WC_LISTVIEWA, StatefulProc<State, ListProc>, CS_DBLCLKS);
+const platform::user::BuiltInClass g_listViewClass{
+    [] { RegisterControlClass(WC_LISTVIEWA, StatefulProc<State, ListProc>, CS_DBLCLKS); }};
 
 }  // namespace
 

@@ -123,6 +123,7 @@ LRESULT ProgressProc(HWND hwnd, ProgressState& s, UINT message, WPARAM wParam, L
     }
 }
 
-const ATOM g_progressClass = RegisterControlClass(PROGRESS_CLASSA, StatefulProc<ProgressState, ProgressProc>, 0);
+const platform::user::BuiltInClass g_progressClass{
+    [] { RegisterControlClass(PROGRESS_CLASSA, StatefulProc<ProgressState, ProgressProc>, 0); }};
 
 }  // namespace

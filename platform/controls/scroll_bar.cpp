@@ -235,6 +235,7 @@ LRESULT BarProc(HWND hwnd, BarState& s, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-const ATOM g_scrollBarClass = RegisterControlClass("ScrollBar", StatefulProc<BarState, BarProc>, CS_DBLCLKS);
+const platform::user::BuiltInClass g_scrollBarClass{
+    [] { RegisterControlClass("ScrollBar", StatefulProc<BarState, BarProc>, CS_DBLCLKS); }};
 
 }  // namespace

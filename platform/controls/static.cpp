@@ -106,6 +106,7 @@ LRESULT StaticProc(HWND hwnd, StaticState& s, UINT message, WPARAM wParam, LPARA
     }
 }
 
-const ATOM g_staticClass = RegisterControlClass("Static", StatefulProc<StaticState, StaticProc>, CS_DBLCLKS);
+const platform::user::BuiltInClass g_staticClass{
+    [] { RegisterControlClass("Static", StatefulProc<StaticState, StaticProc>, CS_DBLCLKS); }};
 
 }  // namespace

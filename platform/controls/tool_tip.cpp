@@ -342,6 +342,7 @@ LRESULT TipProc(HWND tip, TipState& s, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-const ATOM g_toolTipClass = RegisterControlClass(TOOLTIPS_CLASSA, StatefulProc<TipState, TipProc>, CS_SAVEBITS);
+const platform::user::BuiltInClass g_toolTipClass{
+    [] { RegisterControlClass(TOOLTIPS_CLASSA, StatefulProc<TipState, TipProc>, CS_SAVEBITS); }};
 
 }  // namespace

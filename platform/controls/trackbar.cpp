@@ -312,6 +312,7 @@ LRESULT TrackProc(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
-const ATOM g_trackbarClass = RegisterControlClass(TRACKBAR_CLASSA, StatefulProc<TrackState, TrackProc>, 0);
+const platform::user::BuiltInClass g_trackbarClass{
+    [] { RegisterControlClass(TRACKBAR_CLASSA, StatefulProc<TrackState, TrackProc>, 0); }};
 
 }  // namespace

@@ -207,6 +207,7 @@ LRESULT UpDownProc(HWND hwnd, UpDownState& s, UINT message, WPARAM wParam, LPARA
     }
 }
 
-const ATOM g_upDownClass = RegisterControlClass(UPDOWN_CLASSA, StatefulProc<UpDownState, UpDownProc>, CS_DBLCLKS);
+const platform::user::BuiltInClass g_upDownClass{
+    [] { RegisterControlClass(UPDOWN_CLASSA, StatefulProc<UpDownState, UpDownProc>, CS_DBLCLKS); }};
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/input/input.h"
 #include "platform/loader/loader.h"
+#include "platform/user/builtin_class.h"
 #include "platform/user/user.h"
 
 using namespace platform::dialogs;
@@ -169,18 +170,15 @@ bool AnswersDirectly(UINT message)
            message == 0x002F /* WM_CHARTOITEM */ || message == 0x0037 /* WM_QUERYDRAGICON */;
 }
 
-struct Registration {
-    Registration()
-    {
-        WNDCLASSA c{};
-        c.style = CS_DBLCLKS | CS_SAVEBITS;
-        c.lpfnWndProc = DefDlgProcA;
-        c.cbWndExtra = DLGWINDOWEXTRA;
-        c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        c.lpszClassName = WC_DIALOG;
-        RegisterClassA(&c);
-    }
-} g_registration;
+const platform::user::BuiltInClass g_dialogClass{[] {
+    WNDCLASSA c{};
+    c.style = CS_DBLCLKS | CS_SAVEBITS;
+    c.lpfnWndProc = DefDlgProcA;
+    c.cbWndExtra = DLGWINDOWEXTRA;
+    c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    c.lpszClassName = WC_DIALOG;
+    RegisterClassA(&c);
+}};
 
 HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner, DLGPROC proc, LPARAM param,
                         bool showNow)

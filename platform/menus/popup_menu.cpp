@@ -10,6 +10,7 @@
 #include "platform/gdi/metrics.h"
 #include "platform/input/input.h"
 #include "platform/menus/menu_table.h"
+#include "platform/user/builtin_class.h"
 #include "platform/user/user.h"
 
 using platform::menus::MenuItem;
@@ -184,17 +185,14 @@ LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-struct Registration {
-    Registration()
-    {
-        WNDCLASSA c{};
-        c.style = CS_SAVEBITS;
-        c.lpfnWndProc = MenuWindowProc;
-        c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        c.lpszClassName = kMenuClass;
-        RegisterClassA(&c);
-    }
-} g_registration;
+const platform::user::BuiltInClass g_menuWindowClass{[] {
+    WNDCLASSA c{};
+    c.style = CS_SAVEBITS;
+    c.lpfnWndProc = MenuWindowProc;
+    c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    c.lpszClassName = kMenuClass;
+    RegisterClassA(&c);
+}};
 
 void SetHot(Tracking& t, int index)
 {

@@ -20,6 +20,7 @@
 #include "platform/input/input.h"
 #include "platform/shell/shell.h"
 #include "platform/text/codepage.h"
+#include "platform/user/builtin_class.h"
 #include "platform/user/user.h"
 
 using namespace platform::dialogs;
@@ -360,17 +361,14 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-struct Registration {
-    Registration()
-    {
-        WNDCLASSA c{};
-        c.style = CS_DBLCLKS;
-        c.lpfnWndProc = ListProc;
-        c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        c.lpszClassName = kListClass;
-        RegisterClassA(&c);
-    }
-} g_registration;
+const platform::user::BuiltInClass g_fileListClass{[] {
+    WNDCLASSA c{};
+    c.style = CS_DBLCLKS;
+    c.lpfnWndProc = ListProc;
+    c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    c.lpszClassName = kListClass;
+    RegisterClassA(&c);
+}};
 
 void ShowFolder(HWND dialog, Chooser& c)
 {

@@ -9,6 +9,7 @@
 #include "platform/ipc/window_bridge.h"
 #include "platform/kernel/threads.h"
 #include "platform/text/codepage.h"
+#include "platform/user/builtin_class.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/user.h"
 #include "platform/user/window_table.h"
@@ -179,6 +180,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return FailWith(ERROR_TLW_WITH_WSCHILD, HWND(nullptr));
     const DWORD threadId = GetCurrentThreadId();
     CurrentQueue();
+    RegisterBuiltInClasses();
     auto window = std::make_shared<Window>();
     {
         std::lock_guard<std::mutex> guard(WindowLock());

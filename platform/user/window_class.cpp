@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/user/builtin_class.h"
 #include "platform/user/user.h"
 #include "platform/user/window_table.h"
 
@@ -20,6 +21,7 @@ ATOM Register(const WNDCLASSEXA& c)
         return FailWith(ERROR_INVALID_PARAMETER, ATOM(0));
     if (reinterpret_cast<uintptr_t>(c.lpszClassName) < 0x10000)
         return FailWith(ERROR_INVALID_PARAMETER, ATOM(0));
+    RegisterBuiltInClasses();
     std::lock_guard<std::mutex> guard(WindowLock());
     if (LookupClassLocked(c.lpszClassName))
         return FailWith(ERROR_CLASS_ALREADY_EXISTS, ATOM(0));
@@ -62,6 +64,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass)
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE)
 {
+    RegisterBuiltInClasses();
     std::lock_guard<std::mutex> guard(WindowLock());
     auto windowClass = LookupClassLocked(className);
     if (!windowClass)
@@ -77,6 +80,7 @@ BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* windowClass)
 {
     if (!windowClass)
         return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    RegisterBuiltInClasses();
     std::lock_guard<std::mutex> guard(WindowLock());
     auto found = LookupClassLocked(className);
     if (!found)

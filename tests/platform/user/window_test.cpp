@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/controls/common_controls.h"
 #include "tests/platform/user/user_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -187,6 +193,63 @@ TEST_F(Windows, ShownWindowsGetOnePaintUntilValidated)
     EXPECT_EQ(update.right, 20);
     DispatchMessage(&msg);  // DefWindowProc validates
     EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));
+}
+
+// Child: the layer's own classes are there whatever the process's first call to the class table is, and
+// they hold the first atoms. args[0] names that first call.
+int FirstClassCall(const std::vector<std::string>& args)
+{
+    const std::string first = args.at(0);
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = DefWindowProc;
+    if (first == "register") {
+        windowClass.lpszClassName = "button";
+        if (RegisterClass(&windowClass) != 0 || GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            return 10;
+    } else if (first == "create") {
+        HWND button = CreateWindowEx(0, "Button", nullptr, 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        if (button == nullptr || !DestroyWindow(button))
+            return 11;
+    } else if (first == "information") {
+        if (!GetClassInfo(nullptr, WC_LISTVIEWA, &windowClass) || windowClass.lpfnWndProc == nullptr)
+            return 12;
+    } else if (first == "unregister") {
+        if (!UnregisterClass("Static", nullptr) || GetClassInfo(nullptr, "Static", &windowClass))
+            return 13;
+    } else if (first == "threads") {
+        // Both threads find the class, whichever comes first and however long the other's first call takes.
+        bool made[2] = {false, false};
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i) {
+            threads[i] = std::thread([&made, i] {
+                HWND edit =
+                    CreateWindowEx(0, "Edit", nullptr, 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+                made[i] = edit != nullptr && DestroyWindow(edit);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        if (!made[0] || !made[1])
+            return 14;
+    } else {
+        return 2;
+    }
+    windowClass.lpszClassName = "RegisteredAfterTheLayersOwn";
+    const ATOM atom = RegisterClass(&windowClass);
+    if (atom == 0 || !GetClassInfo(nullptr, "Button", &windowClass) ||
+        !GetClassInfo(nullptr, "#32770", &windowClass))
+        return 20;
+    HWND button = CreateWindowEx(0, "Button", nullptr, 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const bool before = button != nullptr && GetClassLongPtr(button, GCW_ATOM) < atom;
+    DestroyWindow(button);
+    return before ? 0 : 21;
+}
+test_support::ChildRoleRegistrar firstClassCall("first-class-call", FirstClassCall);
+
+TEST(BuiltInClasses, AreThereWhateverTheFirstCallToTheClassTable)
+{
+    for (const char* first : {"register", "create", "information", "unregister", "threads"})
+        EXPECT_EQ(test_support::RunChild("first-class-call", {first}), 0) << "first call: " << first;
 }
 
 }  // namespace
