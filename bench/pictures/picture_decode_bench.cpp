@@ -1,7 +1,8 @@
 // Decodes the same 1920x1080 JPEG and PNG with picture-decode, djpeg and pngtopnm, each a whole
 // process writing a PPM, and prints the CPU-time ratios (ours / theirs; at most 1.0 is the goal). The
-// pictures are made by cjpeg and pnmtopng from a generated picture in a temporary folder. Each program
-// runs five times; the best run counts.
+// pictures are made by cjpeg and pnmtopng from a generated picture in a temporary folder. The programs
+// take turns for fifteen rounds, so that a change in the machine's load falls on both sides of a ratio;
+// the best run of each counts.
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,16 +40,24 @@ bool WriteSourcePpm(const std::string& path, int width, int height)
     return bool(out);
 }
 
-double Best(const std::vector<std::string>& args, const std::string& stdoutPath = {})
-{
+struct Contender {
+    std::vector<std::string> args;
+    std::string stdoutPath = {};
     double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const double t = ChildCpuSeconds(args, stdoutPath);
-        if (t < 0)
-            return -1.0;
-        best = std::min(best, t);
+};
+
+// False when a program failed.
+bool RunInTurns(std::vector<Contender>& contenders)
+{
+    for (int round = 0; round < 15; ++round) {
+        for (Contender& c : contenders) {
+            const double t = ChildCpuSeconds(c.args, c.stdoutPath);
+            if (t < 0)
+                return false;
+            c.best = std::min(c.best, t);
+        }
     }
-    return best;
+    return true;
 }
 
 }  // namespace
@@ -69,15 +78,17 @@ int main(int, char** argv)
         fs::remove_all(dir);
         return 1;
     }
-    const double oursJpeg = Best({harness.string(), jpeg, out});
-    const double djpeg = Best({"djpeg", "-pnm", "-outfile", out, jpeg});
-    const double oursPng = Best({harness.string(), png, out});
-    const double pngtopnm = Best({"pngtopnm", png}, out);
+    std::vector<Contender> runs = {{{harness.string(), jpeg, out}},
+                                   {{"djpeg", "-pnm", "-outfile", out, jpeg}},
+                                   {{harness.string(), png, out}},
+                                   {{"pngtopnm", png}, out}};
+    const bool ran = RunInTurns(runs);
     fs::remove_all(dir);
-    if (oursJpeg < 0 || djpeg < 0 || oursPng < 0 || pngtopnm < 0) {
+    if (!ran) {
         std::fprintf(stderr, "a decoder failed\n");
         return 1;
     }
+    const double oursJpeg = runs[0].best, djpeg = runs[1].best, oursPng = runs[2].best, pngtopnm = runs[3].best;
     std::printf("1920x1080 JPEG, CPU seconds: ours %.4f, djpeg %.4f, ratio %.2f\n", oursJpeg, djpeg, oursJpeg / djpeg);
     std::printf("1920x1080 PNG,  CPU seconds: ours %.4f, pngtopnm %.4f, ratio %.2f\n", oursPng, pngtopnm,
                 oursPng / pngtopnm);
