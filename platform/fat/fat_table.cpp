@@ -41,8 +41,7 @@ void FatTable::Set(uint32_t cluster, uint32_t value) {
     if (layout_.fatBits == 16) {
         const size_t at = size_t{cluster} * 2;
         le::Store16(&bytes_.data()[at], static_cast<uint16_t>(value));
-        MarkDirty(at);
-        MarkDirty(at + 1);
+        MarkDirty(at);  // an even offset: both bytes lie in one sector
     } else {
         const size_t at = size_t{cluster} * 3 / 2;
         uint32_t pair = le::Load16(&bytes_.data()[at]);
@@ -77,9 +76,11 @@ std::vector<uint32_t> FatTable::FindFree(uint32_t count) const {
     std::vector<uint32_t> found;
     if (count > freeCount_) return found;
     const uint32_t span = clusterLimit_ - 2;
+    found.reserve(count);
+    uint32_t c = hint_ >= 2 && hint_ < clusterLimit_ ? hint_ : 2;
     for (uint32_t i = 0; i < span && found.size() < count; ++i) {
-        const uint32_t c = 2 + (hint_ - 2 + i) % span;
         if (Raw(c) == kFree) found.push_back(c);
+        if (++c == clusterLimit_) c = 2;  // the search wraps round to the first data cluster
     }
     if (found.size() < count) return {};
     if (!found.empty()) hint_ = found.back() + 1 < clusterLimit_ ? found.back() + 1 : 2;
