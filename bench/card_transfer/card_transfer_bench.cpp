@@ -1,7 +1,8 @@
 // Moves a 30 MB title (two tracks of ADTS frames) onto a 64 MB FAT16 card image with card-transfer,
-// and the same audio bytes onto the same kind of image with mcopy, each as a whole process, three
-// times; prints the best wall and CPU times and the throughput ratios (goal: at least 0.8 of mcopy's),
-// by wall time and by CPU time (the steadier figure on a busy machine).
+// and the same audio bytes onto the same kind of image with mcopy, each as a whole process, taking turns
+// for nine rounds (so that a change in the machine's load falls on both sides of a ratio); prints the
+// best wall and CPU times and the throughput ratios (goal: at least 0.8 of mcopy's), by wall time and by
+// CPU time (the steadier figure on a busy machine).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -100,7 +101,7 @@ int main(int, char** argv)
     const std::string image = folder.File("card.img");
     Run ours, theirs;
     double oursCpu = -1, theirsCpu = -1;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 9; ++round) {
         std::filesystem::copy_file(empty, image, std::filesystem::copy_options::overwrite_existing);
         const Run a = Time({harness, image, folder.File("title.sdi")});
         std::filesystem::copy_file(empty, image, std::filesystem::copy_options::overwrite_existing);
