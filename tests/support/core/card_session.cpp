@@ -1,5 +1,6 @@
 #include "tests/support/core/card_session.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "core/util/card_text.h"
@@ -135,7 +136,10 @@ void CardSession::Close()
 
 bool CardSession::PumpUntil(const std::function<bool()>& done, int rounds)
 {
-    for (int i = 0; i < rounds; ++i) {
+    // On the real clock the bound is time, not rounds: a wait ends early whenever a message comes, so
+    // rounds alone would give up sooner on a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t{rounds} * 100);
+    for (int i = 0; platform::clock::IsManual() ? i < rounds : std::chrono::steady_clock::now() < deadline; ++i) {
         platform::test::PumpUntilIdle();
         if (done())
             return true;
@@ -144,7 +148,7 @@ bool CardSession::PumpUntil(const std::function<bool()>& done, int rounds)
         else
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
     }
-    return false;
+    return done();
 }
 
 bool CardSession::WaitForJobEnd(size_t from, int32_t* errorCode)
