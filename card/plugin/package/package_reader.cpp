@@ -535,6 +535,7 @@ uint32_t PKG_OpenBlockData(CarfPackage* blocks, const PkgEntryId& id)
     }
     blocks->cursorPosition = b->dataOffset;
     blocks->cursorRemaining = b->dataLength;
+    blocks->cursorFileAtPosition = false;
     return kPkgOk;
 }
 
@@ -552,13 +553,18 @@ uint32_t PKG_ReadBlockData(CarfPackage* blocks, const PkgEntryId&, uint32_t coun
     case CarfPackage::Source::File: {
         if (blocks->cursorFile == INVALID_HANDLE_VALUE)
             return kPkgCannotOpen;
-        LARGE_INTEGER to;
-        to.QuadPart = blocks->cursorPosition;
-        if (!SetFilePointerEx(blocks->cursorFile, to, nullptr, FILE_BEGIN))
-            return kPkgSeekFailed;
+        if (!blocks->cursorFileAtPosition) {
+            LARGE_INTEGER to;
+            to.QuadPart = blocks->cursorPosition;
+            if (!SetFilePointerEx(blocks->cursorFile, to, nullptr, FILE_BEGIN))
+                return kPkgSeekFailed;
+        }
         DWORD got = 0;
+        // A failed read leaves the file's position unknown: the next read seeks again.
+        blocks->cursorFileAtPosition = false;
         if (!ReadFile(blocks->cursorFile, buffer, n, &got, nullptr))
             return 0;
+        blocks->cursorFileAtPosition = true;
         blocks->cursorPosition += got;
         blocks->cursorRemaining -= got;
         *read = got;
@@ -587,6 +593,7 @@ uint32_t PKG_CloseBlockData(CarfPackage* blocks)
     blocks->cursorFile = INVALID_HANDLE_VALUE;
     blocks->cursorPosition = 0;
     blocks->cursorRemaining = 0;
+    blocks->cursorFileAtPosition = false;
     return kPkgOk;
 }
 

@@ -112,6 +112,8 @@ public:
     HANDLE cursorFile = INVALID_HANDLE_VALUE;
     uint32_t cursorPosition = 0;
     uint32_t cursorRemaining = 0;
+    // Whether cursorFile's own position is cursorPosition, so that the next read needs no seek.
+    bool cursorFileAtPosition = false;
 };
 
 // The description charset of a description's declared encoding: 1, 2 or 3; 0 for a refused encoding.
