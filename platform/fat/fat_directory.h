@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fat/fat_names.h"
@@ -48,6 +50,26 @@ DWORD SlotSector(const FatLayout& layout, const FatTable& fat, uint32_t director
 DWORD WriteEntry(SectorDevice& device, const FatLayout& layout, const FatTable& fat, uint32_t directory,
                  const DirEntry& entry);
 
+// Makes elements that are given no value without zeroing them: a directory's slots are read over at once.
+template <class T>
+struct UnzeroedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnzeroedAllocator<U>;
+    };
+    UnzeroedAllocator() = default;
+    template <class U>
+    UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 class Directory {
 public:
     DWORD Load(SectorDevice& device, const FatLayout& layout, const FatTable& fat, uint32_t cluster);
@@ -76,7 +98,7 @@ private:
 
     FatLayout layout_;
     uint32_t cluster_ = 0;
-    std::vector<std::array<uint8_t, 32>> slots_;
+    std::vector<std::array<uint8_t, 32>, UnzeroedAllocator<std::array<uint8_t, 32>>> slots_;
     std::vector<uint64_t> sectors_;  // device sector of each run of 16 slots
     std::vector<DirEntry> entries_;
     uint32_t end_ = 0;               // first slot of the end mark (every slot from here is free)
