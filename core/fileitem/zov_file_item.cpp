@@ -18,8 +18,8 @@ namespace {
 // Closes the handle when the read is done, whichever way it ends.
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const std::string& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    explicit ReadOnlyFile(const char* path)
+        : handle_(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_READONLY, nullptr))
     {
     }
@@ -103,11 +103,11 @@ HRESULT CZovFileItem::Locate(Location& out) const
         out = {resolved.path, resolved.offset, resolved.size};
         return S_OK;
     }
-    ReadOnlyFile file(fileCel_);
+    ReadOnlyFile file(fileCel_.c_str());
     LARGE_INTEGER size{};
     if (!file.IsOpen() || !GetFileSizeEx(file.Handle(), &size) || size.QuadPart < 0)
         return E_FAIL;
-    out = {fileCel_, 0, static_cast<uint64_t>(size.QuadPart)};
+    out = {std::string(fileCel_.View()), 0, static_cast<uint64_t>(size.QuadPart)};
     return S_OK;
 }
 
@@ -132,7 +132,7 @@ HRESULT CZovFileItem::ReadData(void* buffer, int32_t bytes)
     Location location;
     if (FAILED(Locate(location)))
         return E_FAIL;
-    ReadOnlyFile file(location.path);
+    ReadOnlyFile file(location.path.c_str());
     if (!file.IsOpen())
         return E_FAIL;
     LARGE_INTEGER offset{};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content_model.h"
+#include "core/model/compact_text.h"
 
 namespace zov {
 
@@ -38,10 +39,10 @@ private:
     HRESULT Locate(Location& out) const;
 
     IEventManager* eventManager_ = nullptr;  // no reference
-    std::string id_;
-    std::string name_;
-    std::string type_;
-    std::string fileCel_;
+    CompactText id_;
+    CompactText name_;
+    CompactText type_;
+    CompactText fileCel_;
 };
 
 }  // namespace zov

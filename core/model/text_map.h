@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/model/compact_text.h"
 #include "platform/ole/ole.h"
 #include "platform/types.h"
 
@@ -35,7 +36,7 @@ HRESULT GetMapText(const TextMap& map, const char* tag, BSTR* out);
 namespace zov {
 
 // The field = the text (null reads as empty); 0.
-inline HRESULT SetField(std::string& field, const char* text)
+inline HRESULT SetField(CompactText& field, const char* text)
 {
     field = TextOrEmpty(text);
     return S_OK;

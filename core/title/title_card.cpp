@@ -150,7 +150,7 @@ HRESULT CZovTitle::CreateOnCard(int32_t device, int32_t updateTexts)
     PD_Handle created = nullptr;
     if (const uint32_t code = card.catalog->CreatePlaylist(card.info, count + 1, &created); code != 0)
         return CardResult(code);
-    const std::string previous = packagePath_;
+    const CompactText previous = packagePath_;
     char reference[kCardUrlBufferSize];
     packagePath_ = FormatCardUrl(reference, static_cast<uint32_t>(device), count + 1);
     const HRESULT result = SynchroniseWithCard(static_cast<uint32_t>(device), count + 1, updateTexts, true);

@@ -18,7 +18,7 @@ HRESULT CZovTitle::WritePackage(const char* path, int32_t singleTrack)
         return WritePackageFile(path, singleTrack != 0, packageId);
     if (!writable_)
         return E_FAIL;
-    return WritePackageFile(packagePath_, singleTrack != 0, packageId);
+    return WritePackageFile(std::string(packagePath_.View()), singleTrack != 0, packageId);
 }
 
 HRESULT CZovTitle::SavePackage(const char* path)
@@ -45,7 +45,7 @@ HRESULT CZovTitle::WritePackageFile(const std::string& path, bool singleTrack, c
 {
     package_writer::TitleWriteResult result;
     const HRESULT status =
-        package_writer::WriteTitleObject(this, orders_.List(), path, singleTrack, packageId, sourceReference_,
+        package_writer::WriteTitleObject(this, orders_.List(), path, singleTrack, packageId, std::string(sourceReference_.View()),
                                          package_writer::RegistryResolver(EventManager()), result);
     // A slide whose picture came from a plain file now names it inside the new package. Pages are the
     // core's own; one that is not (a stand-in) keeps its reference.

@@ -141,9 +141,9 @@ private:
 
     TrackOrders orders_;
     IContentLibrary* library_ = nullptr;  // no reference
-    std::string packagePath_;
-    std::string upc_;
-    std::string creationDate_;
+    CompactText packagePath_;
+    CompactText upc_;
+    CompactText creationDate_;
     std::vector<IPageSequence*> sequences_;  // one reference each
     int32_t playMode_ = 1;
     TextMap metadata_;
@@ -154,7 +154,7 @@ private:
     static constexpr int32_t kCardPlaylist = 3;
     int32_t kind_ = 0;
     int32_t writable_ = 0;
-    std::string sourceReference_;
+    CompactText sourceReference_;
     std::vector<ITrack*> linkedTracks_;  // one reference each
     std::vector<IAspOperation*> linkedStreams_;  // one reference each
     int32_t sourceCookie_ = 0;

@@ -2,9 +2,8 @@
 // track's audio, handed on together when the track plays between markers.
 #pragma once
 
-#include <string>
-
 #include "content_model.h"
+#include "core/model/compact_text.h"
 
 namespace zov {
 
@@ -21,7 +20,7 @@ private:
     ~CZovMarker() override = default;
 
     [[maybe_unused]] ITrack* owner_ = nullptr;  // no reference; kept, never handed out
-    std::string name_;
+    CompactText name_;
     int32_t time_ = 0;  // milliseconds
     int32_t address_ = 0;
 };

@@ -161,15 +161,15 @@ private:
     std::vector<IMarker*> markers_;  // one reference each
     std::vector<IFileItem*> fileItems_;  // one reference each
     IContentLibrary* library_ = nullptr;  // no reference
-    std::string titleKey_;
-    std::string audioCel_;
-    std::string tsmCel_;
-    std::string thumbnailCel_;
-    std::vector<std::pair<std::string, std::string>> urls_;  // href, label
+    CompactText titleKey_;
+    CompactText audioCel_;
+    CompactText tsmCel_;
+    CompactText thumbnailCel_;
+    std::vector<std::pair<CompactText, CompactText>> urls_;  // href, label
     int32_t duration_ = 0;
-    std::string isrc_;
-    std::string packagePath_;
-    std::string id_;
+    CompactText isrc_;
+    CompactText packagePath_;
+    CompactText id_;
     std::vector<IPageSequence*> sequences_;  // one reference each
     TextMap metadata_;
     TextMap userData_;
