@@ -21,7 +21,8 @@ public:
     virtual ~CardFiles() = default;
 
     // Reads at most `capacity` bytes from the start of an existing file, opened with shared-nothing read
-    // access. kSdOk, kSdNoFile (the file does not exist), kSdOpenFailed or kSdReadFailed.
+    // access. kSdOk, kSdNoFile (the file does not exist; the buffer is left alone), kSdOpenFailed or
+    // kSdReadFailed.
     virtual int ReadFile(const std::string& path, uint8_t* buffer, size_t capacity, size_t* bytesRead) = 0;
     // Creates the file anew with exclusive write access and writes `data` with one write. kSdOk,
     // kSdOpenFailed, or the write codes kSdWriteProtected, kSdCardFull, kSdWriteFailed.

@@ -295,9 +295,8 @@ int SdAudioInfoLoad(CSdAudioInfo* info, unsigned drive)
         return kSdInfoOk;
     }
     if (rc == kSdNoFile) {
-        // A card without a catalogue: the new, empty set of files is written at once.
-        ResetSdAudioInfo(info);
-        BuildPaths(info, drive);
+        // A card without a catalogue: the new, empty set of files is written at once. The load stopped
+        // at the missing playlist manager, so the object is still as the reset left it.
         info->usable = true;
         SaveSdAudioFiles(info);
         return kSdInfoOk;
@@ -346,8 +345,9 @@ int SdAudioInfoCreate(unsigned drive, const SdSavedTimes& times, CSdAudioInfo** 
     }
     info->files = files != nullptr ? files : SystemCardFiles();
     info->times = times;
-    ResetSdAudioInfo(info);
     if (info->files == nullptr) {
+        // The load resets the object before anything else; without one the reset is done here.
+        ResetSdAudioInfo(info);
         *out = info;
         return kSdInfoDamaged;
     }

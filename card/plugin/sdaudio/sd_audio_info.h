@@ -110,9 +110,11 @@ struct CSdAudioInfo {
 
     std::string directory, plmPath, tkmPath, pomPath, plbPath, tkbPath, pobPath;
 
-    std::array<uint8_t, kPlmImageSize> plm{};
-    std::array<uint8_t, kTkmImageSize> tkm{};
-    std::array<uint8_t, kPomImageSize> pom{};
+    // The images are left to ResetSdAudioInfo, which every load begins with: initialising them here too
+    // would write the megabyte of the track manager once more for nothing (the memory starts zeroed).
+    std::array<uint8_t, kPlmImageSize> plm;
+    std::array<uint8_t, kTkmImageSize> tkm;
+    std::array<uint8_t, kPomImageSize> pom;
 
     uint16_t playlistCount = 0;
     uint16_t trackCount = 0;
