@@ -165,6 +165,55 @@ TEST_F(CardFileTest, AsyncFileWritesEveryChunkInOrder)
     reader_->SetWriteProtected(false);
 }
 
+TEST_F(CardFileTest, AsyncFileWritesLastingBytesWhereTheyLie)
+{
+    // Copied and lasting bytes mixed: pieces that follow one another in memory, one that does not, one
+    // longer than a request. Once WaitWritten has answered, the caller's bytes may change.
+    const std::vector<uint8_t> data = Pattern(3 * AsyncFile::kLastingRequestSize + 2 * AsyncFile::kChunkSize, 5);
+    std::vector<uint8_t> lasting(data);
+    auto file = AsyncFile::Open(CardPath("\\SD_AUDIO\\L.BIN").c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+    ASSERT_TRUE(file);
+    const uint32_t pieces[] = {2048, 2048, 3000, 4096, 5000, AsyncFile::kLastingRequestSize + 777, 65536, 1};
+    std::vector<uint8_t> elsewhere;
+    size_t done = 0;
+    for (size_t i = 0; done < data.size(); ++i) {
+        const uint32_t n = uint32_t(std::min<size_t>(pieces[i % std::size(pieces)], data.size() - done));
+        if (i % 3 == 2) {
+            uint32_t taken = 0;
+            ASSERT_TRUE(file->Write(data.data() + done, n, &taken));
+            done += taken;
+        } else if (i % 5 == 4) {
+            elsewhere.assign(data.begin() + long(done), data.begin() + long(done + n)); // not after the last piece
+            ASSERT_TRUE(file->WriteLasting(elsewhere.data(), n));
+            ASSERT_TRUE(file->WaitWritten(file->Mark()));
+            std::fill(elsewhere.begin(), elsewhere.end(), uint8_t(0xEE));
+            done += n;
+        } else {
+            ASSERT_TRUE(file->WriteLasting(lasting.data() + done, n));
+            done += n;
+        }
+    }
+    EXPECT_EQ(file->Mark(), data.size());
+    ASSERT_TRUE(file->WaitWritten(file->Mark()));
+    std::fill(lasting.begin(), lasting.end(), uint8_t(0xEE));
+    ASSERT_TRUE(file->Close());
+    EXPECT_EQ(GetCardFile("\\SD_AUDIO\\L.BIN"), data);
+
+    // A card that turns write-protected: a failed write surfaces at the call that takes its request
+    // again, and at the close.
+    auto blocked = AsyncFile::Open(CardPath("\\SD_AUDIO\\M.BIN").c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+    ASSERT_TRUE(blocked);
+    reader_->SetWriteProtected(true);
+    bool failed = false;
+    for (int i = 0; i <= AsyncFile::kRequests && !failed; ++i)
+        failed = !blocked->WriteLasting(data.data(), AsyncFile::kLastingRequestSize) ||
+                 !blocked->WaitWritten(blocked->Mark());
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(blocked->Close());
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_PROTECT));
+    reader_->SetWriteProtected(false);
+}
+
 TEST_F(CardFileTest, AsyncFileWriterServesFilesInTurn)
 {
     // One writer, three files: each holds its own bytes, and a file that cannot be made leaves the
@@ -245,22 +294,43 @@ std::vector<uint8_t> AdtsStream(unsigned frames, unsigned size)
 TEST_F(CardFileTest, TempWriterCutsUnitsAndSplitsFilesAfter252)
 {
     // 44.1 kHz AAC with 2000 ms units: 86 frames a unit; 253 units make two files. The stream comes in
-    // pieces shorter than a cluster, in pieces of many clusters, and whole: the files are the same.
+    // pieces shorter than a cluster, in pieces of many clusters, and whole, copied or lasting (two
+    // buffers in turn, each filled again once written): the files are the same.
     const unsigned frameSize = 101;
     const std::vector<uint8_t> stream = AdtsStream(253 * 86, frameSize);
     const uint32_t size0 = 252 * 86 * frameSize, size1 = 86 * frameSize;
-    for (const size_t piece : {size_t(1024), size_t(50001), stream.size()}) {
-        SCOPED_TRACE(piece);
+    struct Feed {
+        size_t piece;
+        bool lasting;
+    };
+    for (const Feed feed : {Feed{1024, false}, Feed{50001, false}, Feed{stream.size(), false}, Feed{1024, true},
+                            Feed{50001, true}, Feed{262144, true}, Feed{stream.size(), true}}) {
+        const size_t piece = feed.piece;
+        SCOPED_TRACE(testing::Message() << piece << (feed.lasting ? " lasting" : ""));
         std::unique_ptr<TempObjectWriter> w;
         unsigned lastPercent = 0;
         ASSERT_EQ(TempObjectWriter::Open(kCardDrive, 44100, FrameKind::Adts, [&](unsigned p) { lastPercent = p; },
                                          uint32_t(stream.size()), 2000, &w),
                   0u);
         EXPECT_EQ(w->FramesPerUnit(), 86u);
-        for (size_t done = 0; done < stream.size(); done += piece)
-            ASSERT_EQ(w->Write(stream.data() + done, uint32_t(std::min(piece, stream.size() - done))), 0u);
+        std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(piece), std::vector<uint8_t>(piece)};
+        uint64_t marks[2] = {};
+        for (size_t done = 0, k = 0; done < stream.size(); done += piece, k ^= 1) {
+            const size_t n = std::min(piece, stream.size() - done);
+            if (!feed.lasting) {
+                ASSERT_EQ(w->Write(stream.data() + done, uint32_t(n)), 0u);
+                continue;
+            }
+            ASSERT_EQ(w->WaitWritten(marks[k]), 0u);
+            std::copy_n(stream.begin() + long(done), n, buffers[k].begin());
+            ASSERT_EQ(w->WriteLasting(buffers[k].data(), uint32_t(n)), 0u);
+            marks[k] = w->Mark();
+        }
         uint16_t files = 0;
         ASSERT_EQ(w->Close(&files), 0u);
+        // Closed, the writer holds none of the caller's bytes.
+        buffers[0].assign(buffers[0].size(), 0xEE);
+        buffers[1].assign(buffers[1].size(), 0xEE);
         EXPECT_EQ(lastPercent, 100u);
         ASSERT_EQ(files, 2);
         EXPECT_EQ(w->Frames(), 253u * 86);

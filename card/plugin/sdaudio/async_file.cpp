@@ -19,6 +19,15 @@ constexpr DWORD kDroppedFlags = 0xC0000000; // write-through and overlapped
 // request in flight is woken once this many have come back.
 constexpr size_t kWakeAt = 3;
 constexpr size_t kRefillAt = 2;
+
+// True for 0; otherwise false with `error` as the last error.
+bool Report(uint32_t error)
+{
+    if (error == 0)
+        return true;
+    SetLastError(error);
+    return false;
+}
 } // namespace
 
 std::unique_ptr<AsyncFile> AsyncFile::Open(const char* name, DWORD access, DWORD share, DWORD creation,
@@ -82,7 +91,7 @@ void AsyncFile::Run()
         const uint32_t command = r->command;
         if (command == 0) {
             DWORD written = 0;
-            if (!WriteFile(r->file, r->buffer, r->length, &written, nullptr))
+            if (!WriteFile(r->file, r->data, r->length, &written, nullptr))
                 r->result = GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
             else if (written != r->length)
                 r->result = kShortWrite;
@@ -93,7 +102,8 @@ void AsyncFile::Run()
         {
             std::lock_guard lock(mutex_);
             free_.push_back(r);
-            wake = free_.size() >= kRefillAt;
+            written_ = r->end;
+            wake = free_.size() >= kRefillAt || written_ >= awaited_;
         }
         if (wake)
             done_.notify_all();
@@ -120,39 +130,63 @@ void AsyncFile::Queue(Request* request)
     {
         std::lock_guard lock(mutex_);
         toWrite_.push_back(request);
-        wake = request->command != 0 || toWrite_.size() >= kWakeAt;
+        // A request of lasting bytes is large enough to be worth a thread switch of its own.
+        wake = request->command != 0 || toWrite_.size() >= kWakeAt || request->data != request->buffer;
     }
     if (wake)
         work_.notify_one();
 }
 
-// Hands the staged bytes to `request` (the buffers change places: nothing is copied) and queues it for
-// writing at the next file position.
+// Hands the gathered bytes to `request` and queues it for writing at the next file position: the
+// caller's lasting bytes as they lie, or the staged chunk (the buffers change places: nothing is copied).
 void AsyncFile::HandOver(Request* request)
 {
     request->command = 0;
     request->result = 0;
-    request->length = fill_;
     request->offset = position_;
     request->file = file_;
-    std::swap(request->buffer, staging_);
-    position_ += fill_;
-    fill_ = 0;
+    if (lastingLength_ != 0) {
+        request->length = lastingLength_;
+        request->data = lasting_;
+        lasting_ = nullptr;
+        lastingLength_ = 0;
+    } else {
+        request->length = fill_;
+        std::swap(request->buffer, staging_);
+        request->data = request->buffer;
+        fill_ = 0;
+    }
+    position_ += request->length;
+    handed_ += request->length;
+    request->end = handed_;
     Queue(request);
+}
+
+// Hands the gathered bytes to the next free request, whatever its previous write gave; answers that.
+uint32_t AsyncFile::Submit()
+{
+    Request* r = TakeFree();
+    const uint32_t previous = r->result;
+    HandOver(r);
+    return previous;
 }
 
 bool AsyncFile::Write(const uint8_t* data, uint32_t length, uint32_t* written)
 {
+    // Lasting bytes gathered before these go first.
+    uint32_t previous = lastingLength_ != 0 ? Submit() : 0;
     const uint32_t m = std::min(length, kChunkSize - fill_);
     if (m != 0)
         std::memcpy(staging_ + fill_, data, m);
     fill_ += m;
+    taken_ += m;
     if (written != nullptr)
         *written = m;
     if (fill_ < kChunkSize && m != 0)
-        return true;
+        return Report(previous);
     Request* r = TakeFree();
-    const uint32_t previous = r->result;
+    if (previous == 0)
+        previous = r->result;
     if (fill_ == 0) {
         std::lock_guard lock(mutex_);
         r->result = 0;
@@ -160,19 +194,59 @@ bool AsyncFile::Write(const uint8_t* data, uint32_t length, uint32_t* written)
     } else {
         HandOver(r);
     }
-    if (previous != 0) {
-        SetLastError(previous);
-        return false;
+    return Report(previous);
+}
+
+bool AsyncFile::WriteLasting(const uint8_t* data, uint32_t length)
+{
+    uint32_t error = 0;
+    const auto note = [&error](uint32_t result) {
+        if (error == 0)
+            error = result;
+    };
+    // Staged bytes go first.
+    if (fill_ != 0)
+        note(Submit());
+    taken_ += length;
+    while (length > 0) {
+        if (lastingLength_ != 0 && data != lasting_ + lastingLength_)
+            note(Submit());
+        if (lastingLength_ == 0)
+            lasting_ = data;
+        const uint32_t n = std::min(length, kLastingRequestSize - lastingLength_);
+        lastingLength_ += n;
+        data += n;
+        length -= n;
+        if (lastingLength_ == kLastingRequestSize)
+            note(Submit());
     }
-    return true;
+    return Report(error);
+}
+
+bool AsyncFile::WaitWritten(uint64_t mark)
+{
+    uint32_t error = 0;
+    if (mark > handed_ && (fill_ != 0 || lastingLength_ != 0))
+        error = Submit();
+    // Bytes a failed flush dropped were never handed over; waiting for all that was is enough.
+    mark = std::min(mark, handed_);
+    std::unique_lock lock(mutex_);
+    if (written_ < mark) {
+        awaited_ = mark;
+        work_.notify_one();
+        done_.wait(lock, [this, mark] { return written_ >= mark; });
+        awaited_ = UINT64_MAX;
+    }
+    lock.unlock();
+    return Report(error);
 }
 
 bool AsyncFile::Flush()
 {
-    if (fill_ != 0) {
+    if (fill_ != 0 || lastingLength_ != 0) {
         Request* r = TakeFree();
         if (r->result != 0) {
-            // The staged bytes stay unwritten; the earlier error is reported below.
+            // The gathered bytes stay unwritten; the earlier error is reported below.
             std::lock_guard lock(mutex_);
             free_.push_front(r);
         } else {
@@ -209,8 +283,10 @@ bool AsyncFile::CloseFile()
     const DWORD flushError = GetLastError();
     const BOOL closed = CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
-    // Bytes a failed flush left staged belong to the file just closed.
+    // Bytes a failed flush left gathered belong to the file just closed.
     fill_ = 0;
+    lasting_ = nullptr;
+    lastingLength_ = 0;
     position_ = 0;
     if (!flushed)
         SetLastError(flushError);
@@ -230,6 +306,7 @@ bool AsyncFile::Close()
     }
     Request* stop = TakeFree();
     stop->command = 1;
+    stop->end = handed_;
     Queue(stop);
     if (writer_.joinable())
         writer_.join();

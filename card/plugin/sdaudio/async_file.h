@@ -4,6 +4,8 @@
 // the error of an earlier write is reported by the call that next takes its request, or by Flush.
 // The writer thread and the chunks (one region of five, its pages present from the start) can serve
 // several files in turn: CloseFile ends one, CreateNext starts the next, Close ends the writer.
+// A caller whose bytes outlive their writing hands them over with WriteLasting instead: they are
+// written from where they lie, and WaitWritten tells when the caller may change them again.
 #pragma once
 
 #include <condition_variable>
@@ -22,6 +24,8 @@ class AsyncFile {
 public:
     static constexpr uint32_t kChunkSize = 65536;
     static constexpr int kRequests = 4;
+    // The most of the caller's lasting bytes that one request writes.
+    static constexpr uint32_t kLastingRequestSize = 4 * kChunkSize;
 
     // Creates the file; null with the last error set on failure (8 when memory runs out). Write-through
     // and overlapped flags are dropped; the others (no buffering, attributes) are passed on.
@@ -32,6 +36,17 @@ public:
     // Appends at most the room left in the staging chunk; `written` receives the bytes taken. False with
     // the last error set to the result of an earlier write.
     bool Write(const uint8_t* data, uint32_t length, uint32_t* written);
+    // Appends all of `data` without copying it: the bytes are written from where they lie, so the caller
+    // keeps them unchanged until WaitWritten(Mark()), Mark() taken after this call, has answered (or
+    // until CloseFile or Close). Bytes that follow the previous call's in memory join its request. False
+    // with the last error set to the result of an earlier write; the bytes are taken all the same.
+    bool WriteLasting(const uint8_t* data, uint32_t length);
+    // The count of bytes taken by Write and WriteLasting over the writer's life.
+    uint64_t Mark() const { return taken_; }
+    // Hands over what is gathered and waits until every byte taken before `mark` has been written (or
+    // has failed, which later calls report). False with the last error set to the result of an earlier
+    // write when handing over failed.
+    bool WaitWritten(uint64_t mark);
     // Hands over the staged bytes, waits for every request and flushes the file's buffers.
     bool Flush();
     // Flushes and closes the file, keeping the writer and its chunks for CreateNext; false (last error
@@ -49,7 +64,9 @@ private:
         uint32_t length = 0;
         uint64_t offset = 0;
         HANDLE file = nullptr;
-        uint8_t* buffer = nullptr;
+        uint8_t* buffer = nullptr;      // its chunk
+        const uint8_t* data = nullptr;  // what it writes: its chunk, or the caller's lasting bytes
+        uint64_t end = 0;               // handed_ once it was handed over
     };
 
     AsyncFile() = default;
@@ -57,12 +74,20 @@ private:
     Request* TakeFree();
     void Queue(Request* request);
     void HandOver(Request* request);
+    uint32_t Submit();
 
     HANDLE file_ = INVALID_HANDLE_VALUE;
     prefaulted::Block region_;
     uint8_t* staging_ = nullptr;
     uint32_t fill_ = 0;
+    // The caller's lasting bytes gathered for the next request; never at the same time as staged bytes.
+    const uint8_t* lasting_ = nullptr;
+    uint32_t lastingLength_ = 0;
     uint64_t position_ = 0;
+    uint64_t taken_ = 0;   // bytes taken by Write and WriteLasting
+    uint64_t handed_ = 0;  // of them, the bytes handed to requests (or dropped by a failed flush)
+    uint64_t written_ = 0; // of them, the bytes whose requests came back (guarded by mutex_)
+    uint64_t awaited_ = UINT64_MAX; // the mark WaitWritten waits for (guarded by mutex_)
     Request requests_[kRequests];
     std::mutex mutex_;
     std::condition_variable work_; // the writer waits for requests to write

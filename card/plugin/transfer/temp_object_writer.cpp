@@ -73,9 +73,12 @@ uint32_t TempObjectWriter::CloseFile()
     return file_ && file_->CloseFile() ? 0 : kWriterWriteFailed;
 }
 
-// Writes the first cluster of the window to the current file.
-uint32_t TempObjectWriter::WriteCluster(const uint8_t* window)
+// Writes the first cluster of the window to the current file; from where it lies when it is the caller's
+// lasting bytes.
+uint32_t TempObjectWriter::WriteCluster(const uint8_t* window, bool lasting)
 {
+    if (lasting)
+        return file_->WriteLasting(window, cluster_) ? 0 : kWriterWriteFailed;
     uint32_t done = 0;
     while (done < cluster_) {
         uint32_t taken = 0;
@@ -123,7 +126,7 @@ void TempObjectWriter::CloseUnit()
 // Counts the frames whose headers start in the first cluster of the window (the cluster and a header's
 // length after it: the buffer, or the caller's bytes); when a file's 252nd unit is complete, the cluster
 // is written to it and the next file begins in the same cluster.
-uint32_t TempObjectWriter::Cut(const uint8_t* window, bool final)
+uint32_t TempObjectWriter::Cut(const uint8_t* window, bool final, bool lasting)
 {
     const uint32_t limit = final ? std::min(cluster_, fill_) : cluster_;
     for (;;) {
@@ -132,7 +135,7 @@ uint32_t TempObjectWriter::Cut(const uint8_t* window, bool final)
                 return 0; // the stream ends with the file's last unit: no new file
             splitPending_ = false;
             CloseUnit();
-            if (uint32_t rc = WriteCluster(window))
+            if (uint32_t rc = WriteCluster(window, lasting))
                 return rc;
             if (uint32_t rc = CloseFile())
                 return rc;
@@ -173,15 +176,32 @@ uint32_t TempObjectWriter::Cut(const uint8_t* window, bool final)
 
 uint32_t TempObjectWriter::Write(const uint8_t* data, uint32_t length)
 {
+    return Append(data, length, false);
+}
+
+uint32_t TempObjectWriter::WriteLasting(const uint8_t* data, uint32_t length)
+{
+    return Append(data, length, true);
+}
+
+uint32_t TempObjectWriter::WaitWritten(uint64_t mark)
+{
+    if (!file_ || file_->WaitWritten(mark))
+        return 0;
+    return Fail(kWriterWriteFailed);
+}
+
+uint32_t TempObjectWriter::Append(const uint8_t* data, uint32_t length, bool lasting)
+{
     if (closed_ || !file_)
         return kWriterWriteFailed;
     const uint32_t window = uint32_t(buffer_.size());
     while (length > 0) {
         if (fill_ == 0 && length >= window) {
             // A whole window lies in the caller's bytes: it is cut and written from there.
-            uint32_t rc = Cut(data, false);
+            uint32_t rc = Cut(data, false, lasting);
             if (rc == 0)
-                rc = WriteCluster(data);
+                rc = WriteCluster(data, lasting);
             if (rc != 0)
                 return Fail(rc);
             data += cluster_;
@@ -196,9 +216,9 @@ uint32_t TempObjectWriter::Write(const uint8_t* data, uint32_t length)
         length -= n;
         if (fill_ < window)
             break;
-        uint32_t rc = Cut(buffer_.data(), false);
+        uint32_t rc = Cut(buffer_.data(), false, false);
         if (rc == 0)
-            rc = WriteCluster(buffer_.data());
+            rc = WriteCluster(buffer_.data(), false);
         if (rc != 0)
             return Fail(rc);
         parse_ -= cluster_;
@@ -223,9 +243,9 @@ uint32_t TempObjectWriter::Close(uint16_t* fileCount)
     // The last cluster is padded with zeros.
     std::memset(buffer_.data() + fill_, 0, buffer_.size() - fill_);
     for (;;) {
-        uint32_t rc = Cut(buffer_.data(), true);
+        uint32_t rc = Cut(buffer_.data(), true, false);
         if (rc == 0 && fill_ > 0)
-            rc = WriteCluster(buffer_.data());
+            rc = WriteCluster(buffer_.data(), false);
         if (rc != 0)
             return Fail(rc);
         if (fill_ <= cluster_)

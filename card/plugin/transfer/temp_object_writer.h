@@ -37,6 +37,14 @@ public:
 
     // Appends stream bytes. On kWriterBadFrame or kWriterWriteFailed every file of this writer is deleted.
     uint32_t Write(const uint8_t* data, uint32_t length);
+    // As Write, for bytes that stay unchanged until WaitWritten(Mark()), Mark() taken after this call, has
+    // answered: the clusters that lie whole in them are written to the card from where they lie.
+    uint32_t WriteLasting(const uint8_t* data, uint32_t length);
+    // What WaitWritten needs to know that every byte given so far has reached the card.
+    uint64_t Mark() const { return file_ ? file_->Mark() : 0; }
+    // Waits until the clusters given before `mark` are written; 0, or kWriterWriteFailed (an earlier
+    // write failed; every file of this writer is deleted).
+    uint32_t WaitWritten(uint64_t mark);
     // Cuts the remaining frames, pads the last cluster with zeros and closes the file.
     uint32_t Close(uint16_t* fileCount);
     bool IsClosed() const { return closed_; }
@@ -51,8 +59,9 @@ public:
 
 private:
     TempObjectWriter() = default;
-    uint32_t Cut(const uint8_t* window, bool final);
-    uint32_t WriteCluster(const uint8_t* window);
+    uint32_t Append(const uint8_t* data, uint32_t length, bool lasting);
+    uint32_t Cut(const uint8_t* window, bool final, bool lasting);
+    uint32_t WriteCluster(const uint8_t* window, bool lasting);
     uint32_t StartNextFile();
     uint32_t CloseFile();
     void CloseUnit();

@@ -44,8 +44,10 @@ enum class State {
 };
 
 // Audio is copied from a package in pieces of this size (the format asks for no particular size; large
-// pieces keep the package reads few).
+// pieces keep the package reads few), read into two buffers in turn: the card's files are written
+// straight from one while the next piece is read into the other.
 constexpr uint32_t kPieceBytes = 256 * 1024;
+constexpr int kPieceBuffers = 2;
 
 struct Transaction {
     State state = State::Idle;
@@ -75,7 +77,7 @@ struct Transaction {
     std::unique_ptr<TempObjectWriter> writer;
     // The asynchronous writer of the last track, idle, kept for the next track to the end of the transaction.
     std::unique_ptr<sdaudio::AsyncFile> idleWriter;
-    // The buffer of the audio pieces, kept from the first track to the end of the transaction.
+    // The buffers of the audio pieces, kept from the first track to the end of the transaction.
     prefaulted::Block piece;
     int slot = -1;
     std::vector<uint16_t> aobNumbers;
@@ -351,29 +353,44 @@ uint32_t FinishImport()
     return check == sdaudio::kSdOk ? 0u : kXferEntryNotFound;
 }
 
-// Copies the entry's data from `blocks` to the writer in pieces of at most kPieceBytes.
+// Copies the entry's data from `blocks` to the writer in pieces of at most kPieceBytes. A buffer is read
+// into again only once the writer has written what it held, and nothing of them is left in flight when
+// this returns.
 uint32_t CopyEntry(CarfPackage* blocks, const PkgEntryId& id)
 {
     Transaction& t = T();
     if (t.piece.data() == nullptr)
-        t.piece = prefaulted::Block(kPieceBytes);
-    uint8_t* piece = t.piece.data();
-    if (piece == nullptr)
+        t.piece = prefaulted::Block(size_t(kPieceBuffers) * kPieceBytes);
+    if (t.piece.data() == nullptr)
         return kPdOutOfMemory;
     if (PKG_OpenBlockData(blocks, id) != kPkgOk)
         return kXferUnreadable;
-    for (;;) {
+    struct Settle {
+        std::unique_ptr<TempObjectWriter>& writer;
+        ~Settle()
+        {
+            if (writer)
+                writer->WaitWritten(writer->Mark());
+        }
+    } settle{t.writer};
+    uint64_t written[kPieceBuffers] = {};
+    for (int k = 0;; k = (k + 1) % kPieceBuffers) {
+        uint8_t* piece = t.piece.data() + size_t(k) * kPieceBytes;
         uint32_t got = 0;
-        if (PKG_ReadBlockData(blocks, id, kPieceBytes, piece, &got) != kPkgOk) {
+        uint32_t rc = t.writer->WaitWritten(written[k]);
+        if (rc == 0 && PKG_ReadBlockData(blocks, id, kPieceBytes, piece, &got) != kPkgOk) {
             PKG_CloseBlockData(blocks);
             return kXferUnreadable;
         }
-        if (got == 0)
+        if (rc == 0 && got == 0)
             break;
-        if (const uint32_t rc = t.writer->Write(piece, got)) {
+        if (rc == 0)
+            rc = t.writer->WriteLasting(piece, got);
+        if (rc != 0) {
             PKG_CloseBlockData(blocks);
             return MapWriterCode(rc);
         }
+        written[k] = t.writer->Mark();
     }
     if (const uint32_t rc = FinishImport()) {
         PKG_CloseBlockData(blocks);
