@@ -1,6 +1,5 @@
 #include "core/model/map_enumerators.h"
 
-#include <iterator>
 #include <new>
 
 namespace zov {
@@ -28,12 +27,7 @@ public:
 
 protected:
     // The entry under the cursor, or null at the end.
-    const typename Map::value_type* Current() const
-    {
-        if (cursor_ >= map_->size())
-            return nullptr;
-        return &*std::next(map_->begin(), static_cast<std::ptrdiff_t>(cursor_));
-    }
+    const typename Map::Entry* Current() const { return cursor_ < map_->size() ? &(*map_)[cursor_] : nullptr; }
 
     template <class Derived, class Out>
     static HRESULT Make(const Map* map, size_t cursor, Out** out)
@@ -84,7 +78,7 @@ public:
         const auto* entry = Current();
         if (entry == nullptr)
             return E_FAIL;
-        const HRESULT result = HandOut({{entry->first, tag}, {entry->second, value}});
+        const HRESULT result = HandOut({{entry->tag, tag}, {entry->value, value}});
         if (SUCCEEDED(result))
             ++cursor_;
         return result;
@@ -106,7 +100,7 @@ public:
         if (entry == nullptr)
             return E_FAIL;
         const HRESULT result =
-            HandOut({{entry->first, type}, {entry->second.first, label}, {entry->second.second, text}});
+            HandOut({{entry->tag, type}, {entry->value.label, label}, {entry->value.text, text}});
         if (SUCCEEDED(result))
             ++cursor_;
         return result;

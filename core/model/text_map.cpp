@@ -14,13 +14,13 @@ HRESULT TextToBstr(std::string_view text, BSTR* out)
 
 void SetMapText(TextMap& map, const char* tag, const char* value)
 {
-    map.insert_or_assign(std::string(TextOrEmpty(tag)), std::string(TextOrEmpty(value)));
+    map.Set(TextOrEmpty(tag), CompactText(TextOrEmpty(value)));
 }
 
 HRESULT GetMapText(const TextMap& map, const char* tag, BSTR* out)
 {
-    const auto found = map.find(std::string(TextOrEmpty(tag)));
-    return TextToBstr(found == map.end() ? std::string_view() : std::string_view(found->second), out);
+    const TextMap::Entry* found = map.Find(TextOrEmpty(tag));
+    return TextToBstr(found == nullptr ? std::string_view() : found->value.View(), out);
 }
 
 }  // namespace zov

@@ -2,20 +2,23 @@
 // kept in ascending byte order of the tags, which is also the order the package writer emits them in.
 #pragma once
 
-#include <map>
-#include <string>
 #include <string_view>
-#include <utility>
 
 #include "core/model/compact_text.h"
+#include "core/model/sorted_text_map.h"
 #include "platform/ole/ole.h"
 #include "platform/types.h"
 
 namespace zov {
 
-using TextMap = std::map<std::string, std::string>;
-// TEXT entries: type -> {label, text}.
-using LabelledTextMap = std::map<std::string, std::pair<std::string, std::string>>;
+// TEXT entries: a label and the text, by type.
+struct LabelledText {
+    CompactText label;
+    CompactText text;
+};
+
+using TextMap = SortedTextMap<CompactText>;
+using LabelledTextMap = SortedTextMap<LabelledText>;
 
 // A null text reads as empty.
 inline std::string_view TextOrEmpty(const char* text)

@@ -44,8 +44,9 @@ HRESULT CZovTitle::WriteTrackPackage(const char* path)
 HRESULT CZovTitle::WritePackageFile(const std::string& path, bool singleTrack, const uint8_t packageId[16])
 {
     package_writer::TitleWriteResult result;
+    const std::string sourceReference(sourceReference_.View());
     const HRESULT status =
-        package_writer::WriteTitleObject(this, orders_.List(), path, singleTrack, packageId, std::string(sourceReference_.View()),
+        package_writer::WriteTitleObject(this, orders_.List(), path, singleTrack, packageId, sourceReference,
                                          package_writer::RegistryResolver(EventManager()), result);
     // A slide whose picture came from a plain file now names it inside the new package. Pages are the
     // core's own; one that is not (a stand-in) keeps its reference.

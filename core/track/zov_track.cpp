@@ -132,8 +132,7 @@ HRESULT CZovTrack::CreateRomanizedMetadataEnumerator(IEnumMetadata** out)
 
 HRESULT CZovTrack::AddText(const char* type, const char* label, const char* text)
 {
-    texts_.insert_or_assign(std::string(TextOrEmpty(type)),
-                            std::pair<std::string, std::string>(TextOrEmpty(label), TextOrEmpty(text)));
+    texts_.Set(TextOrEmpty(type), LabelledText{CompactText(TextOrEmpty(label)), CompactText(TextOrEmpty(text))});
     return S_OK;
 }
 
@@ -141,11 +140,10 @@ HRESULT CZovTrack::GetText(const char* type, BSTR* label, BSTR* text)
 {
     if (label == nullptr || text == nullptr)
         return E_POINTER;
-    const auto found = texts_.find(std::string(TextOrEmpty(type)));
-    const bool present = found != texts_.end();
-    if (FAILED(TextToBstr(present ? std::string_view(found->second.first) : std::string_view(), label)))
+    const LabelledTextMap::Entry* found = texts_.Find(TextOrEmpty(type));
+    if (FAILED(TextToBstr(found != nullptr ? found->value.label.View() : std::string_view(), label)))
         return E_OUTOFMEMORY;
-    if (FAILED(TextToBstr(present ? std::string_view(found->second.second) : std::string_view(), text))) {
+    if (FAILED(TextToBstr(found != nullptr ? found->value.text.View() : std::string_view(), text))) {
         SysFreeString(*label);
         *label = nullptr;
         return E_OUTOFMEMORY;
