@@ -1,5 +1,5 @@
 // A package in memory through the transfer's package reader: description, block table, texts, audio
-// attributes and block data of every track it lists.
+// attributes and block data of every track it lists, read and seen in place.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,12 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int s = 0; s < kPkgTextSlots; ++s)
             request.slots[s] = {buffers[s], sizeof buffers[s], 0};
         PKG_GetTrackTexts(blocks, entry, &request);
+        std::vector<uint8_t> read, seen;
         if (PKG_OpenBlockData(blocks, entry) == kPkgOk) {
             uint8_t piece[512];
             uint32_t got = 0;
-            while (PKG_ReadBlockData(blocks, entry, sizeof piece, piece, &got) == kPkgOk && got > 0) {
-            }
+            while (PKG_ReadBlockData(blocks, entry, sizeof piece, piece, &got) == kPkgOk && got > 0)
+                read.insert(read.end(), piece, piece + got);
             PKG_CloseBlockData(blocks);
+        }
+        // Seen where they lie, the same bytes.
+        if (PKG_OpenBlockData(blocks, entry) == kPkgOk) {
+            const uint8_t* view = nullptr;
+            uint32_t got = 0;
+            while (PKG_ViewBlockData(blocks, 700, &view, &got) == kPkgOk && got > 0)
+                seen.insert(seen.end(), view, view + got);
+            PKG_CloseBlockData(blocks);
+            if (seen != read)
+                __builtin_trap();
         }
     }
     PKG_CloseBlocks(blocks);

@@ -1,7 +1,8 @@
 // The transfer's package reader over packages in memory and in files: tracks, audio attributes, texts,
-// block data, refusals, cel references and the encoding check.
+// block data (read, and seen in place in memory), refusals, cel references and the encoding check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "card/plugin/package/package_reader.h"
@@ -87,6 +88,30 @@ void ExpectTwoTracks(CarfPackage* description, CarfPackage* blocks, const TestPa
         data.insert(data.end(), piece, piece + got);
     }
     EXPECT_EQ(data, p.tracks[0].audio);
+    EXPECT_EQ(PKG_CloseBlockData(blocks), kPkgOk);
+
+    // The data of a package in memory is also seen where it lies; a file's is only read.
+    ASSERT_EQ(PKG_OpenBlockData(blocks, first), kPkgOk);
+    const uint8_t* view = nullptr;
+    uint32_t viewed = 0;
+    if (blocks->source == CarfPackage::Source::Memory) {
+        std::vector<uint8_t> seen;
+        for (;;) {
+            ASSERT_EQ(PKG_ViewBlockData(blocks, 333, &view, &viewed), kPkgOk);
+            if (viewed == 0)
+                break;
+            EXPECT_LE(viewed, 333u);
+            seen.insert(seen.end(), view, view + viewed);
+        }
+        EXPECT_EQ(view, nullptr);
+        EXPECT_EQ(seen, p.tracks[0].audio);
+    } else {
+        EXPECT_EQ(PKG_ViewBlockData(blocks, 333, &view, &viewed), kPkgNoSource);
+        uint8_t head[4];
+        uint32_t got = 0;
+        ASSERT_EQ(PKG_ReadBlockData(blocks, first, sizeof head, head, &got), kPkgOk);
+        EXPECT_TRUE(got == 4 && std::equal(head, head + 4, p.tracks[0].audio.begin())); // nothing was taken
+    }
     EXPECT_EQ(PKG_CloseBlockData(blocks), kPkgOk);
 
     PkgTrackTextRequest request;

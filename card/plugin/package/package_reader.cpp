@@ -584,6 +584,26 @@ uint32_t PKG_ReadBlockData(CarfPackage* blocks, const PkgEntryId&, uint32_t coun
     return kPkgNoSource;
 }
 
+uint32_t PKG_ViewBlockData(CarfPackage* blocks, uint32_t count, const uint8_t** view, uint32_t* length)
+{
+    if (blocks == nullptr)
+        return kPkgDamaged;
+    if (view == nullptr || length == nullptr || blocks->source != CarfPackage::Source::Memory)
+        return kPkgNoSource;
+    *view = nullptr;
+    *length = 0;
+    const uint32_t n = std::min(count, blocks->cursorRemaining);
+    if (n == 0)
+        return kPkgOk;
+    if (uint64_t(blocks->cursorPosition) + n > blocks->memorySize)
+        return kPkgCannotOpen;
+    *view = blocks->memory + blocks->cursorPosition;
+    *length = n;
+    blocks->cursorPosition += n;
+    blocks->cursorRemaining -= n;
+    return kPkgOk;
+}
+
 uint32_t PKG_CloseBlockData(CarfPackage* blocks)
 {
     if (blocks == nullptr)

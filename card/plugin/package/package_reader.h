@@ -142,6 +142,10 @@ uint32_t PKG_GetTrackAudioInfo(CarfPackage* blocks, const PkgEntryId& id, PkgTra
 uint32_t PKG_OpenBlockData(CarfPackage* blocks, const PkgEntryId& id);
 uint32_t PKG_ReadBlockData(CarfPackage* blocks, const PkgEntryId& id, uint32_t count, void* buffer, uint32_t* read);
 uint32_t PKG_CloseBlockData(CarfPackage* blocks);
+// For a package in memory, in place of PKG_ReadBlockData: the next `count` bytes at most of the data
+// opened by PKG_OpenBlockData as they lie in the caller's package (`*view` null and `*length` 0 at the
+// end of the data). A package file answers 120 with nothing taken: its data is read.
+uint32_t PKG_ViewBlockData(CarfPackage* blocks, uint32_t count, const uint8_t** view, uint32_t* length);
 
 // A cel reference text (zero-terminated, `length` characters): 100, or 310 for a text beginning with "?".
 uint32_t PKG_ParseCelReference(const char* text, uint32_t length, PkgEntryId* out);

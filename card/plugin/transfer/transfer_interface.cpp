@@ -43,9 +43,10 @@ enum class State {
     TrackCommitted,
 };
 
-// Audio is copied from a package in pieces of this size (the format asks for no particular size; large
-// pieces keep the package reads few), read into two buffers in turn: the card's files are written
-// straight from one while the next piece is read into the other.
+// Audio goes from a package file to the card in pieces of this size (the format asks for no particular
+// size; large pieces keep the package reads few), read into two buffers in turn: the card's files are
+// written straight from one while the next piece is read into the other. A package in memory is written
+// from where it lies.
 constexpr uint32_t kPieceBytes = 256 * 1024;
 constexpr int kPieceBuffers = 2;
 
@@ -77,7 +78,8 @@ struct Transaction {
     std::unique_ptr<TempObjectWriter> writer;
     // The asynchronous writer of the last track, idle, kept for the next track to the end of the transaction.
     std::unique_ptr<sdaudio::AsyncFile> idleWriter;
-    // The buffers of the audio pieces, kept from the first track to the end of the transaction.
+    // The buffers of the audio pieces read from package files, kept from the first such track to the end
+    // of the transaction.
     prefaulted::Block piece;
     int slot = -1;
     std::vector<uint16_t> aobNumbers;
@@ -353,16 +355,11 @@ uint32_t FinishImport()
     return check == sdaudio::kSdOk ? 0u : kXferEntryNotFound;
 }
 
-// Copies the entry's data from `blocks` to the writer in pieces of at most kPieceBytes. A buffer is read
-// into again only once the writer has written what it held, and nothing of them is left in flight when
-// this returns.
+// Copies the entry's data from `blocks` to the writer. A buffer is read into again only once the writer
+// has written what it held, and nothing of the package or the buffers is left in flight when this returns.
 uint32_t CopyEntry(CarfPackage* blocks, const PkgEntryId& id)
 {
     Transaction& t = T();
-    if (t.piece.data() == nullptr)
-        t.piece = prefaulted::Block(size_t(kPieceBuffers) * kPieceBytes);
-    if (t.piece.data() == nullptr)
-        return kPdOutOfMemory;
     if (PKG_OpenBlockData(blocks, id) != kPkgOk)
         return kXferUnreadable;
     struct Settle {
@@ -373,14 +370,27 @@ uint32_t CopyEntry(CarfPackage* blocks, const PkgEntryId& id)
                 writer->WaitWritten(writer->Mark());
         }
     } settle{t.writer};
+    bool inMemory = true;
     uint64_t written[kPieceBuffers] = {};
     for (int k = 0;; k = (k + 1) % kPieceBuffers) {
-        uint8_t* piece = t.piece.data() + size_t(k) * kPieceBytes;
-        uint32_t got = 0;
         uint32_t rc = t.writer->WaitWritten(written[k]);
-        if (rc == 0 && PKG_ReadBlockData(blocks, id, kPieceBytes, piece, &got) != kPkgOk) {
-            PKG_CloseBlockData(blocks);
-            return kXferUnreadable;
+        const uint8_t* piece = nullptr;
+        uint32_t got = 0;
+        if (rc == 0 && inMemory)
+            inMemory = PKG_ViewBlockData(blocks, UINT32_MAX, &piece, &got) == kPkgOk;
+        if (rc == 0 && !inMemory) {
+            if (t.piece.data() == nullptr)
+                t.piece = prefaulted::Block(size_t(kPieceBuffers) * kPieceBytes);
+            if (t.piece.data() == nullptr) {
+                PKG_CloseBlockData(blocks);
+                return kPdOutOfMemory;
+            }
+            uint8_t* buffer = t.piece.data() + size_t(k) * kPieceBytes;
+            if (PKG_ReadBlockData(blocks, id, kPieceBytes, buffer, &got) != kPkgOk) {
+                PKG_CloseBlockData(blocks);
+                return kXferUnreadable;
+            }
+            piece = buffer;
         }
         if (rc == 0 && got == 0)
             break;
