@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text/ascii_run.h"
 #include "platform/text/cp932_table.h"
 #include "platform/text/iconv_converter.h"
 #include "platform/text/utf.h"
@@ -24,31 +25,11 @@ const char* IconvName(UINT codePage) {
 
 bool IsCp932(UINT codePage) { return codePage != CP_1252 && codePage != CP_UTF8 && IconvName(codePage) != nullptr; }
 
-bool IsAscii(const char* data, size_t size) {
-    for (size_t i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
-    return true;
-}
-
-bool IsAscii(std::u16string_view wide) {
-    for (const char16_t unit : wide)
-        if (unit >= 0x80) return false;
-    return true;
-}
-
-std::u16string WidenAscii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
-
-std::string NarrowAscii(std::u16string_view wide) {
+// A text of ASCII alone, copied; nullopt for any other.
+std::optional<std::string> NarrowAscii(std::u16string_view wide) {
     std::string text(wide.size(), '\0');
-    for (size_t i = 0; i < wide.size(); ++i) text[i] = static_cast<char>(wide[i]);
+    if (ascii::CopyAsciiUnits(wide.data(), wide.size(), text.data()) != wide.size()) return std::nullopt;
     return text;
-}
-
-std::optional<std::u16string> BytesToUtf16(const std::optional<std::string>& bytes) {
-    if (!bytes) return std::nullopt;
-    std::u16string wide(bytes->size() / 2, u'\0');
-    std::memcpy(wide.data(), bytes->data(), wide.size() * 2);
-    return wide;
 }
 
 // A table conversion's result, or iconv's answer for the whole text where the tables cannot say.
@@ -68,16 +49,30 @@ std::optional<Out> Settle(cp932::Outcome outcome, Out&& converted, Fallback fall
 // texts, paths among them, convert without iconv: a process that only opens files never maps its modules.
 // Code page 932 goes through tables filled from iconv's own answers, and UTF-8 needs no iconv at all.
 std::optional<std::u16string> ToUtf16(std::string_view text, UINT codePage) {
-    const char* name = IconvName(codePage);
-    if (name == nullptr) return std::nullopt;
-    if (codePage == CP_UTF8) return Utf8ToUtf16(text);
-    if (!IsCp932(codePage)) {
-        if (IsAscii(text.data(), text.size())) return WidenAscii(text);
-        return BytesToUtf16(IconvConvert("UTF-16LE", name, text.data(), text.size()));
-    }
     std::u16string wide;
-    return Settle(cp932::ToUtf16(text, wide), std::move(wide),
-                  [&] { return BytesToUtf16(IconvConvert("UTF-16LE", name, text.data(), text.size())); });
+    if (!ToUtf16(text, codePage, wide)) return std::nullopt;
+    return wide;
+}
+
+bool ToUtf16(std::string_view text, UINT codePage, std::u16string& out) {
+    const char* name = IconvName(codePage);
+    if (name == nullptr) return false;
+    if (codePage == CP_UTF8) return Utf8ToUtf16(text, out);
+    if (IsCp932(codePage)) {
+        switch (cp932::ToUtf16(text, out)) {
+            case cp932::Outcome::kConverted: return true;
+            case cp932::Outcome::kInvalid: return false;
+            case cp932::Outcome::kAskLibrary: break;
+        }
+    } else {
+        out.resize(text.size());
+        if (ascii::CopyAsciiBytes(text.data(), text.size(), out.data()) == text.size()) return true;
+    }
+    const std::optional<std::string> bytes = IconvConvert("UTF-16LE", name, text.data(), text.size());
+    if (!bytes) return false;
+    out.resize(bytes->size() / 2);
+    std::memcpy(out.data(), bytes->data(), out.size() * 2);
+    return true;
 }
 
 std::optional<std::string> FromUtf16(std::u16string_view wide, UINT codePage) {
@@ -86,7 +81,7 @@ std::optional<std::string> FromUtf16(std::u16string_view wide, UINT codePage) {
     if (codePage == CP_UTF8) return Utf16ToUtf8(wide);
     const auto* bytes = reinterpret_cast<const char*>(wide.data());
     if (!IsCp932(codePage)) {
-        if (IsAscii(wide)) return NarrowAscii(wide);
+        if (auto text = NarrowAscii(wide)) return text;
         return IconvConvert(name, "UTF-16LE", bytes, wide.size() * 2);
     }
     std::string text;

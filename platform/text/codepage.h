@@ -40,6 +40,9 @@ namespace platform::text {
 
 // Whole-string conversions; nullopt when the input is not valid in its code page.
 std::optional<std::u16string> ToUtf16(std::string_view text, UINT codePage);
+// The same into `out`, reusing its storage (a caller converting many texts keeps one); false when the input
+// is not valid, and `out` then holds no particular text.
+bool ToUtf16(std::string_view text, UINT codePage, std::u16string& out);
 std::optional<std::string> FromUtf16(std::u16string_view wide, UINT codePage);
 std::optional<std::string> Cp932ToUtf8(std::string_view text);
 std::optional<std::string> Utf8ToCp932(std::string_view text);

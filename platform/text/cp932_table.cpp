@@ -3,12 +3,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/text/ascii_run.h"
 #include "platform/text/iconv_converter.h"
 #include "platform/text/utf.h"
 
@@ -74,6 +74,11 @@ void BuildPairs(unsigned lead, PairRow& row) {
 }
 
 void BuildCodes(unsigned high, CodeRow& row) {
+    // Surrogates, paired or alone, are rare enough to leave to iconv, which sees the whole text.
+    if (IsSurrogate(static_cast<char16_t>(high << 8))) {
+        row.fill(kCodeAskLibrary);
+        return;
+    }
     for (unsigned low = 0; low < 256; ++low) {
         const char unit[2] = {static_cast<char>(low), static_cast<char>(high)};
         const auto bytes = IconvConvert("CP932", "UTF-16LE", unit, 2);
@@ -135,94 +140,62 @@ Tables& TheTables() {
     return *tables;
 }
 
-constexpr uint64_t kAsciiWordHighBits = 0x8080808080808080u;
-
-// Whether the 8 bytes at `text` are all ASCII.
-bool AsciiWord(const char* text) {
-    uint64_t word;
-    std::memcpy(&word, text, 8);
-    return (word & kAsciiWordHighBits) == 0;
-}
-
-// Copies 8 ASCII bytes as they are, or widened to code units.
-void PutAsciiWord(char*& out, const char* text) {
-    std::memcpy(out, text, 8);
-    out += 8;
-}
-
-void PutAsciiWord(char16_t*& out, const char* text) {
-    char16_t units[8];
-    for (size_t i = 0; i < 8; ++i) units[i] = static_cast<unsigned char>(text[i]);
-    std::memcpy(out, units, sizeof units);
-    out += 8;
-}
-
 void Put(char16_t*& out, char16_t unit) { *out++ = unit; }
 
-[[gnu::always_inline]] inline void Put(char*& out, char16_t unit) {
-    if (unit < 0x80) {
-        *out++ = static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (unit >> 6));
-        out[1] = static_cast<char>(0x80 | (unit & 0x3F));
-        out += 2;
-    } else {
-        out[0] = static_cast<char>(0xE0 | (unit >> 12));
-        out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (unit & 0x3F));
-        out += 3;
-    }
-}
+void Put(char*& out, char16_t unit) { out = PutUtf8(out, unit); }
 
 // Decodes the text character by character, as iconv reads it: a single byte, or a lead byte with its trail
-// byte. `out` is sized for `perByte` characters a byte first: 1 code unit, or 3 UTF-8 bytes (every
-// character of the code page is in the 16-bit range). ASCII is itself, so a text of ASCII alone never
-// builds a table.
+// byte; runs of ASCII are copied as they are, and a text of ASCII alone never builds a table. `out` is sized
+// once: a character a byte is room for code units, and for UTF-8 as far as the text is ASCII; UTF-8 may take
+// 3 bytes for any byte after that (every character of the code page is in the 16-bit range).
 template <typename Char>
-Outcome Decode(std::string_view text, std::basic_string<Char>& out, size_t perByte) {
+Outcome Decode(std::string_view text, std::basic_string<Char>& out) {
     const char* data = text.data();
     const size_t size = text.size();
-    out.resize(size * perByte);
+    if constexpr (sizeof(Char) == 1) {
+        const size_t ascii = ascii::LeadingAsciiBytes(data, size);
+        out.resize(ascii + 3 * (size - ascii));
+    } else {
+        out.resize(size);
+    }
     Char* put = out.data();
     Tables* tables = nullptr;
     const SingleRow* singles = nullptr;
     for (size_t i = 0; i < size;) {
-        while (size - i >= 8 && AsciiWord(data + i)) {
-            PutAsciiWord(put, data + i);
-            i += 8;
-        }
-        if (i == size) break;
-        const auto byte = static_cast<unsigned char>(data[i]);
-        if (byte < 0x80) {
-            *put++ = static_cast<Char>(byte);
-            ++i;
+        if (static_cast<unsigned char>(data[i]) < 0x80) {
+            const size_t run = ascii::CopyAsciiBytes(data + i, size - i, put);
+            put += run;
+            i += run;
             continue;
         }
         if (tables == nullptr) {
             tables = &TheTables();
             singles = &tables->Singles();
         }
-        const SingleByte single = (*singles)[byte];
-        if (single.kind == ByteKind::kSingle) {
-            Put(put, single.unit);
-            ++i;
-            continue;
-        }
-        if (single.kind != ByteKind::kLead) {
-            return single.kind == ByteKind::kInvalid ? Outcome::kInvalid : Outcome::kAskLibrary;
-        }
-        if (i + 1 == size) return Outcome::kInvalid;  // cut short
-        const char16_t unit = tables->Pairs(byte)[static_cast<unsigned char>(data[i + 1])];
-        if (unit == kNoPair) return Outcome::kInvalid;
-        if (unit == kPairAskLibrary) return Outcome::kAskLibrary;
-        Put(put, unit);
-        i += 2;
+        // The characters up to the next ASCII byte.
+        do {
+            const auto byte = static_cast<unsigned char>(data[i]);
+            const SingleByte single = (*singles)[byte];
+            if (single.kind == ByteKind::kLead) {
+                if (i + 1 == size) return Outcome::kInvalid;  // cut short
+                const char16_t unit = tables->Pairs(byte)[static_cast<unsigned char>(data[i + 1])];
+                if (unit == kNoPair) return Outcome::kInvalid;
+                if (unit == kPairAskLibrary) return Outcome::kAskLibrary;
+                Put(put, unit);
+                i += 2;
+            } else if (single.kind == ByteKind::kSingle) {
+                Put(put, single.unit);
+                ++i;
+            } else {
+                return single.kind == ByteKind::kInvalid ? Outcome::kInvalid : Outcome::kAskLibrary;
+            }
+        } while (i < size && static_cast<unsigned char>(data[i]) >= 0x80);
     }
     out.resize(static_cast<size_t>(put - out.data()));
     return Outcome::kConverted;
 }
 
-// Writes one code unit's bytes; the unit is no surrogate.
+// Writes one code unit's bytes.
 [[gnu::always_inline]] inline Outcome Encode(Tables& tables, char16_t unit, char*& out) {
     const uint16_t code = tables.Codes(static_cast<unsigned char>(unit >> 8))[unit & 0xFF];
     if (code < 0x100) {
@@ -238,24 +211,31 @@ Outcome Decode(std::string_view text, std::basic_string<Char>& out, size_t perBy
 
 }  // namespace
 
-Outcome ToUtf16(std::string_view text, std::u16string& out) { return Decode(text, out, 1); }
+Outcome ToUtf16(std::string_view text, std::u16string& out) { return Decode(text, out); }
 
-Outcome ToUtf8(std::string_view text, std::string& out) { return Decode(text, out, 3); }
+Outcome ToUtf8(std::string_view text, std::string& out) { return Decode(text, out); }
 
 Outcome FromUtf16(std::u16string_view wide, std::string& out) {
-    out.resize(wide.size() * 2);  // at most two bytes a unit
+    // A byte a unit as far as the text is ASCII, and at most two for each unit after that.
+    const size_t size = wide.size();
+    const size_t ascii = ascii::LeadingAsciiUnits(wide.data(), size);
+    out.resize(ascii + 2 * (size - ascii));
     char* put = out.data();
     Tables* tables = nullptr;
-    for (const char16_t unit : wide) {
-        if (unit < 0x80) {
-            *put++ = static_cast<char>(unit);
+    for (size_t i = 0; i < size;) {
+        if (wide[i] < 0x80) {
+            const size_t run = ascii::CopyAsciiUnits(wide.data() + i, size - i, put);
+            put += run;
+            i += run;
             continue;
         }
-        // Characters beyond the 16-bit range, and lone surrogates, are rare enough to leave to iconv.
-        if (IsSurrogate(unit)) return Outcome::kAskLibrary;
         if (tables == nullptr) tables = &TheTables();
-        const Outcome outcome = Encode(*tables, unit, put);
-        if (outcome != Outcome::kConverted) return outcome;
+        // The units up to the next ASCII one.
+        do {
+            const Outcome outcome = Encode(*tables, wide[i], put);
+            if (outcome != Outcome::kConverted) return outcome;
+            ++i;
+        } while (i < size && wide[i] >= 0x80);
     }
     out.resize(static_cast<size_t>(put - out.data()));
     return Outcome::kConverted;
@@ -266,10 +246,10 @@ Outcome FromUtf8(std::string_view text, std::string& out) {
     char* put = out.data();
     Tables* tables = nullptr;
     for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            *put++ = static_cast<char>(byte);
-            ++i;
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            const size_t run = ascii::CopyAsciiBytes(text.data() + i, text.size() - i, put);
+            put += run;
+            i += run;
             continue;
         }
         const char32_t c = NextUtf8(text, &i);

@@ -1,5 +1,7 @@
 #include "platform/text/utf.h"
 
+#include "platform/text/ascii_run.h"
+
 namespace platform::text {
 namespace {
 
@@ -51,35 +53,57 @@ char32_t NextUtf8(std::string_view text, size_t* at) {
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
     std::u16string wide;
-    wide.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const char32_t c = NextUtf8(text, &i);
-        if (c == kIllFormed) return std::nullopt;
-        if (c < 0x10000) {
-            wide += static_cast<char16_t>(c);
-        } else {
-            wide += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            wide += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-    }
+    if (!Utf8ToUtf16(text, wide)) return std::nullopt;
     return wide;
 }
 
-std::optional<std::string> Utf16ToUtf8(std::u16string_view wide) {
-    std::string text;
-    text.reserve(wide.size());
-    for (size_t i = 0; i < wide.size(); ++i) {
-        const char16_t unit = wide[i];
-        if (!IsSurrogate(unit)) {
-            AppendUtf8(text, unit);
+bool Utf8ToUtf16(std::string_view text, std::u16string& wide) {
+    // Never more code units than bytes: a 4-byte sequence makes two.
+    wide.resize(text.size());
+    char16_t* put = wide.data();
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            const size_t run = ascii::CopyAsciiBytes(text.data() + i, text.size() - i, put);
+            put += run;
+            i += run;
             continue;
         }
-        if (unit >= 0xDC00 || i + 1 == wide.size() || wide[i + 1] < 0xDC00 || wide[i + 1] > 0xDFFF) {
-            return std::nullopt;
+        const char32_t c = NextUtf8(text, &i);
+        if (c == kIllFormed) return false;
+        if (c < 0x10000) {
+            *put++ = static_cast<char16_t>(c);
+        } else {
+            *put++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *put++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
         }
-        AppendUtf8(text, 0x10000 + ((static_cast<char32_t>(unit - 0xD800) << 10) | (wide[i + 1] - 0xDC00)));
-        ++i;
     }
+    wide.resize(static_cast<size_t>(put - wide.data()));
+    return true;
+}
+
+std::optional<std::string> Utf16ToUtf8(std::u16string_view wide) {
+    // A byte a unit as far as the text is ASCII, and at most three for each unit after that (four for a pair).
+    const size_t size = wide.size();
+    const size_t ascii = ascii::LeadingAsciiUnits(wide.data(), size);
+    std::string text(ascii + 3 * (size - ascii), '\0');
+    char* put = text.data();
+    for (size_t i = 0; i < size; ++i) {
+        const char16_t unit = wide[i];
+        if (unit < 0x80) {
+            const size_t run = ascii::CopyAsciiUnits(wide.data() + i, size - i, put);
+            put += run;
+            i += run - 1;
+            continue;
+        }
+        char32_t c = unit;
+        if (IsSurrogate(unit)) {
+            if (unit >= 0xDC00 || i + 1 == size || wide[i + 1] < 0xDC00 || wide[i + 1] > 0xDFFF) return std::nullopt;
+            c = 0x10000 + ((static_cast<char32_t>(unit - 0xD800) << 10) | (wide[i + 1] - 0xDC00));
+            ++i;
+        }
+        put = PutUtf8(put, c);
+    }
+    text.resize(static_cast<size_t>(put - text.data()));
     return text;
 }
 

@@ -16,27 +16,32 @@ constexpr char32_t kIllFormed = 0xFFFFFFFF;
 // sequence there is ill-formed or cut short.
 char32_t NextUtf8(std::string_view text, size_t* at);
 
-inline void AppendUtf8(std::string& out, char32_t c) {
+// Writes the code point's UTF-8 bytes at `out` and answers the end of them.
+inline char* PutUtf8(char* out, char32_t c) {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        out.append(bytes, 2);
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                               static_cast<char>(0x80 | (c & 0x3F))};
-        out.append(bytes, 3);
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        const char bytes[4] = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-                               static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-        out.append(bytes, 4);
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
 inline bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
-// Whole texts; nullopt when the input is ill-formed anywhere.
+// Whole texts; nullopt (false) when the input is ill-formed anywhere. The second form converts into `out`,
+// reusing its storage; its contents are unspecified when it answers false.
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
+bool Utf8ToUtf16(std::string_view text, std::u16string& out);
 std::optional<std::string> Utf16ToUtf8(std::u16string_view wide);
 
 }  // namespace platform::text
