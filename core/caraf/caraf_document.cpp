@@ -33,6 +33,8 @@ namespace xc = xercesc;
 namespace {
 
 constexpr unsigned kEntityExpansionLimit = 1000;
+// A converted text larger than this is not kept for the next description.
+constexpr size_t kMostKeptText = 4u << 20;
 
 // The parser's memory. Each parse takes a few large blocks (the reader of the input with its buffers);
 // they are kept here for the next document instead of going back to the C library, which would hand them
@@ -291,12 +293,15 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
     const std::string declared = DeclaredEncoding(text);
 
     // Code page 932 texts are converted here, straight to the parser's own UTF-16; the parser is told so,
-    // over their declaration, and has nothing left to transcode.
-    std::optional<std::u16string> converted;
+    // over their declaration, and has nothing left to transcode. The storage of one text serves the next,
+    // unless it grew past what is kept.
+    bool converted = false;
     if (IsShiftJisName(declared) || (declared.empty() && !IsValidUtf8(text))) {
-        converted = platform::text::ToUtf16(text, CP_SJIS);
-        if (!converted)
+        if (converted_.capacity() * sizeof(char16_t) > kMostKeptText)
+            std::u16string().swap(converted_);
+        if (!platform::text::ToUtf16(text, CP_SJIS, converted_))
             return ParseResult::kBadEncoding;
+        converted = true;
     }
 
     if (parser_ == nullptr)
@@ -304,8 +309,8 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
     tree_.Reset();  // the previous tree goes; its storage stays
     parser_->handler.Begin(&tree_);
 
-    const auto* input = converted ? reinterpret_cast<const XMLByte*>(converted->data()) : bytes;
-    const size_t inputSize = converted ? converted->size() * sizeof(char16_t) : size;
+    const auto* input = converted ? reinterpret_cast<const XMLByte*>(converted_.data()) : bytes;
+    const size_t inputSize = converted ? converted_.size() * sizeof(char16_t) : size;
     xc::MemBufInputSource source(input, inputSize, "caraf");
     source.setCopyBufToStream(false);  // the bytes outlive the parse
     if (converted) {

@@ -25,9 +25,9 @@ enum class ParseResult {
 };
 
 // A parsed description; the tree lives until the next Parse or as long as this object. One object may
-// parse many descriptions in turn (a folder scan does): its parser, the parser's large blocks and the
-// tree's storage are kept from one to the next, so that each description does not pay for a new parser
-// and a new heap.
+// parse many descriptions in turn (a folder scan does): its parser, the parser's large blocks, the
+// converted text and the tree's storage are kept from one to the next, so that each description does not
+// pay for a new parser and a new heap.
 class Document {
 public:
     Document();
@@ -42,6 +42,7 @@ public:
 private:
     struct Parser;
     std::unique_ptr<Parser> parser_;
+    std::u16string converted_;  // a code page 932 text as the parser reads it; kept for the next one
     TreeBuilder tree_;
     const Node* root_ = nullptr;
 };

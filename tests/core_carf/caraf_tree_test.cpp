@@ -240,4 +240,35 @@ TEST(CarafTreeTest, DeepNestingIsReadWithoutRecursion)
     EXPECT_EQ(document.Root()->TextContent(), u"x" + std::u16string(kDepth / 2, u'y'));
 }
 
+// Code page 932 texts are converted into storage the document keeps for the next one: each text, longer or
+// shorter than the one before, declared or taken as 932, reads as itself alone.
+TEST(CarafTreeTest, EachCodePage932TextReadsAsItselfWhateverCameBefore)
+{
+    const std::string kanji = "\x93\xFA\x96\x7B";  // 日本
+    const std::u16string wideKanji = u"\u65E5\u672C";
+    const std::string declared = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>";
+    const struct {
+        const char* name;
+        std::string text;
+        caraf::ParseResult result;
+        std::u16string textContent;
+    } cases[] = {
+        {"a long declared text", declared + "<a>" + std::string(300, 'x') + kanji + "</a>", caraf::ParseResult::kOk,
+         std::u16string(300, u'x') + wideKanji},
+        {"a shorter one", declared + "<a>" + kanji + "</a>", caraf::ParseResult::kOk, wideKanji},
+        {"one taken as 932 for not being UTF-8", "<b>" + kanji + "y</b>", caraf::ParseResult::kOk, wideKanji + u"y"},
+        {"a UTF-8 text between", "<c>\xE6\x97\xA5</c>", caraf::ParseResult::kOk, u"\u65E5"},
+        {"a refused one", declared + "<a>" + std::string(500, 'x') + "\x81</a>", caraf::ParseResult::kBadEncoding, u""},
+        {"a longer one again", declared + "<a>" + kanji + std::string(2000, 'z') + "</a>", caraf::ParseResult::kOk,
+         wideKanji + std::u16string(2000, u'z')},
+    };
+    caraf::Document document;
+    for (const auto& c : cases) {
+        ASSERT_EQ(document.Parse(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()), c.result) << c.name;
+        if (c.result == caraf::ParseResult::kOk) {
+            EXPECT_EQ(document.Root()->TextContent(), c.textContent) << c.name;
+        }
+    }
+}
+
 }  // namespace
