@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
-#include <vector>
+#include <span>
 
 #include "content_model.h"
 
@@ -16,7 +16,7 @@ template <class Item>
 class CZovListEnumerator final : public CZovObject<IZovEnumerator<Item>> {
 public:
     using Interface = IZovEnumerator<Item>;
-    using Source = std::function<const std::vector<Item*>&()>;
+    using Source = std::function<std::span<Item* const>()>;
 
     // A new enumerator with one reference at `cursor`.
     static HRESULT Create(Source source, size_t cursor, Interface** out)
@@ -37,7 +37,7 @@ public:
     {
         if (count > 0 && items == nullptr)
             return E_POINTER;
-        const std::vector<Item*>& list = source_();
+        const std::span<Item* const> list = source_();
         uint32_t copied = 0;
         while (copied < count && cursor_ < list.size())
             items[copied++] = list[cursor_++];

@@ -9,12 +9,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "core/model/compact_text.h"
+#include "core/model/compact_vector.h"
 
 namespace zov {
 
@@ -43,7 +44,7 @@ public:
     }
 
 private:
-    using Iterator = typename std::vector<Entry>::iterator;
+    using Iterator = Entry*;
 
     // Below this size an entry that comes out of order is inserted in place.
     static constexpr size_t kInsertInPlace = 32;
@@ -55,8 +56,8 @@ private:
 
     // Sorted with unique tags, then `pending_` entries in the order they were set, whose tags are not
     // among the sorted ones but may repeat (the last one set wins).
-    mutable std::vector<Entry> entries_;
-    mutable size_t pending_ = 0;
+    mutable CompactVector<Entry> entries_;
+    mutable uint32_t pending_ = 0;
 };
 
 template <class Value>
@@ -82,8 +83,8 @@ template <class Value>
 auto SortedTextMap<Value>::Find(std::string_view tag) const -> const Entry*
 {
     Merge();
-    const auto at = std::lower_bound(entries_.cbegin(), entries_.cend(), tag, TagBefore);
-    return at != entries_.cend() && at->tag.View() == tag ? &*at : nullptr;
+    const Entry* at = std::lower_bound(entries_.begin(), entries_.end(), tag, TagBefore);
+    return at != entries_.end() && at->tag.View() == tag ? at : nullptr;
 }
 
 template <class Value>

@@ -8,7 +8,7 @@ namespace zov {
 namespace {
 
 template <class Accepts>
-HRESULT FindFirst(const std::vector<IPageSequence*>& sequences, IPageSequence** out, Accepts&& accepts)
+HRESULT FindFirst(std::span<IPageSequence* const> sequences, IPageSequence** out, Accepts&& accepts)
 {
     if (out == nullptr)
         return E_POINTER;

@@ -9,10 +9,9 @@ namespace zov {
 namespace {
 
 template <class Item>
-void ReleaseAll(std::vector<Item*>& list)
+void ReleaseAll(CompactVector<Item*>& list)
 {
-    std::vector<Item*> released;
-    released.swap(list);
+    const CompactVector<Item*> released(std::move(list));
     for (Item* item : released)
         item->Release();
 }
@@ -33,7 +32,7 @@ HRESULT CZovTrack::Init(IContentLibrary* library)
 }
 
 template <class Item>
-HRESULT CZovTrack::Append(std::vector<Item*>& list, Item* item)
+HRESULT CZovTrack::Append(CompactVector<Item*>& list, Item* item)
 {
     if (item == nullptr)
         return E_INVALIDARG;
@@ -55,7 +54,7 @@ HRESULT CZovTrack::SetIn(TextMap& map, const char* tag, const char* value)
 
 HRESULT CZovTrack::CreateMarkerEnumerator(IEnumMarkers** out)
 {
-    return CZovListEnumerator<IMarker>::Create([this]() -> const std::vector<IMarker*>& { return markers_; }, 0,
+    return CZovListEnumerator<IMarker>::Create([this]() -> std::span<IMarker* const> { return markers_; }, 0,
                                                out);
 }
 
@@ -82,7 +81,7 @@ HRESULT CZovTrack::GetDuration(int32_t* out)
 
 HRESULT CZovTrack::AddUrl(const char* href, const char* label)
 {
-    urls_.emplace_back(TextOrEmpty(href), TextOrEmpty(label));
+    urls_.push_back({CompactText(TextOrEmpty(href)), CompactText(TextOrEmpty(label))});
     return S_OK;
 }
 
@@ -106,13 +105,13 @@ HRESULT CZovTrack::GetUrl(int32_t index, BSTR* href, BSTR* label)
 HRESULT CZovTrack::CreatePageSequenceEnumerator(IEnumPageSequences** out)
 {
     return CZovListEnumerator<IPageSequence>::Create(
-        [this]() -> const std::vector<IPageSequence*>& { return sequences_; }, 0, out);
+        [this]() -> std::span<IPageSequence* const> { return sequences_; }, 0, out);
 }
 
 HRESULT CZovTrack::CreateFileItemEnumerator(IEnumFileItems** out)
 {
     return CZovListEnumerator<IFileItem>::Create(
-        [this]() -> const std::vector<IFileItem*>& { return fileItems_; }, 0, out);
+        [this]() -> std::span<IFileItem* const> { return fileItems_; }, 0, out);
 }
 
 HRESULT CZovTrack::CreateMetadataEnumerator(IEnumMetadata** out)

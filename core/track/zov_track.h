@@ -10,6 +10,7 @@
 
 #include "content_model.h"
 #include "core/library/library_jobs.h"
+#include "core/model/compact_vector.h"
 #include "core/model/text_map.h"
 
 class IAspOperation;
@@ -139,7 +140,7 @@ private:
     ~CZovTrack() override;
 
     template <class Item>
-    static HRESULT Append(std::vector<Item*>& list, Item* item);
+    static HRESULT Append(CompactVector<Item*>& list, Item* item);
     static HRESULT Count(size_t size, int32_t* out);
     static HRESULT SetIn(TextMap& map, const char* tag, const char* value);
 
@@ -158,19 +159,19 @@ private:
     // A card track: content type 3 and a card reference with two non-zero numbers.
     bool IsCardTrack(uint32_t* device, uint32_t* number);
 
-    std::vector<IMarker*> markers_;  // one reference each
-    std::vector<IFileItem*> fileItems_;  // one reference each
+    CompactVector<IMarker*> markers_;  // one reference each
+    CompactVector<IFileItem*> fileItems_;  // one reference each
     IContentLibrary* library_ = nullptr;  // no reference
     CompactText titleKey_;
     CompactText audioCel_;
     CompactText tsmCel_;
     CompactText thumbnailCel_;
-    std::vector<std::pair<CompactText, CompactText>> urls_;  // href, label
+    CompactVector<std::pair<CompactText, CompactText>> urls_;  // href, label
     int32_t duration_ = 0;
     CompactText isrc_;
     CompactText packagePath_;
     CompactText id_;
-    std::vector<IPageSequence*> sequences_;  // one reference each
+    CompactVector<IPageSequence*> sequences_;  // one reference each
     TextMap metadata_;
     TextMap userData_;
     TextMap romanized_;
