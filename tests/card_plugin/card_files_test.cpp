@@ -299,21 +299,26 @@ TEST_F(CardFileTest, TempWriterCutsUnitsAndSplitsFilesAfter252)
     const unsigned frameSize = 101;
     const std::vector<uint8_t> stream = AdtsStream(253 * 86, frameSize);
     const uint32_t size0 = 252 * 86 * frameSize, size1 = 86 * frameSize;
+    // Lasting pieces may come with the first bytes of the next one, to read their last frame headers in.
     struct Feed {
         size_t piece;
         bool lasting;
+        uint32_t lookahead;
     };
-    for (const Feed feed : {Feed{1024, false}, Feed{50001, false}, Feed{stream.size(), false}, Feed{1024, true},
-                            Feed{50001, true}, Feed{262144, true}, Feed{stream.size(), true}}) {
+    constexpr uint32_t kAhead = TempObjectWriter::kLookahead;
+    for (const Feed feed : {Feed{1024, false, 0}, Feed{50001, false, 0}, Feed{stream.size(), false, 0},
+                            Feed{1024, true, 0}, Feed{50001, true, 0}, Feed{262144, true, 0},
+                            Feed{stream.size(), true, 0}, Feed{1024, true, kAhead}, Feed{50001, true, kAhead},
+                            Feed{262144, true, 3}, Feed{262144, true, kAhead}}) {
         const size_t piece = feed.piece;
-        SCOPED_TRACE(testing::Message() << piece << (feed.lasting ? " lasting" : ""));
+        SCOPED_TRACE(testing::Message() << piece << (feed.lasting ? " lasting" : "") << " ahead " << feed.lookahead);
         std::unique_ptr<TempObjectWriter> w;
         unsigned lastPercent = 0;
         ASSERT_EQ(TempObjectWriter::Open(kCardDrive, 44100, FrameKind::Adts, [&](unsigned p) { lastPercent = p; },
                                          uint32_t(stream.size()), 2000, &w),
                   0u);
         EXPECT_EQ(w->FramesPerUnit(), 86u);
-        std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(piece), std::vector<uint8_t>(piece)};
+        std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(piece + kAhead), std::vector<uint8_t>(piece + kAhead)};
         uint64_t marks[2] = {};
         for (size_t done = 0, k = 0; done < stream.size(); done += piece, k ^= 1) {
             const size_t n = std::min(piece, stream.size() - done);
@@ -322,8 +327,9 @@ TEST_F(CardFileTest, TempWriterCutsUnitsAndSplitsFilesAfter252)
                 continue;
             }
             ASSERT_EQ(w->WaitWritten(marks[k]), 0u);
-            std::copy_n(stream.begin() + long(done), n, buffers[k].begin());
-            ASSERT_EQ(w->WriteLasting(buffers[k].data(), uint32_t(n)), 0u);
+            const size_t ahead = std::min<size_t>(feed.lookahead, stream.size() - done - n);
+            std::copy_n(stream.begin() + long(done), n + ahead, buffers[k].begin());
+            ASSERT_EQ(w->WriteLasting(buffers[k].data(), uint32_t(n), uint32_t(ahead)), 0u);
             marks[k] = w->Mark();
         }
         uint16_t files = 0;

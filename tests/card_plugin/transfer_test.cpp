@@ -46,6 +46,26 @@
 namespace cardplug_test {
 namespace {
 
+TEST_F(Transfer, LongTracksArriveWholeFromFilesAndMemory)
+{
+    // Tracks of some hundreds of kilobytes: a package file is read in several pieces, whose ends fall
+    // inside frames and frame headers; a package in memory goes in one.
+    package_.tracks[0].audio = AdtsFrames(2500, 371, 5);
+    package_.tracks[1].audio = AdtsFrames(1400, 419, 6);
+    bytes_ = package_.Bytes();
+    fat_test::WriteWholeFile(hostPackage_, std::string(bytes_.begin(), bytes_.end()));
+    for (Source source : {Source::Files, Source::Memory}) {
+        SCOPED_TRACE(int(source));
+        ASSERT_EQ(RunTransfer(source), 0u);
+        EXPECT_TRUE(TemporaryFiles().empty());
+        EXPECT_EQ(FsckProblems(), "");
+        const auto audio = TrackAudio();
+        ASSERT_GE(audio.size(), 2u);
+        EXPECT_TRUE(audio[audio.size() - 2] == package_.tracks[0].audio);
+        EXPECT_TRUE(audio[audio.size() - 1] == package_.tracks[1].audio);
+    }
+}
+
 TEST_F(Transfer, TwoTracksFromEachKindOfSource)
 {
     for (Source source : {Source::Files, Source::Memory, Source::Streamed}) {

@@ -13,6 +13,7 @@ namespace cardplug {
 namespace {
 constexpr unsigned kUnitsPerFile = 252;
 constexpr uint32_t kMaxUnitBytes = 65535;
+static_assert(TempObjectWriter::kLookahead >= kAdtsHeaderLength && TempObjectWriter::kLookahead >= kMpegHeaderLength);
 } // namespace
 
 uint32_t TempObjectWriter::Open(unsigned drive, uint32_t hz, FrameKind kind, ProgressHook hook, uint32_t expected,
@@ -176,12 +177,12 @@ uint32_t TempObjectWriter::Cut(const uint8_t* window, bool final, bool lasting)
 
 uint32_t TempObjectWriter::Write(const uint8_t* data, uint32_t length)
 {
-    return Append(data, length, false);
+    return Append(data, length, false, 0);
 }
 
-uint32_t TempObjectWriter::WriteLasting(const uint8_t* data, uint32_t length)
+uint32_t TempObjectWriter::WriteLasting(const uint8_t* data, uint32_t length, uint32_t lookahead)
 {
-    return Append(data, length, true);
+    return Append(data, length, true, lookahead);
 }
 
 uint32_t TempObjectWriter::WaitWritten(uint64_t mark)
@@ -191,13 +192,13 @@ uint32_t TempObjectWriter::WaitWritten(uint64_t mark)
     return Fail(kWriterWriteFailed);
 }
 
-uint32_t TempObjectWriter::Append(const uint8_t* data, uint32_t length, bool lasting)
+uint32_t TempObjectWriter::Append(const uint8_t* data, uint32_t length, bool lasting, uint32_t lookahead)
 {
     if (closed_ || !file_)
         return kWriterWriteFailed;
     const uint32_t window = uint32_t(buffer_.size());
     while (length > 0) {
-        if (fill_ == 0 && length >= window) {
+        if (fill_ == 0 && length >= cluster_ && length + lookahead >= window) {
             // A whole window lies in the caller's bytes: it is cut and written from there.
             uint32_t rc = Cut(data, false, lasting);
             if (rc == 0)

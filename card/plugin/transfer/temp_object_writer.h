@@ -38,8 +38,11 @@ public:
     // Appends stream bytes. On kWriterBadFrame or kWriterWriteFailed every file of this writer is deleted.
     uint32_t Write(const uint8_t* data, uint32_t length);
     // As Write, for bytes that stay unchanged until WaitWritten(Mark()), Mark() taken after this call, has
-    // answered: the clusters that lie whole in them are written to the card from where they lie.
-    uint32_t WriteLasting(const uint8_t* data, uint32_t length);
+    // answered: the clusters that lie whole in them are written to the card from where they lie. The
+    // `lookahead` bytes after them, the first bytes of the next call, may be read to cut the frames whose
+    // headers begin at the end of these (kLookahead of them let every whole cluster be written in place).
+    static constexpr uint32_t kLookahead = 8;
+    uint32_t WriteLasting(const uint8_t* data, uint32_t length, uint32_t lookahead = 0);
     // What WaitWritten needs to know that every byte given so far has reached the card.
     uint64_t Mark() const { return file_ ? file_->Mark() : 0; }
     // Waits until the clusters given before `mark` are written; 0, or kWriterWriteFailed (an earlier
@@ -59,7 +62,7 @@ public:
 
 private:
     TempObjectWriter() = default;
-    uint32_t Append(const uint8_t* data, uint32_t length, bool lasting);
+    uint32_t Append(const uint8_t* data, uint32_t length, bool lasting, uint32_t lookahead);
     uint32_t Cut(const uint8_t* window, bool final, bool lasting);
     uint32_t WriteCluster(const uint8_t* window, bool lasting);
     uint32_t StartNextFile();

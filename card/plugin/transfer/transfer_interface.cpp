@@ -45,9 +45,11 @@ enum class State {
 
 // Audio goes from a package file to the card in pieces of this size (the format asks for no particular
 // size; large pieces keep the package reads few), read into two buffers in turn: the card's files are
-// written straight from one while the next piece is read into the other. A package in memory is written
-// from where it lies.
+// written straight from one while the next piece is read into the other. Each buffer also holds the first
+// bytes of the next piece, so that the frames at the end of a piece are cut without a copy. A package in
+// memory is written from where it lies.
 constexpr uint32_t kPieceBytes = 256 * 1024;
+constexpr uint32_t kPieceBufferBytes = kPieceBytes + TempObjectWriter::kLookahead;
 constexpr int kPieceBuffers = 2;
 
 struct Transaction {
@@ -372,30 +374,39 @@ uint32_t CopyEntry(CarfPackage* blocks, const PkgEntryId& id)
     } settle{t.writer};
     bool inMemory = true;
     uint64_t written[kPieceBuffers] = {};
+    const uint8_t* ahead = nullptr; // the bytes read beyond the last piece
+    uint32_t aheadLength = 0;
     for (int k = 0;; k = (k + 1) % kPieceBuffers) {
         uint32_t rc = t.writer->WaitWritten(written[k]);
         const uint8_t* piece = nullptr;
-        uint32_t got = 0;
+        uint32_t got = 0, lookahead = 0;
         if (rc == 0 && inMemory)
             inMemory = PKG_ViewBlockData(blocks, UINT32_MAX, &piece, &got) == kPkgOk;
         if (rc == 0 && !inMemory) {
             if (t.piece.data() == nullptr)
-                t.piece = prefaulted::Block(size_t(kPieceBuffers) * kPieceBytes);
+                t.piece = prefaulted::Block(size_t(kPieceBuffers) * kPieceBufferBytes);
             if (t.piece.data() == nullptr) {
                 PKG_CloseBlockData(blocks);
                 return kPdOutOfMemory;
             }
-            uint8_t* buffer = t.piece.data() + size_t(k) * kPieceBytes;
-            if (PKG_ReadBlockData(blocks, id, kPieceBytes, buffer, &got) != kPkgOk) {
+            uint8_t* buffer = t.piece.data() + size_t(k) * kPieceBufferBytes;
+            if (aheadLength != 0)
+                std::memcpy(buffer, ahead, aheadLength);
+            if (PKG_ReadBlockData(blocks, id, kPieceBufferBytes - aheadLength, buffer + aheadLength, &got) != kPkgOk) {
                 PKG_CloseBlockData(blocks);
                 return kXferUnreadable;
             }
+            const uint32_t held = aheadLength + got;
+            got = std::min(held, kPieceBytes);
+            lookahead = held - got;
             piece = buffer;
+            ahead = buffer + got;
+            aheadLength = lookahead;
         }
         if (rc == 0 && got == 0)
             break;
         if (rc == 0)
-            rc = t.writer->WriteLasting(piece, got);
+            rc = t.writer->WriteLasting(piece, got, lookahead);
         if (rc != 0) {
             PKG_CloseBlockData(blocks);
             return MapWriterCode(rc);
