@@ -13,13 +13,36 @@ namespace zov {
 class CompactText {
 public:
     CompactText() noexcept { MakeEmpty(); }
-    explicit CompactText(std::string_view text);
+    explicit CompactText(std::string_view text)
+    {
+        if (text.size() <= kInPlace)
+            SetInPlace(text);
+        else
+            SetOnHeap(text);
+    }
     CompactText(const CompactText& other) : CompactText(other.View()) {}
-    CompactText(CompactText&& other) noexcept;
-    CompactText& operator=(const CompactText& other);
-    CompactText& operator=(CompactText&& other) noexcept;
-    // The text may lie inside this one's own storage.
-    CompactText& operator=(std::string_view text);
+    CompactText(CompactText&& other) noexcept
+    {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.MakeEmpty();
+    }
+    CompactText& operator=(const CompactText& other)
+    {
+        if (this != &other)
+            *this = other.View();
+        return *this;
+    }
+    CompactText& operator=(CompactText&& other) noexcept
+    {
+        if (this != &other) {
+            Free();
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+            other.MakeEmpty();
+        }
+        return *this;
+    }
+    // The text may lie inside this one's own storage: it is copied before the old storage goes.
+    CompactText& operator=(std::string_view text) { return *this = CompactText(text); }
     ~CompactText() { Free(); }
 
     std::string_view View() const noexcept { return {Data(), size()}; }
@@ -35,7 +58,11 @@ public:
         return length;
     }
     bool empty() const noexcept { return size() == 0; }
-    void clear() noexcept;
+    void clear() noexcept
+    {
+        Free();
+        MakeEmpty();
+    }
 
 private:
     // In place, the last byte holds 15 minus the length, so a text of 15 bytes ends on a zero there; the
@@ -54,8 +81,24 @@ private:
         std::memcpy(&block, bytes_, sizeof block);
         return block;
     }
-    void MakeEmpty() noexcept;
-    void Free() noexcept;
+    void MakeEmpty() noexcept
+    {
+        std::memset(bytes_, 0, sizeof bytes_);
+        bytes_[kInPlace] = static_cast<char>(kInPlace);
+    }
+    void Free() noexcept
+    {
+        if (OnHeap())
+            delete[] Data();
+    }
+    void SetInPlace(std::string_view text) noexcept
+    {
+        MakeEmpty();
+        if (!text.empty())
+            std::memcpy(bytes_, text.data(), text.size());
+        bytes_[kInPlace] = static_cast<char>(kInPlace - text.size());
+    }
+    void SetOnHeap(std::string_view text);
 
     alignas(8) char bytes_[16];
 };
