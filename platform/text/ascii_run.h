@@ -50,6 +50,15 @@ inline size_t LeadingAsciiUnits(const char16_t* wide, size_t size) {
 template <typename Char>
 size_t CopyAsciiBytes(const char* text, size_t size, Char* out) {
     size_t i = 0;
+    for (; size - i >= 16; i += 16) {
+        uint64_t words[2];
+        std::memcpy(words, text + i, sizeof words);
+        Char chars[16];
+        for (size_t k = 0; k < 16; ++k) chars[k] = static_cast<Char>(static_cast<unsigned char>(text[i + k]));
+        std::memcpy(out + i, chars, sizeof chars);
+        if (const uint64_t high = words[0] & kByteHighBits; high != 0) return i + PartsBefore(high, 1);
+        if (const uint64_t high = words[1] & kByteHighBits; high != 0) return i + 8 + PartsBefore(high, 1);
+    }
     for (; size - i >= 8; i += 8) {
         uint64_t word;
         std::memcpy(&word, text + i, 8);

@@ -179,8 +179,8 @@ Outcome Decode(std::string_view text, std::basic_string<Char>& out) {
             if (single.kind == ByteKind::kLead) {
                 if (i + 1 == size) return Outcome::kInvalid;  // cut short
                 const char16_t unit = tables->Pairs(byte)[static_cast<unsigned char>(data[i + 1])];
-                if (unit == kNoPair) return Outcome::kInvalid;
-                if (unit == kPairAskLibrary) return Outcome::kAskLibrary;
+                if (static_cast<char16_t>(unit + 1) <= 1)  // kNoPair or kPairAskLibrary, in one test
+                    return unit == kNoPair ? Outcome::kInvalid : Outcome::kAskLibrary;
                 Put(put, unit);
                 i += 2;
             } else if (single.kind == ByteKind::kSingle) {

@@ -151,14 +151,14 @@ TEST(Cp932MatchesIconv, SurrogatesPairedOrAloneConvertAsIconvConvertsThem) {
 // ending at each length before and after it (0x00, 0x5C and 0x7E among them), must still read as iconv
 // reads them, whatever the character is (valid, refused, cut short, or left to iconv).
 TEST(Cp932MatchesIconv, AsciiRunsOfEveryLengthAroundOtherCharactersConvertAsIconvConvertsThem) {
-    const std::string ascii = std::string("a\\~\x7F", 4) + '\0' + "0123456789ABCDEFGHIJ";
+    const std::string ascii = std::string("a\\~\x7F", 4) + '\0' + "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZbcdefghij";
     const auto run = [&](size_t length, size_t from) { return ascii.substr(from % 5, length); };
     const std::string cp932Pieces[] = {"\x83\x41", "\xB1", "\x80", "\xA0", "\x81\x20", "\x83"};
     const std::u16string utf16Pieces[] = {u"\x30A2", u"\x0080", u"\x0100", u"\xFF71", u"\xD83C\xDFB5", u"\xDC00"};
     const std::string utf8Pieces[] = {"\xE3\x82\xA2", "\xC2\x80", "\xF0\x9F\x8E\xB5", "\x80", "\xE3\x82"};
     Differences differences;
-    for (size_t before = 0; before <= 17; ++before) {
-        for (size_t after = 0; after <= 17; ++after) {
+    for (size_t before = 0; before <= 33; ++before) {
+        for (size_t after = 0; after <= 33; ++after) {
             for (const std::string& piece : cp932Pieces) {
                 CheckCp932Text(differences, run(before, after) + piece + run(after, before));
                 CheckCp932Text(differences, piece + run(before, after) + piece + run(after, before) + piece);
