@@ -18,14 +18,6 @@ constexpr uint32_t kMaxMpegFrame = 1734;
 
 } // namespace
 
-uint32_t AdtsFrameLength(const uint8_t* h)
-{
-    if (h[0] != 0xFF || (h[1] & 0xF0) != 0xF0)
-        return 0;
-    const uint32_t length = uint32_t(h[3] & 0x03) << 11 | uint32_t(h[4]) << 3 | uint32_t(h[5]) >> 5;
-    return length < kAdtsHeaderLength ? 0 : length;
-}
-
 uint32_t MpegFrameLength(const uint8_t* h, uint32_t* version)
 {
     if (h[0] != 0xFF || (h[1] & 0xF0) != 0xF0)
