@@ -150,7 +150,7 @@ void CPackageImporter::ImportSyncMap(const Element* syncSlideshow)
 {
     syncMap_.clear();
     ForEachChild(syncSlideshow, u"SYNCMAP", [&](const Element* entry) {
-        syncMap_.push_back({GetAttributeText(entry, u"ID"), caraf::ParseTimeText(GetAttributeText(entry, u"TIME")),
+        syncMap_.push_back({GetAttributeText(entry, u"ID"), GetAttributeTime(entry, u"TIME"),
                             GetAttributeText(entry, u"MENUID"), GetAttributeText(entry, u"PLAYID")});
     });
     std::stable_sort(syncMap_.begin(), syncMap_.end(),
@@ -247,20 +247,20 @@ void CPackageImporter::ImportButton(const Element* buttonElement, IGraphicButton
     *out = Make(model_.graphicButton);
     if (*out == nullptr)
         return;
-    const int32_t index = caraf::LeadingNumber(GetAttributeText(buttonElement, u"INDEX"));
+    const int32_t index = GetAttributeNumber(buttonElement, u"INDEX");
     const int32_t neighbours[4] = {NeighbourOf(buttonElement, u"LEFT"), NeighbourOf(buttonElement, u"RIGHT"),
                                    NeighbourOf(buttonElement, u"UP"), NeighbourOf(buttonElement, u"DOWN")};
     int32_t rect[4] = {0, 0, 0, 0};
     std::string cels[4];  // normal, select, action, playing
     if (const Element* graphic = FindChildElement(buttonElement, u"GRAPHICBUTTON")) {
-        const int32_t x = caraf::LeadingNumber(GetAttributeText(graphic, u"X"));
-        const int32_t y = caraf::LeadingNumber(GetAttributeText(graphic, u"Y"));
+        const int32_t x = GetAttributeNumber(graphic, u"X");
+        const int32_t y = GetAttributeNumber(graphic, u"Y");
         rect[0] = x;
         rect[1] = y;
         rect[2] = static_cast<int32_t>(std::clamp<int64_t>(
-            int64_t{x} + caraf::LeadingNumber(GetAttributeText(graphic, u"WIDTH")), INT32_MIN, INT32_MAX));
+            int64_t{x} + GetAttributeNumber(graphic, u"WIDTH"), INT32_MIN, INT32_MAX));
         rect[3] = static_cast<int32_t>(std::clamp<int64_t>(
-            int64_t{y} + caraf::LeadingNumber(GetAttributeText(graphic, u"HEIGHT")), INT32_MIN, INT32_MAX));
+            int64_t{y} + GetAttributeNumber(graphic, u"HEIGHT"), INT32_MIN, INT32_MAX));
         const char16_t* names[4] = {u"NORMAL_CEL", u"SELECT_CEL", u"ACTION_CEL", u"PLAYING_CEL"};
         for (int i = 0; i < 4; ++i)
             cels[i] = CelToReference(GetAttributeText(graphic, names[i]));

@@ -201,9 +201,8 @@ void CPackageImporter::ImportMarkers(const Element* trackElement, ITrack* track)
         IMarker* marker = Make(model_.marker);
         if (marker == nullptr)
             return;
-        marker->Init(track, GetAttributeText(markerElement, u"NAME").c_str(),
-                     caraf::ParseTimeText(GetAttributeText(markerElement, u"TIME")),
-                     caraf::LeadingNumber(GetAttributeText(markerElement, u"ADDRESS")));
+        marker->Init(track, GetAttributeText(markerElement, u"NAME").c_str(), GetAttributeTime(markerElement, u"TIME"),
+                     GetAttributeNumber(markerElement, u"ADDRESS"));
         track->AddMarker(marker);
         marker->Release();
     });

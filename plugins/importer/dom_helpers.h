@@ -2,6 +2,7 @@
 // and text values narrowed to the system's code page ("" when absent).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ const Element* FindChildElement(const Element* parent, std::u16string_view name,
 const Element* NextNamedSibling(const Element* current);
 // The value of an attribute, or "" when it is absent.
 std::string GetAttributeText(const Element* element, std::u16string_view name);
+// The value of an attribute read as caraf::LeadingNumber and caraf::ParseTimeText read its text (0 when it
+// is absent), without making the text: numbers and times are short ASCII.
+int32_t GetAttributeNumber(const Element* element, std::u16string_view name);
+int32_t GetAttributeTime(const Element* element, std::u16string_view name);
 // The first text child's value; false when the element has none.
 bool FirstText(const Element* element, std::string& out);
 std::string Narrow(std::u16string_view text);

@@ -9,6 +9,8 @@
 
 #include "content_library.h"
 #include "core_factories.h"
+#include "core/caraf/caraf_document.h"
+#include "core/caraf/cel_reference.h"
 #include "core/util/bstr_text.h"
 #include "core/util/hex_ids.h"
 #include "event_manager.h"
@@ -16,6 +18,7 @@
 #include "package_registry.h"
 #include "platform/loader/loader.h"
 #include "plugins/importer/crc16_genibus.h"
+#include "plugins/importer/dom_helpers.h"
 #include "tests/plugins/package_fixture.h"
 #include "tests/plugins/test_plugin.h"
 #include "tests/support/core/null_stream_operation.h"
@@ -500,6 +503,46 @@ TEST_F(ImporterTest, CelTextsThatNameNoBlockStayTheReferenceTheyAre)
         EXPECT_EQ(zov::TakeNarrow(audio), cases[i].reference);
         EXPECT_EQ(zov::TakeNarrow(thumbnail), cases[i].reference);
     }
+}
+
+// Numbers and times are read from the attribute where it lies when it is short ASCII, else from its narrow
+// text: either way as the text readers read the narrow text.
+TEST(DomHelpersTest, AttributeNumbersAndTimesReadAsTheirNarrowText)
+{
+    const struct {
+        const char* value;  // UTF-8 in the description
+        int32_t number, time;
+    } cases[] = {
+        {"30000", 30000, 30000},
+        {"  -12x", -12, -12},
+        {"1:02:03:50", 1, 3723500},
+        {"", 0, 0},
+        {"000000000000000000000042", 42, 42},           // as long as a short text goes
+        {"                        7:01", 7, 25260000},  // one longer
+        {"\xEF\xBC\x91\xEF\xBC\x92", 0, 0},               // full-width digits
+        {"12\xE3\x82\xA2:30", 12, 43200000},
+        {"5\xC4\xB1", 5, 5},  // U+0131, whose low byte is "1", is no digit
+    };
+    std::string description = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R>";
+    for (const auto& c : cases)
+        description += std::string("<E V=\"") + c.value + "\"/>";
+    description += "<E/></R>";
+    caraf::Document document;
+    ASSERT_EQ(document.Parse(reinterpret_cast<const uint8_t*>(description.data()), description.size()),
+              caraf::ParseResult::kOk);
+    const caraf::Node* element = importer::FindChildElement(document.Root(), u"E");
+    for (const auto& c : cases) {
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(importer::GetAttributeNumber(element, u"V"), c.number) << c.value;
+        EXPECT_EQ(importer::GetAttributeTime(element, u"V"), c.time) << c.value;
+        const std::string text = importer::GetAttributeText(element, u"V");
+        EXPECT_EQ(importer::GetAttributeNumber(element, u"V"), caraf::LeadingNumber(text)) << c.value;
+        EXPECT_EQ(importer::GetAttributeTime(element, u"V"), caraf::ParseTimeText(text)) << c.value;
+        element = importer::NextNamedSibling(element);
+    }
+    ASSERT_NE(element, nullptr);  // the one without the attribute
+    EXPECT_EQ(importer::GetAttributeNumber(element, u"V"), 0);
+    EXPECT_EQ(importer::GetAttributeTime(element, u"V"), 0);
 }
 
 TEST(Crc16GenibusTest, CheckValues)
