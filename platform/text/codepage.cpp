@@ -110,6 +110,13 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPW
         return platform::FailWith(ERROR_INVALID_PARAMETER, 0);
     }
     const size_t size = length < 0 ? std::strlen(text) + 1 : static_cast<size_t>(length);
+    // A code page 932 text never takes more code units than it has bytes: with that much room it is
+    // converted where the caller wants it. What the tables cannot convert takes the way below.
+    if (IsCp932(codePage) && static_cast<size_t>(wideLength) >= size) {
+        size_t written = 0;
+        if (cp932::ToUtf16(std::string_view(text, size), wide, &written) == cp932::Outcome::kConverted)
+            return static_cast<int>(written);
+    }
     std::optional<std::u16string> converted = ToUtf16(std::string_view(text, size), codePage);
     if (!converted) {
         if ((flags & MB_ERR_INVALID_CHARS) != 0 || IconvName(codePage) == nullptr) {

@@ -145,20 +145,14 @@ void Put(char16_t*& out, char16_t unit) { *out++ = unit; }
 void Put(char*& out, char16_t unit) { out = PutUtf8(out, unit); }
 
 // Decodes the text character by character, as iconv reads it: a single byte, or a lead byte with its trail
-// byte; runs of ASCII are copied as they are, and a text of ASCII alone never builds a table. `out` is sized
-// once: a character a byte is room for code units, and for UTF-8 as far as the text is ASCII; UTF-8 may take
-// 3 bytes for any byte after that (every character of the code page is in the 16-bit range).
+// byte; runs of ASCII are copied as they are, and a text of ASCII alone never builds a table. `out` has
+// room for a code unit a byte, or for UTF-8 up to 3 bytes for each byte from the first one outside ASCII on
+// (every character of the code page is in the 16-bit range).
 template <typename Char>
-Outcome Decode(std::string_view text, std::basic_string<Char>& out) {
+Outcome Decode(std::string_view text, Char* out, size_t* written) {
     const char* data = text.data();
     const size_t size = text.size();
-    if constexpr (sizeof(Char) == 1) {
-        const size_t ascii = ascii::LeadingAsciiBytes(data, size);
-        out.resize(ascii + 3 * (size - ascii));
-    } else {
-        out.resize(size);
-    }
-    Char* put = out.data();
+    Char* put = out;
     Tables* tables = nullptr;
     const SingleRow* singles = nullptr;
     for (size_t i = 0; i < size;) {
@@ -191,8 +185,18 @@ Outcome Decode(std::string_view text, std::basic_string<Char>& out) {
             }
         } while (i < size && static_cast<unsigned char>(data[i]) >= 0x80);
     }
-    out.resize(static_cast<size_t>(put - out.data()));
+    *written = static_cast<size_t>(put - out);
     return Outcome::kConverted;
+}
+
+// Decodes into `out`, sized for the worst case and then to what was written.
+template <typename Char>
+Outcome DecodeInto(std::string_view text, std::basic_string<Char>& out, size_t room) {
+    out.resize(room);
+    size_t written = 0;
+    const Outcome outcome = Decode(text, out.data(), &written);
+    if (outcome == Outcome::kConverted) out.resize(written);
+    return outcome;
 }
 
 // Writes one code unit's bytes.
@@ -211,9 +215,14 @@ Outcome Decode(std::string_view text, std::basic_string<Char>& out) {
 
 }  // namespace
 
-Outcome ToUtf16(std::string_view text, std::u16string& out) { return Decode(text, out); }
+Outcome ToUtf16(std::string_view text, std::u16string& out) { return DecodeInto(text, out, text.size()); }
 
-Outcome ToUtf8(std::string_view text, std::string& out) { return Decode(text, out); }
+Outcome ToUtf16(std::string_view text, char16_t* out, size_t* written) { return Decode(text, out, written); }
+
+Outcome ToUtf8(std::string_view text, std::string& out) {
+    const size_t ascii = ascii::LeadingAsciiBytes(text.data(), text.size());
+    return DecodeInto(text, out, ascii + 3 * (text.size() - ascii));
+}
 
 Outcome FromUtf16(std::u16string_view wide, std::string& out) {
     // A byte a unit as far as the text is ASCII, and at most two for each unit after that.

@@ -5,6 +5,7 @@
 // (0x5C and 0x7E included), so a text of ASCII alone converts without building any table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ enum class Outcome {
 
 // Each writes the converted text to `out`, whose contents are unspecified unless the outcome is kConverted.
 Outcome ToUtf16(std::string_view text, std::u16string& out);
+// The same into a buffer with room for text.size() code units; `written` tells how many it holds.
+Outcome ToUtf16(std::string_view text, char16_t* out, size_t* written);
 Outcome ToUtf8(std::string_view text, std::string& out);
 Outcome FromUtf16(std::u16string_view wide, std::string& out);
 Outcome FromUtf8(std::string_view text, std::string& out);

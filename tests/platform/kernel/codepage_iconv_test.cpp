@@ -3,6 +3,7 @@
 // every single byte, every byte pair and every UTF-16 code unit, in both directions, alone and inside a text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -51,8 +52,21 @@ private:
     std::string listed_;
 };
 
+// MultiByteToWideChar with room for a unit a byte, which converts in the caller's buffer; strict, so that
+// a refused text fails.
+std::optional<std::u16string> Win32ToUtf16(const std::string& text) {
+    std::u16string wide(text.size() + 1, u'\0');
+    const int written = MultiByteToWideChar(CP_SJIS, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                            wide.data(), static_cast<int>(text.size()));
+    if (written <= 0 && !text.empty()) return std::nullopt;
+    wide.resize(static_cast<size_t>(std::max(written, 0)));
+    return wide;
+}
+
 void CheckCp932Text(Differences& differences, const std::string& text) {
     differences.Check("932 to UTF-16", text, platform::text::ToUtf16(text, CP_SJIS),
+                      iconv_reference::ToUtf16(text, "CP932"));
+    differences.Check("932 to UTF-16 by MultiByteToWideChar", text, Win32ToUtf16(text),
                       iconv_reference::ToUtf16(text, "CP932"));
     differences.Check("932 to UTF-8", text, platform::text::Cp932ToUtf8(text),
                       iconv_reference::Convert("UTF-8", "CP932", text));

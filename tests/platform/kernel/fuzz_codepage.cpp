@@ -1,5 +1,6 @@
 // Holds the layer's code page 932 and UTF-8 conversions to iconv's answers on any input, read both as bytes
 // and as UTF-16LE code units; the Win32 calls over the same input must agree with themselves on lengths.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,10 +31,15 @@ void CheckWin32Calls(const std::string& text, const std::u16string& wide) {
     for (const UINT codePage : {CP_SJIS, CP_UTF8}) {
         for (const DWORD flags : {DWORD{0}, MB_ERR_INVALID_CHARS}) {
             const int needed = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
-            std::vector<char16_t> out(static_cast<size_t>(needed) + 1);
+            std::vector<char16_t> out(std::max(static_cast<size_t>(needed) + 1, text.size()));
             const int written = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(),
                                                     static_cast<int>(out.size()));
             Expect(written == needed, "MultiByteToWideChar writes another length than it asks for");
+            // With room for a unit a byte the text is converted in the buffer: the same units.
+            if (const auto whole = platform::text::ToUtf16(text, codePage); whole && written >= 0) {
+                Expect(std::u16string(out.data(), static_cast<size_t>(written)) == *whole,
+                       "MultiByteToWideChar writes other units than the conversion gives");
+            }
         }
         BOOL usedDefault = FALSE;
         const int needed = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
