@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace platform::text::ascii {
 
@@ -20,33 +21,26 @@ inline size_t PartsBefore(uint64_t flagged, unsigned width) {
     return static_cast<size_t>(bits) / (8 * width);
 }
 
-// How many ASCII bytes begin text[0, size), read eight at a time.
-inline size_t LeadingAsciiBytes(const char* text, size_t size) {
+// How many characters below 0x80 begin text[0, size): bytes (`char`) or code units (`char16_t`), read a
+// machine word at a time.
+template <typename Char>
+size_t LeadingAscii(const Char* text, size_t size) {
+    static_assert(sizeof(Char) == 1 || sizeof(Char) == 2);
+    constexpr size_t kPerWord = 8 / sizeof(Char);
+    constexpr uint64_t kHighBits = sizeof(Char) == 1 ? kByteHighBits : kUnitHighBits;
     size_t i = 0;
-    for (; size - i >= 8; i += 8) {
+    for (; size - i >= kPerWord; i += kPerWord) {
         uint64_t word;
         std::memcpy(&word, text + i, 8);
-        if (const uint64_t high = word & kByteHighBits; high != 0) return i + PartsBefore(high, 1);
+        if (const uint64_t high = word & kHighBits; high != 0) return i + PartsBefore(high, sizeof(Char));
     }
-    while (i < size && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-    return i;
-}
-
-// How many code units below U+0080 begin wide[0, size), read four at a time.
-inline size_t LeadingAsciiUnits(const char16_t* wide, size_t size) {
-    size_t i = 0;
-    for (; size - i >= 4; i += 4) {
-        uint64_t word;
-        std::memcpy(&word, wide + i, 8);
-        if (const uint64_t high = word & kUnitHighBits; high != 0) return i + PartsBefore(high, 2);
-    }
-    while (i < size && wide[i] < 0x80) ++i;
+    while (i < size && static_cast<std::make_unsigned_t<Char>>(text[i]) < 0x80) ++i;
     return i;
 }
 
 // Copies the ASCII bytes that begin text[0, size) to `out`, as code units or as bytes, and answers how many.
-// Eight bytes go at a time while eight remain, and all eight are written even when a byte among them ends
-// the run: `out` must have room for `size` characters.
+// Sixteen bytes go at a time, then eight, and all of them are written even when a byte among them ends the
+// run: `out` must have room for `size` characters.
 template <typename Char>
 size_t CopyAsciiBytes(const char* text, size_t size, Char* out) {
     size_t i = 0;

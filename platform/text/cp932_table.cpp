@@ -220,14 +220,14 @@ Outcome ToUtf16(std::string_view text, std::u16string& out) { return DecodeInto(
 Outcome ToUtf16(std::string_view text, char16_t* out, size_t* written) { return Decode(text, out, written); }
 
 Outcome ToUtf8(std::string_view text, std::string& out) {
-    const size_t ascii = ascii::LeadingAsciiBytes(text.data(), text.size());
+    const size_t ascii = ascii::LeadingAscii(text.data(), text.size());
     return DecodeInto(text, out, ascii + 3 * (text.size() - ascii));
 }
 
 Outcome FromUtf16(std::u16string_view wide, std::string& out) {
     // A byte a unit as far as the text is ASCII, and at most two for each unit after that.
     const size_t size = wide.size();
-    const size_t ascii = ascii::LeadingAsciiUnits(wide.data(), size);
+    const size_t ascii = ascii::LeadingAscii(wide.data(), size);
     out.resize(ascii + 2 * (size - ascii));
     char* put = out.data();
     Tables* tables = nullptr;

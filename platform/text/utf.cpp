@@ -84,7 +84,7 @@ bool Utf8ToUtf16(std::string_view text, std::u16string& wide) {
 std::optional<std::string> Utf16ToUtf8(std::u16string_view wide) {
     // A byte a unit as far as the text is ASCII, and at most three for each unit after that (four for a pair).
     const size_t size = wide.size();
-    const size_t ascii = ascii::LeadingAsciiUnits(wide.data(), size);
+    const size_t ascii = ascii::LeadingAscii(wide.data(), size);
     std::string text(ascii + 3 * (size - ascii), '\0');
     char* put = text.data();
     for (size_t i = 0; i < size; ++i) {
