@@ -1,6 +1,7 @@
 // Descriptions into titles and tracks: the TITLE and its PLAYLIST, the tracks with their metadata,
 // markers, attached files, links and texts.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/caraf/caraf_document.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr const char* kRomanizedTitleTag = "SDA_PLTXTI_TTL_1BYTE";
 // A description is read whole into memory; a package claiming more is not believed.
 constexpr uint32_t kMaxDescriptor = 16u << 20;
+// A description's buffer larger than this is not kept for the next one.
+constexpr uint32_t kMostKeptDescriptor = 1u << 20;
 
 // Every attribute of METADATA, its USERDATA children and its ROMANIZED_METADATA, through the setters.
 template <class Object, class UserData>
@@ -72,19 +75,28 @@ HRESULT CPackageImporter::ReadDescriptor(const char* path, int32_t descriptorBlo
     if (GetDataSize(&size, descriptorBlock) != S_OK || size > kMaxDescriptor ||
         GetPackageSize(&packageSize) != S_OK || size > packageSize)
         return S_OK;
-    std::vector<uint8_t> bytes(size);
-    if (ReadData(0, bytes.data(), size, descriptorBlock) != S_OK)
+    if (size > descriptorRoom_) {
+        descriptorBytes_.reset(new (std::nothrow) uint8_t[size]);
+        descriptorRoom_ = descriptorBytes_ ? size : 0;
+        if (!descriptorBytes_)
+            return E_OUTOFMEMORY;
+    }
+    const uint8_t* bytes = descriptorBytes_.get();
+    if (ReadData(0, descriptorBytes_.get(), size, descriptorBlock) != S_OK)
         return S_OK;
 
     uint16_t value = 0;
-    if (CheckDescriptor(path, bytes.data(), size, param, audioDataOffset, audioDataSize, &value) != S_OK)
+    if (CheckDescriptor(path, bytes, size, param, audioDataOffset, audioDataSize, &value) != S_OK)
         return E_FAIL;
     for (IAspOperation* stream : packageStreams_)
         stream->SetUserWord(value);
 
-    if (document_.Parse(bytes.data(), bytes.size()) != caraf::ParseResult::kOk)
+    if (document_.Parse(bytes, size) != caraf::ParseResult::kOk)
         return E_FAIL;
-    bytes.clear();
+    if (descriptorRoom_ > kMostKeptDescriptor) {
+        descriptorBytes_.reset();
+        descriptorRoom_ = 0;
+    }
     const Element* root = document_.Root();
     // A description without its CARAF root is searched from the document itself.
     const Element* title = nullptr;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ private:
     ITrack* currentTrack_ = nullptr;
     std::vector<SyncMapEntry> syncMap_;
     caraf::Document document_;  // one parser for every description of a scan
+    // The bytes of the description being read, kept for the next one of the scan: a new buffer for each
+    // would be zero-filled first, and fresh pages for it found each time.
+    std::unique_ptr<uint8_t[]> descriptorBytes_;
+    uint32_t descriptorRoom_ = 0;
     PackageId packageId_{};
     std::string sourceReference_;
     std::vector<IAspOperation*> packageStreams_;
