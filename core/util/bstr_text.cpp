@@ -12,14 +12,19 @@ BSTR NarrowToBstr(std::string_view text)
 {
     if (text.empty())
         return EmptyBstr();
-    // One conversion, not a measuring pass and another: the system code page never gives more UTF-16
-    // units than it had bytes.
+    // One conversion, straight into the string, not a measuring pass and another: the system code page
+    // never gives more UTF-16 units than it had bytes.
     const int length = static_cast<int>(text.size());
-    std::u16string wide(text.size(), u'\0');
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<LPWSTR>(wide.data()), length);
-    if (wideLength <= 0)
-        return EmptyBstr();
-    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wideLength));
+    BSTR wide = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    if (wide == nullptr)
+        return nullptr;
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide, length);
+    if (wideLength == length)
+        return wide;
+    // Double-byte characters made it shorter; a BSTR carries its own length, so it is made again.
+    BSTR exact = wideLength > 0 ? SysAllocStringLen(wide, static_cast<UINT>(wideLength)) : EmptyBstr();
+    SysFreeString(wide);
+    return exact;
 }
 
 BSTR EmptyBstr()
