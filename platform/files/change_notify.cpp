@@ -73,32 +73,43 @@ DWORD KindsOf(uint32_t mask) {
     return kinds;
 }
 
-// Reads inotify events for the life of the process and signals the watches they concern.
-void InotifyLoop(int fd) {
+// Reads every queued inotify event and signals the watches it concerns; the caller holds the registry
+// lock. The kernel queues an event during the call that made the change, so a file call of the layer
+// that drains after noting its own change consumes the echo of it here, and a reset that follows is not
+// undone by the echo arriving late on the reader thread.
+bool DrainEventsLocked(Registry& r) {
     alignas(inotify_event) char buffer[4096];
+    bool any = false;
+    for (;;) {
+        const ssize_t n = read(r.inotifyFd, buffer, sizeof buffer);
+        if (n <= 0) return any;
+        std::lock_guard<std::mutex> layer(kernel::LayerMutex());
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            auto it = r.byDescriptor.find(event->wd);
+            if (it == r.byDescriptor.end()) continue;
+            const DWORD kinds = KindsOf(event->mask);
+            for (auto& weak : it->second) {
+                if (auto watch = weak.lock(); watch && (watch->filter & kinds) != 0) {
+                    watch->signalled = true;
+                    any = true;
+                }
+            }
+        }
+    }
+}
+
+// Waits for inotify events for the life of the process: changes made by other processes.
+void InotifyLoop(int fd) {
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, -1) < 0) continue;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) continue;
         bool any = false;
         {
             Registry& r = TheRegistry();
             std::lock_guard<std::mutex> guard(r.lock);
-            std::lock_guard<std::mutex> layer(kernel::LayerMutex());
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                auto it = r.byDescriptor.find(event->wd);
-                if (it == r.byDescriptor.end()) continue;
-                const DWORD kinds = KindsOf(event->mask);
-                for (auto& weak : it->second) {
-                    if (auto watch = weak.lock(); watch && (watch->filter & kinds) != 0) {
-                        watch->signalled = true;
-                        any = true;
-                    }
-                }
-            }
+            any = DrainEventsLocked(r);
         }
         if (any) kernel::NotifyWaiters();
     }
@@ -107,7 +118,7 @@ void InotifyLoop(int fd) {
 // Adds inotify watches for a host folder (and its subfolders for a subtree watch).
 void WatchHostFolder(Registry& r, const std::shared_ptr<ChangeObject>& watch, const std::string& host) {
     if (r.inotifyFd < 0) {
-        r.inotifyFd = inotify_init1(IN_CLOEXEC);
+        r.inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (r.inotifyFd < 0) return;
         std::thread(InotifyLoop, r.inotifyFd).detach();
     }
@@ -137,6 +148,7 @@ void NoteChange(const Volume& volume, const std::string& path, DWORD kinds) {
     bool any = false;
     {
         std::lock_guard<std::mutex> guard(r.lock);
+        if (r.inotifyFd >= 0) any = DrainEventsLocked(r);
         std::lock_guard<std::mutex> layer(kernel::LayerMutex());
         for (auto& weak : r.watches) {
             auto watch = weak.lock();

@@ -348,14 +348,19 @@ TEST_F(FilesTest, ChangeNotificationsSignalForTheirFolderAndFilter) {
     ASSERT_NE(tree, INVALID_HANDLE_VALUE);
     EXPECT_EQ(WaitForSingleObject(flat, 0), WAIT_TIMEOUT);
 
-    // A file made through the layer in a subfolder: only the subtree watch hears it.
-    HANDLE file = CreateFileA("Q:\\media\\sub\\a.aob", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    CloseHandle(file);
-    EXPECT_EQ(WaitForSingleObject(tree, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(flat, 0), WAIT_TIMEOUT);
-    EXPECT_EQ(WaitForSingleObject(tree, 0), WAIT_OBJECT_0);  // stays signalled until reset
-    EXPECT_TRUE(FindNextChangeNotification(tree));
-    EXPECT_EQ(WaitForSingleObject(tree, 0), WAIT_TIMEOUT);
+    // A file made through the layer in a subfolder: only the subtree watch hears it, at once, and once:
+    // the host's own notice of the same change must not signal the watch again after its reset.
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "Q:\\media\\sub\\a" + std::to_string(i) + ".aob";
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+        ASSERT_EQ(WaitForSingleObject(tree, 0), WAIT_OBJECT_0) << i;
+        ASSERT_EQ(WaitForSingleObject(flat, 0), WAIT_TIMEOUT) << i;
+        ASSERT_EQ(WaitForSingleObject(tree, 0), WAIT_OBJECT_0) << i;  // stays signalled until reset
+        ASSERT_TRUE(FindNextChangeNotification(tree));
+        ASSERT_EQ(WaitForSingleObject(tree, 0), WAIT_TIMEOUT) << i;
+    }
 
     // A file another program puts in the folder is seen too (through the host's notifications).
     std::ofstream(root_ / "media" / "new.aob") << "x";
