@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "card_device.h"
 #include "event_manager.h"
 #include "event_manager_events.h"
 #include "platform/drives/drives.h"
@@ -37,6 +38,21 @@ bool HearEvents(test_support::RecordingListener& listener, size_t count)
         }
     }
     return listener.heard.size() >= count;
+}
+
+// The monitor calls the host about a removal before it empties the slot (so that the callback may still
+// reach the card's record); the host hears of it on its own thread, so the slot may not be empty yet.
+// True once the device has no record (bounded by the wall clock, like HearEvents).
+bool SlotEmptied(IEventManager* manager, int32_t device)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    PD_DeviceStatus status{};
+    while (manager->GetDeviceStatus(device, &status) != HRESULT(E_FAIL)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 TEST(CoreCardEvents, TheCoreHearsACardOnAnotherLetterThroughTheStreamProcessorAndTheModule)
@@ -89,6 +105,7 @@ TEST(CoreCardEvents, TheCoreHearsACardOnAnotherLetterThroughTheStreamProcessorAn
     ASSERT_TRUE(HearEvents(listener, 2));
     EXPECT_EQ(listener.heard[1].id, kEventCardRemoved);
     EXPECT_EQ(listener.heard[1].As<DeviceEventRecord>().drive, kEventsLetter - '@');
+    ASSERT_TRUE(SlotEmptied(manager, arrived.device));
     EXPECT_EQ(manager->InitializeAudioCard(arrived.device), HRESULT(E_FAIL)) << "no card in that slot now";
 }
 
