@@ -148,15 +148,20 @@ void NoteChange(const Volume& volume, const std::string& path, DWORD kinds) {
     bool any = false;
     {
         std::lock_guard<std::mutex> guard(r.lock);
-        if (r.inotifyFd >= 0) any = DrainEventsLocked(r);
-        std::lock_guard<std::mutex> layer(kernel::LayerMutex());
-        for (auto& weak : r.watches) {
-            auto watch = weak.lock();
-            if (watch && watch->volume == &volume && (watch->filter & kinds) != 0 && Covers(*watch, folded)) {
-                watch->signalled = true;
-                any = true;
+        bool hostWatched = false;  // only a watched host folder hears an echo of the change
+        {
+            std::lock_guard<std::mutex> layer(kernel::LayerMutex());
+            for (auto& weak : r.watches) {
+                auto watch = weak.lock();
+                if (!watch || watch->volume != &volume) continue;
+                hostWatched = hostWatched || !watch->watches.empty();
+                if ((watch->filter & kinds) != 0 && Covers(*watch, folded)) {
+                    watch->signalled = true;
+                    any = true;
+                }
             }
         }
+        if (hostWatched && DrainEventsLocked(r)) any = true;
     }
     if (any) kernel::NotifyWaiters();
 }
