@@ -133,6 +133,7 @@ public:
             credit_ = 0;
     }
 
+    // Under the state lock: hands the finished headers back.
     void Finish(const std::vector<WAVEHDR*>& finished)
     {
         for (WAVEHDR* header : finished)
@@ -152,24 +153,15 @@ private:
 void OnOutputClockAdvance(uint64_t before, uint64_t now)
 {
     SimulatedState& s = OutputState();
-    std::vector<std::pair<SimulatedPort*, std::vector<WAVEHDR*>>> done;
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        for (SimulatedPort* port : s.ports) {
-            std::vector<WAVEHDR*> finished;
-            port->Play(now - before, s.played, finished);
-            if (!finished.empty())
-                done.emplace_back(port, std::move(finished));
-        }
-    }
-    // Each header is handed back outside the lock; a port that closed meanwhile has no queue left.
-    for (auto& [port, finished] : done) {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.ports.count(port))
-            continue;
-        s.lock.unlock();
+    // A header that finished playing is handed back before the lock is let go, so that a Reset, which takes
+    // the lock, never answers while a header that has left the device is still marked queued: the caller
+    // of waveOutReset may then free or unprepare every header at once. (The handler only marks the header
+    // and posts its callback.)
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (SimulatedPort* port : s.ports) {
+        std::vector<WAVEHDR*> finished;
+        port->Play(now - before, s.played, finished);
         port->Finish(finished);
-        s.lock.lock();
     }
 }
 

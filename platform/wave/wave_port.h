@@ -20,7 +20,8 @@ public:
     virtual MMRESULT Write(WAVEHDR* header) = 0;
     virtual void Pause() = 0;
     virtual void Restart() = 0;
-    // Returns every queued header through the done handler, in queue order, before it answers.
+    // Returns every queued header through the done handler, in queue order, before it answers; a header
+    // that finished playing meanwhile has been handed back by then too.
     virtual void Reset() = 0;
     virtual uint64_t PlayedBytes() = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/win32.h"
@@ -119,6 +120,50 @@ TEST_F(SimulatedWaveOut, ResetReturnsEveryQueuedHeader)
     EXPECT_EQ(time.u.cb, 0u);
     EXPECT_EQ(TakePlayedBytes().size(), 1764u);
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
+// A reset that meets a clock step finishing the header: once waveOutReset answers, the header is out of
+// the device's queue, whichever of the two handed it back (its owner then unprepares or frees it at once).
+TEST_F(SimulatedWaveOut, NoHeaderIsStillQueuedOnceResetAnswers)
+{
+    HWAVEOUT device = nullptr;
+    const WAVEFORMATEX format = Format(44100, 2);
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    std::vector<char> data(176);  // one millisecond
+    WAVEHDR header{};
+    header.lpData = data.data();
+    header.dwBufferLength = static_cast<DWORD>(data.size());
+    ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof(header)), MMSYSERR_NOERROR);
+    constexpr int kRounds = 10000;
+    std::atomic<int> round{-1};
+    std::atomic<int> stepped{-1};
+    std::thread clock([&] {
+        for (int r = 0; r < kRounds; ++r) {
+            while (round.load() != r)
+                std::this_thread::yield();
+            platform::clock::Advance(1);
+            stepped.store(r);
+        }
+    });
+    int refused = 0;
+    int stillQueued = 0;
+    const volatile DWORD& flags = header.dwFlags;
+    for (int r = 0; r < kRounds; ++r) {
+        const MMRESULT written = waveOutWrite(device, &header, sizeof(header));
+        round.store(r);  // the clock step and the reset start together
+        if (waveOutReset(device) != MMSYSERR_NOERROR || written != MMSYSERR_NOERROR)
+            ++refused;
+        if (flags & WHDR_INQUEUE)
+            ++stillQueued;
+        while (stepped.load() != r)  // a late hand-back ends the round all the same
+            std::this_thread::yield();
+    }
+    clock.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(stillQueued, 0) << "of " << kRounds << " resets";
+    EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof(header)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    TakePlayedBytes();
 }
 
 TEST_F(SimulatedWaveOut, InjectedFailuresAndMissingDevices)
