@@ -119,8 +119,8 @@ DWORD WaitForObjects(std::span<const std::shared_ptr<KernelObject>> objects, con
     ThreadState& self = CurrentThreadState();
     ThreadWaitHook* hook = self.hook;
     const DWORD inputResult = WAIT_OBJECT_0 + static_cast<DWORD>(objects.size());
-    const uint64_t deadline =
-        options.timeoutMs == INFINITE ? UINT64_MAX : clock::NowMs() + options.timeoutMs;
+    const uint64_t deadline = std::min(
+        options.timeoutMs == INFINITE ? UINT64_MAX : clock::NowMs() + options.timeoutMs, options.deadlineMs);
 
     WaitState& s = State();
     WaitRecord record{&self, objects, options.waitAll};

@@ -3,6 +3,7 @@
 // so that blocked waits look again. Time-outs run on the layer clock.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -53,6 +54,10 @@ ThreadWaitHook* CurrentThreadWaitHook();
 struct WaitOptions {
     bool waitAll = false;
     DWORD timeoutMs = INFINITE;
+    // A time on the layer clock (NowMs) at which the wait times out at the latest. A thread that keeps to
+    // a schedule waits for its next due time with it: a span worked out before the wait would be measured
+    // again from whenever the thread got to it, so a clock moved in between would put the time off.
+    uint64_t deadlineMs = UINT64_MAX;
     // Non-zero: the wait also ends, answering WAIT_OBJECT_0 + count, when the hook has such input.
     DWORD wakeMask = 0;
     // The wait runs messages sent to this thread while it waits (SendMessage and message waits).

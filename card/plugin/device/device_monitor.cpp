@@ -1,6 +1,8 @@
 #include "card/plugin/device/device_monitor.h"
 
 #include <algorithm>
+#include <unistd.h>
+#include <cstdlib>
 #include <atomic>
 #include <mutex>
 #include <string>

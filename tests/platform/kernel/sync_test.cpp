@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 
 #include "platform/win32.h"
 
@@ -79,6 +80,41 @@ TEST_F(SyncTest, TimeOutExpiresOnlyWhenTheTestAdvancesTheClock) {
     EXPECT_EQ(WaitForSingleObject(waiter, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(result.load(), WAIT_TIMEOUT);
     EXPECT_EQ(GetTickCount() - before, 500u);
+    CloseHandle(waiter);
+    CloseHandle(event);
+}
+
+TEST_F(SyncTest, ADeadlineEndsAWaitAtItsTimeOnTheClockHoweverLateTheWaitBegan) {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    platform::kernel::WaitOptions options;
+    options.deadlineMs = platform::clock::NowMs() + 300;
+    // The clock reached the time before the wait began: the wait ends at once, where a span of 300 ms
+    // would have started counting only now.
+    platform::clock::Advance(300);
+    EXPECT_EQ(platform::kernel::WaitForHandles(std::span<const HANDLE>(&event, 1), options), WAIT_TIMEOUT);
+    // A blocked wait ends at the deadline, before its longer time-out.
+    struct Wait {
+        HANDLE event;
+        platform::kernel::WaitOptions options;
+        std::atomic<DWORD> result{0xDEAD};
+    } wait{event, options};
+    wait.options.deadlineMs = platform::clock::NowMs() + 500;
+    wait.options.timeoutMs = 10000;
+    HANDLE waiter = CreateThread(
+        nullptr, 0,
+        [](LPVOID raw) -> DWORD {
+            auto* w = static_cast<Wait*>(raw);
+            w->result = platform::kernel::WaitForHandles(std::span<const HANDLE>(&w->event, 1), w->options);
+            return 0;
+        },
+        &wait, 0, nullptr);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(waiter));
+    platform::clock::Advance(499);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(waiter));
+    EXPECT_EQ(wait.result.load(), 0xDEADu);
+    platform::clock::Advance(1);
+    EXPECT_EQ(WaitForSingleObject(waiter, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(wait.result.load(), WAIT_TIMEOUT);
     CloseHandle(waiter);
     CloseHandle(event);
 }
