@@ -1,10 +1,9 @@
 #include "card/plugin/device/device_monitor.h"
 
 #include <algorithm>
-#include <unistd.h>
-#include <cstdlib>
 #include <atomic>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "card/plugin/device/device_table.h"
@@ -212,20 +211,23 @@ void AnnounceArrivals()
 }
 
 // The passes keep to a grid of one a second from the start, so that moving the layer's clock by n
-// seconds makes exactly n passes, however late the thread came to its wait. Passes missed while the
-// monitor was held up (a suspension) are made up only as far as the last ten.
-DWORD UntilDue()
+// seconds makes exactly n passes, however late the thread came to its wait: the wait is for the due time
+// on the clock itself, not for a span worked out before it, which a clock moved in between would put a
+// whole pass late. Passes missed while the monitor was held up (a suspension) are made up only as far as
+// the last ten.
+bool StoppedBeforeDue()
 {
     Monitor& m = M();
-    const uint64_t now = GetTickCount64();
-    return m.due > now ? DWORD(m.due - now) : 0;
+    platform::kernel::WaitOptions options;
+    options.deadlineMs = m.due;
+    return platform::kernel::WaitForHandles(std::span<const HANDLE>(&m.stop, 1), options) != WAIT_TIMEOUT;
 }
 
 DWORD WINAPI MonitorThread(void*)
 {
     Monitor& m = M();
     while (m.running) {
-        if (WaitForSingleObject(m.stop, UntilDue()) != WAIT_TIMEOUT)
+        if (StoppedBeforeDue())
             return 0;
         const uint64_t now = GetTickCount64();
         m.due += kPassMs;
