@@ -241,11 +241,17 @@ DWORD WINAPI MonitorThread(void*)
             ReleaseMutex(m.callbackMutex);
             return 0;
         }
-        const bool passed = m.running && OnePass();
-        if (passed)
+        // A stop that came while the thread took the table: the table is given back before the thread
+        // ends, or the stop's own use of it would find it abandoned.
+        if (!m.running) {
             ReleaseTable();
-        if (passed)
+            ReleaseMutex(m.callbackMutex);
+            return 0;
+        }
+        if (OnePass()) {
+            ReleaseTable();
             AnnounceArrivals();
+        }
         ReleaseMutex(m.callbackMutex);
     }
     return 0;

@@ -109,7 +109,12 @@ HANDLE TableMutexHandle() { return TableMutex(); }
 bool HoldTable()
 {
     HANDLE m = TableMutex();
-    return m != nullptr && WaitForSingleObject(m, INFINITE) == WAIT_OBJECT_0;
+    if (m == nullptr)
+        return false;
+    // A table its last holder never gave back is ours all the same: answering "not held" would keep it
+    // from being released, and every other thread would wait for it for ever.
+    const DWORD taken = WaitForSingleObject(m, INFINITE);
+    return taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED_0;
 }
 
 void ReleaseTable()
