@@ -19,6 +19,7 @@ class ComplianceStream : public ::testing::TestWithParam<ComplianceCase> {};
 TEST_P(ComplianceStream, DecodesWithinOneLsbOfTheReference)
 {
     const std::string base = GetParam().name;
+    MP3_SKIP_WITHOUT_TEST_DATA(base + ".bit");
     const std::vector<uint8_t> stream = testsupport::ReadFileBytes(mp3test::TestData(base + ".bit"));
     ASSERT_FALSE(stream.empty()) << base;
     std::vector<int16_t> reference;
@@ -55,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Layer3, ComplianceStream,
 
 TEST(ComplianceStream, FreeFormatStreamIsRefused)
 {
+    MP3_SKIP_WITHOUT_TEST_DATA("l3-he_free.bit");
     const std::vector<uint8_t> stream = testsupport::ReadFileBytes(mp3test::TestData("l3-he_free.bit"));
     ASSERT_FALSE(stream.empty());
     mp3::Mp3Decoder decoder;

@@ -132,6 +132,7 @@ TEST(StreamBoundary, ASecondStreamDecodesAsIfTheFirstHadNeverBeen)
 {
     // Nothing of one stream (reservoir, overlap, synthesis history) may sound at the start of
     // the next: decoding the same stream twice with a restart between gives the same samples.
+    MP3_SKIP_WITHOUT_TEST_DATA("l3-compl.bit");
     const std::vector<uint8_t> stream = testsupport::ReadFileBytes(mp3test::TestData("l3-compl.bit"));
     ASSERT_FALSE(stream.empty());
     const std::vector<uint8_t> head = mp3test::FirstFrames(stream, 20);

@@ -99,8 +99,9 @@ std::string TempDir()
 
 std::string TestData(const std::string& name)
 {
+    // Every test program names the data's folder (tests/support/test_environment.cpp).
     const char* root = std::getenv("ORVELLA_TESTDATA");
-    return std::string(root ? root : "/work/shared/testdata") + "/mp3/" + name;
+    return std::string(root ? root : ".") + "/mp3/" + name;
 }
 
 mp3::Diagnostics Quiet()

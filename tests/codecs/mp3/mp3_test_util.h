@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,15 @@ PcmDifference Compare(const std::vector<int16_t>& a, const std::vector<int16_t>&
 std::vector<int16_t> TestSignal(int sampleRate, int channels, double seconds, double clickPeriod = 0.37);
 
 std::string TempDir();
+// A file of the standard's conformance data, which lives outside the source tree (ORVELLA_TESTDATA).
 std::string TestData(const std::string& name);
+
+// Skips the calling test when the conformance data is not on this machine.
+#define MP3_SKIP_WITHOUT_TEST_DATA(name)                                                          \
+    do {                                                                                          \
+        if (!std::filesystem::exists(mp3test::TestData(name)))                                    \
+            GTEST_SKIP() << "conformance data missing: " << mp3test::TestData(name);              \
+    } while (0)
 
 // Silences the decoder's diagnostic lines.
 mp3::Diagnostics Quiet();

@@ -16,6 +16,7 @@ class CorruptedStream : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CorruptedStream, DecodesOrRefusesWithoutHarm)
 {
+    MP3_SKIP_WITHOUT_TEST_DATA(GetParam());
     const std::vector<uint8_t> stream =
         mp3test::FirstFrames(testsupport::ReadFileBytes(mp3test::TestData(GetParam())), 24);
     ASSERT_FALSE(stream.empty());
