@@ -23,6 +23,8 @@ CAspuWaveOut::~CAspuWaveOut()
         CloseHandle(thread_);
     if (event_)
         CloseHandle(event_);
+    if (runLock_)
+        CloseHandle(runLock_);
 }
 
 int CAspuWaveOut::SetParam(int count, const int ids[], void* values[])
@@ -87,10 +89,16 @@ void CAspuWaveOut::WorkerLoop()
 
 bool CAspuWaveOut::Run(Command command)
 {
-    ResetEvent(event_);
-    if (!PostThreadMessageA(threadId_, command, 0, 0))
+    // One command at a time: the done signal is shared, so another caller's command would otherwise end
+    // this caller's wait before its own command has run. The holder waits with a limit, so this wait ends.
+    const DWORD locked = WaitForSingleObject(runLock_, INFINITE);
+    if (locked != WAIT_OBJECT_0 && locked != WAIT_ABANDONED_0)
         return false;
-    return WaitForSingleObject(event_, kCommandWaitMs) == WAIT_OBJECT_0;
+    ResetEvent(event_);
+    const bool done =
+        PostThreadMessageA(threadId_, command, 0, 0) && WaitForSingleObject(event_, kCommandWaitMs) == WAIT_OBJECT_0;
+    ReleaseMutex(runLock_);
+    return done;
 }
 
 int CAspuWaveOut::Open()
@@ -99,7 +107,9 @@ int CAspuWaveOut::Open()
     if (thread_)
         return -1;  // a worker runs already
     event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!event_) {
+    if (!runLock_)
+        runLock_ = CreateMutexA(nullptr, FALSE, nullptr);
+    if (!event_ || !runLock_) {
         ReportError(190, 215);
         return -1;
     }

@@ -68,7 +68,8 @@ private:
     static void TimerCallback(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
 
     void WorkerLoop();
-    // Posts a command and waits for its done signal; false when it could not be posted or timed out.
+    // Posts a command and waits for its done signal, one caller at a time; false when it could not be
+    // posted or timed out.
     bool Run(Command command);
     void Allocate();
     void FreeBlocks();
@@ -86,6 +87,7 @@ private:
     void SetPlayStateUnlessIdle(int state);
 
     HANDLE event_ = nullptr;
+    HANDLE runLock_ = nullptr;  // mutex: held by the caller whose command runs
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
     std::atomic<int> ready_{100};

@@ -151,6 +151,52 @@ TEST_F(PushPlayback, EndWhileTheInputIsEmptyStopsAtOnce)
     ASSERT_TRUE(PlayUntil([&] { return owner_.Seen(kAspuStatusFinished); }));
 }
 
+// Two threads drive the wave output at once, as a test that settles the chain does while a unit's error
+// ends the run: each caller returns only once its own command has run, not on the other's.
+TEST_F(PushPlayback, EachCallerOfTheWaveOutputReturnsOnItsOwnCommand)
+{
+    ASSERT_EQ(engine_->Open(), 0);  // players open first, then set the parameters
+    Configure(44100, 44100, 2);
+    ASSERT_EQ(engine_->Start(), 0);
+    // Nothing is pushed yet: the worker waits for its first block's data, so both commands queue behind it.
+    struct Call {
+        CAspuWaveOut* unit;
+        bool synced = false;
+        int result = -1;
+        int stateOnReturn = 0;
+    };
+    Call call{static_cast<CAspuWaveOut*>(engine_->Graph()->Unit(2))};
+    HANDLE syncer = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            auto* c = static_cast<Call*>(p);
+            c->synced = c->unit->SyncWithWorker();
+            return 0;
+        },
+        &call, 0, nullptr);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(syncer));
+    HANDLE pauser = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            auto* c = static_cast<Call*>(p);
+            c->result = c->unit->Pause();
+            c->stateOnReturn = c->unit->GetPlayState();
+            return 0;
+        },
+        &call, 0, nullptr);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(pauser));
+    const auto pcm = Pcm(1000);
+    ASSERT_EQ(write_(context_, pcm.data(), static_cast<int>(pcm.size())), kAspPushDone);
+    ASSERT_EQ(end_(context_, kAspPushNormalEnd), kAspPushDone);
+    EXPECT_EQ(WaitForSingleObject(syncer, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(pauser, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(syncer);
+    CloseHandle(pauser);
+    EXPECT_TRUE(call.synced);
+    EXPECT_EQ(call.result, 0);
+    EXPECT_EQ(call.stateOnReturn, CAspuWaveOut::kPaused) << "Pause returned before its command had run";
+}
+
 TEST_F(PushPlayback, ProducerResultsAndAnAbnormalEnd)
 {
     ASSERT_EQ(engine_->Open(), 0);  // players open first, then set the parameters
