@@ -149,6 +149,7 @@ TEST_F(PushPlayback, EndWhileTheInputIsEmptyStopsAtOnce)
     ASSERT_EQ(end_(context_, kAspPushNormalEnd), kAspPushDone);
     TakePlayedBytes();
     ASSERT_TRUE(PlayUntil([&] { return owner_.Seen(kAspuStatusFinished); }));
+    EXPECT_EQ(TakePlayedBytes(), pcm) << "the run after the end plays what was pushed for it, and only that";
 }
 
 // Two threads drive the wave output at once, as a test that settles the chain does while a unit's error
