@@ -1,14 +1,17 @@
 // The device layer of Halyard.so as a host meets it: loaded through the layer's loader and opened, cards
 // in simulated readers on letters other than the first are found one poll after they go in, give their
 // status and sizes, refuse changes while write-protected, are swapped and removed, and fill the ten
-// device slots; closing with cards in place is heard by nobody. The clock moves only when a test moves it.
+// device slots; closing with cards in place is heard by nobody; a mutex of the plug-in that a host thread
+// ends holding is taken over by the next user. The clock moves only when a test moves it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -57,8 +60,10 @@ protected:
         open_ = Proc<int (*)()>("PDLCM_Open");
         close_ = Proc<int (*)()>("PDLCM_Close");
         count_ = Proc<int (*)(uint32_t*)>("PD_GetDeviceCount");
+        suspend_ = Proc<int (*)()>("PDLCM_SuspendThread");
+        resume_ = Proc<int (*)()>("PDLCM_ResumeThread");
         auto get = Proc<int (*)(int, const SCS_Identifier*, void**)>("SCS_GetControlInterface");
-        ASSERT_TRUE(open_ && close_ && count_ && get);
+        ASSERT_TRUE(open_ && close_ && count_ && suspend_ && resume_ && get);
         uint8_t id[16];
         MakeControlInterfaceId(kDeviceControlSelector, id);
         const SCS_Identifier record{16, 16, id, 0};
@@ -74,6 +79,8 @@ protected:
             device_->RegisterCallback(nullptr, 0);
         if (close_ != nullptr)
             close_();
+        for (std::thread& other : others_)
+            other.join();
         if (module_ != nullptr)
             FreeLibrary(module_);
         platform::drives::ClearDrives();
@@ -116,10 +123,44 @@ protected:
         return events_.devices.at(i);
     }
 
+    // The device count asked on another host thread: false when no answer came within the bound, as
+    // when the table is held for ever (that thread then finishes once the layer closes).
+    bool CountOnAnotherThread(uint32_t* n)
+    {
+        auto answer = std::make_shared<std::promise<uint32_t>>();
+        std::future<uint32_t> counted = answer->get_future();
+        others_.emplace_back([this, answer] {
+            uint32_t count = 0;
+            count_(&count);
+            answer->set_value(count);
+        });
+        if (counted.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+            return false;
+        *n = counted.get();
+        return true;
+    }
+    // Whether another thread can take the device table at once (and gives it back).
+    static bool OthersGetTheTable()
+    {
+        bool got = false;
+        std::thread([&] {
+            HANDLE table = CreateMutexA(nullptr, FALSE, "Pdlcm_Mutex_Object_Name");
+            const DWORD taken = WaitForSingleObject(table, 0);
+            got = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED_0;
+            if (got)
+                ReleaseMutex(table);
+            CloseHandle(table);
+        }).join();
+        return got;
+    }
+
     HMODULE module_ = nullptr;
     int (*open_)() = nullptr;
     int (*close_)() = nullptr;
     int (*count_)(uint32_t*) = nullptr;
+    int (*suspend_)() = nullptr;
+    int (*resume_)() = nullptr;
+    std::vector<std::thread> others_;
     const DeviceControlInterface* device_ = nullptr;
     Events events_;
     std::vector<char> letters_;
@@ -325,6 +366,90 @@ TEST_F(DeviceLayer, TheLayerStaysClosedWhileAnotherProcessOwnsTheCardAccessLibra
     ASSERT_EQ(open_(), 1);
     ASSERT_TRUE(events_.Await(1));
     EXPECT_EQ(Event(0), std::make_pair(uint32_t(kCardArrived), Drive('L')));
+}
+
+// A host thread that ends holding one of the plug-in's mutexes leaves it abandoned. The next thread
+// that takes it owns it and gives it back: the monitor goes on announcing cards, calls from other threads
+// run, the host's own suspension holds the monitor again, and the layer closes. The waits are bounded, so
+// a mutex held for ever fails the case instead of hanging it.
+struct AbandonedLock {
+    const char* held;
+    const char* mutexName; // null: a suspension of the monitor
+};
+
+class DeviceLayerAbandoned : public DeviceLayer, public testing::WithParamInterface<AbandonedLock> {};
+
+TEST_P(DeviceLayerAbandoned, TheNextTakerOwnsItAndTheLayerGoesOn)
+{
+    auto first = Card(0x99990001);
+    auto second = Card(0x99990002);
+    ASSERT_TRUE(Map(*first, 'H'));
+    auto inK = Map(*second, 'K');
+    ASSERT_TRUE(inK);
+    inK->SetPresent(false);
+    ASSERT_EQ(open_(), 1);
+    ASSERT_TRUE(events_.Await(1));
+
+    const char* name = GetParam().mutexName;
+    std::thread([&] {
+        if (name == nullptr) {
+            suspend_();
+        } else {
+            HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+            WaitForSingleObject(mutex, INFINITE);
+            CloseHandle(mutex);
+        }
+    }).join(); // it ends holding what it took
+
+    inK->SetPresent(true);
+    Poll();
+    ASSERT_TRUE(events_.Await(2)) << "the monitor stopped";
+    EXPECT_EQ(Event(1), std::make_pair(uint32_t(kCardArrived), Drive('K')));
+    uint32_t n = 0;
+    ASSERT_TRUE(CountOnAnotherThread(&n)) << "the table stays held";
+    EXPECT_EQ(n, 2u);
+
+    ASSERT_EQ(suspend_(), 0);
+    EXPECT_FALSE(OthersGetTheTable()) << "the host's suspension holds the table";
+    ASSERT_EQ(resume_(), 0);
+    EXPECT_TRUE(OthersGetTheTable());
+
+    EXPECT_NE(close_(), 0);
+    EXPECT_EQ(DeviceCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, DeviceLayerAbandoned,
+                         testing::Values(AbandonedLock{"Suspension", nullptr},
+                                         AbandonedLock{"Table", "Pdlcm_Mutex_Object_Name"},
+                                         AbandonedLock{"Callbacks", "Callback_Mutex_Object_Name"},
+                                         AbandonedLock{"OpenAndClose", "DllMainMutexObjextName"}),
+                         [](const testing::TestParamInfo<AbandonedLock>& info) { return std::string(info.param.held); });
+
+// A host thread that suspends the monitor from within a removal callback and ends: the monitor, taking the
+// table back after the callback, owns it and gives it back at the end of its pass.
+TEST_F(DeviceLayer, ASuspensionThatEndsWithItsThreadInARemovalCallbackLeavesTheTableFree)
+{
+    auto image = Card(0x99990003);
+    auto reader = Map(*image, 'M');
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(open_(), 1);
+    ASSERT_TRUE(events_.Await(1));
+    static int (*suspend)() = nullptr;
+    suspend = suspend_;
+    const auto onEvent = [](uint32_t device, uint32_t event, uint32_t drive, uintptr_t user) {
+        if (event == kCardRemoved)
+            std::thread([] { suspend(); }).join();
+        Events::Callback(device, event, drive, user);
+    };
+    ASSERT_EQ(device_->RegisterCallback(onEvent, reinterpret_cast<uintptr_t>(&events_)), 0u);
+
+    reader->SetPresent(false);
+    Poll();
+    ASSERT_TRUE(events_.Await(2));
+    EXPECT_EQ(Event(1), std::make_pair(uint32_t(kCardRemoved), Drive('M')));
+    uint32_t n = 99;
+    ASSERT_TRUE(CountOnAnotherThread(&n)) << "the monitor keeps the table";
+    EXPECT_EQ(n, 0u);
 }
 
 } // namespace

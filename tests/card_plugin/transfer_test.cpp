@@ -338,6 +338,56 @@ TEST_F(Watcher, ReloadsOnceAfterAnOutsideWriteAndNotAfterItsOwnSave)
     EXPECT_EQ(events, 1);
 }
 
+// Another program's save made by a thread that ends holding the table: the watcher, waiting for the table
+// to reload, owns it once it is abandoned, and gives it back after the reload.
+TEST_F(Watcher, OwnsATableAbandonedDuringAnOutsideSaveAndGivesItBack)
+{
+    platform::clock::UseManualClock(0, platform::clock::kDefaultManualFileTime);
+    std::mutex m;
+    int events = 0;
+    auto w = ChangeWatcher::Start(slot_, [&](int) {
+        std::lock_guard lock(m);
+        ++events;
+    });
+    ASSERT_TRUE(w);
+    int playlists = 0;
+    {
+        TableLock lock;
+        playlists = Info()->playlistCount;
+    }
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w->Thread()));
+    std::thread([&] {
+        ASSERT_TRUE(HoldTable());
+        sdaudio::CSdAudioInfo* other = nullptr;
+        ASSERT_EQ(sdaudio::SdAudioInfoCreate(kCardDrive, {}, &other), 0);
+        ASSERT_EQ(sdaudio::CreatePlaylist(other, nullptr), 0);
+        ASSERT_EQ(sdaudio::SdAudioInfoSave(other, kCardDrive), 0);
+        sdaudio::SdAudioInfoFree(other);
+    }).join();
+    auto eventsSoFar = [&] {
+        std::lock_guard lock(m);
+        return events;
+    };
+    for (int step = 0; step < 2000 && eventsSoFar() == 0; ++step) {
+        ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w->Thread()));
+        platform::clock::Advance(1000);
+    }
+    ASSERT_EQ(eventsSoFar(), 1);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w->Thread()));
+    bool othersGetTheTable = false;
+    std::thread([&] {
+        const DWORD taken = WaitForSingleObject(TableMutexHandle(), 0);
+        othersGetTheTable = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED_0;
+        if (othersGetTheTable)
+            ReleaseTable();
+    }).join();
+    w.reset(); // before the table is asked for here: a watcher that kept it gives it up when it ends
+    platform::clock::UseRealClock();
+    EXPECT_TRUE(othersGetTheTable) << "the watcher kept the table";
+    TableLock lock;
+    EXPECT_EQ(Info()->playlistCount, playlists + 1) << "loaded again";
+}
+
 } // namespace
 } // namespace cardplug_test
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "card/plugin/device/device_table.h"
+#include "card/plugin/device/mutex_wait.h"
 #include "card/plugin/sdaudio/card_files.h"
 #include "platform/files/change_notify.h"
 #include "platform/files/files.h"
@@ -99,13 +100,11 @@ void ChangeWatcher::Run()
                 return;
         }
         if (CardFilesChanged(slot_, false) && CardState(Devices().slots[slot_]) == 0) {
-            HANDLE callbackWait[2] = {callbackMutex_, stop_};
-            if (WaitForMultipleObjects(2, callbackWait, FALSE, INFINITE) != WAIT_OBJECT_0)
+            if (!TakeMutex(callbackMutex_, stop_))
                 return;
             // The table too, unless a stop comes first: a stop never waits for a held table.
-            HANDLE tableWait[2] = {TableMutexHandle(), stop_};
             bool changed = false;
-            if (running_ && WaitForMultipleObjects(2, tableWait, FALSE, INFINITE) == WAIT_OBJECT_0) {
+            if (running_ && TakeMutex(TableMutexHandle(), stop_)) {
                 // The same comparison under the table, keeping the new values, before the reload.
                 changed = CardFilesChanged(slot_, true);
                 if (changed)

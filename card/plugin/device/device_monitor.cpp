@@ -7,6 +7,7 @@
 #include <string>
 
 #include "card/plugin/device/device_table.h"
+#include "card/plugin/device/mutex_wait.h"
 #include "platform/drives/drives.h"
 #include "platform/files/files.h"
 #include "platform/kernel/clock.h"
@@ -109,8 +110,7 @@ bool Release(unsigned drive)
             slot.arrivalAnnounced = false;
             ReleaseTable();
             Call(i, kCardRemoved, drive);
-            HANDLE tableWait[2] = {TableMutexHandle(), m.stop};
-            if (WaitForMultipleObjects(2, tableWait, FALSE, INFINITE) != WAIT_OBJECT_0)
+            if (!TakeMutex(TableMutexHandle(), m.stop))
                 return false;
             if (slot.info.drive != drive)
                 continue;
@@ -233,11 +233,9 @@ DWORD WINAPI MonitorThread(void*)
         m.due += kPassMs;
         if (now > m.due + kCatchUpMs)
             m.due = now - kCatchUpMs;
-        HANDLE callbackWait[2] = {m.callbackMutex, m.stop};
-        if (WaitForMultipleObjects(2, callbackWait, FALSE, INFINITE) != WAIT_OBJECT_0)
+        if (!TakeMutex(m.callbackMutex, m.stop))
             return 0;
-        HANDLE tableWait[2] = {TableMutexHandle(), m.stop};
-        if (WaitForMultipleObjects(2, tableWait, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        if (!TakeMutex(TableMutexHandle(), m.stop)) {
             ReleaseMutex(m.callbackMutex);
             return 0;
         }

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "card/plugin/device/card_lock.h"
+#include "card/plugin/device/mutex_wait.h"
 #include "card/plugin/sdaudio/card_files.h"
 #include "card/plugin/sdaudio/object_files.h"
 #include "platform/files/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/sync.h"
-#include "platform/kernel/wait.h"
 
 namespace cardplug {
 
@@ -106,16 +106,7 @@ DeviceTable& Devices()
 
 HANDLE TableMutexHandle() { return TableMutex(); }
 
-bool HoldTable()
-{
-    HANDLE m = TableMutex();
-    if (m == nullptr)
-        return false;
-    // A table its last holder never gave back is ours all the same: answering "not held" would keep it
-    // from being released, and every other thread would wait for it for ever.
-    const DWORD taken = WaitForSingleObject(m, INFINITE);
-    return taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED_0;
-}
+bool HoldTable() { return TakeMutex(TableMutex()); }
 
 void ReleaseTable()
 {

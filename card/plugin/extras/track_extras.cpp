@@ -116,10 +116,13 @@ uint32_t GetTrackFileNumbers(PD_Handle track, uint32_t count, uint32_t* out)
 
 // The device monitor's suspension: the first one takes the table mutex and keeps it until the last
 // resume, so the monitor and every other thread's control call wait. The count has a mutex of its own,
-// made with the module, so the calls work whichever way the device layer was opened.
+// made with the module, so the calls work whichever way the device layer was opened. Suspensions whose
+// holder ended are over: the table went with the thread (the next one to take it owns it), and a count
+// left behind would keep the next suspension from taking the table.
 struct Suspension {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, "Suspend_Mutex_Object_Name");
     unsigned count = 0;
+    HANDLE holder = nullptr; // the thread that holds the table for the suspensions, while count > 0
 };
 Suspension& Suspended()
 {
@@ -128,14 +131,33 @@ Suspension& Suspended()
 }
 [[maybe_unused]] const bool kSuspensionMadeWithModule = (Suspended(), true);
 
+// Under the suspend mutex.
+void EndSuspensions(Suspension& s)
+{
+    s.count = 0;
+    if (s.holder != nullptr)
+        CloseHandle(s.holder);
+    s.holder = nullptr;
+}
+
+void ForgetEndedHolder(Suspension& s)
+{
+    if (s.count > 0 && s.holder != nullptr && WaitForSingleObject(s.holder, 0) == WAIT_OBJECT_0)
+        EndSuspensions(s);
+}
+
 uint32_t SuspendMonitor()
 {
     if (ReaderBusy())
         return kPdBusy;
     Suspension& s = Suspended();
     WaitForSingleObject(s.mutex, INFINITE);
-    if (s.count == 0)
+    ForgetEndedHolder(s);
+    if (s.count == 0) {
         HoldTable();
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &s.holder, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    }
     ++s.count;
     ReleaseMutex(s.mutex);
     return 0;
@@ -145,8 +167,11 @@ uint32_t ResumeMonitor()
 {
     Suspension& s = Suspended();
     WaitForSingleObject(s.mutex, INFINITE);
-    if (s.count > 0 && --s.count == 0)
+    ForgetEndedHolder(s);
+    if (s.count > 0 && --s.count == 0) {
         ReleaseTable();
+        EndSuspensions(s);
+    }
     ReleaseMutex(s.mutex);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "card/plugin/extras/track_extras.h"
 #include "card/plugin/device/device_monitor.h"
 #include "card/plugin/device/device_table.h"
+#include "card/plugin/device/mutex_wait.h"
 #include "card/plugin/package/package_reader.h"
 #include "card/plugin/reader/track_reader.h"
 #include "card/plugin/sdaudio/object_files.h"
@@ -19,7 +20,6 @@
 #include "platform/files/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/sync.h"
-#include "platform/kernel/wait.h"
 #include "platform/loader/loader.h"
 
 using namespace cardplug;
@@ -51,9 +51,7 @@ BOOL ModuleEntry(HINSTANCE, DWORD reason, LPVOID)
 
 class OpenCloseLock {
 public:
-    OpenCloseLock() : held_(g_dllMainMutex != nullptr && WaitForSingleObject(g_dllMainMutex, INFINITE) == WAIT_OBJECT_0)
-    {
-    }
+    OpenCloseLock() : held_(TakeMutex(g_dllMainMutex)) {}
     ~OpenCloseLock() { Release(); }
     // The result of giving the mutex back (non-zero when it was held and released).
     BOOL Release()
