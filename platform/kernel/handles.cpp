@@ -70,6 +70,15 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE;
 }
 
+BOOL GetProcessHandleCount(HANDLE process, DWORD* count) {
+    if (reinterpret_cast<uintptr_t>(process) != kCurrentProcess || count == nullptr)
+        return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    HandleTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    *count = static_cast<DWORD>(t.objects.size());
+    return TRUE;
+}
+
 BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, HANDLE* target, DWORD, BOOL, DWORD options) {
     auto object = LookupHandle(source);
     if (!object) return platform::FailWith(ERROR_INVALID_HANDLE, FALSE);

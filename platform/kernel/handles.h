@@ -18,6 +18,8 @@ BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, 
 HANDLE GetCurrentProcess();
 HANDLE GetCurrentThread();
 DWORD GetCurrentProcessId();
+// The handles open in the table (the current process only): what a leak check counts.
+BOOL GetProcessHandleCount(HANDLE process, DWORD* count);
 
 namespace platform::kernel {
 

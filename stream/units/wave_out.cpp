@@ -106,7 +106,12 @@ int CAspuWaveOut::Open()
     Trace("Open");
     if (thread_)
         return -1;  // a worker runs already
-    event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // The command event and the run lock serve every open of this unit; no worker is left to signal
+    // the event (a stuck one keeps thread_), so it only has to start unsignalled.
+    if (event_)
+        ResetEvent(event_);
+    else
+        event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!runLock_)
         runLock_ = CreateMutexA(nullptr, FALSE, nullptr);
     if (!event_ || !runLock_) {

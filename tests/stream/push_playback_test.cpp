@@ -217,6 +217,23 @@ TEST_F(PushPlayback, ProducerResultsAndAnAbnormalEnd)
     EXPECT_EQ(owner_.errors, std::vector<int>{830});
 }
 
+TEST_F(PushPlayback, OpeningAgainKeepsNoHandleOfTheLastOpen)
+{
+    DWORD afterFirst = 0;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(engine_->Open(), 0);
+        Configure(44100, 44100, 2);
+        ASSERT_EQ(engine_->Start(), 0);
+        engine_->End();
+        engine_->Close();
+        DWORD count = 0;
+        ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &count));
+        if (round == 0)
+            afterFirst = count;
+        EXPECT_EQ(count, afterFirst) << "round " << round;
+    }
+}
+
 TEST_F(PushPlayback, NoDeviceOrAFailingDeviceIsReported)
 {
     platform::wave::SimulatedWaveOutOptions options;
