@@ -82,17 +82,18 @@ public:
         paused_ = false;
     }
 
+    // The headers go back before the lock is let go, as at a clock step: another thread of the owner may
+    // close the device as soon as the last one is marked done, and its close, which takes the lock, then
+    // waits until this hand-back has ended instead of deleting the device in the middle of it.
     void Reset() override
     {
+        std::lock_guard<std::mutex> guard(OutputState().lock);
         std::deque<WAVEHDR*> returned;
-        {
-            std::lock_guard<std::mutex> guard(OutputState().lock);
-            returned.swap(queue_);
-            headOffset_ = 0;
-            played_ = 0;
-            credit_ = 0;
-            paused_ = false;
-        }
+        returned.swap(queue_);
+        headOffset_ = 0;
+        played_ = 0;
+        credit_ = 0;
+        paused_ = false;
         for (WAVEHDR* header : returned)
             done_(header);
     }

@@ -166,6 +166,37 @@ TEST_F(SimulatedWaveOut, NoHeaderIsStillQueuedOnceResetAnswers)
     TakePlayedBytes();
 }
 
+// A reset on one thread while another closes the device as soon as its header shows done, as an owner
+// that watches the flag may: the close waits until the reset has handed the header back and posted its
+// WOM_DONE, so no callback comes after the close and nothing of the closed device is used.
+TEST_F(SimulatedWaveOut, ACloseOnAnotherThreadWaitsForTheResetsHandBack)
+{
+    const WAVEFORMATEX format = Format(8000, 1);
+    std::vector<char> data(1600);
+    for (int round = 0; round < 200; ++round) {
+        Done done;
+        HWAVEOUT device = nullptr;
+        ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&Done::Callback),
+                              reinterpret_cast<DWORD_PTR>(&done), CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+        WAVEHDR header{};
+        header.lpData = data.data();
+        header.dwBufferLength = static_cast<DWORD>(data.size());
+        ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof(header)), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(device, &header, sizeof(header)), MMSYSERR_NOERROR);
+        std::thread reset([device] { waveOutReset(device); });
+        const volatile DWORD& flags = header.dwFlags;
+        while (!(flags & WHDR_DONE))
+            std::this_thread::yield();
+        EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof(header)), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+        const int heard = done.count.load();
+        reset.join();
+        WaitForCallbacks();
+        ASSERT_EQ(heard, 1) << "round " << round << ": the header's WOM_DONE came after the close";
+    }
+}
+
 TEST_F(SimulatedWaveOut, InjectedFailuresAndMissingDevices)
 {
     platform::wave::SimulatedWaveOutOptions options;
