@@ -67,15 +67,14 @@ public:
     void Reset() override
     {
         Command(kReset);
-        std::deque<WAVEHDR*> returned;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            returned.swap(queue_);
-            headOffset_ = 0;
-            written_ = 0;
-        }
-        for (WAVEHDR* header : returned)
+        // Headers go back under the lock: once a reset has answered none is still queued, and a close on
+        // another thread cannot free the device while one is being handed back.
+        std::lock_guard<std::mutex> guard(lock_);
+        for (WAVEHDR* header : queue_)
             done_(header);
+        queue_.clear();
+        headOffset_ = 0;
+        written_ = 0;
     }
 
     uint64_t PlayedBytes() override
@@ -163,9 +162,7 @@ private:
             if (headOffset_ + format_.nBlockAlign > header->dwBufferLength) {
                 queue_.pop_front();
                 headOffset_ = 0;
-                guard.unlock();
-                done_(header);
-                guard.lock();
+                done_(header);  // under the lock, as in Reset
             }
         }
     }

@@ -11,7 +11,8 @@ namespace platform::wave {
 
 class WaveOutPort {
 public:
-    // Called by the port, on any thread, when the header has been played (or returned by Reset).
+    // Called by the port, on any thread, when the header has been played (or returned by Reset), with
+    // the port's own lock held: the handler must not call back into the port.
     using DoneHandler = std::function<void(WAVEHDR* header)>;
 
     virtual ~WaveOutPort() = default;
