@@ -126,7 +126,9 @@ int CAspRingBuffer::Read(void* data, uint32_t length)
     uint32_t next = read + count;
     if (next >= capacity_)
         next -= capacity_;
-    read_.store(next, std::memory_order_seq_cst);
+    // A reset by the producer during the copy has moved the index already: what it dropped stays dropped.
+    uint32_t expected = read;
+    read_.compare_exchange_strong(expected, next, std::memory_order_seq_cst);
     const uint32_t wants = producerWants_.load(std::memory_order_seq_cst);
     if (wants != 0 && Free(next, write_.load()) >= wants)
         SetEvent(roomEvent_);
@@ -135,8 +137,10 @@ int CAspRingBuffer::Read(void* data, uint32_t length)
 
 void CAspRingBuffer::Reset()
 {
-    read_.store(0);
-    write_.store(0);
+    // Only the read index moves, up to where the producer (the caller) has written, so that a consumer
+    // whose read is under way sees the move and keeps it (see Read). Setting both indices to 0 here would
+    // let that read's index land over an empty ring and hand on a ring's worth of stale bytes.
+    read_.store(write_.load(std::memory_order_relaxed), std::memory_order_seq_cst);
     ended_.store(false);
     WakeConsumer();
     WakeProducer();

@@ -41,7 +41,8 @@ public:
     bool IsEnded() const { return ended_.load(std::memory_order_acquire); }
     uint32_t Capacity() const { return capacity_; }
 
-    // Empties the ring and clears the end mark; wakes a waiting consumer.
+    // Empties the ring and clears the end mark; wakes a waiting consumer. Called by the producer, also
+    // while the consumer reads.
     void Reset();
 
     // Waits with a limit on the layer's clock; both answer whether the condition holds. A Wake call ends
