@@ -5,6 +5,7 @@
 // ends holding is taken over by the next user. The clock moves only when a test moves it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -137,6 +138,19 @@ protected:
         if (counted.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
             return false;
         *n = counted.get();
+        return true;
+    }
+    // The monitor calls the host about a removal before it empties the slot, so a count made once the
+    // host heard of it may still see the card. True once the count is `expected` (bounded by the wall
+    // clock, like Events::Await).
+    bool CountComesTo(uint32_t expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (DeviceCount() != expected) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::yield();
+        }
         return true;
     }
     // Whether another thread can take the device table at once (and gives it back).
@@ -449,7 +463,7 @@ TEST_F(DeviceLayer, ASuspensionThatEndsWithItsThreadInARemovalCallbackLeavesTheT
     EXPECT_EQ(Event(1), std::make_pair(uint32_t(kCardRemoved), Drive('M')));
     uint32_t n = 99;
     ASSERT_TRUE(CountOnAnotherThread(&n)) << "the monitor keeps the table";
-    EXPECT_EQ(n, 0u);
+    EXPECT_TRUE(CountComesTo(0)) << "the monitor never emptied the slot";
 }
 
 } // namespace
