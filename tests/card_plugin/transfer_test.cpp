@@ -284,17 +284,41 @@ TEST_F(Transfer, FailuresLeaveTheCatalogueWhole)
 namespace cardplug_test {
 namespace {
 
-class Watcher : public Transfer {};
+class Watcher : public Transfer {
+protected:
+    // Starts a watcher on the manual clock that counts its change reports.
+    std::unique_ptr<ChangeWatcher> StartCounting()
+    {
+        platform::clock::UseManualClock(0, platform::clock::kDefaultManualFileTime);
+        return ChangeWatcher::Start(slot_, [this](int) {
+            std::lock_guard lock(m_);
+            ++events_;
+        });
+    }
+
+    int Events()
+    {
+        std::lock_guard lock(m_);
+        return events_;
+    }
+
+    // Moves the clock on while the watcher works through a change: no sleep, a bounded number of steps.
+    void StepUntilReported(ChangeWatcher& w)
+    {
+        for (int step = 0; step < 2000 && Events() == 0; ++step) {
+            ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w.Thread()));
+            platform::clock::Advance(1000);
+        }
+    }
+
+private:
+    std::mutex m_;
+    int events_ = 0;
+};
 
 TEST_F(Watcher, ReloadsOnceAfterAnOutsideWriteAndNotAfterItsOwnSave)
 {
-    platform::clock::UseManualClock(0, platform::clock::kDefaultManualFileTime);
-    std::mutex m;
-    int events = 0;
-    auto w = ChangeWatcher::Start(slot_, [&](int) {
-        std::lock_guard lock(m);
-        ++events;
-    });
+    auto w = StartCounting();
     ASSERT_TRUE(w);
     // The plug-in's own save records its times.
     {
@@ -314,16 +338,8 @@ TEST_F(Watcher, ReloadsOnceAfterAnOutsideWriteAndNotAfterItsOwnSave)
         ASSERT_EQ(sdaudio::SdAudioInfoSave(other, kCardDrive), 0);
         sdaudio::SdAudioInfoFree(other);
     }
-    // The clock moves on while the watcher works through the change; no sleep, a bounded number of steps.
-    auto eventsSoFar = [&] {
-        std::lock_guard lock(m);
-        return events;
-    };
-    for (int step = 0; step < 2000 && eventsSoFar() == 0; ++step) {
-        ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w->Thread()));
-        platform::clock::Advance(1000);
-    }
-    ASSERT_EQ(eventsSoFar(), 1);
+    ASSERT_NO_FATAL_FAILURE(StepUntilReported(*w));
+    ASSERT_EQ(Events(), 1);
     {
         TableLock lock;
         EXPECT_EQ(Info()->playlistCount, 2);
@@ -334,21 +350,14 @@ TEST_F(Watcher, ReloadsOnceAfterAnOutsideWriteAndNotAfterItsOwnSave)
     }
     w.reset();
     platform::clock::UseRealClock();
-    std::lock_guard lock(m);
-    EXPECT_EQ(events, 1);
+    EXPECT_EQ(Events(), 1);
 }
 
 // Another program's save made by a thread that ends holding the table: the watcher, waiting for the table
 // to reload, owns it once it is abandoned, and gives it back after the reload.
 TEST_F(Watcher, OwnsATableAbandonedDuringAnOutsideSaveAndGivesItBack)
 {
-    platform::clock::UseManualClock(0, platform::clock::kDefaultManualFileTime);
-    std::mutex m;
-    int events = 0;
-    auto w = ChangeWatcher::Start(slot_, [&](int) {
-        std::lock_guard lock(m);
-        ++events;
-    });
+    auto w = StartCounting();
     ASSERT_TRUE(w);
     int playlists = 0;
     {
@@ -364,15 +373,8 @@ TEST_F(Watcher, OwnsATableAbandonedDuringAnOutsideSaveAndGivesItBack)
         ASSERT_EQ(sdaudio::SdAudioInfoSave(other, kCardDrive), 0);
         sdaudio::SdAudioInfoFree(other);
     }).join();
-    auto eventsSoFar = [&] {
-        std::lock_guard lock(m);
-        return events;
-    };
-    for (int step = 0; step < 2000 && eventsSoFar() == 0; ++step) {
-        ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w->Thread()));
-        platform::clock::Advance(1000);
-    }
-    ASSERT_EQ(eventsSoFar(), 1);
+    ASSERT_NO_FATAL_FAILURE(StepUntilReported(*w));
+    ASSERT_EQ(Events(), 1);
     ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(w->Thread()));
     bool othersGetTheTable = false;
     std::thread([&] {
