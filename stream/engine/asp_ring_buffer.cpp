@@ -66,9 +66,9 @@ uint32_t CAspRingBuffer::Free(uint32_t read, uint32_t write) const
     return capacity_ - 1;
 }
 
-uint32_t CAspRingBuffer::GetDataSize() const { return Held(read_.load(), write_.load()); }
+uint32_t CAspRingBuffer::GetDataSize() const { return Held(ReadIndex(), write_.load()); }
 
-uint32_t CAspRingBuffer::GetFreeSize() const { return Free(read_.load(), write_.load()); }
+uint32_t CAspRingBuffer::GetFreeSize() const { return Free(ReadIndex(), write_.load()); }
 
 int CAspRingBuffer::Write(const void* data, uint32_t length)
 {
@@ -78,7 +78,7 @@ int CAspRingBuffer::Write(const void* data, uint32_t length)
         return 0;
     }
     const uint32_t write = write_.load(std::memory_order_relaxed);
-    const uint32_t read = read_.load(std::memory_order_acquire);
+    const auto read = static_cast<uint32_t>(read_.load(std::memory_order_acquire));
     if (length == 0 || !storage_ || Free(read, write) < length)
         return 0;
     const uint32_t first = std::min(length, capacity_ - write);
@@ -119,7 +119,8 @@ int CAspRingBuffer::Read(void* data, uint32_t length)
     const uint32_t count = std::min(length, held);
     if (count == 0)
         return 0;
-    const uint32_t read = read_.load(std::memory_order_relaxed);
+    const uint64_t tagged = read_.load(std::memory_order_relaxed);
+    const auto read = static_cast<uint32_t>(tagged);
     const uint32_t first = std::min(count, capacity_ - read);
     std::memcpy(data, storage_.get() + read, first);
     std::memcpy(static_cast<uint8_t*>(data) + first, storage_.get(), count - first);
@@ -127,8 +128,8 @@ int CAspRingBuffer::Read(void* data, uint32_t length)
     if (next >= capacity_)
         next -= capacity_;
     // A reset by the producer during the copy has moved the index already: what it dropped stays dropped.
-    uint32_t expected = read;
-    read_.compare_exchange_strong(expected, next, std::memory_order_seq_cst);
+    uint64_t expected = tagged;
+    read_.compare_exchange_strong(expected, (tagged & ~uint64_t{0xFFFFFFFF}) | next, std::memory_order_seq_cst);
     const uint32_t wants = producerWants_.load(std::memory_order_seq_cst);
     if (wants != 0 && Free(next, write_.load()) >= wants)
         SetEvent(roomEvent_);
@@ -140,7 +141,8 @@ void CAspRingBuffer::Reset()
     // Only the read index moves, up to where the producer (the caller) has written, so that a consumer
     // whose read is under way sees the move and keeps it (see Read). Setting both indices to 0 here would
     // let that read's index land over an empty ring and hand on a ring's worth of stale bytes.
-    read_.store(write_.load(std::memory_order_relaxed), std::memory_order_seq_cst);
+    const uint64_t resets = (read_.load() >> 32) + 1;
+    read_.store((resets << 32) | write_.load(std::memory_order_relaxed), std::memory_order_seq_cst);
     ended_.store(false);
     WakeConsumer();
     WakeProducer();

@@ -64,7 +64,10 @@ private:
 
     std::unique_ptr<uint8_t[]> storage_;
     uint32_t capacity_ = 0;
-    std::atomic<uint32_t> read_{0};
+    // The read index in the low 32 bits, the count of resets above it, so that a read under way sees
+    // every reset made during its copy, also one that put the index back where it was.
+    std::atomic<uint64_t> read_{0};
+    uint32_t ReadIndex() const { return static_cast<uint32_t>(read_.load()); }
     std::atomic<uint32_t> write_{0};
     std::atomic<bool> ended_{false};
     // What a waiting side waits for (0: not waiting): the other side signals only once it is there, so
