@@ -88,14 +88,13 @@ public:
     void Reset() override
     {
         std::lock_guard<std::mutex> guard(OutputState().lock);
-        std::deque<WAVEHDR*> returned;
-        returned.swap(queue_);
+        for (WAVEHDR* header : queue_)
+            done_(header);
+        queue_.clear();
         headOffset_ = 0;
         played_ = 0;
         credit_ = 0;
         paused_ = false;
-        for (WAVEHDR* header : returned)
-            done_(header);
     }
 
     uint64_t PlayedBytes() override
