@@ -30,6 +30,7 @@
 #include "platform/loader/loader.h"
 #include "platform/mmio/mmio.h"
 #include "platform/mci/mci.h"
+#include "platform/mixer/mixer.h"
 #include "platform/wave/wave.h"
 
 #include "platform/user/user.h"
