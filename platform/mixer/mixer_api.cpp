@@ -187,15 +187,15 @@ int platform::mixer::test::OpenMixerHandles()
     return static_cast<int>(g_mixerHandles.size());
 }
 
-using namespace platform::mixer;
-
 UINT mixerGetNumDevs()
 {
+    using namespace platform::mixer;
     return MixerBackendDevices().Count();
 }
 
 MMRESULT mixerOpen(LPHMIXER mixer, UINT device, DWORD_PTR callback, DWORD_PTR, DWORD flags)
 {
+    using namespace platform::mixer;
     if (!mixer)
         return MMSYSERR_INVALPARAM;
     *mixer = nullptr;
@@ -221,12 +221,14 @@ MMRESULT mixerOpen(LPHMIXER mixer, UINT device, DWORD_PTR callback, DWORD_PTR, D
 
 MMRESULT mixerClose(HMIXER mixer)
 {
+    using namespace platform::mixer;
     std::lock_guard<std::mutex> guard(g_mixerLock);
     return g_mixerHandles.erase(reinterpret_cast<uintptr_t>(mixer)) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT mixerGetDevCapsA(UINT_PTR device, MIXERCAPSA* caps, UINT size)
 {
+    using namespace platform::mixer;
     if (!caps || size < sizeof(MIXERCAPSA))
         return MMSYSERR_INVALPARAM;
     UINT target = 0;
@@ -247,6 +249,7 @@ MMRESULT mixerGetDevCapsA(UINT_PTR device, MIXERCAPSA* caps, UINT size)
 
 MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags)
 {
+    using namespace platform::mixer;
     if (!line || line->cbStruct < sizeof(MIXERLINEA))
         return MMSYSERR_INVALPARAM;
     UINT device = 0;
@@ -286,6 +289,7 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags)
 
 MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags)
 {
+    using namespace platform::mixer;
     if (!controls || controls->cbStruct < sizeof(MIXERLINECONTROLSA) || controls->cbmxctrl < sizeof(MIXERCONTROLA) ||
         !controls->pamxctrl)
         return MMSYSERR_INVALPARAM;
@@ -332,6 +336,7 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DW
 
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags)
 {
+    using namespace platform::mixer;
     UINT device = 0;
     if (const MMRESULT rc = ResolveMixerObject(mixer, flags, device))
         return rc;
@@ -353,6 +358,7 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, 
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags)
 {
+    using namespace platform::mixer;
     UINT device = 0;
     if (const MMRESULT rc = ResolveMixerObject(mixer, flags, device))
         return rc;
