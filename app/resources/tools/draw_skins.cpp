@@ -1,47 +1,42 @@
-// Build tool: draws the skin bitmaps listed in bitmaps.txt with cairo and writes them, as packed
-// PNG images, into the resource pack of one library.
+// Build tool: draws the skin bitmaps listed in bitmaps.txt with cairo, puts the labels of
+// skin_labels.txt on them, and writes them, as packed PNG images, into the resource pack of one library.
 //
-//   draw_skins <bitmaps.txt> <library> <out.pack>
+//   draw_skins <bitmaps.txt> <skin_labels.txt> <library> <out.pack>
 //
-// Each line: library, name (or #id), width, height, look, label. The looks share one palette so
-// that every window of the program looks of a piece.
+// bitmaps.txt, one bitmap a line: library, name (or #id), width, height, look, label.
+// skin_labels.txt, one drawing a line: bitmap name, kind, x, y, width, height, text.
+// Every look takes its colours from the skin palette, so that every window looks of a piece.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/resources/skin_palette.h"
+#include "platform/gdi/metrics.h"
 #include "platform/resources/resource_pack.h"
 
 namespace {
 
-struct Rgb {
-    double r, g, b;
-};
+namespace skins = app::resources::skins;
+using skins::Rgb;
 
-constexpr Rgb kBodyTop{0.20, 0.26, 0.32};
-constexpr Rgb kBodyBottom{0.12, 0.16, 0.21};
-constexpr Rgb kFaceTop{0.33, 0.40, 0.47};
-constexpr Rgb kFaceBottom{0.23, 0.28, 0.34};
-constexpr Rgb kAccent{0.25, 0.71, 0.78};
-constexpr Rgb kText{0.91, 0.94, 0.96};
-constexpr Rgb kDim{0.49, 0.54, 0.59};
-constexpr Rgb kEdge{0.08, 0.11, 0.14};
-constexpr Rgb kDisplay{0.05, 0.08, 0.11};
-constexpr const char* kFace = "IPAPGothic";
+constexpr double kLabelSize = 12;  // the dialogs' 9-point font at 96 DPI
 
-void Set(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+void Set(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
 void Gradient(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom)
 {
     cairo_pattern_t* p = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
-    cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
+    cairo_pattern_add_color_stop_rgb(p, 0, top.r / 255.0, top.g / 255.0, top.b / 255.0);
+    cairo_pattern_add_color_stop_rgb(p, 1, bottom.r / 255.0, bottom.g / 255.0, bottom.b / 255.0);
     cairo_set_source(cr, p);
     cairo_pattern_destroy(p);
 }
@@ -57,28 +52,55 @@ void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_close_path(cr);
 }
 
-// Text centred in the box (or left-aligned at x when `left`), shrunk until it fits.
-void Label(cairo_t* cr, const std::string& text, double x, double y, double w, double h, Rgb colour, bool left = false,
-           bool bold = false)
+// A crisp one-pixel outline of a rectangle.
+void Outline(cairo_t* cr, double x, double y, double w, double h, Rgb colour)
+{
+    cairo_rectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1);
+    Set(cr, colour);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+enum class Align { kLeft, kCentre, kRight };
+
+struct TextStyle {
+    Align align = Align::kCentre;
+    double size = 14;
+    bool bold = false;
+    bool underline = false;
+};
+
+// Text in the box, vertically centred and shrunk until it fits; returns where the text ends.
+double Text(cairo_t* cr, const std::string& text, double x, double y, double w, double h, Rgb colour,
+            const TextStyle& style)
 {
     if (text.empty())
-        return;
-    cairo_select_font_face(cr, kFace, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    double size = std::min(h * 0.62, 14.0);
+        return x;
+    cairo_select_font_face(cr, platform::gdi::kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                           style.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    const double pad = style.align == Align::kCentre ? 4 : 0;
+    double size = std::min(style.size, h);
     cairo_text_extents_t e;
     for (;; size -= 0.5) {
         cairo_set_font_size(cr, size);
         cairo_text_extents(cr, text.c_str(), &e);
-        if (e.x_advance <= w - 4 || size <= 6)
+        if (e.x_advance <= w - pad || size <= 6)
             break;
     }
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);
-    const double tx = left ? x + 4 : x + (w - e.x_advance) / 2;
-    const double ty = y + (h - (fe.ascent + fe.descent)) / 2 + fe.ascent;
+    const double tx = style.align == Align::kLeft    ? x
+                      : style.align == Align::kRight ? x + w - e.x_advance
+                                                     : x + (w - e.x_advance) / 2;
+    const double ty = std::round(y + (h - (fe.ascent + fe.descent)) / 2 + fe.ascent);
     Set(cr, colour);
-    cairo_move_to(cr, std::round(tx), std::round(ty));
+    cairo_move_to(cr, std::round(tx), ty);
     cairo_show_text(cr, text.c_str());
+    if (style.underline) {
+        cairo_rectangle(cr, std::round(tx), ty + 2, std::round(e.x_advance), 1);
+        cairo_fill(cr);
+    }
+    return tx + e.x_advance;
 }
 
 void Icon(cairo_t* cr, const std::string& icon, double x, double y, double w, double h, Rgb colour)
@@ -128,17 +150,17 @@ void Icon(cairo_t* cr, const std::string& icon, double x, double y, double w, do
         }
         cairo_stroke(cr);
     } else if (icon == "close") {
-        cairo_move_to(cr, cx - s, cy - s);
-        cairo_line_to(cr, cx + s, cy + s);
-        cairo_move_to(cr, cx + s, cy - s);
-        cairo_line_to(cr, cx - s, cy + s);
+        cairo_set_line_width(cr, 1.6);
+        cairo_move_to(cr, cx - 3.5, cy - 3.5);
+        cairo_line_to(cr, cx + 3.5, cy + 3.5);
+        cairo_move_to(cr, cx + 3.5, cy - 3.5);
+        cairo_line_to(cr, cx - 3.5, cy + 3.5);
         cairo_stroke(cr);
     } else if (icon == "min") {
-        cairo_move_to(cr, cx - s, cy + s * 0.6);
-        cairo_line_to(cr, cx + s, cy + s * 0.6);
-        cairo_stroke(cr);
+        cairo_rectangle(cr, cx - 4, cy + 2, 8, 2);
+        cairo_fill(cr);
     } else if (icon == "help") {
-        Label(cr, "?", x, y, w, h, colour, false, true);
+        Text(cr, "?", x, y, w, h, colour, {Align::kCentre, 12, true});
     } else if (icon == "cd") {
         cairo_arc(cr, cx, cy, s * 1.4, 0, 2 * M_PI);
         cairo_stroke(cr);
@@ -183,106 +205,332 @@ Look Parse(const std::string& look)
     return out;
 }
 
-void Button(cairo_t* cr, int w, int h, const Look& look, const std::string& label)
+// A push button on the ground it sits on: U up, D (and P) down, F hover, G (and X) disabled, N as U.
+void Button(cairo_t* cr, int w, int h, const Look& look, const std::string& label, Rgb ground)
 {
-    Gradient(cr, 0, h, kBodyTop, kBodyBottom);
+    Set(cr, ground);
     cairo_paint(cr);
     const bool down = look.state == "D" || look.state == "P";
     const bool hover = look.state == "F";
     const bool disabled = look.state == "G" || look.state == "X";
-    Rgb top = kFaceTop, bottom = kFaceBottom;
+    Rgb top = hover ? skins::kHoverTop : skins::kFaceTop;
+    Rgb bottom = hover ? skins::kHoverBottom : skins::kFaceBottom;
     if (down)
         std::swap(top, bottom);
-    if (hover)
-        top = Rgb{0.36, 0.52, 0.58};
     RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 4);
     Gradient(cr, 0, h, top, bottom);
     cairo_fill_preserve(cr);
-    Set(cr, hover ? kAccent : kEdge);
+    Set(cr, hover ? skins::kAccent : skins::kEdge);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
+    if (!down && !disabled) {  // a highlight along the top edge
+        cairo_move_to(cr, 4, 1.5);
+        cairo_line_to(cr, w - 4, 1.5);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
+        cairo_stroke(cr);
+    }
     const double shift = down ? 1 : 0;
-    const Rgb ink = disabled ? kDim : hover ? Rgb{1, 1, 1} : kText;
+    const Rgb ink = disabled ? skins::kFaceInkDisabled : skins::kFaceInk;
     if (!look.icon.empty())
         Icon(cr, look.icon, shift, shift, w, h, ink);
     else
-        Label(cr, label, shift, shift, w, h, ink);
+        Text(cr, label, shift, shift, w, h, ink, {Align::kCentre, std::min(h * 0.5, 13.0)});
+}
+
+// A frame button drawn into a title bar two pixels below its top: the bar's gradient shows around it.
+void FrameButton(cairo_t* cr, int w, int h, const Look& look)
+{
+    const bool inactive = look.state == "G";
+    const Rgb barTop = inactive ? skins::kBarGreyTop : skins::kBarTop;
+    const Rgb barBottom = inactive ? skins::kBarGreyBottom : skins::kBarBottom;
+    Gradient(cr, -2, h + 2, barTop, barBottom);
+    cairo_paint(cr);
+    const bool down = look.state == "D";
+    const bool hover = look.state == "F";
+    RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
+    if (down)
+        Set(cr, skins::kEdge);
+    else if (hover)
+        Set(cr, look.icon == "close" ? skins::kCloseHover : skins::kHoverTop);
+    else
+        cairo_set_source_rgba(cr, 1, 1, 1, inactive ? 0.08 : 0.14);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    Icon(cr, look.icon, down ? 1 : 0, down ? 1 : 0, w, h, inactive ? skins::kBarGreyInk : skins::kBarInk);
+}
+
+void Bar(cairo_t* cr, int w, int h, bool active, const std::string& label)
+{
+    Gradient(cr, 0, h, active ? skins::kBarTop : skins::kBarGreyTop, active ? skins::kBarBottom : skins::kBarGreyBottom);
+    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, w, 1);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.22);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, h - 1, w, 1);
+    Set(cr, skins::kEdge);
+    cairo_fill(cr);
+    // A small mark before the title, in the accent of the skin.
+    cairo_arc(cr, 10.5, h / 2.0, 3, 0, 2 * M_PI);
+    Set(cr, active ? skins::kAccentLight : skins::kBarGreyInk);
+    cairo_fill(cr);
+    Text(cr, label, 19, 0, w - 19, h, active ? skins::kBarInk : skins::kBarGreyInk, {Align::kLeft, 13, true});
+}
+
+// The dialogs' paper with a frame; panels and labels come from skin_labels.txt.
+void Paper(cairo_t* cr, int w, int h)
+{
+    Set(cr, skins::kPaper);
+    cairo_paint(cr);
+    Outline(cr, 0, 0, w, h, skins::kPaperEdge);
+}
+
+// The dark body of the player and playlist windows.
+void Body(cairo_t* cr, int w, int h)
+{
+    Set(cr, skins::kBody);
+    cairo_paint(cr);
+    cairo_rectangle(cr, 1, 0, w - 2, 1);
+    Set(cr, skins::kBodyLight);
+    cairo_fill(cr);
+    Outline(cr, 0, 0, w, h, skins::kEdge);
+}
+
+// A pictogram of the picture resources: sources and destinations of the transfer dialogs (32 x 32, on
+// the dialogs' panels) and the track kinds of the lists (16 x 16 on black, which the lists mask out).
+void Picture(cairo_t* cr, int w, const std::string& what)
+{
+    const bool small = w <= 16;
+    Set(cr, small ? Rgb{0, 0, 0} : skins::kPanel);
+    cairo_paint(cr);
+    const double s = w / 32.0;
+    cairo_save(cr);
+    cairo_scale(cr, s, s);
+    cairo_set_line_width(cr, small ? 2.4 : 1.5);
+    auto disc = [&](double cx, double cy, double r) {
+        cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+        Set(cr, Rgb{196, 208, 220});
+        cairo_fill_preserve(cr);
+        Set(cr, skins::kFaceBottom);
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy, r * 0.62, -0.6, 0.5);
+        Set(cr, skins::kAccent);
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy, r * 0.25, 0, 2 * M_PI);
+        Set(cr, skins::kFaceBottom);
+        cairo_fill(cr);
+    };
+    auto card = [&](double x, double y, double cw, double ch) {
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, x + cw * 0.7, y);
+        cairo_line_to(cr, x + cw, y + cw * 0.3);
+        cairo_line_to(cr, x + cw, y + ch);
+        cairo_line_to(cr, x, y + ch);
+        cairo_close_path(cr);
+        Set(cr, skins::kBarTop);
+        cairo_fill_preserve(cr);
+        Set(cr, skins::kEdge);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, x + cw * 0.2, y + ch * 0.55, cw * 0.6, ch * 0.3);
+        Set(cr, skins::kAccentLight);
+        cairo_fill(cr);
+    };
+    auto computer = [&](double x, double y) {
+        RoundRect(cr, x, y, 22, 15, 2);
+        Set(cr, skins::kFaceBottom);
+        cairo_fill_preserve(cr);
+        Set(cr, skins::kEdge);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, x + 3, y + 3, 16, 9);
+        Set(cr, skins::kAccent);
+        cairo_fill(cr);
+        cairo_rectangle(cr, x + 7, y + 16, 8, 3);
+        cairo_rectangle(cr, x + 4, y + 19, 14, 2);
+        Set(cr, skins::kFaceBottom);
+        cairo_fill(cr);
+    };
+    auto note = [&](double x, double y, Rgb colour) {
+        Set(cr, colour);
+        cairo_arc(cr, x, y + 16, 4, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_rectangle(cr, x + 2.4, y, 2.2, 16);
+        cairo_fill(cr);
+        cairo_move_to(cr, x + 4.6, y);
+        cairo_line_to(cr, x + 11, y + 4);
+        cairo_line_to(cr, x + 11, y + 7);
+        cairo_line_to(cr, x + 4.6, y + 3.5);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    };
+    if (what == "CD" || what == "CDICON") {
+        disc(16, 16, 13);
+    } else if (what == "HDD" || what == "PC_AAC" || what == "PC_MP3") {
+        computer(5, 4);
+        if (what != "HDD")
+            Text(cr, what == "PC_AAC" ? "A" : "M", 8, 6, 16, 12, skins::kEdge, {Align::kCentre, 12, true});
+    } else if (what == "SD_CARD" || what == "SD_NORMAL") {
+        card(7, 3, 18, 26);
+    } else if (what == "CD_SD") {
+        disc(12, 12, 10);
+        card(17, 11, 13, 19);
+    } else if (what == "MP3WAV") {
+        RoundRect(cr, 5.5, 2.5, 21, 27, 2);
+        Set(cr, Rgb{250, 252, 253});
+        cairo_fill_preserve(cr);
+        Set(cr, skins::kFaceBottom);
+        cairo_stroke(cr);
+        note(11, 7, skins::kBarTop);
+    } else {  // a bought or downloaded track
+        note(10, 5, skins::kAccent);
+    }
+    cairo_restore(cr);
 }
 
 void Draw(cairo_t* cr, int w, int h, const Look& look, const std::string& label)
 {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
     if (look.kind == "button" || look.kind == "radio") {
-        Button(cr, w, h, look, label);
+        Button(cr, w, h, look, label, skins::kBody);
+    } else if (look.kind == "dbutton") {
+        Button(cr, w, h, look, label, skins::kPaper);
+    } else if (look.kind == "frame") {
+        FrameButton(cr, w, h, look);
     } else if (look.kind == "base") {
-        Gradient(cr, 0, h, kBodyTop, kBodyBottom);
-        cairo_paint(cr);
-        Set(cr, kEdge);
-        cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
+        Body(cr, w, h);
+    } else if (look.kind == "paper") {
+        Paper(cr, w, h);
     } else if (look.kind == "bar") {
-        const bool active = look.state == "active";
-        Gradient(cr, 0, h, active ? Rgb{0.17, 0.49, 0.56} : Rgb{0.30, 0.33, 0.36},
-                 active ? Rgb{0.10, 0.32, 0.38} : Rgb{0.22, 0.24, 0.27});
+        Bar(cr, w, h, look.state == "active", label);
+    } else if (look.kind == "label") {  // a caption on the player's display
+        Set(cr, skins::kDisplay);
         cairo_paint(cr);
-        Label(cr, label, 0, 0, w, h, active ? kText : kDim, true, true);
-    } else if (look.kind == "label") {
-        Gradient(cr, 0, h, kBodyTop, kBodyBottom);
-        cairo_paint(cr);
-        Label(cr, label, 0, 0, w, h, kAccent, true);
+        Text(cr, label, 2, 0, w - 2, h, skins::kAccent, {Align::kLeft, 9.5, true});
     } else if (look.kind == "panel" || look.kind == "digit") {
-        Set(cr, kDisplay);
+        Set(cr, skins::kDisplay);
         cairo_paint(cr);
         if (label == "play" || label == "stop" || label == "pause")
-            Icon(cr, label, 0, 0, w, h, kAccent);
+            Icon(cr, label, 0, 0, w, h, skins::kAccent);
         else
-            Label(cr, label, -2, 0, w + 4, h, kAccent, false, true);
+            Text(cr, label, -2, 0, w + 4, h, skins::kAccent, {Align::kCentre, h * 0.95, true});
+    } else if (look.kind == "plate") {  // under a scrolling text: no caption of its own
+        Set(cr, look.state == "middle" ? skins::kPlateMiddle : skins::kPlateLight);
+        cairo_paint(cr);
+        if (look.state != "middle")
+            Outline(cr, 0, 0, w, h, skins::kPanelEdge);
     } else if (look.kind == "channel") {
-        Gradient(cr, 0, h, kBodyTop, kBodyBottom);
+        Set(cr, skins::kBody);
         cairo_paint(cr);
         RoundRect(cr, 4.5, h / 2.0 - 2.5, w - 9, 5, 2.5);
-        Set(cr, kDisplay);
+        Set(cr, skins::kDisplay);
         cairo_fill_preserve(cr);
-        Set(cr, kEdge);
+        Set(cr, skins::kDisplayEdge);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
     } else if (look.kind == "thumb") {
-        Gradient(cr, 0, h, kBodyTop, kBodyBottom);
+        Set(cr, skins::kBody);
         cairo_paint(cr);
         RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
-        Set(cr, look.state == "D" ? kAccent : look.state == "F" ? Rgb{0.55, 0.80, 0.85} : kFaceTop);
+        if (look.state == "D")
+            Set(cr, skins::kAccent);
+        else if (look.state == "F")
+            Set(cr, skins::kAccentLight);
+        else
+            Gradient(cr, 0, h, skins::kFaceTop, skins::kFaceBottom);
         cairo_fill_preserve(cr);
-        Set(cr, kEdge);
+        Set(cr, skins::kEdge);
+        cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
     } else if (look.kind == "image") {
-        Set(cr, Rgb{1, 1, 1});
-        cairo_paint(cr);
-        RoundRect(cr, 1.5, 1.5, w - 3, h - 3, 5);
-        Set(cr, kFaceBottom);
-        cairo_fill(cr);
-        Label(cr, label, 0, 0, w, h, kText);
+        Picture(cr, w, label);
     } else {  // splash and logo
-        Gradient(cr, 0, h, Rgb{0.17, 0.49, 0.56}, kBodyBottom);
+        Gradient(cr, 0, h, skins::kBarTop, skins::kBody);
         cairo_paint(cr);
-        Label(cr, label, 0, 0, w, h, kText, false, true);
-        if (look.kind == "splash") {
-            cairo_set_font_size(cr, 36);
-            cairo_text_extents_t e;
-            cairo_text_extents(cr, label.c_str(), &e);
-            Set(cr, kText);
-            cairo_move_to(cr, std::round((w - e.x_advance) / 2), std::round(h / 2.0 + 12));
-            cairo_show_text(cr, label.c_str());
-        }
+        if (look.kind == "splash")
+            Text(cr, label, 0, 0, w, h, skins::kBarInk, {Align::kCentre, 36, true});
+        else
+            Text(cr, label, 0, 0, w, h, skins::kBarInk, {Align::kCentre, 20, true});
     }
+}
+
+// A drawing of skin_labels.txt: a label right-aligned against the control after it, a text left-aligned,
+// a heading with a rule, a link, a panel behind a group of controls, a display window of the player.
+struct Drawing {
+    std::string kind;
+    double x, y, w, h;
+    std::string text;
+};
+
+void Decorate(cairo_t* cr, const Drawing& d)
+{
+    if (d.kind == "right" || d.kind == "left") {
+        Text(cr, d.text, d.x, d.y, d.w, d.h, skins::kInk,
+             {d.kind == "right" ? Align::kRight : Align::kLeft, kLabelSize});
+    } else if (d.kind == "link") {
+        Text(cr, d.text, d.x, d.y, d.w, d.h, skins::kHeadingInk, {Align::kRight, kLabelSize, false, true});
+    } else if (d.kind == "heading") {
+        const double end = Text(cr, d.text, d.x, d.y, d.w, d.h, skins::kHeadingInk, {Align::kLeft, kLabelSize, true});
+        const double y = std::round(d.y + d.h / 2) + 0.5;
+        cairo_move_to(cr, std::round(end) + 6, y);
+        cairo_line_to(cr, d.x + d.w, y);
+        Set(cr, skins::kPanelEdge);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    } else if (d.kind == "panel") {
+        RoundRect(cr, d.x + 0.5, d.y + 0.5, d.w - 1, d.h - 1, 5);
+        Set(cr, skins::kPanel);
+        cairo_fill_preserve(cr);
+        Set(cr, skins::kPanelEdge);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    } else if (d.kind == "display") {
+        RoundRect(cr, d.x + 0.5, d.y + 0.5, d.w - 1, d.h - 1, 5);
+        Set(cr, skins::kDisplay);
+        cairo_fill_preserve(cr);
+        Set(cr, skins::kDisplayEdge);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+}
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '\t'))
+        f.push_back(field);
+    return f;
+}
+
+bool ReadDrawings(const char* path, std::map<std::string, std::vector<Drawing>>& out)
+{
+    std::ifstream list(path);
+    if (!list) {
+        std::cerr << "cannot read " << path << "\n";
+        return false;
+    }
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() < 6) {
+            std::cerr << "bad drawing: " << line << "\n";
+            return false;
+        }
+        out[f[0]].push_back(Drawing{f[1], std::atof(f[2].c_str()), std::atof(f[3].c_str()), std::atof(f[4].c_str()),
+                                    std::atof(f[5].c_str()), f.size() > 6 ? f[6] : ""});
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::cerr << "usage: draw_skins <bitmaps.txt> <library> <out.pack>\n";
+    if (argc != 5) {
+        std::cerr << "usage: draw_skins <bitmaps.txt> <skin_labels.txt> <library> <out.pack>\n";
         return 2;
     }
     std::ifstream list(argv[1]);
@@ -290,18 +538,17 @@ int main(int argc, char** argv)
         std::cerr << "cannot read " << argv[1] << "\n";
         return 1;
     }
+    std::map<std::string, std::vector<Drawing>> drawings;
+    if (!ReadDrawings(argv[2], drawings))
+        return 1;
     platform::resources::PackWriter pack;
     std::string line;
     int count = 0;
     while (std::getline(list, line)) {
         if (line.empty() || line[0] == '#')
             continue;
-        std::vector<std::string> f;
-        std::stringstream in(line);
-        std::string field;
-        while (std::getline(in, field, '\t'))
-            f.push_back(field);
-        if (f.size() < 5 || f[0] != argv[2])
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() < 5 || f[0] != argv[3])
             continue;
         const int w = std::atoi(f[2].c_str()), h = std::atoi(f[3].c_str());
         if (w <= 0 || h <= 0) {
@@ -311,6 +558,9 @@ int main(int argc, char** argv)
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
         cairo_t* cr = cairo_create(surface);
         Draw(cr, w, h, Parse(f[4]), f.size() > 5 ? f[5] : "");
+        if (auto it = drawings.find(f[1]); it != drawings.end())
+            for (const Drawing& d : it->second)
+                Decorate(cr, d);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         // Stored as PNG: the look-up decodes it into a bitmap, and the libraries stay small.
@@ -323,18 +573,17 @@ int main(int argc, char** argv)
             },
             &png);
         cairo_surface_destroy(surface);
-        const std::string& dib = png;
         if (f[1][0] == '#')
-            pack.Add(2, static_cast<uint32_t>(std::atoi(f[1].c_str() + 1)), dib);
+            pack.Add(2, static_cast<uint32_t>(std::atoi(f[1].c_str() + 1)), png);
         else
-            pack.Add(2, f[1], dib);
+            pack.Add(2, f[1], png);
         ++count;
     }
-    std::ofstream out(argv[3], std::ios::binary);
+    std::ofstream out(argv[4], std::ios::binary);
     const std::string& bytes = pack.Bytes();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-        std::cerr << "cannot write " << argv[3] << "\n";
+        std::cerr << "cannot write " << argv[4] << "\n";
         return 1;
     }
     return count > 0 ? 0 : 1;
