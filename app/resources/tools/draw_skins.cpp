@@ -476,18 +476,12 @@ void Decorate(cairo_t* cr, const Drawing& d)
         Set(cr, skins::kPanelEdge);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-    } else if (d.kind == "panel") {
+    } else if (d.kind == "panel" || d.kind == "display") {
+        const bool panel = d.kind == "panel";
         RoundRect(cr, d.x + 0.5, d.y + 0.5, d.w - 1, d.h - 1, 5);
-        Set(cr, skins::kPanel);
+        Set(cr, panel ? skins::kPanel : skins::kDisplay);
         cairo_fill_preserve(cr);
-        Set(cr, skins::kPanelEdge);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-    } else if (d.kind == "display") {
-        RoundRect(cr, d.x + 0.5, d.y + 0.5, d.w - 1, d.h - 1, 5);
-        Set(cr, skins::kDisplay);
-        cairo_fill_preserve(cr);
-        Set(cr, skins::kDisplayEdge);
+        Set(cr, panel ? skins::kPanelEdge : skins::kDisplayEdge);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
     }
