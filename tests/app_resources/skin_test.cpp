@@ -126,6 +126,40 @@ TEST_F(SkinBitmaps, EachHasTheSizeOfThePlaceThatShowsIt)
     EXPECT_GT(seen.size(), 300u);  // the table reaches nearly every bitmap of the two libraries
 }
 
+std::vector<COLORREF> Pixels(const std::string& name)
+{
+    std::vector<COLORREF> pixels;
+    HBITMAP bitmap = Load(name);
+    if (!bitmap)
+        return pixels;
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int y = 0; y < info.bmHeight; ++y)
+        for (int x = 0; x < info.bmWidth; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return pixels;
+}
+
+// The pictures one control switches between (a button's normal, pressed, hover and disabled looks, the
+// repeat modes, the play states) all differ, so that each state shows.
+TEST_F(SkinBitmaps, ThePicturesOfOneControlAllDiffer)
+{
+    for (const skins::Window& w : skins::kWindows)
+        for (std::span<const skins::Place> places : {w.frame, w.controls})
+            for (const skins::Place& p : places) {
+                const std::vector<std::string> names = Names(p.bitmaps);
+                for (size_t i = 0; i < names.size(); ++i)
+                    for (size_t j = i + 1; j < names.size(); ++j)
+                        EXPECT_NE(Pixels(names[i]), Pixels(names[j]))
+                            << w.window << " control " << p.id << ": " << names[i] << " looks as " << names[j];
+            }
+}
+
 // A background is as wide as its title bar, which ends where the close button ends; it holds every
 // control, and ends a margin below the lowest one.
 TEST(SkinLayouts, EveryControlAndTheFrameButtonsLieOnTheirWindow)
