@@ -297,6 +297,8 @@ TEST(SkinColours, EveryTextColourStandsOutFromItsGround)
         {"frame button hovered", Ref(skins::kBarInk), Ref(skins::kHoverTop)},
         {"frame button pressed", Ref(skins::kBarInk), Ref(skins::kEdge)},
         {"player display captions and digits", Ref(skins::kAccent), Ref(skins::kDisplay)},
+        {"start-up picture, name", Ref(skins::kBarInk), Ref(skins::kBarTop)},
+        {"start-up picture, version", Ref(skins::kAccentLight), Ref(skins::kBody)},
     };
     for (const Pair& p : pairs)
         EXPECT_GE(Contrast(p.text, p.ground), 4.5) << p.source;

@@ -387,6 +387,33 @@ void Picture(cairo_t* cr, int w, const std::string& what)
     cairo_restore(cr);
 }
 
+// The start-up picture: the program's name beside a disc, over the title bars' colours.
+void Splash(cairo_t* cr, int w, int h, const std::string& name)
+{
+    Gradient(cr, 0, h, skins::kBarTop, skins::kBody);
+    cairo_paint(cr);
+    const double cx = w * 0.78, cy = h * 0.5, r = h * 0.36;
+    for (int ring = 0; ring < 6; ++ring) {
+        cairo_arc(cr, cx, cy, r - ring * r * 0.12, 0, 2 * M_PI);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.05 + ring * 0.015);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+    cairo_arc(cr, cx, cy, r * 0.78, -0.9, 0.4);
+    Set(cr, skins::kAccentLight);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    cairo_arc(cr, cx, cy, r * 0.18, 0, 2 * M_PI);
+    Set(cr, skins::kAccent);
+    cairo_fill(cr);
+    Text(cr, name, 28, h * 0.30, w * 0.6, 44, skins::kBarInk, {Align::kLeft, 40, true});
+    cairo_rectangle(cr, 30, std::round(h * 0.30 + 50), 120, 2);
+    Set(cr, skins::kAccent);
+    cairo_fill(cr);
+    Text(cr, "ミュージックライブラリ", 30, h * 0.30 + 58, w * 0.6, 20, skins::kBarInk, {Align::kLeft, 15});
+    Text(cr, "Version 2.0", 30, h - 34, w * 0.5, 16, skins::kAccentLight, {Align::kLeft, 12});
+}
+
 void Draw(cairo_t* cr, int w, int h, const Look& look, const std::string& label)
 {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
@@ -443,13 +470,12 @@ void Draw(cairo_t* cr, int w, int h, const Look& look, const std::string& label)
         cairo_stroke(cr);
     } else if (look.kind == "image") {
         Picture(cr, w, label);
-    } else {  // splash and logo
+    } else if (look.kind == "splash") {
+        Splash(cr, w, h, label);
+    } else {  // logo
         Gradient(cr, 0, h, skins::kBarTop, skins::kBody);
         cairo_paint(cr);
-        if (look.kind == "splash")
-            Text(cr, label, 0, 0, w, h, skins::kBarInk, {Align::kCentre, 36, true});
-        else
-            Text(cr, label, 0, 0, w, h, skins::kBarInk, {Align::kCentre, 20, true});
+        Text(cr, label, 0, 0, w, h, skins::kBarInk, {Align::kCentre, 20, true});
     }
 }
 
