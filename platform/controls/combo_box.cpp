@@ -269,6 +269,13 @@ LRESULT ComboProc(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM 
         else
             OpenList(hwnd, s);
         return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+Down and Alt+Up (system keys) open and close the list.
+        if (wParam == VK_DOWN || wParam == VK_UP) {
+            s.list ? CloseList(hwnd, s, true) : OpenList(hwnd, s);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_KEYDOWN:
         if (wParam == VK_F4 || ((wParam == VK_DOWN || wParam == VK_UP) && GetKeyState(VK_MENU) < 0)) {
             s.list ? CloseList(hwnd, s, true) : OpenList(hwnd, s);

@@ -25,6 +25,8 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 inline int GetObject(HGDIOBJ o, int size, LPVOID buffer) { return GetObjectA(o, size, buffer); }
 DWORD GetObjectType(HGDIOBJ object);
 int GetDeviceCaps(HDC dc, int index);
+// a x b / c in 64 bits, rounded half away from zero; -1 when c is 0 or the result does not fit 32 bits.
+int MulDiv(int a, int b, int c);
 HWND WindowFromDC(HDC dc);
 
 // Bitmaps.
@@ -118,6 +120,9 @@ int GetRgnBox(HRGN region, RECT* rect);
 BOOL PtInRegion(HRGN region, int x, int y);
 int SelectClipRgn(HDC dc, HRGN region);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+// Clips are rectangles: an excluded rectangle that spans the clip across one side cuts it; any other
+// leaves the clip as it is and answers COMPLEXREGION.
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, RECT* rect);
 
 // Rectangles.

@@ -191,10 +191,10 @@ std::shared_ptr<DcObject> NewDc()
 namespace platform::gdi {
 
 // A DC for a window's client area in its surface (with the window's clip), or null for a hidden one.
-HDC MakeWindowDc(HWND hwnd, bool paint)
+HDC MakeWindowDc(HWND hwnd, bool paint, bool wholeWindow)
 {
     WindowPlacement place;
-    if (!PlaceWindow(hwnd, place))
+    if (!PlaceWindow(hwnd, place, wholeWindow))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE, HDC(nullptr));
     auto dc = NewDc();
     dc->window = hwnd;
@@ -231,12 +231,15 @@ HDC GetDC(HWND hwnd)
 {
     if (!hwnd)
         return CreateCompatibleDC(nullptr);  // the screen: drawing there shows nowhere
-    return MakeWindowDc(hwnd, false);
+    return MakeWindowDc(hwnd, false, false);
 }
 
+// The whole window, its non-client part included; origin at the window's top-left corner.
 HDC GetWindowDC(HWND hwnd)
 {
-    return GetDC(hwnd);
+    if (!hwnd)
+        return CreateCompatibleDC(nullptr);
+    return MakeWindowDc(hwnd, false, true);
 }
 
 int ReleaseDC(HWND, HDC handle)

@@ -9,7 +9,7 @@
 #include "platform/user/user.h"
 
 namespace platform::gdi {
-HDC MakeWindowDc(HWND hwnd, bool paint);
+HDC MakeWindowDc(HWND hwnd, bool paint, bool wholeWindow);
 }
 
 using namespace platform::gdi;
@@ -19,6 +19,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
     if (!paint)
         return nullptr;
     *paint = PAINTSTRUCT{};
+    platform::user::PaintFrameIfDue(hwnd);
     RECT update{};
     const bool pending = GetUpdateRect(hwnd, &update, FALSE) != FALSE;
     RECT client{};
@@ -27,7 +28,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
         update = RECT{};
     IntersectRect(&update, &update, &client);
     ValidateRect(hwnd, nullptr);
-    HDC dc = MakeWindowDc(hwnd, true);
+    HDC dc = MakeWindowDc(hwnd, true, false);
     if (!dc)
         return nullptr;
     auto object = LookupDc(dc);

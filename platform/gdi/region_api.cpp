@@ -6,6 +6,20 @@
 
 using namespace platform::gdi;
 
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const int64_t product = static_cast<int64_t>(a) * b;
+    const int64_t size = product < 0 ? -product : product;
+    const int64_t divisor = c < 0 ? -static_cast<int64_t>(c) : c;
+    const int64_t magnitude = (size + divisor / 2) / divisor;  // half away from zero
+    const int64_t quotient = (product < 0) != (c < 0) ? -magnitude : magnitude;
+    if (quotient > INT32_MAX || quotient < INT32_MIN)
+        return -1;
+    return static_cast<int>(quotient);
+}
+
 BOOL SetRect(RECT* rect, int left, int top, int right, int bottom)
 {
     if (!rect)
@@ -224,6 +238,28 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
         IntersectRect(&r, &*d->state.userClip, &r);
     d->state.userClip = r;
     return Kind(r);
+}
+
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom)
+{
+    auto d = LookupDc(dc);
+    if (!d)
+        return ERROR;
+    auto painter = PainterOf(*d);
+    if (!painter)
+        return NULLREGION;
+    const POINT o{d->windowOffset.x + d->state.viewportOrigin.x, d->windowOffset.y + d->state.viewportOrigin.y};
+    const RECT excluded{left + o.x, top + o.y, right + o.x, bottom + o.y};
+    const RECT clip = painter->Clip();
+    RECT overlap{};
+    if (!IntersectRect(&overlap, &clip, &excluded))
+        return Kind(clip);
+    RECT rest{};
+    SubtractRect(&rest, &clip, &excluded);
+    if (EqualRect(&rest, &clip))
+        return COMPLEXREGION;
+    d->state.userClip = rest;
+    return Kind(rest);
 }
 
 int GetClipBox(HDC dc, RECT* rect)

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/user/user.h"
+#include "platform/user/window_table.h"
 
 namespace platform::gdi {
 
@@ -30,28 +31,30 @@ RECT Intersect(const RECT& a, const RECT& b)
 
 }  // namespace
 
-bool PlaceWindow(HWND hwnd, WindowPlacement& out)
+bool PlaceWindow(HWND hwnd, WindowPlacement& out, bool wholeWindow)
 {
-    RECT screen{};
-    if (!GetWindowRect(hwnd, &screen))
+    std::lock_guard<std::mutex> guard(user::WindowLock());
+    auto window = user::LookupWindowLocked(hwnd);
+    if (!window)
         return false;
-    RECT clip = screen;
-    HWND top = hwnd;
-    for (;;) {
-        if (!(GetWindowLongA(top, GWL_STYLE) & WS_CHILD))
-            break;
-        HWND parent = GetParent(top);
+    auto clientOnScreen = [](const user::Window& w) {
+        const POINT origin = user::ClientOriginLocked(w);
+        return RECT{origin.x, origin.y, origin.x + w.client.right - w.client.left,
+                    origin.y + w.client.bottom - w.client.top};
+    };
+    RECT area = wholeWindow ? user::ScreenRectLocked(*window) : clientOnScreen(*window);
+    RECT clip = area;
+    auto top = window;
+    while (top->parent) {
+        auto parent = user::LookupWindowLocked(top->parent);
         if (!parent)
             break;
-        RECT parentRect{};
-        GetWindowRect(parent, &parentRect);
-        clip = Intersect(clip, parentRect);
+        clip = Intersect(clip, clientOnScreen(*parent));
         top = parent;
     }
-    RECT topRect{};
-    GetWindowRect(top, &topRect);
-    out.topLevel = top;
-    out.offset = POINT{screen.left - topRect.left, screen.top - topRect.top};
+    const RECT topRect = user::ScreenRectLocked(*top);
+    out.topLevel = top->handle;
+    out.offset = POINT{area.left - topRect.left, area.top - topRect.top};
     out.clip = RECT{clip.left - topRect.left, clip.top - topRect.top, clip.right - topRect.left,
                     clip.bottom - topRect.top};
     return true;

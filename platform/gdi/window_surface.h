@@ -12,11 +12,13 @@ namespace platform::gdi {
 
 struct WindowPlacement {
     HWND topLevel = nullptr;
-    POINT offset{0, 0};  // the window's origin in its surface
-    RECT clip{};         // the window's visible part in its surface
+    POINT offset{0, 0};  // the origin of the window's client area (or of the whole window) in its surface
+    RECT clip{};         // the visible part of that area in its surface
 };
 
-bool PlaceWindow(HWND hwnd, WindowPlacement& out);
+// Where a window's client area (or, with wholeWindow, all of it) lies in its top-level window's surface:
+// children show only within their ancestors' client areas.
+bool PlaceWindow(HWND hwnd, WindowPlacement& out, bool wholeWindow = false);
 // The surface of a top-level window, made or resized to the window's size.
 std::shared_ptr<Bitmap> SurfaceOf(HWND topLevel);
 // The surface as it stands, or null.

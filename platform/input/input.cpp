@@ -139,19 +139,71 @@ HWND MouseTarget(POINT screen, LRESULT& hit)
     return under;
 }
 
+// Every top-level window of the calling thread, hidden ones too, in z-order.
+std::vector<HWND> ThreadTopLevels()
+{
+    std::vector<HWND> out;
+    const DWORD thread = GetCurrentThreadId();
+    std::lock_guard<std::mutex> guard(WindowLock());
+    for (HWND top : TopLevelWindowsLocked()) {
+        auto window = LookupWindowLocked(top);
+        if (window && !window->messageOnly && !window->destroying && window->threadId == thread)
+            out.push_back(top);
+    }
+    return out;
+}
+
+// WM_ACTIVATEAPP goes to every top-level window of the thread when its first window becomes active and
+// when the last one stops being active.
+void TellApp(bool active)
+{
+    for (HWND top : ThreadTopLevels())
+        SendMessageA(top, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
 void Activate(HWND top, WORD how)
 {
     if (!top || t_active == top)
         return;
     HWND previous = std::exchange(t_active, top);
-    if (previous && IsWindow(previous))
+    if (!previous) {
+        TellApp(true);
+    } else if (IsWindow(previous)) {
+        SendMessageA(previous, WM_NCACTIVATE, FALSE, 0);
         SendMessageA(previous, WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(top));
+    }
+    SendMessageA(top, WM_NCACTIVATE, TRUE, 0);
     SendMessageA(top, WM_ACTIVATE, MAKELONG(how, 0), reinterpret_cast<LPARAM>(previous));
+}
+
+void Deactivate()
+{
+    HWND previous = std::exchange(t_active, nullptr);
+    if (!previous)
+        return;
+    if (IsWindow(previous)) {
+        SendMessageA(previous, WM_NCACTIVATE, FALSE, 0);
+        SendMessageA(previous, WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), 0);
+    }
+    TellApp(false);
+}
+
+// The window or one of the windows it owns, directly or through others.
+bool OwnedBy(HWND hwnd, HWND owner)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    for (auto window = LookupWindowLocked(hwnd); window; window = LookupWindowLocked(window->owner))
+        if (window->handle == owner)
+            return true;
+    return false;
 }
 
 void ForgetWindow(HWND hwnd, WindowEvent event)
 {
-    if (event != WindowEvent::destroying && event != WindowEvent::hidden)
+    // A minimised window stops being active, and so do the windows it owns (which it hides).
+    if (event == WindowEvent::minimized && t_active && OwnedBy(t_active, hwnd))
+        Deactivate();
+    if (event != WindowEvent::destroying && event != WindowEvent::hidden && event != WindowEvent::minimized)
         return;
     if (g_mouse.leaveTracked == hwnd)
         g_mouse.leaveTracked = nullptr;
@@ -278,17 +330,12 @@ void MouseButton(POINT screen, Button button, bool down)
         if (answer != 3 && answer != 4)
             Activate(top, WA_CLICKACTIVE);
     }
-    if (hit == HTCAPTION && down && button == Button::left) {
-        HWND top = TopLevelOf(target);
-        RECT r{};
-        GetWindowRect(top, &r);
-        g_mouse.dragging = top;
-        g_mouse.dragOffset = POINT{screen.x - r.left, screen.y - r.top};
-        PostToWindow(target, WM_NCLBUTTONDOWN, HTCAPTION, PackPoint(screen));
+    // Every non-client part hears the left button (a caption drag starts in the default handling).
+    if (hit != HTCLIENT) {
+        if (button == Button::left)
+            PostToWindow(target, down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP, static_cast<WPARAM>(hit), PackPoint(screen));
         return;
     }
-    if (hit != HTCLIENT)
-        return;
     UINT message = 0;
     switch (button) {
     case Button::left:
@@ -340,8 +387,10 @@ void MouseWheel(POINT screen, int delta)
 void Key(UINT virtualKey, bool down)
 {
     virtualKey &= 0xFF;
+    bool alt = false;
     {
         std::lock_guard<std::mutex> guard(g_stateLock);
+        alt = (g_keys[VK_MENU] || virtualKey == VK_MENU) && !g_keys[VK_CONTROL];
         if (down && !g_keys[virtualKey])
             g_toggled[virtualKey] = !g_toggled[virtualKey];
         g_keys[virtualKey] = down;
@@ -351,7 +400,27 @@ void Key(UINT virtualKey, bool down)
         target = t_active;
     if (!target || !EnabledChain(target))
         return;
-    PostToWindow(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, down ? 1 : static_cast<LPARAM>(0xC0000001u));
+    // Keys typed with Alt (without Ctrl), and Alt itself, are system keys: the context bit tells Alt.
+    const LPARAM context = alt ? static_cast<LPARAM>(0x20000000) : 0;
+    const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    PostToWindow(target, message, virtualKey, (down ? 1 : static_cast<LPARAM>(0xC0000001u)) | context);
+}
+
+void DragByCaption(HWND hwnd, POINT screen)
+{
+    if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000))
+        return;  // released before the press was handled
+    HWND top = TopLevelOf(hwnd);
+    RECT r{};
+    if (!top || !GetWindowRect(top, &r))
+        return;
+    g_mouse.dragging = top;
+    g_mouse.dragOffset = POINT{screen.x - r.left, screen.y - r.top};
+}
+
+void DeactivateApp()
+{
+    Deactivate();
 }
 
 void Text(std::string_view cp932)
@@ -481,12 +550,16 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
     const RECT* part = rect;
     if (!part && region && GetRgnBox(region, &area) != ERROR)
         part = &area;
+    if ((flags & RDW_INVALIDATE) && (flags & RDW_FRAME))
+        InvalidateFrame(hwnd);
     if (flags & RDW_INVALIDATE)
         InvalidateRect(hwnd, part, (flags & RDW_ERASE) != 0);
     if (flags & RDW_VALIDATE)
         ValidateRect(hwnd, part);
-    if (flags & RDW_UPDATENOW)
+    if (flags & RDW_UPDATENOW) {
         UpdateWindow(hwnd);
+        PaintFrameIfDue(hwnd);
+    }
     return TRUE;
 }
 
@@ -496,7 +569,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
     if (!placement || !GetWindowRect(hwnd, &rect))
         return FALSE;
     placement->flags = 0;
-    placement->showCmd = IsWindowVisible(hwnd) ? SW_SHOWNORMAL : SW_HIDE;
+    placement->showCmd = IsIconic(hwnd) ? SW_SHOWMINIMIZED : IsWindowVisible(hwnd) ? SW_SHOWNORMAL : SW_HIDE;
     placement->ptMinPosition = POINT{-1, -1};
     placement->ptMaxPosition = POINT{-1, -1};
     placement->rcNormalPosition = rect;
@@ -525,7 +598,7 @@ HWND SetActiveWindow(HWND hwnd)
     if (hwnd && !IsWindow(hwnd))
         return nullptr;
     if (!hwnd) {
-        t_active = nullptr;
+        Deactivate();
         return previous;
     }
     Activate(TopLevelOf(hwnd), WA_ACTIVE);
@@ -556,55 +629,12 @@ BOOL BringWindowToTop(HWND hwnd)
 
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags)
 {
-    RECT r{};
-    if (!GetWindowRect(hwnd, &r))
-        return FALSE;
-    if (!(flags & SWP_NOZORDER)) {
-        std::lock_guard<std::mutex> guard(WindowLock());
-        auto window = LookupWindowLocked(hwnd);
-        std::vector<HWND>* siblings = window ? SiblingsLocked(*window) : nullptr;
-        if (siblings) {
-            siblings->erase(std::remove(siblings->begin(), siblings->end(), hwnd), siblings->end());
-            if (after == HWND_BOTTOM) {
-                siblings->push_back(hwnd);
-            } else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
-                siblings->insert(siblings->begin(), hwnd);
-            } else {
-                auto it = std::find(siblings->begin(), siblings->end(), after);
-                siblings->insert(it == siblings->end() ? siblings->begin() : it + 1, hwnd);
-            }
-            if (after == HWND_TOPMOST)
-                window->exStyle |= WS_EX_TOPMOST;
-            else if (after == HWND_NOTOPMOST)
-                window->exStyle &= ~WS_EX_TOPMOST;
-        }
-    }
-    if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
-        RECT local{};
-        // MoveWindow takes the parent's client coordinates; keep them for a child.
-        HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
-        POINT origin{r.left, r.top};
-        if (parent)
-            ScreenToClient(parent, &origin);
-        local = RECT{origin.x, origin.y, origin.x + (r.right - r.left), origin.y + (r.bottom - r.top)};
-        const int nx = (flags & SWP_NOMOVE) ? local.left : x;
-        const int ny = (flags & SWP_NOMOVE) ? local.top : y;
-        const int nw = (flags & SWP_NOSIZE) ? local.right - local.left : width;
-        const int nh = (flags & SWP_NOSIZE) ? local.bottom - local.top : height;
-        MoveWindow(hwnd, nx, ny, nw, nh, !(flags & SWP_NOREDRAW));
-    }
-    if (flags & SWP_SHOWWINDOW)
-        ShowWindow(hwnd, SW_SHOW);
-    if (flags & SWP_HIDEWINDOW)
-        ShowWindow(hwnd, SW_HIDE);
-    if (!(flags & SWP_NOZORDER) && !(flags & SWP_NOREDRAW))
-        InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
+    return ChangeWindowPos(hwnd, after, x, y, width, height, flags) ? TRUE : FALSE;
 }
 
-BOOL IsIconic(HWND)
+BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD)
 {
-    return FALSE;
+    return rect ? TRUE : FALSE;
 }
 
 HWND GetTopWindow(HWND hwnd)
@@ -684,34 +714,48 @@ HICON LoadIconA(HINSTANCE module, LPCSTR name)
     return LoadCursorA(module, name);
 }
 
+namespace {
+
+bool ClientOrigin(HWND hwnd, POINT& origin)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(hwnd);
+    if (!window)
+        return false;
+    origin = ClientOriginLocked(*window);
+    return true;
+}
+
+}  // namespace
+
 BOOL ScreenToClient(HWND hwnd, POINT* point)
 {
-    RECT r{};
-    if (!point || !GetWindowRect(hwnd, &r))
+    POINT origin{};
+    if (!point || !ClientOrigin(hwnd, origin))
         return FALSE;
-    point->x -= r.left;
-    point->y -= r.top;
+    point->x -= origin.x;
+    point->y -= origin.y;
     return TRUE;
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* point)
 {
-    RECT r{};
-    if (!point || !GetWindowRect(hwnd, &r))
+    POINT origin{};
+    if (!point || !ClientOrigin(hwnd, origin))
         return FALSE;
-    point->x += r.left;
-    point->y += r.top;
+    point->x += origin.x;
+    point->y += origin.y;
     return TRUE;
 }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
 {
-    RECT a{}, b{};
+    POINT a{}, b{};
     if (from)
-        GetWindowRect(from, &a);
+        ClientOrigin(from, a);
     if (to)
-        GetWindowRect(to, &b);
-    const LONG dx = a.left - b.left, dy = a.top - b.top;
+        ClientOrigin(to, b);
+    const LONG dx = a.x - b.x, dy = a.y - b.y;
     for (UINT i = 0; points && i < count; ++i) {
         points[i].x += dx;
         points[i].y += dy;
@@ -732,11 +776,16 @@ bool TransparentToMouse(const Window& w)
     return false;
 }
 
-// The deepest shown child of `hwnd` (whose screen origin is at `origin`) under the screen point.
-HWND DeepestLocked(HWND hwnd, POINT origin, POINT screen)
+// The deepest shown child of `hwnd` under the screen point; children show only within the client area.
+HWND DeepestLocked(HWND hwnd, POINT screen)
 {
     auto window = LookupWindowLocked(hwnd);
     if (!window)
+        return hwnd;
+    const POINT origin = ClientOriginLocked(*window);
+    const RECT& client = window->client;
+    if (screen.x < origin.x || screen.y < origin.y || screen.x >= origin.x + client.right - client.left ||
+        screen.y >= origin.y + client.bottom - client.top)
         return hwnd;
     for (HWND child : window->children) {
         auto c = LookupWindowLocked(child);
@@ -745,7 +794,7 @@ HWND DeepestLocked(HWND hwnd, POINT origin, POINT screen)
         RECT r = c->rect;
         if (screen.x >= origin.x + r.left && screen.x < origin.x + r.right && screen.y >= origin.y + r.top &&
             screen.y < origin.y + r.bottom)
-            return DeepestLocked(child, POINT{origin.x + r.left, origin.y + r.top}, screen);
+            return DeepestLocked(child, screen);
     }
     return hwnd;
 }
@@ -759,13 +808,13 @@ HWND WindowFromPoint(POINT screen)
     for (int pass = 0; pass < 2; ++pass) {
         for (HWND top : TopLevelWindowsLocked()) {
             auto window = LookupWindowLocked(top);
-            if (!window || !window->visible || window->messageOnly || window->destroying)
+            if (!window || !window->visible || window->minimized || window->messageOnly || window->destroying)
                 continue;
             if (((window->exStyle & WS_EX_TOPMOST) != 0) != (pass == 0))
                 continue;
             const RECT& r = window->rect;
             if (screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom)
-                return DeepestLocked(top, POINT{r.left, r.top}, screen);
+                return DeepestLocked(top, screen);
         }
     }
     return nullptr;
@@ -777,8 +826,8 @@ HWND ChildWindowFromPoint(HWND parent, POINT client)
     auto window = LookupWindowLocked(parent);
     if (!window)
         return nullptr;
-    if (client.x < 0 || client.y < 0 || client.x >= window->rect.right - window->rect.left ||
-        client.y >= window->rect.bottom - window->rect.top)
+    if (client.x < 0 || client.y < 0 || client.x >= window->client.right - window->client.left ||
+        client.y >= window->client.bottom - window->client.top)
         return nullptr;
     for (HWND child : window->children) {
         auto c = LookupWindowLocked(child);

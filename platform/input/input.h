@@ -69,8 +69,8 @@ constexpr UINT WM_IME_CHAR = 0x0286;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_PARENTNOTIFY = 0x0210;
 
-// Positions (WM_WINDOWPOS*) and the non-client size calculation; the kit has no non-client area, so
-// WM_NCCALCSIZE is only sent by windows that ask for it.
+// Positions (WM_WINDOWPOS*) and the non-client size calculation (WM_NCCALCSIZE: the window's client
+// area within its rectangle; by default the whole window).
 struct WINDOWPOS {
     HWND hwnd;
     HWND hwndInsertAfter;
@@ -114,6 +114,12 @@ constexpr LRESULT HTTRANSPARENT = -1;
 constexpr LRESULT HTNOWHERE = 0;
 constexpr LRESULT HTCLIENT = 1;
 constexpr LRESULT HTCAPTION = 2;
+constexpr LRESULT HTSYSMENU = 3;
+constexpr LRESULT HTMINBUTTON = 8;
+constexpr LRESULT HTMAXBUTTON = 9;
+constexpr LRESULT HTBORDER = 18;
+constexpr LRESULT HTCLOSE = 20;
+constexpr LRESULT HTHELP = 21;
 
 // Mouse key flags.
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -130,6 +136,7 @@ constexpr UINT CS_OWNDC = 0x0020;
 constexpr UINT CS_SAVEBITS = 0x0800;
 
 // Window styles of top-level windows and controls.
+constexpr DWORD WS_MINIMIZE = 0x20000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_DLGFRAME = 0x00400000;
@@ -189,6 +196,8 @@ constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOREDRAW = 0x0008;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_NOOWNERZORDER = 0x0200;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
@@ -198,6 +207,14 @@ constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOWMINNOACTIVE = 7;
+constexpr int SW_FORCEMINIMIZE = 11;
+// WM_SHOWWINDOW's lParam when an owner's minimising hides its owned windows, and its restoring shows them.
+constexpr LPARAM SW_PARENTCLOSING = 1;
+constexpr LPARAM SW_PARENTOPENING = 3;
+// WM_SIZE.
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
 
 // TrackMouseEvent.
 constexpr DWORD TME_HOVER = 0x00000001;
@@ -267,7 +284,15 @@ BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 BOOL BringWindowToTop(HWND hwnd);
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
+// Minimised (SW_MINIMIZE, SW_SHOWMINIMIZED, SC_MINIMIZE): the window keeps its rectangle and WS_VISIBLE,
+// gains WS_MINIMIZE, is not under the pointer and stops being active; the windows it owns are hidden
+// (WM_SHOWWINDOW FALSE with SW_PARENTCLOSING) until SW_RESTORE (or SW_SHOWNORMAL) shows them again
+// (SW_PARENTOPENING), unless they were shown or hidden on purpose meanwhile.
 BOOL IsIconic(HWND hwnd);
+// The kit draws no frame for any style (the window manager frames top-level windows outside their
+// rectangles; controls draw their borders within their client areas): the rectangle stays as given.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+inline BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
 HWND GetTopWindow(HWND hwnd);
 HWND GetNextWindow(HWND hwnd, UINT relation);
 HWND GetDlgItem(HWND dialog, int id);
@@ -313,6 +338,12 @@ void Key(UINT virtualKey, bool down);
 // Typed text in code page 932: one WM_CHAR per byte to the focus (a double-byte character as its lead
 // byte, then its trail byte).
 void Text(std::string_view cp932);
+// The default handling of a press on a caption: the window's top-level window follows the pointer until the
+// left button is released (nothing when it already is).
+void DragByCaption(HWND hwnd, POINT screen);
+// The person moved to another program: the active window stops being active (WM_NCACTIVATE, WM_ACTIVATE,
+// then WM_ACTIVATEAPP to the thread's top-level windows).
+void DeactivateApp();
 // Where the caret of a window's thread shows (in the top-level window's surface), if it shows.
 bool CaretInSurface(HWND topLevel, RECT& out);
 // Forgets all key, button and tracking state (between tests).

@@ -4,6 +4,7 @@
 #include "platform/gdi/window_surface.h"
 #include "platform/input/ime.h"
 #include "platform/input/input.h"
+#include "platform/menus/menus.h"
 #include "platform/user/user.h"
 #include "platform/user/window_table.h"
 
@@ -16,6 +17,43 @@ HBRUSH ClassBackground(HWND hwnd)
     std::lock_guard<std::mutex> guard(user::WindowLock());
     auto window = user::LookupWindowLocked(hwnd);
     return window ? window->windowClass->background : nullptr;
+}
+
+// A point of the window outside its client area (a window without a non-client part has none).
+bool InNonClientPart(HWND hwnd, POINT screen)
+{
+    std::lock_guard<std::mutex> guard(user::WindowLock());
+    auto window = user::LookupWindowLocked(hwnd);
+    if (!window || !user::HasNonClientPart(*window))
+        return false;
+    const POINT origin = user::ClientOriginLocked(*window);
+    const RECT& c = window->client;
+    return screen.x < origin.x || screen.y < origin.y || screen.x >= origin.x + c.right - c.left ||
+           screen.y >= origin.y + c.bottom - c.top;
+}
+
+bool CloseGreyed(HWND hwnd)
+{
+    HMENU menu = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(user::WindowLock());
+        if (auto window = user::LookupWindowLocked(hwnd))
+            menu = window->systemMenu;
+    }
+    const UINT state = menu ? GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) : 0;
+    return state != 0xFFFFFFFF && (state & (MF_GRAYED | MF_DISABLED)) != 0;
+}
+
+HWND TopLevel(HWND hwnd)
+{
+    while (hwnd && (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD))
+        hwnd = GetParent(hwnd);
+    return hwnd;
+}
+
+POINT PointOf(LPARAM lParam)
+{
+    return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
 bool KitDefaults(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
@@ -41,7 +79,57 @@ bool KitDefaults(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         return true;
     }
     case WM_NCHITTEST:
-        result = HTCLIENT;
+        // The kit draws no frame: what lies outside the client area is nowhere until the window says.
+        result = InNonClientPart(hwnd, PointOf(lParam)) ? HTNOWHERE : HTCLIENT;
+        return true;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == static_cast<WPARAM>(HTCAPTION))
+            input::DragByCaption(hwnd, PointOf(lParam));
+        result = 0;
+        return true;
+    case WM_NCACTIVATE:
+        result = TRUE;
+        return true;
+    case WM_WINDOWPOSCHANGED: {
+        // The place and size as the window's own messages: the client area's origin and size.
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        if (pos && !(pos->flags & SWP_NOMOVE)) {
+            POINT origin{0, 0};
+            ClientToScreen(hwnd, &origin);
+            if (HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr)
+                ScreenToClient(parent, &origin);
+            SendMessageA(hwnd, WM_MOVE, 0, MAKELONG(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
+        }
+        if (pos && !(pos->flags & SWP_NOSIZE))
+            SendMessageA(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED,
+                         MAKELONG(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+        result = 0;
+        return true;
+    }
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            if (!CloseGreyed(hwnd))
+                SendMessageA(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(hwnd, SW_MINIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(hwnd, SW_RESTORE);
+            break;
+        default:
+            break;
+        }
+        result = 0;
+        return true;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 asks the top-level window to close, through its message loop.
+        if (wParam == VK_F4 && (lParam & 0x20000000) && !(lParam & 0x40000000))
+            PostMessageA(TopLevel(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+        result = 0;
         return true;
     case WM_SETCURSOR:
     case WM_MOUSEACTIVATE:

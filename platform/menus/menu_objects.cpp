@@ -9,6 +9,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/loader/loader.h"
 #include "platform/menus/menu_table.h"
+#include "platform/user/window_table.h"
 
 using platform::menus::MenuItem;
 
@@ -351,4 +352,42 @@ HMENU LoadMenuA(HINSTANCE, LPCSTR name)
     if (it == g_templates.end() || !it->second)
         return platform::FailWith(kResourceNameNotFound, HMENU(nullptr));
     return BuildLocked(it->second->items, false);
+}
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert)
+{
+    HMENU existing = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(platform::user::WindowLock());
+        auto window = platform::user::LookupWindowLocked(hwnd);
+        if (!window)
+            return platform::FailWith(ERROR_INVALID_WINDOW_HANDLE, HMENU(nullptr));
+        existing = window->systemMenu;
+        if (revert)
+            window->systemMenu = nullptr;
+    }
+    if (revert) {
+        if (existing)
+            DestroyMenu(existing);
+        return nullptr;
+    }
+    if (existing)
+        return existing;
+    HMENU menu = CreatePopupMenu();
+    // "元のサイズに戻す(&R)", "移動(&M)", "最小化(&N)", "閉じる(&C)" + Alt+F4
+    AppendMenuA(menu, MF_STRING, SC_RESTORE,
+                "\x8c\xb3\x82\xcc\x83\x54\x83\x43\x83\x59\x82\xc9\x96\xdf\x82\xb7(&R)");
+    AppendMenuA(menu, MF_STRING, SC_MOVE, "\x88\xda\x93\xae(&M)");
+    AppendMenuA(menu, MF_STRING, SC_MINIMIZE, "\x8d\xc5\x8f\xac\x89\xbb(&N)");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, SC_CLOSE, "\x95\xc2\x82\xb6\x82\xe9(&C)\tAlt+F4");
+    {
+        std::lock_guard<std::mutex> guard(platform::user::WindowLock());
+        if (auto window = platform::user::LookupWindowLocked(hwnd)) {
+            window->systemMenu = menu;
+            return menu;
+        }
+    }
+    DestroyMenu(menu);
+    return nullptr;
 }

@@ -47,6 +47,18 @@ constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 
+// The system menu of a window (made on first use, destroyed with the window): restore, move, minimise, a
+// separator and close. The kit shows it nowhere; its states rule WM_SYSCOMMAND's default handling (a
+// greyed or disabled close makes the window ignore SC_CLOSE: Alt+F4 and the close request of the
+// window manager). `revert` destroys the window's copy and answers null.
+constexpr UINT SC_SIZE = 0xF000;
+constexpr UINT SC_MOVE = 0xF010;
+constexpr UINT SC_MINIMIZE = 0xF020;
+constexpr UINT SC_MAXIMIZE = 0xF030;
+constexpr UINT SC_CLOSE = 0xF060;
+constexpr UINT SC_RESTORE = 0xF120;
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+
 // WM_MENUSELECT's "menu closed" flags value.
 constexpr UINT MF_MENUCLOSED = 0xFFFF;
 

@@ -13,6 +13,7 @@
 #define XDestroyWindow ORVELLA_LAZY(ORVELLA_X11_SONAME, XDestroyWindow)
 #define XEventsQueued ORVELLA_LAZY(ORVELLA_X11_SONAME, XEventsQueued)
 #define XFlush ORVELLA_LAZY(ORVELLA_X11_SONAME, XFlush)
+#define XIconifyWindow ORVELLA_LAZY(ORVELLA_X11_SONAME, XIconifyWindow)
 #define XInitThreads ORVELLA_LAZY(ORVELLA_X11_SONAME, XInitThreads)
 #define XInternAtom ORVELLA_LAZY(ORVELLA_X11_SONAME, XInternAtom)
 #define XLockDisplay ORVELLA_LAZY(ORVELLA_X11_SONAME, XLockDisplay)

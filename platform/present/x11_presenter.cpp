@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "platform/gdi/window_surface.h"
+#include "platform/menus/menus.h"
 #include "platform/present/present.h"
 #include "platform/text/codepage.h"
 #include "platform/user/user.h"
@@ -204,6 +205,18 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
         if (window)
             SetTitle(hwnd, window);
         break;
+    case user::WindowEvent::minimized:
+    case user::WindowEvent::restored:
+        if (window) {
+            XLockDisplay(g_x->display);
+            if (event == user::WindowEvent::minimized)
+                XIconifyWindow(g_x->display, window, DefaultScreen(g_x->display));
+            else
+                XMapWindow(g_x->display, window);
+            XFlush(g_x->display);
+            UnlockDisplay();
+        }
+        break;
     default:
         break;
     }
@@ -323,9 +336,19 @@ void Deliver(XEvent& event)
     }
     case ConfigureNotify:
         break;
+    // The window manager iconified or brought back a window (the kit's own minimising and restoring come
+    // back here too, and change nothing then).
+    case UnmapNotify:
+        if (!IsIconic(hwnd))
+            PostMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        break;
+    case MapNotify:
+        if (IsIconic(hwnd))
+            PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        break;
     case ClientMessage:
         if (static_cast<Atom>(event.xclient.data.l[0]) == g_x->deleteWindow)
-            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+            PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     default:
         break;

@@ -123,10 +123,22 @@ void SetDefWindowProcExtension(DefWindowProcExtension extension);
 
 // What happened to a window, for the kit's surfaces, input state and presenters. Hooks run on the
 // window's thread after the change, without locks held.
-enum class WindowEvent { shown, hidden, moved, destroying, textChanged, enabled, disabled };
+enum class WindowEvent { shown, hidden, moved, destroying, textChanged, enabled, disabled, minimized, restored, iconChanged };
 using WindowEventHook = void (*)(HWND hwnd, WindowEvent event);
 void AddWindowEventHook(WindowEventHook hook);
 void NotifyWindowEvent(HWND hwnd, WindowEvent event);
+
+// The one path of every change of a window's place, size, z-order and visibility (SetWindowPos, MoveWindow,
+// ShowWindow): WM_SHOWWINDOW (lParam showStatus) when the visibility changes, WM_WINDOWPOSCHANGING (the
+// window may change the WINDOWPOS), the change, WM_NCCALCSIZE when the size or frame changed, then
+// WM_WINDOWPOSCHANGED. Nothing is sent when nothing changes.
+bool ChangeWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags, LPARAM showStatus = 0);
+
+// The non-client part of a window is painted (WM_NCPAINT, wParam 1: all of it) when it is due: after the
+// window was shown, sized or its frame changed (SWP_FRAMECHANGED, RedrawWindow with RDW_FRAME), by the
+// next BeginPaint (before WM_ERASEBKGND) or UpdateWindow. Windows without a non-client part never hear it.
+void InvalidateFrame(HWND hwnd);
+void PaintFrameIfDue(HWND hwnd);
 
 // Runs on the creating thread once a new window exists, before it hears WM_NCCREATE (the framework
 // attaches its window objects here, as a computer-based-training hook would).

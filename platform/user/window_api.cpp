@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/gdi/gdi.h"
+#include "platform/input/input.h"
 #include "platform/ipc/window_bridge.h"
+#include "platform/menus/menus.h"
 #include "platform/kernel/threads.h"
 #include "platform/text/codepage.h"
 #include "platform/user/builtin_class.h"
@@ -162,7 +165,37 @@ HWND FindLocalTopLevelWindow(LPCSTR className, LPCSTR windowName)
 }  // namespace platform::user
 
 namespace {
+
 std::atomic<platform::user::CreateWindowHook> g_createHook{nullptr};
+
+// Asks the window for its client area (WM_NCCALCSIZE) and keeps the answer, cut to the window. At
+// creation the request is the window's rectangle; on a change of size the three rectangles of
+// NCCALCSIZE_PARAMS (new window, old window, old client, all in the parent's client coordinates).
+void CalculateClient(HWND hwnd, const RECT* oldRect, RECT oldClient, WINDOWPOS* pos)
+{
+    RECT rect{};
+    if (!WithWindow(hwnd, [&](Window& window) { rect = window.rect; }))
+        return;
+    RECT answer = rect;
+    if (oldRect) {
+        OffsetRect(&oldClient, oldRect->left, oldRect->top);
+        NCCALCSIZE_PARAMS params{{rect, *oldRect, oldClient}, pos};
+        SendMessageA(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+        answer = params.rgrc[0];
+    } else {
+        CallWindowOfThisThread(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&answer));
+    }
+    WithWindow(hwnd, [&](Window& window) {
+        const LONG width = window.rect.right - window.rect.left;
+        const LONG height = window.rect.bottom - window.rect.top;
+        RECT& c = window.client;
+        c.left = std::clamp<LONG>(answer.left - window.rect.left, 0, width);
+        c.top = std::clamp<LONG>(answer.top - window.rect.top, 0, height);
+        c.right = std::clamp<LONG>(answer.right - window.rect.left, c.left, width);
+        c.bottom = std::clamp<LONG>(answer.bottom - window.rect.top, c.top, height);
+    });
+}
+
 }  // namespace
 
 void platform::user::SetCreateWindowHook(CreateWindowHook hook)
@@ -204,6 +237,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             window->owner = parent;
         }
         window->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        window->client = RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
         window->visible = (style & WS_VISIBLE) != 0;
         window->enabled = (style & WS_DISABLED) == 0;
         window->instance = instance;
@@ -243,6 +277,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         Forget(hwnd);
         return nullptr;
     }
+    CalculateClient(hwnd, nullptr, RECT{}, nullptr);
     if (CallWindowOfThisThread(hwnd, WM_CREATE, 0, createParam) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -280,6 +315,10 @@ BOOL DestroyWindow(HWND hwnd)
     for (HWND child : children)
         DestroyWindow(child);
     CallWindowOfThisThread(hwnd, WM_NCDESTROY, 0, 0);
+    HMENU systemMenu = nullptr;
+    WithWindow(hwnd, [&](Window& window) { systemMenu = std::exchange(window.systemMenu, nullptr); });
+    if (systemMenu)
+        DestroyMenu(systemMenu);
     Forget(hwnd);
     return TRUE;
 }
@@ -615,23 +654,106 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int size)
     return static_cast<int>(count);
 }
 
+namespace {
+
+// Owned windows (shown ones, or those hidden with their owner) of a window, in z-order.
+std::vector<HWND> OwnedWindows(HWND owner, bool hiddenByOwner)
+{
+    std::vector<HWND> owned;
+    std::lock_guard<std::mutex> guard(WindowLock());
+    for (HWND top : TopLevelWindowsLocked()) {
+        auto window = LookupWindowLocked(top);
+        if (window && window->owner == owner && !window->destroying &&
+            (hiddenByOwner ? window->hiddenByOwner : window->visible))
+            owned.push_back(top);
+    }
+    return owned;
+}
+
+void MinimizeWindow(HWND hwnd)
+{
+    bool visible = false;
+    bool minimized = false;
+    WithWindow(hwnd, [&](Window& window) {
+        visible = window.visible;
+        minimized = window.minimized;
+    });
+    if (!visible)
+        platform::user::ChangeWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (minimized)
+        return;
+    WithWindow(hwnd, [&](Window& window) {
+        window.minimized = true;
+        window.style |= WS_MINIMIZE;
+    });
+    NotifyWindowEvent(hwnd, WindowEvent::minimized);
+    for (HWND owned : OwnedWindows(hwnd, false)) {
+        platform::user::ChangeWindowPos(owned, nullptr, 0, 0, 0, 0,
+                                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW,
+                                        SW_PARENTCLOSING);
+        WithWindow(owned, [&](Window& window) { window.hiddenByOwner = true; });
+    }
+}
+
+void RestoreWindow(HWND hwnd)
+{
+    WithWindow(hwnd, [&](Window& window) {
+        window.minimized = false;
+        window.style &= ~WS_MINIMIZE;
+        window.frameInvalid = true;
+    });
+    NotifyWindowEvent(hwnd, WindowEvent::restored);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    for (HWND owned : OwnedWindows(hwnd, true)) {
+        WithWindow(owned, [&](Window& window) { window.hiddenByOwner = false; });
+        platform::user::ChangeWindowPos(owned, nullptr, 0, 0, 0, 0,
+                                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW,
+                                        SW_PARENTOPENING);
+    }
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int command)
 {
     bool was = false;
-    if (!WithWindow(hwnd, [&](Window& window) { was = window.visible; }))
+    bool minimized = false;
+    // A window shown or hidden on purpose is no longer one its owner hid.
+    if (!WithWindow(hwnd, [&](Window& window) {
+            was = window.visible;
+            minimized = window.minimized;
+            window.hiddenByOwner = false;
+        }))
         return FALSE;
-    const bool show = command != SW_HIDE;
-    if (show != was) {
-        WithWindow(hwnd, [&](Window& window) {
-            window.visible = show;
-            window.style = show ? (window.style | WS_VISIBLE) : (window.style & ~WS_VISIBLE);
-        });
-        SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-        NotifyWindowEvent(hwnd, show ? WindowEvent::shown : WindowEvent::hidden);
-        if (show)
-            InvalidateRect(hwnd, nullptr, TRUE);
+    switch (command) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+        MinimizeWindow(hwnd);
+        return was ? TRUE : FALSE;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+        if (minimized)
+            RestoreWindow(hwnd);
+        break;
+    default:
+        break;
     }
+    const bool show = command != SW_HIDE;
+    if (show != was)
+        platform::user::ChangeWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                                            (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
     return was ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd)
+{
+    bool minimized = false;
+    WithWindow(hwnd, [&](Window& window) { minimized = window.minimized; });
+    return minimized ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd)
@@ -670,20 +792,127 @@ BOOL IsWindowEnabled(HWND hwnd)
     return enabled ? TRUE : FALSE;
 }
 
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
+namespace platform::user {
+
+bool ChangeWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags, LPARAM showStatus)
 {
     RECT before{};
-    RECT after{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    RECT beforeClient{};
+    bool visible = false;
     if (!WithWindow(hwnd, [&](Window& window) {
             before = window.rect;
-            window.rect = after;
+            beforeClient = window.client;
+            visible = window.visible;
         }))
+        return false;
+    WINDOWPOS pos{hwnd, after, x, y, std::max(width, 0), std::max(height, 0), flags};
+    auto settle = [&] {
+        if ((pos.flags & SWP_NOMOVE) || (pos.x == before.left && pos.y == before.top)) {
+            pos.flags |= SWP_NOMOVE;
+            pos.x = before.left;
+            pos.y = before.top;
+        }
+        if ((pos.flags & SWP_NOSIZE) ||
+            (pos.cx == before.right - before.left && pos.cy == before.bottom - before.top)) {
+            pos.flags |= SWP_NOSIZE;
+            pos.cx = before.right - before.left;
+            pos.cy = before.bottom - before.top;
+        }
+        if (visible)
+            pos.flags &= ~SWP_SHOWWINDOW;
+        else
+            pos.flags &= ~SWP_HIDEWINDOW;
+    };
+    settle();
+    const UINT changes = SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED;
+    if ((pos.flags & (SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER)) == (SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER) &&
+        !(pos.flags & changes))
+        return true;
+    if (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+        SendMessageA(hwnd, WM_SHOWWINDOW, (pos.flags & SWP_SHOWWINDOW) ? TRUE : FALSE, showStatus);
+    SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    pos.hwnd = hwnd;
+    pos.cx = std::max(pos.cx, 0);
+    pos.cy = std::max(pos.cy, 0);
+    settle();
+    const bool moved = !(pos.flags & SWP_NOMOVE);
+    const bool sized = !(pos.flags & SWP_NOSIZE);
+    const bool framed = (pos.flags & SWP_FRAMECHANGED) != 0;
+    const bool showing = (pos.flags & SWP_SHOWWINDOW) != 0;
+    const bool hiding = (pos.flags & SWP_HIDEWINDOW) != 0;
+    WithWindow(hwnd, [&](Window& window) {
+        if (!(pos.flags & SWP_NOZORDER)) {
+            if (std::vector<HWND>* siblings = SiblingsLocked(window)) {
+                siblings->erase(std::remove(siblings->begin(), siblings->end(), hwnd), siblings->end());
+                if (pos.hwndInsertAfter == HWND_BOTTOM) {
+                    siblings->push_back(hwnd);
+                } else if (pos.hwndInsertAfter == HWND_TOP || pos.hwndInsertAfter == HWND_TOPMOST ||
+                           pos.hwndInsertAfter == HWND_NOTOPMOST) {
+                    siblings->insert(siblings->begin(), hwnd);
+                } else {
+                    auto it = std::find(siblings->begin(), siblings->end(), pos.hwndInsertAfter);
+                    siblings->insert(it == siblings->end() ? siblings->begin() : it + 1, hwnd);
+                }
+                if (pos.hwndInsertAfter == HWND_TOPMOST)
+                    window.exStyle |= WS_EX_TOPMOST;
+                else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
+                    window.exStyle &= ~WS_EX_TOPMOST;
+            }
+        }
+        window.rect = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
+        if (sized) {
+            // Until the window answers WM_NCCALCSIZE its non-client part keeps its size.
+            window.client.right = std::max(window.client.left, window.client.right + pos.cx - (before.right - before.left));
+            window.client.bottom = std::max(window.client.top, window.client.bottom + pos.cy - (before.bottom - before.top));
+        }
+        if (showing || hiding) {
+            window.visible = showing;
+            window.style = showing ? (window.style | WS_VISIBLE) : (window.style & ~WS_VISIBLE);
+        }
+        if (showing || sized || framed)
+            window.frameInvalid = true;
+    });
+    if (sized || framed)
+        CalculateClient(hwnd, &before, beforeClient, &pos);
+    if (moved || sized)
+        NotifyWindowEvent(hwnd, WindowEvent::moved);
+    if (showing || hiding)
+        NotifyWindowEvent(hwnd, showing ? WindowEvent::shown : WindowEvent::hidden);
+    SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    const bool redraw = !(pos.flags & SWP_NOREDRAW) && (sized || framed || !(pos.flags & SWP_NOZORDER));
+    if (showing || redraw)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return true;
+}
+
+}  // namespace platform::user
+
+namespace platform::user {
+
+void InvalidateFrame(HWND hwnd)
+{
+    WithWindow(hwnd, [&](Window& window) { window.frameInvalid = true; });
+}
+
+void PaintFrameIfDue(HWND hwnd)
+{
+    bool due = false;
+    WithWindow(hwnd, [&](Window& window) {
+        due = window.frameInvalid && window.visible && HasNonClientPart(window);
+        if (due)
+            window.frameInvalid = false;
+    });
+    if (due)
+        SendMessageA(hwnd, WM_NCPAINT, 1, 0);
+}
+
+}  // namespace platform::user
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
+{
+    if (!platform::user::ChangeWindowPos(hwnd, nullptr, x, y, width, height,
+                                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW)))
         return FALSE;
-    if (before.left != after.left || before.top != after.top)
-        SendMessageA(hwnd, WM_MOVE, 0, static_cast<LPARAM>(MAKELONG(WORD(x), WORD(y))));
-    if (before.right - before.left != after.right - after.left || before.bottom - before.top != after.bottom - after.top)
-        SendMessageA(hwnd, WM_SIZE, 0, static_cast<LPARAM>(MAKELONG(WORD(width), WORD(height))));
-    NotifyWindowEvent(hwnd, WindowEvent::moved);
     if (repaint)
         InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -693,19 +922,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
 {
     if (!rect)
         return FailWith(ERROR_INVALID_PARAMETER, FALSE);
-    std::lock_guard<std::mutex> guard(WindowLock());
-    auto window = LookupWindowLocked(hwnd);
-    if (!window)
-        return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    *rect = window->rect;
-    // Children keep parent-relative rectangles; the answer is in screen coordinates.
-    for (auto parent = LookupWindowLocked(window->parent); parent; parent = LookupWindowLocked(parent->parent)) {
-        rect->left += parent->rect.left;
-        rect->right += parent->rect.left;
-        rect->top += parent->rect.top;
-        rect->bottom += parent->rect.top;
-    }
-    return TRUE;
+    // Children keep rectangles in their parent's client coordinates; the answer is on the screen.
+    return WithWindow(hwnd, [&](Window& window) { *rect = ScreenRectLocked(window); }) ? TRUE : FALSE;
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect)
@@ -713,7 +931,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
     if (!rect)
         return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     return WithWindow(hwnd, [&](Window& window) {
-               *rect = RECT{0, 0, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top};
+               *rect = RECT{0, 0, window.client.right - window.client.left, window.client.bottom - window.client.top};
            })
                ? TRUE
                : FALSE;
@@ -735,7 +953,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
     bool visible = false;
     std::vector<std::pair<HWND, RECT>> children;
     if (!WithWindow(hwnd, [&](Window& w) {
-            RECT client{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+            RECT client{0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top};
             RECT add = rect ? *rect : client;
             if (w.needsPaint) {
                 w.invalid.left = std::min(w.invalid.left, add.left);
@@ -801,6 +1019,8 @@ BOOL UpdateWindow(HWND hwnd)
         return FALSE;
     if (pending)
         SendMessageA(hwnd, WM_PAINT, 0, 0);
+    else
+        PaintFrameIfDue(hwnd);
     return TRUE;
 }
 

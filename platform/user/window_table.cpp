@@ -59,6 +59,31 @@ void CollectFamilyLocked(HWND hwnd, std::vector<HWND>& out)
     }
 }
 
+RECT ScreenRectLocked(const Window& window)
+{
+    RECT r = window.rect;
+    if (auto parent = LookupWindowLocked(window.parent)) {
+        const POINT origin = ClientOriginLocked(*parent);
+        r.left += origin.x;
+        r.right += origin.x;
+        r.top += origin.y;
+        r.bottom += origin.y;
+    }
+    return r;
+}
+
+POINT ClientOriginLocked(const Window& window)
+{
+    const RECT r = ScreenRectLocked(window);
+    return POINT{r.left + window.client.left, r.top + window.client.top};
+}
+
+bool HasNonClientPart(const Window& window)
+{
+    return window.client.left != 0 || window.client.top != 0 || window.client.right != window.rect.right - window.rect.left ||
+           window.client.bottom != window.rect.bottom - window.rect.top;
+}
+
 std::shared_ptr<WindowClass> LookupClassLocked(LPCSTR nameOrAtom)
 {
     auto& classes = State().classes;

@@ -40,6 +40,7 @@ struct Window {
     bool messageOnly = false;
     std::vector<HWND> children;  // top of the z-order first
     RECT rect{};                 // in the parent's client coordinates (screen for top-level windows)
+    RECT client{};               // the client area in window coordinates (WM_NCCALCSIZE's answer)
     bool visible = false;
     bool enabled = true;
     std::string text;
@@ -50,6 +51,11 @@ struct Window {
     std::vector<std::pair<std::string, HANDLE>> properties;
     bool needsPaint = false;
     RECT invalid{};
+    bool frameInvalid = true;    // WM_NCPAINT is due (only for a window with a non-client part)
+    bool minimized = false;
+    bool hiddenByOwner = false;  // hidden while its owner is minimised, shown again on restore
+    HMENU systemMenu = nullptr;
+    HICON icons[2] = {nullptr, nullptr};  // WM_SETICON: ICON_SMALL, ICON_BIG
     bool destroying = false;
 };
 
@@ -68,6 +74,12 @@ void CollectFamilyLocked(HWND hwnd, std::vector<HWND>& out);
 std::shared_ptr<WindowClass> LookupClassLocked(LPCSTR nameOrAtom);
 std::vector<std::shared_ptr<WindowClass>>& ClassesLocked();
 std::unordered_map<uintptr_t, std::shared_ptr<Window>>& WindowsLocked();
+
+// The window's rectangle on the screen, and its client area's top-left corner there.
+RECT ScreenRectLocked(const Window& window);
+POINT ClientOriginLocked(const Window& window);
+// The client area leaves part of the window to the non-client area.
+bool HasNonClientPart(const Window& window);
 
 // The pseudo handle of the desktop, parent of the top-level windows for GetWindow.
 HWND DesktopHandle();

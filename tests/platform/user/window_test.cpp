@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/controls/common_controls.h"
+#include "platform/input/input.h"
 #include "tests/platform/user/user_fixture.h"
 #include "tests/support/child_process.h"
 
@@ -44,14 +45,16 @@ TEST_F(Windows, ASecondRegistrationOfAClassFailsWithClassAlreadyExists)
     EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
 }
 
-TEST_F(Windows, CreationRunsNcCreateThenCreateWithTheCreationRecord)
+TEST_F(Windows, CreationRunsNcCreateThenTheClientAreaThenCreateWithTheCreationRecord)
 {
     HWND hwnd = CreateWindowEx(0, RecordingClass(), "Title", 0, 1, 2, 3, 4, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     auto seen = Recorder::Get().Take();
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].message, WM_NCCREATE);
-    EXPECT_EQ(seen[1].message, WM_CREATE);
+    EXPECT_EQ(seen[1].message, WM_NCCALCSIZE);  // with the window's rectangle
+    EXPECT_EQ(seen[1].wParam, 0u);
+    EXPECT_EQ(seen[2].message, WM_CREATE);
     char title[16];
     EXPECT_EQ(GetWindowText(hwnd, title, sizeof title), 5);
     EXPECT_STREQ(title, "Title");
