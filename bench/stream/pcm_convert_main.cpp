@@ -5,6 +5,7 @@
 //
 //   pcm-convert [--bare] in.wav out.wav output-rate
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,12 +126,12 @@ bool ConvertChain(FILE* in, FILE* out, const Input& input, int outputRate)
     graph.SetStatusCallback(&OnStatus, 0);
     graph.SetErrCallback(&OnError, 0);
     graph.SetParam(7, ids, values);
-    if (graph.Open() != 0 || graph.Start() != 0)
-        return false;
-    WaitForSingleObject(g_done, INFINITE);
+    bool ok = graph.Open() == 0 && graph.Start() == 0;
+    if (ok)
+        WaitForSingleObject(g_done, INFINITE);
     graph.End();
     graph.Close();
-    return true;
+    return ok;
 }
 
 }  // namespace
@@ -142,19 +143,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: pcm-convert [--bare] in.wav out.wav output-rate\n");
         return 2;
     }
+    const char* rateText = argv[bare ? 4 : 3];
+    char* rest = nullptr;
+    const long parsedRate = std::strtol(rateText, &rest, 10);
+    if (rest == rateText || *rest != '\0' || parsedRate <= 0 || parsedRate > 1000000) {
+        std::fprintf(stderr, "pcm-convert: the output rate \"%s\" is no rate in Hz\n", rateText);
+        return 2;
+    }
+    const int outputRate = static_cast<int>(parsedRate);
     FILE* in = std::fopen(argv[bare ? 2 : 1], "rb");
-    FILE* out = std::fopen(argv[bare ? 3 : 2], "w+b");
-    const int outputRate = std::atoi(argv[bare ? 4 : 3]);
     Input input;
-    if (!in || !out || !OpenWav(in, &input)) {
-        std::fprintf(stderr, "pcm-convert: cannot read the input or write the output\n");
+    if (!in || !OpenWav(in, &input)) {
+        std::fprintf(stderr, "pcm-convert: cannot read the input as 16-bit PCM WAVE\n");
+        return 1;
+    }
+    if (CAspuPcmFreqConverter::ModeFor(input.rate, outputRate) < 0) {
+        std::fprintf(stderr, "pcm-convert: the converter does not take %d Hz to %d Hz\n", input.rate, outputRate);
+        return 1;
+    }
+    FILE* out = std::fopen(argv[bare ? 3 : 2], "w+b");
+    if (!out) {
+        std::fprintf(stderr, "pcm-convert: cannot write the output\n");
         return 1;
     }
     WriteHeader(out, input.channels, outputRate, 0);
     if (bare)
         ConvertBare(in, out, input, outputRate);
-    else if (!ConvertChain(in, out, input, outputRate))
+    else if (!ConvertChain(in, out, input, outputRate)) {
+        std::fprintf(stderr, "pcm-convert: the chain did not start\n");
         return 1;
+    }
     std::fseek(out, 0, SEEK_END);
     const long size = std::ftell(out);
     WriteHeader(out, input.channels, outputRate, static_cast<uint32_t>(size - 44));
