@@ -10,16 +10,16 @@ AspuErrorText::AspuErrorText(int type, int detail) { std::snprintf(text, sizeof(
 int CAspu::SetErrCallback(AspuErrorCallback callback, intptr_t user)
 {
     Trace("SetErrCallback");
-    errorCallback_ = callback;
     errorUser_ = user;
+    errorCallback_.store(callback);
     return 0;
 }
 
 int CAspu::SetStatusCallback(AspuStatusCallback callback, intptr_t user)
 {
     Trace("SetStatusCallback");
-    statusCallback_ = callback;
     statusUser_ = user;
+    statusCallback_.store(callback);
     return 0;
 }
 
@@ -43,18 +43,25 @@ int CAspu::AddOutput(CAspBuffer* buffer)
     return 0;
 }
 
+void CAspu::DetachCallbacks()
+{
+    statusCallback_.store(nullptr);
+    errorCallback_.store(nullptr);
+}
+
 void CAspu::ReportStatus(int code, const void* value) const
 {
-    if (statusCallback_)
-        statusCallback_(code, value, statusUser_);
+    if (const AspuStatusCallback callback = statusCallback_.load())
+        callback(code, value, statusUser_);
 }
 
 void CAspu::ReportError(int code, int detail) const
 {
-    if (!errorCallback_)
+    const AspuErrorCallback callback = errorCallback_.load();
+    if (!callback)
         return;
     const AspuErrorText text(Type(), detail);
-    errorCallback_(code, text.text, errorUser_);
+    callback(code, text.text, errorUser_);
 }
 
 void CAspu::ReportStreamError(int detail1000, int code, int detail) const

@@ -4,6 +4,7 @@
 // two callbacks, on the thread that reports.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class CAspBuffer;
@@ -83,9 +84,14 @@ public:
     virtual int SetStatusCallback(AspuStatusCallback callback, intptr_t user);
     virtual int SetEffects(const int* bands, int reverbPreset, int reverbLevel, int surroundFilter);
     virtual int EnableEffects(int on);
-    // Before the unit is destroyed: waits for a thread that outlived Close's limit and still runs on
-    // the unit. The owner calls it while the unit is whole, since a base destructor comes too late.
-    virtual void Retire() {}
+    // Before the unit is destroyed, while it is whole (a base destructor comes too late): closes a unit
+    // its owner left open and waits, with a limit on the layer's clock, for a thread that outlived
+    // Close's limit. False when a thread of the unit still runs on it: that is reported as an error, and
+    // the owner must leave the unit and the rings it uses allocated for good (and detach its callbacks),
+    // since freeing them would pull the memory from under the thread.
+    virtual bool Retire() { return true; }
+    // Stops the unit's reports from reaching the callbacks' owner (a unit left to a thread that runs on).
+    void DetachCallbacks();
 
     int AddInput(CAspBuffer* buffer);
     int AddOutput(CAspBuffer* buffer);
@@ -116,8 +122,9 @@ private:
     CAspBuffer* outputs_[kMaxBuffers] = {};
     int inputCount_ = 0;
     int outputCount_ = 0;
-    AspuStatusCallback statusCallback_ = nullptr;
+    // Atomic: DetachCallbacks clears them while a unit's thread may report.
+    std::atomic<AspuStatusCallback> statusCallback_{nullptr};
     intptr_t statusUser_ = 0;
-    AspuErrorCallback errorCallback_ = nullptr;
+    std::atomic<AspuErrorCallback> errorCallback_{nullptr};
     intptr_t errorUser_ = 0;
 };

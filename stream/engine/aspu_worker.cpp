@@ -7,20 +7,31 @@
 
 CAspuWorkerUnit::~CAspuWorkerUnit()
 {
-    // Last resort for an owner that did not retire the unit: by now the derived part is gone.
-    Retire();
+    // Last resort for an owner that did not retire the unit (the graph always does, and leaves a unit
+    // whose worker does not end allocated): by now the derived part is gone, and freeing the unit under
+    // its worker would corrupt memory, so this waits as long as the worker runs.
+    if (thread_ && stuck_)
+        WaitForSingleObject(thread_, INFINITE);
     ReleaseThread();
 }
 
-void CAspuWorkerUnit::Retire()
+bool CAspuWorkerUnit::Retire()
 {
-    if (!thread_ || !stuck_)
-        return;
+    if (thread_ && !stuck_)
+        Close();
+    if (!thread_)
+        return true;
     // Close gave up on the worker; it must not outlive the object it runs on.
-    WaitForSingleObject(thread_, INFINITE);
+    if (WaitForSingleObject(thread_, kRetireWaitMs) != WAIT_OBJECT_0) {
+        const std::string line = std::string(ClassName()) + " worker does not end: the unit is left to it\n";
+        OutputDebugStringA(line.c_str());
+        ReportError(190, details_.workerSignal);
+        return false;
+    }
     stuck_ = false;
     ReleaseThread();
     CloseResources();
+    return true;
 }
 
 void CAspuWorkerUnit::ReleaseThread()

@@ -37,7 +37,7 @@ public:
     int End() override;
     int Pause() override;
     int Resume() override;
-    void Retire() override;
+    bool Retire() override;
 
     int State() const { return state_.load(); }
     HANDLE WorkerThread() const { return thread_; }
@@ -47,6 +47,8 @@ public:
 protected:
     static constexpr DWORD kWorkerSignalMs = 30000;
     static constexpr DWORD kPollMs = 100;
+    // What Retire gives a worker that Close already waited for in vain.
+    static constexpr DWORD kRetireWaitMs = 3000;
 
     CAspuWorkerUnit(const AspuWorkerDetails& details, DWORD closeWaitMs) : details_(details), closeWaitMs_(closeWaitMs) {}
 

@@ -148,6 +148,7 @@ private:
 class CDRipGraph : public GraphBase {
 public:
     CDRipGraph() : GraphBase(GraphTemplateFor(kGraphCdRip)) {}
+    ~CDRipGraph() override { ShutDown(); }
 
     int SetParam(int count, const int ids[], void* values[]) override
     {

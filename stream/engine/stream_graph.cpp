@@ -48,14 +48,39 @@ StreamGraph::StreamGraph(const GraphTemplateRow* rows)
 
 StreamGraph::~StreamGraph()
 {
-    // Units first: a unit whose worker outlived Close waits for it here, while the unit is whole and
-    // before its rings go.
-    for (auto& unit : units_)
-        if (unit)
-            unit->Retire();
+    ShutDown();
+    // Units next, while each is whole and before its rings go: Retire gives a worker that outlived
+    // Close a last, limited wait. A unit whose thread still runs is left allocated for good, with every
+    // ring (a small leak, against freeing memory under a running thread); its reports no longer reach
+    // this graph.
+    bool leftRunning = false;
+    for (auto& unit : units_) {
+        if (unit && !unit->Retire()) {
+            unit->DetachCallbacks();
+            static_cast<void>(unit.release());
+            leftRunning = true;
+        }
+    }
+    if (leftRunning)
+        for (auto& buffer : buffers_)
+            static_cast<void>(buffer.release());
     for (auto& unit : units_)
         unit.reset();
+    // A reporting thread may still be on its way out of Unlock: it lets go of this lock last.
+    pendingLock_.lock();
+    pendingLock_.unlock();
     DeleteCriticalSection(&section_);
+}
+
+void StreamGraph::ShutDown()
+{
+    // An owner that did not end and close: end a run under way and close, so that every worker has
+    // ended (or been given up on) before anything is freed.
+    const int state = state_.load();
+    if (state == kGraphStarting || state == kGraphRunning)
+        End();
+    if (state != kGraphBuilt && state != kGraphClosed)
+        Close();
 }
 
 CAspBuffer* StreamGraph::Buffer(int number) const
@@ -92,10 +117,14 @@ void StreamGraph::Unlock()
             state_.store(kGraphEnded);
             ReportErrorEnd();
         }
-        LeaveCriticalSection(&section_);
-        // An error that arrived after the look above: run its end now unless a new holder will.
-        if (!endPending_.load() || !TryEnterCriticalSection(&section_))
+        // The last look and the leave are one step for a reporting thread (UnitError), so an end it
+        // leaves pending is either seen here or finds the section free; nothing of the graph is read
+        // after the leave, when its owner may already destroy it.
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        if (!endPending_.load()) {
+            LeaveCriticalSection(&section_);
             return;
+        }
     }
 }
 
@@ -304,8 +333,12 @@ void StreamGraph::UnitError(int code, const char* text)
         errorSeen_.store(true);
         int none = 0;
         errorEnd_.compare_exchange_strong(none, code == kAspuStatusFinished ? -1 : code);
-        endPending_.store(true);
-        if (TryEnterCriticalSection(&section_))
-            Unlock();
+        {
+            std::lock_guard<std::mutex> guard(pendingLock_);
+            endPending_.store(true);
+            if (!TryEnterCriticalSection(&section_))
+                return;
+        }
+        Unlock();
     }
 }

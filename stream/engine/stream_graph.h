@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "platform/types.h"
 #include "platform/kernel/sync.h"
@@ -82,6 +83,9 @@ protected:
     void Lock();
     // Leaves the section after running an end that a unit's error left pending.
     void Unlock();
+    // Ends a run under way and closes an open graph; a graph's destructor calls it first (a graph
+    // that picks its run's rows calls it from its own, while its RunRows still answers).
+    void ShutDown();
 
     // Passes a list to one unit's SetParam.
     int SetUnitParams(int row, int count, const int ids[], void* values[]);
@@ -99,6 +103,8 @@ private:
     std::atomic<bool> endPending_{false};
     std::atomic<int> errorEnd_{0};  // the error that ended the run, until the owner has heard of the end
     CRITICAL_SECTION section_{};
+    // Makes Unlock's last look at endPending_ and its leave one step against UnitError's store and try.
+    std::mutex pendingLock_;
     std::unique_ptr<CAspu> units_[kMaxUnits];
     std::unique_ptr<CAspBuffer> buffers_[kMaxBuffers + 1];  // by number 1-20
     int unitCount_ = 0;

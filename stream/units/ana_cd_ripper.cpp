@@ -14,6 +14,15 @@ constexpr UINT kOpenAnaRip = 10100, kCloseAnaRip = 10110, kStartAnaRip = 10120, 
                kReadAnaRip = 10150;
 constexpr int kLoopRunning = 200, kLoopClosing = 100;
 constexpr DWORD kReadWaitMs = 30000;
+constexpr int kAnaPlayAttempts = 5;
+// How long the controlling thread waits for the thread's answer: to start, and to a request, which may
+// play or stop the drive (every attempt waiting twice for the request and sleeping in between); and
+// what Close and then Retire give it to end.
+constexpr DWORD kAnaThreadStartMs = 30000;
+constexpr DWORD kAnaRequestWaitMs =
+    kAnaPlayAttempts * 2 * kReadWaitMs + kAnaPlayAttempts * (kAnaPlayAttempts + 1) / 2 * 1000 + 30000;
+constexpr DWORD kAnaCloseWaitMs = 100000;
+constexpr DWORD kAnaRetireWaitMs = 3000;
 
 // Process-wide: one analogue rip at a time.
 std::atomic<int> g_progress{0};
@@ -28,16 +37,38 @@ CAspuAnaCDRipper::~CAspuAnaCDRipper()
 {
     if (thread_ && !stuck_)
         Close();
-    Retire();
+    // Last resort for an owner that did not retire the unit (the graph always does, and leaves a unit
+    // whose thread does not end allocated): freeing it under its thread would corrupt memory.
+    if (thread_) {
+        WaitForSingleObject(thread_, INFINITE);
+        ReleaseThread();
+    }
 }
 
-void CAspuAnaCDRipper::Retire()
+bool CAspuAnaCDRipper::Retire()
 {
-    if (!thread_ || !stuck_)
-        return;
-    WaitForSingleObject(thread_, INFINITE);
-    stuck_ = false;
+    if (thread_ && !stuck_)
+        Close();
+    if (!thread_)
+        return true;
+    if (WaitForSingleObject(thread_, kAnaRetireWaitMs) != WAIT_OBJECT_0) {
+        OutputDebugStringA("CAspuAnaCDRipper thread does not end: the unit is left to it\n");
+        ReportError(190, 0);
+        return false;
+    }
     ReleaseThread();
+    return true;
+}
+
+bool CAspuAnaCDRipper::AwaitAnswer(DWORD timeoutMs, const char* failure)
+{
+    if (WaitForSingleObject(event_, timeoutMs) == WAIT_OBJECT_0)
+        return true;
+    // The thread does not answer: nothing more is asked of it, and what it may use stays.
+    stuck_ = true;
+    OutputDebugStringA(failure);
+    ReportError(190, 0);
+    return false;
 }
 
 void CAspuAnaCDRipper::ReleaseThread()
@@ -45,6 +76,7 @@ void CAspuAnaCDRipper::ReleaseThread()
     CloseHandle(thread_);
     CloseHandle(event_);
     thread_ = event_ = nullptr;
+    stuck_ = false;
 }
 
 int CAspuAnaCDRipper::SetParam(int count, const int ids[], void* values[])
@@ -93,6 +125,10 @@ DWORD CAspuAnaCDRipper::ThreadMain(void* p)
         }
         Sleep(100);
     }
+    // Closed without an end (or after a request it answered too late): the recording stops here, on
+    // the thread that owns the device, before the unit can free the buffers the device fills.
+    self->CloseInputDevice();
+    self->StopTimer();
     return 0;
 }
 
@@ -122,13 +158,13 @@ int CAspuAnaCDRipper::Open()
         event_ = nullptr;
         return -1;
     }
-    WaitForSingleObject(event_, INFINITE);
+    if (!AwaitAnswer(kAnaThreadStartMs, "OpenAnaRip NG\n"))
+        return -1;
     g_threadId = threadId_;
     while (loop_.load() == kLoopClosing)
         Sleep(100);
     PostThreadMessageA(threadId_, kOpenAnaRip, 0, 0);
-    WaitForSingleObject(event_, INFINITE);
-    return 0;
+    return AwaitAnswer(kAnaRequestWaitMs, "OpenAnaRip NG\n") ? 0 : -1;
 }
 
 bool CAspuAnaCDRipper::OpenInputDevice()
@@ -172,6 +208,8 @@ void CAspuAnaCDRipper::CloseInputDevice()
 int CAspuAnaCDRipper::Start()
 {
     Trace("Start");
+    if (!thread_ || stuck_)
+        return -1;
     g_ended = false;
     OutputDebugStringA("AllocAnaBuffers\n");
     buffers_.assign(kBuffers, std::vector<uint8_t>(kBufferBytes, 0));
@@ -187,7 +225,8 @@ int CAspuAnaCDRipper::Start()
     }
     ResetEvent(event_);
     PostThreadMessageA(threadId_, kStartAnaRip, 0, 0);
-    WaitForSingleObject(event_, INFINITE);
+    if (!AwaitAnswer(kAnaRequestWaitMs, "StartAnaRip NG\n"))
+        return -1;
     Output()->Reset();
     return 0;
 }
@@ -235,7 +274,7 @@ bool CAspuAnaCDRipper::PlayAudio(bool stop)
 {
     const cd::Msf from = cd::LbaToMsf(uint32_t(std::max(firstSector_, 0)));
     const cd::Msf to = cd::LbaToMsf(uint32_t(std::max(lastSector_ + 1, 0)));
-    for (int attempt = 1; attempt <= 5; ++attempt) {
+    for (int attempt = 1; attempt <= kAnaPlayAttempts; ++attempt) {
         HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         const uint8_t play[10] = {0x47, 0, 0, from.m, from.s, from.f, to.m, to.s, to.f, 0};
         const uint8_t stopPlay[10] = {0x4E};
@@ -336,10 +375,13 @@ int CAspuAnaCDRipper::End()
 {
     Trace("End");
     g_ended = true;
+    if (!thread_)
+        return 0;
+    if (stuck_)
+        return -1;
     ResetEvent(event_);
     PostThreadMessageA(threadId_, kEndAnaRip, 0, 0);
-    WaitForSingleObject(event_, INFINITE);
-    return 0;
+    return AwaitAnswer(kAnaRequestWaitMs, "EndAnaRip NG\n") ? 0 : -1;
 }
 
 int CAspuAnaCDRipper::Close()
@@ -347,10 +389,10 @@ int CAspuAnaCDRipper::Close()
     Trace("Close");
     if (!thread_)
         return 0;
-    if (stuck_)
-        return -1;
+    // A thread that stopped answering is not waited for again; the request still ends it should it
+    // come back.
     PostThreadMessageA(threadId_, kCloseAnaRip, 0, 0);
-    if (WaitForSingleObject(thread_, 100000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(thread_, stuck_ ? 0 : kAnaCloseWaitMs) != WAIT_OBJECT_0) {
         // The thread still runs on this unit: what it uses stays until Retire has seen it end.
         stuck_ = true;
         return -1;

@@ -22,7 +22,7 @@ public:
 
     int Open() override;
     int Close() override;
-    void Retire() override;
+    bool Retire() override;
     int Start() override;
     int End() override;
     int Pause() override;
@@ -37,6 +37,9 @@ public:
 
 private:
     void ReleaseThread();
+    // Waits for the thread's answer on the event; on time-out marks the thread as not answering,
+    // reports it (the debugger line `failure`, then error 190) and answers false.
+    bool AwaitAnswer(DWORD timeoutMs, const char* failure);
     static DWORD ThreadMain(void* self);
     static void CALLBACK_WaveIn(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
     static void OnTimer(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
@@ -65,7 +68,7 @@ private:
     HANDLE event_ = nullptr;
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
-    bool stuck_ = false;   // the thread did not end within Close's limit
+    bool stuck_ = false;   // the thread did not answer or end within its limit
     std::atomic<int> loop_{100};
     std::vector<uint8_t> widened_;
 };

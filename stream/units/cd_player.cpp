@@ -9,7 +9,9 @@ namespace {
 constexpr UINT kOpenDevice = 20000, kCloseDevice = 20010, kPlay = 20020, kStop = 20030, kPause = 20040,
                kResume = 20050, kSeek = 20060, kTick = 20070;
 constexpr DWORD kThreadStartMs = 30000;
+constexpr DWORD kPlayerRequestWaitMs = 30000;   // for the thread's answer to one request
 constexpr DWORD kCloseWaitMs = 100000;
+constexpr DWORD kPlayerRetireWaitMs = 3000;     // what Retire gives a thread that Close waited for in vain
 
 DWORD Tmsf(int track, int ms)
 {
@@ -29,16 +31,31 @@ CAspuCDPlayer::~CAspuCDPlayer()
         End();
     if (thread_ && !stuck_)
         Close();
-    Retire();
+    // Last resort for an owner that did not retire the unit (the graph always does, and leaves a unit
+    // whose thread does not end allocated): freeing it under its thread would corrupt memory.
+    if (thread_) {
+        WaitForSingleObject(thread_, INFINITE);
+        ReleaseThread();
+    }
 }
 
-void CAspuCDPlayer::Retire()
+bool CAspuCDPlayer::Retire()
 {
-    if (!thread_ || !stuck_)
-        return;
-    WaitForSingleObject(thread_, INFINITE);
-    stuck_ = false;
+    if (thread_ && !stuck_) {
+        const int s = state_.load();
+        if (s == kPlaying || s == kPaused)
+            End();
+        Close();
+    }
+    if (!thread_)
+        return true;
+    if (WaitForSingleObject(thread_, kPlayerRetireWaitMs) != WAIT_OBJECT_0) {
+        OutputDebugStringA("CAspuCDPlayer thread does not end: the unit is left to it\n");
+        ReportError(190, 203);
+        return false;
+    }
     ReleaseThread();
+    return true;
 }
 
 void CAspuCDPlayer::ReleaseThread()
@@ -46,6 +63,7 @@ void CAspuCDPlayer::ReleaseThread()
     CloseHandle(thread_);
     CloseHandle(event_);
     thread_ = event_ = nullptr;
+    stuck_ = false;
     haveDrive_ = false;
     drive_.clear();
 }
@@ -112,11 +130,18 @@ void CAspuCDPlayer::OnTimer(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
 
 bool CAspuCDPlayer::Request(UINT message, WPARAM wParam)
 {
+    if (stuck_)
+        return false;
     error_ = false;
     ResetEvent(event_);
     if (!PostThreadMessageA(threadId_, message, wParam, 0))
         return false;
-    WaitForSingleObject(event_, INFINITE);
+    if (WaitForSingleObject(event_, kPlayerRequestWaitMs) != WAIT_OBJECT_0) {
+        // The thread does not answer: nothing more is asked of it, and what it may use stays.
+        stuck_ = true;
+        OutputDebugStringA("CAspuCDPlayer thread does not answer\n");
+        return false;
+    }
     return true;
 }
 
@@ -136,6 +161,7 @@ int CAspuCDPlayer::Open()
         return -1;
     }
     if (WaitForSingleObject(event_, kThreadStartMs) != WAIT_OBJECT_0) {
+        stuck_ = true;
         ReportError(190, 203);
         return -1;
     }
@@ -243,10 +269,11 @@ int CAspuCDPlayer::Close()
     const int s = state_.load();
     if (s == kPaused || s == kPlaying || s == kClosed || !thread_)
         return 0;
-    if (stuck_)
-        return -1;
     ResetEvent(event_);
-    if (PostThreadMessageA(threadId_, kCloseDevice, 0, 0) && WaitForSingleObject(thread_, kCloseWaitMs) != WAIT_OBJECT_0) {
+    // A thread that stopped answering is not waited for again; the request still ends it should it
+    // come back.
+    if (PostThreadMessageA(threadId_, kCloseDevice, 0, 0) &&
+        WaitForSingleObject(thread_, stuck_ ? 0 : kCloseWaitMs) != WAIT_OBJECT_0) {
         // The thread still runs on this unit: what it uses stays until Retire has seen it end.
         stuck_ = true;
         return -1;

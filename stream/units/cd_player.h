@@ -21,7 +21,7 @@ public:
 
     int Open() override;
     int Close() override;
-    void Retire() override;
+    bool Retire() override;
     int Start() override;
     int End() override;
     int Pause() override;
@@ -41,7 +41,8 @@ private:
     void ReleaseThread();
     static DWORD ThreadMain(void* self);
     static void OnTimer(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
-    // Posts a request and waits for the thread's answer; false when the post failed.
+    // Posts a request and waits for the thread's answer; false when the post failed or the thread did
+    // not answer within the limit (it is asked nothing more).
     bool Request(UINT message, WPARAM wParam = 0);
     void DoOpen();
     void DoClose();
@@ -73,5 +74,5 @@ private:
     HANDLE event_ = nullptr;
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
-    bool stuck_ = false;   // the thread did not end within Close's limit
+    bool stuck_ = false;   // the thread did not answer or end within its limit
 };

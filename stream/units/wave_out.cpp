@@ -11,14 +11,17 @@ namespace {
 constexpr DWORD kCloseWaitMs = 3000;
 constexpr DWORD kWorkerSignalMs = 30000;
 constexpr DWORD kPollMs = 100;
+constexpr DWORD kWaveOutRetireWaitMs = 3000;  // what Retire gives a worker that Close waited for in vain
 }  // namespace
 
 CAspuWaveOut::CAspuWaveOut() = default;
 
 CAspuWaveOut::~CAspuWaveOut()
 {
+    // Last resort for an owner that did not retire the unit (the graph always does, and leaves a unit
+    // whose worker does not end allocated): the worker must not outlive the object it runs on.
     if (thread_ && stuck_)
-        WaitForSingleObject(thread_, INFINITE);  // the worker must not outlive the object it runs on
+        WaitForSingleObject(thread_, INFINITE);
     if (thread_)
         CloseHandle(thread_);
     if (event_)
@@ -152,6 +155,17 @@ int CAspuWaveOut::Open()
     if (errorFlag_.load() != 0)
         return fail(300, 336);
     return 0;
+}
+
+bool CAspuWaveOut::Retire()
+{
+    if (thread_ && !stuck_)
+        Close();
+    if (!thread_ || WaitForSingleObject(thread_, stuck_ ? kWaveOutRetireWaitMs : 0) == WAIT_OBJECT_0)
+        return true;
+    OutputDebugStringA("CAspuWaveOut worker does not end: the unit is left to it\n");
+    ReportError(190, 286);
+    return false;
 }
 
 int CAspuWaveOut::Close()

@@ -35,6 +35,7 @@ public:
 
     int Open() override;
     int Close() override;
+    bool Retire() override;
     int Start() override;
     int End() override;
     int Pause() override;

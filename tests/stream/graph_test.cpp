@@ -3,6 +3,7 @@
 // parameter translation of every graph type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -274,6 +275,59 @@ TEST_F(GraphTest, AWorkerThatOutlivesCloseEndsBeforeItsUnitIsDestroyed)
     platform::clock::UseRealClock();
 }
 
+// A worker that never answers: destroying the graph gives it up after a limit on the clock, reports it
+// and leaves its unit allocated, so that the worker still runs on a whole unit when it goes on at last.
+TEST_F(GraphTest, AWorkerThatNeverEndsIsReportedAndLeftToItsUnit)
+{
+    platform::clock::UseManualClock();
+    HANDLE entered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HeldUnit* held = nullptr;
+    SetAspuMakerForTesting([&](int) {
+        auto unit = std::make_unique<HeldUnit>(entered, release);
+        held = unit.get();
+        return unit;
+    });
+    auto engine = std::make_unique<StreamEngine>(kGraphCdPlay);
+    Reports reports;
+    ASSERT_TRUE(StartWithReports(*engine, reports));
+    ASSERT_EQ(WaitForSingleObject(entered, INFINITE), WAIT_OBJECT_0);
+    HANDLE worker = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), held->WorkerThread(), GetCurrentProcess(), &worker, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(worker));
+    platform::debug::TakeOutput();
+    // The engine ends and closes, the graph retires its unit: each waits only as long as its limit.
+    HANDLE destroyer = CreateThread(
+        nullptr, 0, [](void* p) -> DWORD {
+            static_cast<std::unique_ptr<StreamEngine>*>(p)->reset();
+            return 0;
+        },
+        &engine, 0, nullptr);
+    for (int step = 0; step < 200 && WaitForSingleObject(destroyer, 0) != WAIT_OBJECT_0; ++step) {
+        if (!platform::kernel::WaitUntilThreadBlocked(destroyer))
+            break;
+        platform::test::AdvanceClock(100);
+    }
+    const bool destroyed = WaitForSingleObject(destroyer, 0) == WAIT_OBJECT_0;
+    EXPECT_TRUE(destroyed) << "the destruction waited beyond every limit";
+    const auto lines = platform::debug::TakeOutput();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "HeldUnit worker does not end: the unit is left to it\n"),
+              lines.end());
+    EXPECT_NE(std::find(reports.seen.begin(), reports.seen.end(), "error 190 (6,4) \n"), reports.seen.end());
+    // The worker goes on at last, on its unit and its members.
+    SetEvent(release);
+    EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(destroyer, INFINITE), WAIT_OBJECT_0);
+    if (destroyed)
+        delete held;  // left to its worker by the graph; freed here once the worker has ended
+    CloseHandle(destroyer);
+    CloseHandle(worker);
+    CloseHandle(release);
+    CloseHandle(entered);
+    platform::clock::UseRealClock();
+}
+
 TEST_F(GraphTest, AFinishedLastUnitEndsTheOthersAndTheOwnerHearsIt)
 {
     StreamEngine engine(150);
@@ -320,6 +374,37 @@ TEST_F(GraphTest, AnErrorWithoutStreamStopStillFinishesTheRunOnce)
     ASSERT_EQ(engine.Start(), 0);
     At(engine.Graph(), 3)->Status(kAspuStatusFinished, nullptr);
     EXPECT_EQ(reports.seen, std::vector<std::string>{"status 10"});
+}
+
+// A unit's error reported on a thread of its own (a device's), and an owner that destroys the graph as
+// soon as it hears the run's abnormal end: by then the reporting thread must be done with the graph. A
+// thread checker sees a late look at it in every round.
+TEST_F(GraphTest, TheReporterOfAnErrorEndIsDoneWithTheGraphWhenTheOwnerHearsIt)
+{
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        HANDLE finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        auto graph = CreateStreamGraph(150);
+        graph->SetStatusCallback(
+            [](int code, const void*, intptr_t user) {
+                if (code == kAspuStatusFinished)
+                    SetEvent(reinterpret_cast<HANDLE>(user));
+            },
+            reinterpret_cast<intptr_t>(finished));
+        ASSERT_EQ(graph->Open(), 0);
+        ASSERT_EQ(graph->Start(), 0);
+        HANDLE reporter = CreateThread(
+            nullptr, 0, [](void* unit) -> DWORD {
+                static_cast<RecordingUnit*>(unit)->Error(180, 252);
+                return 0;
+            },
+            At(graph.get(), 0), 0, nullptr);
+        ASSERT_EQ(WaitForSingleObject(finished, INFINITE), WAIT_OBJECT_0);
+        graph.reset();
+        EXPECT_EQ(WaitForSingleObject(reporter, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(reporter);
+        CloseHandle(finished);
+    }
 }
 
 // The caller's ids as each graph hands them to its units (values: callers give each id its own number;

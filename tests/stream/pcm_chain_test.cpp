@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/win32.h"
+#include "stream/engine/aspu_worker.h"
 #include "stream/engine/stream_graph.h"
 #include "tests/support/row_graph.h"
 #include "stream/units/pcm_freq_converter.h"
@@ -160,6 +162,49 @@ TEST_F(PcmChainTest, TwoConversionsAtOnceDoNotDisturbEachOther)
     other.join();
     EXPECT_EQ(alice, aliceAlone);
     EXPECT_EQ(bob, bobAlone);
+}
+
+// A start that the converter refuses, and the graph destroyed without End or Close, over and over: the
+// reader started before the refusal may still be in its stream, so the destruction must end and join
+// every worker before it frees a unit.
+TEST_F(PcmChainTest, AGraphLeftOpenAfterARefusedStartEndsItsWorkersBeforeItGoes)
+{
+    const auto input = Tone(44100, 2, 0.5, 440.0, 8000);
+    for (int outputRate : {48000, 0, -1}) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::to_string(outputRate) + " round " + std::to_string(round));
+            FILE* in = std::tmpfile();
+            FILE* out = std::tmpfile();
+            std::fwrite(input.data(), 2, input.size(), in);
+            std::fseek(in, 0, SEEK_SET);
+            int dataSize = static_cast<int>(input.size() * 2);
+            int interval = 1000;
+            int inputRate = 44100;
+            int channels = 2;
+            const int ids[] = {33000, 33001, 33002, 16000, 16001, 16002, 7000};
+            void* values[] = {in, &dataSize, &interval, &inputRate, &outputRate, &channels, out};
+            std::vector<HANDLE> workers;
+            {
+                test_support::RowGraph graph(kPcmFileRows);
+                graph.SetParam(7, ids, values);
+                ASSERT_EQ(graph.Open(), 0);
+                for (int row = 0; row < graph.UnitCount(); ++row) {
+                    HANDLE copy = nullptr;
+                    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(),
+                                                static_cast<CAspuWorkerUnit*>(graph.Unit(row))->WorkerThread(),
+                                                GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+                    workers.push_back(copy);
+                }
+                EXPECT_EQ(graph.Start(), -1);
+            }
+            for (HANDLE worker : workers) {
+                EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0) << "a worker outlives its graph";
+                CloseHandle(worker);
+            }
+            std::fclose(in);
+            std::fclose(out);
+        }
+    }
 }
 
 TEST(PcmFreqConverter, ArithmeticAndRefusedPairs)

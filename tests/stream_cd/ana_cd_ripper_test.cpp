@@ -6,6 +6,7 @@
 #include "platform/wave/wave_in.h"
 #include "stream/units/ana_cd_ripper.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -102,6 +103,60 @@ TEST_F(AnaCdRipperTest, NoWaveInDevice)
     RipResult r = RipAnalogue(0, 74);
     EXPECT_EQ(r.errors, (std::vector<int>{90}));
     EXPECT_TRUE(r.pcm.empty());
+}
+
+// A thread that stops answering: Start waits only its limit on the clock, the operations after it wait
+// no more, Retire gives the unit up with a report, and the thread, once back, ends on the close request
+// left for it.
+TEST_F(AnaCdRipperTest, AThreadThatStopsAnsweringIsWaitedForOnlyWithinLimits)
+{
+    platform::wave::UseSimulatedWaveIn();
+    MapDrive();
+    std::vector<int> errors;
+    CAspuAnaCDRipper unit;
+    CAspBuffer out;
+    ASSERT_EQ(out.Allocate(4 << 20), 0);
+    unit.AddOutput(&out);
+    unit.SetErrCallback([](int code, const char*, intptr_t user) { reinterpret_cast<std::vector<int>*>(user)->push_back(code); },
+                        intptr_t(&errors));
+    int ids[] = {19004, 19005};
+    int values[] = {0, 74};
+    void* pointers[] = {&values[0], &values[1]};
+    unit.SetParam(2, ids, pointers);
+    int opened = -1;
+    test_support::RunAdvancingClock([&] { opened = unit.Open(); });
+    ASSERT_EQ(opened, 0);
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), unit.Thread(), GetCurrentProcess(), &thread, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+    SuspendThread(thread);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadParked(thread));
+    platform::debug::TakeOutput();
+    int started = 0, ended = 0, closed = 0;
+    bool retired = true;
+    test_support::RunAdvancingClock([&] {
+        started = unit.Start();
+        ended = unit.End();
+        closed = unit.Close();
+        retired = unit.Retire();
+    }, 5000);
+    EXPECT_EQ(started, -1);
+    EXPECT_EQ(ended, -1);
+    EXPECT_EQ(closed, -1);
+    EXPECT_FALSE(retired);
+    EXPECT_EQ(errors, (std::vector<int>{190, 190}));
+    const auto lines = platform::debug::TakeOutput();
+    for (const char* line : {"StartAnaRip NG\n", "CAspuAnaCDRipper thread does not end: the unit is left to it\n"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    ResumeThread(thread);
+    while (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) {
+        platform::test::AdvanceClock(100);
+        platform::wave::test::WaitForCallbacks();
+        platform::kernel::WaitUntilThreadBlocked(thread);
+    }
+    EXPECT_TRUE(unit.Retire());
+    EXPECT_EQ(unit.Thread(), nullptr);
+    CloseHandle(thread);
 }
 
 }  // namespace

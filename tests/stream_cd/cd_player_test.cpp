@@ -5,6 +5,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/win32.h"
 #include "stream/units/cd_player.h"
+#include "tests/support/cd/clock_driver.h"
 #include "tests/support/cd/sim_disc.h"
 #include "tests/support/temp_folder.h"
 
@@ -168,6 +169,40 @@ TEST_F(CdPlayerTest, TheLastTrackPlaysToTheEndOfTheDisc)
     void* p = const_cast<char*>("Q:\\TRACK01.CDA");
     other.SetParam(1, &id, &p);
     EXPECT_EQ(other.Open(), -1);
+}
+
+// A thread that stops answering: each operation waits only its limit on the clock, Retire gives the unit
+// up with a report, and the thread, once back, ends on the close request left for it.
+TEST_F(CdPlayerTest, AThreadThatStopsAnsweringIsWaitedForOnlyWithinLimits)
+{
+    std::vector<int> errors;
+    player_.SetErrCallback([](int code, const char*, intptr_t user) { reinterpret_cast<std::vector<int>*>(user)->push_back(code); },
+                           intptr_t(&errors));
+    OpenOn("D:\\TRACK01.CDA");
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), player_.Thread(), GetCurrentProcess(), &thread, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+    SuspendThread(thread);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadParked(thread));
+    int started = 0, closed = 0;
+    bool retired = true;
+    test_support::RunAdvancingClock([&] {
+        started = player_.Start();
+        closed = player_.Close();
+        retired = player_.Retire();
+    }, 1000);
+    EXPECT_EQ(started, -1);
+    EXPECT_EQ(closed, -1);
+    EXPECT_FALSE(retired);
+    EXPECT_EQ(errors, (std::vector<int>{220, 190}));
+    ResumeThread(thread);
+    while (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) {
+        platform::test::AdvanceClock(100);
+        platform::kernel::WaitUntilThreadBlocked(thread);
+    }
+    EXPECT_TRUE(player_.Retire());
+    EXPECT_EQ(player_.Thread(), nullptr);
+    CloseHandle(thread);
 }
 
 }  // namespace
