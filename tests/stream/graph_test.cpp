@@ -238,26 +238,49 @@ private:
     std::vector<int> trail_;
 };
 
-TEST_F(GraphTest, AWorkerThatOutlivesCloseEndsBeforeItsUnitIsDestroyed)
-{
-    platform::clock::UseManualClock();
+// An engine over one held unit, on the manual clock.
+struct HeldEngine {
     HANDLE entered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HeldUnit* held = nullptr;
-    SetAspuMakerForTesting([&](int) {
-        auto unit = std::make_unique<HeldUnit>(entered, release);
-        held = unit.get();
-        return unit;
-    });
-    auto engine = std::make_unique<StreamEngine>(kGraphCdPlay);
+    std::unique_ptr<StreamEngine> engine;
+    HeldEngine()
+    {
+        platform::clock::UseManualClock();
+        SetAspuMakerForTesting([this](int) {
+            auto unit = std::make_unique<HeldUnit>(entered, release);
+            held = unit.get();
+            return unit;
+        });
+        engine = std::make_unique<StreamEngine>(kGraphCdPlay);
+    }
+    ~HeldEngine()
+    {
+        SetEvent(release);
+        engine.reset();
+        CloseHandle(release);
+        CloseHandle(entered);
+        platform::clock::UseRealClock();
+    }
+    // Right after Start the worker may still be parked: this waits until it is blocked inside its stream.
+    bool WaitUntilHeld() const
+    {
+        return WaitForSingleObject(entered, INFINITE) == WAIT_OBJECT_0 &&
+               platform::kernel::WaitUntilThreadBlocked(held->WorkerThread());
+    }
+};
+
+TEST_F(GraphTest, AWorkerThatOutlivesCloseEndsBeforeItsUnitIsDestroyed)
+{
+    HeldEngine h;
+    auto& engine = h.engine;
     ASSERT_EQ(engine->Open(), 0);
     ASSERT_EQ(engine->Start(), 0);
-    // Right after Start the worker may still be parked; Close must meet it inside its stream.
-    ASSERT_EQ(WaitForSingleObject(entered, INFINITE), WAIT_OBJECT_0);
-    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(held->WorkerThread()));
+    // Close must meet the worker inside its stream.
+    ASSERT_TRUE(h.WaitUntilHeld());
     // Close's limit passes while the worker still holds on: the unit stays with its worker.
     test_support::RunAdvancingClock([&] { engine->Close(); });
-    EXPECT_NE(held->WorkerThread(), nullptr);
+    EXPECT_NE(h.held->WorkerThread(), nullptr);
     // Destroying the engine waits for the worker, which runs on a whole unit until it ends.
     HANDLE destroyer = CreateThread(
         nullptr, 0, [](void* p) -> DWORD {
@@ -266,36 +289,24 @@ TEST_F(GraphTest, AWorkerThatOutlivesCloseEndsBeforeItsUnitIsDestroyed)
         },
         &engine, 0, nullptr);
     ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(destroyer));
-    SetEvent(release);
+    SetEvent(h.release);
     EXPECT_EQ(WaitForSingleObject(destroyer, INFINITE), WAIT_OBJECT_0);
     CloseHandle(destroyer);
-    CloseHandle(release);
-    CloseHandle(entered);
     EXPECT_EQ(engine, nullptr);
-    platform::clock::UseRealClock();
 }
 
 // A worker that never answers: destroying the graph gives it up after a limit on the clock, reports it
 // and leaves its unit allocated, so that the worker still runs on a whole unit when it goes on at last.
 TEST_F(GraphTest, AWorkerThatNeverEndsIsReportedAndLeftToItsUnit)
 {
-    platform::clock::UseManualClock();
-    HANDLE entered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HeldUnit* held = nullptr;
-    SetAspuMakerForTesting([&](int) {
-        auto unit = std::make_unique<HeldUnit>(entered, release);
-        held = unit.get();
-        return unit;
-    });
-    auto engine = std::make_unique<StreamEngine>(kGraphCdPlay);
+    HeldEngine h;
+    auto& engine = h.engine;
     Reports reports;
     ASSERT_TRUE(StartWithReports(*engine, reports));
-    ASSERT_EQ(WaitForSingleObject(entered, INFINITE), WAIT_OBJECT_0);
+    ASSERT_TRUE(h.WaitUntilHeld());
     HANDLE worker = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), held->WorkerThread(), GetCurrentProcess(), &worker, 0, FALSE,
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), h.held->WorkerThread(), GetCurrentProcess(), &worker, 0, FALSE,
                                 DUPLICATE_SAME_ACCESS));
-    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(worker));
     platform::debug::TakeOutput();
     // The engine ends and closes, the graph retires its unit: each waits only as long as its limit.
     HANDLE destroyer = CreateThread(
@@ -316,16 +327,13 @@ TEST_F(GraphTest, AWorkerThatNeverEndsIsReportedAndLeftToItsUnit)
               lines.end());
     EXPECT_NE(std::find(reports.seen.begin(), reports.seen.end(), "error 190 (6,4) \n"), reports.seen.end());
     // The worker goes on at last, on its unit and its members.
-    SetEvent(release);
+    SetEvent(h.release);
     EXPECT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(destroyer, INFINITE), WAIT_OBJECT_0);
     if (destroyed)
-        delete held;  // left to its worker by the graph; freed here once the worker has ended
+        delete h.held;  // left to its worker by the graph; freed here once the worker has ended
     CloseHandle(destroyer);
     CloseHandle(worker);
-    CloseHandle(release);
-    CloseHandle(entered);
-    platform::clock::UseRealClock();
 }
 
 TEST_F(GraphTest, AFinishedLastUnitEndsTheOthersAndTheOwnerHearsIt)
