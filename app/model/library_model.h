@@ -48,6 +48,8 @@ public:
     ITitle* AllTracksPlaylist() const { return allTracks_; }
     ITitle* CardAllTracksPlaylist() const { return cardAllTracks_; }
     const std::string& MediaFolder() const { return mediaFolder_; }
+    int32_t MediaFolderCookie() const { return mediaCookie_; }
+    int32_t DownloadCookie() const { return downloadCookie_; }
     CPlayQueue& Queue() { return queue_; }
     bool HasCdDriveManager() const { return cdDrives_ != nullptr; }
     // The CD drive look-up made by the last CD open (null after a reset); shared by its holders.

@@ -83,6 +83,7 @@ constexpr MCIERROR MCIERR_FLAGS_NOT_COMPATIBLE = 284;
 constexpr MCIERROR MCIERR_DUPLICATE_ALIAS = 289;
 constexpr MCIERROR MCIERR_BAD_TIME_FORMAT = 293;
 constexpr MCIERROR MCIERR_BAD_INTEGER = 296;
+constexpr MCIERROR MCIERR_PARAM_OVERFLOW = 299;
 
 struct MCI_GENERIC_PARMS {
     DWORD_PTR dwCallback;
@@ -122,6 +123,13 @@ struct MCI_SEEK_PARMS {
 };
 
 MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR parameters);
+// Command strings: only "capability waveaudio can play" (words in any case), answered "true" when the wave
+// back end has an output device, else "false". The callback window is not used.
+MCIERROR mciSendStringA(LPCSTR command, LPSTR answer, UINT answerLength, HWND callback);
+inline MCIERROR mciSendString(LPCSTR command, LPSTR answer, UINT answerLength, HWND callback)
+{
+    return mciSendStringA(command, answer, answerLength, callback);
+}
 inline MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR parameters)
 {
     return mciSendCommandA(device, message, flags, parameters);

@@ -1,0 +1,174 @@
+// The one object through which every window plays: it owns the library model, listens to the core's
+// events, keeps the play state the player shows (location, availability, entry, play state, repeat mode,
+// position, hold) and carries out play, stop, pause, seek, next and previous through its hidden command
+// window, so that the core's calls run after the message that asked for them. GUI thread only.
+//
+// Locations: 1 CD, 2 PC library, 4 memory card. Play states: 1 stopped, 2 playing, 3 paused. Repeat
+// modes: 0 normal, 1 repeat one, 2 repeat all, 3 shuffle.
+#pragma once
+
+#include <bitset>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/controller/event_text_queue.h"
+#include "app/controller/mixer_volume.h"
+#include "app/controller/window_interfaces.h"
+#include "app/model/library_model.h"
+#include "app/model/track_item.h"
+#include "content_library.h"
+#include "event_manager.h"
+#include "app/cd/drive/cddb_track_text.h"
+
+class CPlayerCommandWnd;
+class CLibraryController;
+
+// The controller's listener of the core's events.
+class CControllerEventListener final : public IEventListener {
+public:
+    explicit CControllerEventListener(CLibraryController* controller) : controller_(controller) {}
+    HRESULT OnEvent(int32_t eventId, void* record) override;
+
+private:
+    CLibraryController* controller_;
+};
+
+class CLibraryController {
+public:
+    enum Location { kCdLocation = 1, kPcLocation = 2, kCardLocation = 4 };
+    enum PlayState { kStopped = 1, kPlaying = 2, kPaused = 3 };
+    // Availability flags.
+    static constexpr unsigned kCdAvailable = 1, kPcAvailable = 2, kCardPresent = 4;
+
+    using Completion = void (CLibraryController::*)(int eventId, void* object, int value);
+
+    // The windows the controller serves; the player must live as long as the controller.
+    explicit CLibraryController(IPlayerWindow* player);
+    virtual ~CLibraryController();
+    CLibraryController(const CLibraryController&) = delete;
+    CLibraryController& operator=(const CLibraryController&) = delete;
+
+    void SetPlaylistWindow(IPlaylistWindow* window) { playlistWindow_ = window; }
+    void SetRecordDialog(IRecordWindow* window) { recordDialog_ = window; }
+    void SetCheckOutDialog(ICheckOutWindow* window) { checkOutDialog_ = window; }
+    void SetConversionDialog(IConversionWindow* window) { conversionDialog_ = window; }
+    void SetCheckInDialog(ICheckInWindow* window) { checkInDialog_ = window; }
+    void SetProgressDialog(IProgressWindow* window) { progressDialog_ = window; }
+    // The player window object goes before the controller (its destruction): events then stop but those
+    // of cards.
+    void PlayerWindowGone() { player_ = nullptr; }
+    void SetDetailDialogOpen(int open) { detailDialogOpen_ = open; }
+    void SetEditingBusy(int busy) { editingBusy_ = busy; }
+
+    // Play control: nothing (or 0) while a play command is outstanding.
+    void Play();
+    void Stop();
+    void StopNow();
+    void Pause();
+    int NextTrack();
+    int PreviousTrack();
+    void Seek(int position, int length);
+    void SetHold(int held, int hasPosition, int position, int length);
+    void OnPlaybackStarted(int eventId, void* object, int value);
+
+    // Entries and playlists.
+    int SetCurrentTrack(int inPlayOrder, int entry, int keepFocus);
+    int SelectTrack(ITrack* track, int keepFocus);
+    int SelectPlaylist(ITitle* playlist, ITrack* track);
+    void SetRepeatMode(int mode);
+    int ResetPlayState();
+    int GetPlayPosition() const;
+    int GetCurrentTrackNumber() const;
+    void EnableInput(int enable);
+    void ReloadPlayQueue(int start);
+
+    // Events and awaited completions.
+    void OnLibraryEvent(unsigned eventId, int* record);
+    void SetPendingCompletion(Completion function, void* object, int value);
+    void OnAwaitedEvent(unsigned eventId);
+    void OnTrackChanged();
+    void ProcessQueuedEvents();
+    void OnPlayerCommandFailed(int command);
+    // The wait for playback to start has lasted its limit: it ends as a refused play does.
+    void OnPlaybackWaitExpired();
+    static constexpr UINT kPlaybackWaitLimitMs = 10000;
+    int FindItemById(const char* path, ITrack** out);
+    void AddDownloadedItem(const char* path);
+    void DeleteItemById(const char* path);
+
+    // Playlists and tracks.
+    int DeletePlaylist(ITitle* playlist);
+    int DeleteTrackFromLibrary(ITrack* track);
+
+    // Player settings.
+    void CheckWaveAudio();
+    void VolumeUp();
+    void VolumeDown();
+    void SetVolume(int volume);
+    void SetSlideInterval(int milliseconds);
+    void AttachPictureDlg(IPictureWindow* popup, int attach);
+    void AttachLyricsDlg(ILyricsWindow* popup, int attach);
+    void SavePlayerState();
+
+    CLibraryModel& Model() { return *model_; }
+    CPlayerCommandWnd& CommandWindow() { return *commandWindow_; }
+    int Ready() const { return ready_; }
+    int Location() const { return location_; }
+    unsigned AvailabilityFlags() const { return availability_; }
+    int PlayStateValue() const { return playState_; }
+    int RepeatMode() const { return repeatMode_; }
+    int Position() const { return position_; }
+    int ShownTrackNumber() const { return shownTrackNumber_; }
+    int Held() const { return hold_; }
+    int HoldHasPosition() const { return holdHasPosition_; }
+    int HoldPosition() const { return holdPosition_; }
+    int WaveDevicePresent() const { return waveDevicePresent_; }
+    int LibraryOpenResult() const { return libraryOpenResult_; }
+    std::bitset<64> AwaitedEvents() const { return awaited_; }
+
+private:
+    void AwaitPlayback();
+    // Shows the current track as a track change does: texts, link, number, slider, selection.
+    void ShowCurrentTrack(CTrackItem& item, int keepFocus);
+    int CurrentTrackLength() const;
+    void RedisplayNumberAndPosition();
+    bool PlayQueueEmpty() const;
+
+    std::vector<CDDBTrackText> discTexts_;
+    int ready_ = 1;
+    IPlayerWindow* player_ = nullptr;
+    IPlaylistWindow* playlistWindow_ = nullptr;
+    IRecordWindow* recordDialog_ = nullptr;
+    ICheckOutWindow* checkOutDialog_ = nullptr;
+    IConversionWindow* conversionDialog_ = nullptr;
+    ICheckInWindow* checkInDialog_ = nullptr;
+    IProgressWindow* progressDialog_ = nullptr;
+    std::unique_ptr<CPlayerCommandWnd> commandWindow_;
+    std::unique_ptr<CLibraryModel> model_;
+    IEventManager* eventManager_ = nullptr;
+    std::unique_ptr<CControllerEventListener> listener_;
+    int32_t listenerCookie_ = 0;
+    std::string mediaFolder_;
+    CMixerVolume mixer_;
+    int waveDevicePresent_ = 0;
+    int location_ = kPcLocation;
+    unsigned availability_ = 0;
+    int shownTrackNumber_ = 0;
+    int playState_ = kStopped;
+    int repeatMode_ = 0;
+    int position_ = 0;
+    int hold_ = 0;
+    int holdHasPosition_ = 0;
+    int holdPosition_ = 0;
+    int holdLength_ = 0;
+    int editingBusy_ = 0;
+    int detailDialogOpen_ = 0;
+    int libraryOpenResult_ = 0;
+    std::bitset<64> awaited_;
+    Completion completion_ = nullptr;
+    void* completionObject_ = nullptr;
+    int completionValue_ = 0;
+    CEventTextQueue eventTexts_;
+};

@@ -1,0 +1,181 @@
+// The controller over a media folder of three content files written by the system's own content-file
+// writer around tones of our encoder, read by the real import plug-in and played by the real stream
+// processor on the simulated wave-out device, the layer's manual clock and the simulated mixer. The
+// windows are recording doubles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/controller/library_controller.h"
+#include "app/controller/player_command_window.h"
+#include "app/model/cd_drives.h"
+#include "app/shell/profile_settings.h"
+#include "asp_operation.h"
+#include "core/util/bstr_text.h"
+#include "platform/drives/drives.h"
+#include "platform/drives/paths.h"
+#include "platform/loader/loader.h"
+#include "platform/mixer/mixer.h"
+#include "platform/registry/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/wave/wave.h"
+#include "tests/app_controller/window_doubles.h"
+#include "tests/support/aac_encode.h"
+#include "tests/support/core/content_audio.h"
+#include "tests/support/stream/operation_playback.h"
+#include "tests/support/temp_folder.h"
+
+namespace controller_test {
+
+constexpr int kToneRate = 44100;
+constexpr int kToneChannels = 2;
+
+struct MediaFolder {
+    test_support::TempFolder folder{"controller-media"};
+    std::vector<std::string> files;
+};
+
+inline MediaFolder*& TheMediaFolder()
+{
+    static MediaFolder* media = nullptr;
+    return media;
+}
+
+// Three tracks of 2.5 s, "Track 1" to "Track 3".
+inline void MakeMediaFolder()
+{
+    if (TheMediaFolder() != nullptr)
+        return;
+    auto media = std::make_unique<MediaFolder>();
+    const double pitches[] = {440.0, 660.0, 990.0};
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> adts = test_support::EncodeAdts(
+            test_support::SineTone(pitches[i], kToneRate, kToneChannels, 2.5), kToneRate, kToneChannels, 128000);
+        ASSERT_FALSE(adts.empty());
+        const std::string name = "Track " + std::to_string(i + 1);
+        const std::string written = test_support::WriteAacContentFile(media->folder.path(), adts, name.c_str());
+        ASSERT_FALSE(written.empty());
+        media->files.push_back(written);
+    }
+    TheMediaFolder() = media.release();
+}
+
+class ControllerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { MakeMediaFolder(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(TheMediaFolder(), nullptr);
+        // The card device plug-in plays no part in these tests.
+        platform::loader::AddModuleName("Halyard.dll", "NoCardPlugInInThisTest.so");
+        platform::registry::SetStorageFolder(temp_.File("registry"));
+        std::filesystem::create_directories(temp_.File("home"));
+        setenv("HOME", temp_.File("home").c_str(), 1);
+        setenv("XDG_DATA_HOME", temp_.File("data").c_str(), 1);
+        platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
+        platform::drives::ClearDrives();
+        SetCdDriveLookupFactory(nullptr);
+        platform::clock::UseManualClock();
+        platform::wave::UseSimulatedWaveOut(waveOptions_);
+        platform::mixer::UseSimulatedMixer();
+        CMixerVolume::ResetProcessState();
+        settings::WriteText(settings::kMediaPath,
+                            platform::paths::HostPathToWindows(TheMediaFolder()->folder.path()).c_str());
+        CPlayerCommandWnd::SetBusyWait([this](DWORD ms) {
+            busyAt_.push_back(platform::clock::NowMs());
+            stoppedBeforeBusy_.push_back(!AnyPlaying());
+            platform::clock::Advance(ms);
+        });
+        player_.onPlayCurrent = [this] { controller_->Play(); };
+        controller_ = std::make_unique<CLibraryController>(&player_);
+        controller_->SetPlaylistWindow(&playlist_);
+        // The import plug-in enters each audio block in the package registry at its attribute area (offset
+        // and length of the block table's attribute fields) instead of its data; the data are entered again
+        // where the package reader finds them, as the stream tests enter them.
+        IPackageRegistry* registry = nullptr;
+        ASSERT_EQ(controller_->Model().EventManager()->GetPackageRegistry(&registry), S_OK);
+        for (const std::string& file : TheMediaFolder()->files) {
+            test_support::ContentAudio audio;
+            ASSERT_TRUE(test_support::RegisterContentAudio(file, *registry, audio));
+        }
+        Pump();
+        player_.log.Take();
+        playlist_.log.Take();
+    }
+
+    void TearDown() override
+    {
+        controller_.reset();
+        Pump();
+        CPlayerCommandWnd::SetBusyWait(nullptr);
+        CMixerVolume::ResetProcessState();
+        platform::wave::test::TakePlayedBytes();
+        platform::clock::UseRealClock();
+        platform::profile::SetRegistryKey(nullptr, nullptr);
+    }
+
+    void Pump() { platform::test::PumpUntilIdle(); }
+
+    // The operation that plays the current track's content.
+    IAspOperation* Operation() const
+    {
+        ITrack* track = controller_->Model().GetCurrentTrack();
+        IContentLibrary* library = controller_->Model().Library();
+        if (track == nullptr || library == nullptr)
+            return nullptr;
+        const std::string label = zov::TextOf(track, &ITrack::GetAudioCel);
+        intptr_t value = 0;
+        return library->FindName(label.c_str(), &value) == S_OK ? reinterpret_cast<IAspOperation*>(value) : nullptr;
+    }
+    bool AnyPlaying() const
+    {
+        IAspOperation* operation = Operation();
+        int32_t playing = 0;
+        if (operation != nullptr)
+            operation->IsPlaying(&playing);
+        return playing != 0;
+    }
+
+    // Steps the clock (20 ms at a time, settling the stream chain) until the condition holds.
+    template <class Condition>
+    bool RunUntil(Condition condition, uint64_t limitMs = 20000)
+    {
+        for (uint64_t done = 0; done < limitMs; done += 20) {
+            test_support::SettleOperation(Operation());
+            if (condition())
+                return true;
+            platform::test::AdvanceClock(20);
+        }
+        test_support::SettleOperation(Operation());
+        return condition();
+    }
+    bool RunUntilPlaying()
+    {
+        return RunUntil([&] { return controller_->Ready() == 1 && controller_->PlayStateValue() == CLibraryController::kPlaying; });
+    }
+    // The controller hears a position notice as the engine sends it.
+    void FirePosition(int position)
+    {
+        EventPositionRecord record{controller_->GetCurrentTrackNumber(), position};
+        controller_->Model().EventManager()->FireEvent(kEventPosition, &record);
+    }
+    int TrackLength() const { return CTrackItem(controller_->Model().GetCurrentTrack()).GetLength(); }
+    bool InputEnabled() const { return IsWindowEnabled(player_.Handle()) && IsWindowEnabled(playlist_.Handle()); }
+
+    test_support::TempFolder temp_{"orvella-controller"};
+    platform::wave::SimulatedWaveOutOptions waveOptions_;
+    PlayerDouble player_;
+    PlaylistDouble playlist_;
+    std::unique_ptr<CLibraryController> controller_;
+    std::vector<uint64_t> busyAt_;
+    std::vector<bool> stoppedBeforeBusy_;
+};
+
+}  // namespace controller_test

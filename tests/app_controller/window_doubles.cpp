@@ -1,0 +1,104 @@
+#include "tests/app_controller/window_doubles.h"
+
+#include "app/controller/controller_messages.h"
+
+namespace controller_test {
+namespace {
+
+constexpr char kDoubleClass[] = "ControllerTestWindow";
+
+void RegisterDoubleClass(WNDPROC procedure)
+{
+    static const bool registered = [procedure] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = procedure;
+        windowClass.lpszClassName = kDoubleClass;
+        return RegisterClassA(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+std::string Call(const char* name, std::initializer_list<long long> arguments)
+{
+    std::string line = std::string(name) + "(";
+    bool first = true;
+    for (long long a : arguments) {
+        line += (first ? "" : ", ") + std::to_string(a);
+        first = false;
+    }
+    return line + ")";
+}
+
+}  // namespace
+
+LoggedWindow::LoggedWindow(CallLog& log) : log_(log)
+{
+    RegisterDoubleClass(&LoggedWindow::Procedure);
+    hwnd_ = CreateWindowExA(0, kDoubleClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+LoggedWindow::~LoggedWindow()
+{
+    if (hwnd_)
+        DestroyWindow(hwnd_);
+}
+
+LRESULT CALLBACK LoggedWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<LoggedWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self != nullptr) {
+        switch (message) {
+        case WM_COMMAND:
+            self->log_.Add("WM_COMMAND " + std::to_string(LOWORD(wParam)));
+            return 0;
+        case UM_CONTROLLER_NOTIFY:
+        case UM_PROGRESS_STEP:
+        case UM_PROGRESS_NEXT_ITEM:
+        case UM_PROGRESS_PERCENT:
+            self->log_.Add(Call("message", {static_cast<long long>(message), static_cast<long long>(wParam), lParam}));
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void PlayerDouble::SetScrollMode(int line, int mode) { log.Add(Call("SetScrollMode", {line, mode})); }
+void PlayerDouble::ShowTrackNumber(int number) { log.Add(Call("ShowTrackNumber", {number})); }
+void PlayerDouble::SetPlayButtons(int state, int moveFocus) { log.Add(Call("SetPlayButtons", {state, moveFocus})); }
+void PlayerDouble::ShowPlayTime(int ms, int forceElapsed) { log.Add(Call("ShowPlayTime", {ms, forceElapsed})); }
+void PlayerDouble::ShowPosition(int ms, int endDrag) { log.Add(Call("ShowPosition", {ms, endDrag})); }
+void PlayerDouble::ShowTrackTitle(const std::string& artist, const std::string& title, int scrollMode)
+{
+    log.Add("ShowTrackTitle(" + artist + ", " + title + ", " + std::to_string(scrollMode) + ")");
+}
+void PlayerDouble::SetLinkActive(int active) { log.Add(Call("SetLinkActive", {active})); }
+void PlayerDouble::ShowRepeatMode(int mode) { log.Add(Call("ShowRepeatMode", {mode})); }
+void PlayerDouble::ShowVolume(int volume) { log.Add(Call("ShowVolume", {volume})); }
+void PlayerDouble::EnableToolButtons(unsigned flags) { log.Add(Call("EnableToolButtons", {flags})); }
+void PlayerDouble::PlayCurrent()
+{
+    log.Add("PlayCurrent()");
+    if (onPlayCurrent)
+        onPlayCurrent();
+}
+int PlayerDouble::ShowEngineMessage(const AspErrorEvent* record)
+{
+    log.Add(Call("ShowEngineMessage", {record ? record->code : -1}));
+    return 1;
+}
+void PlayerDouble::SetPositionRange(int maximum) { log.Add(Call("SetPositionRange", {maximum})); }
+void PlayerDouble::EnablePause(bool enable)
+{
+    pauseEnabled_ = enable;
+    log.Add(Call("EnablePause", {enable}));
+}
+
+void PlaylistDouble::DeselectAllTracks() { log.Add("DeselectAllTracks()"); }
+void PlaylistDouble::SelectListItem(int pane, int row, int keepFocus) { log.Add(Call("SelectListItem", {pane, row, keepFocus})); }
+void PlaylistDouble::SelectListItemByKey(int pane, ITitle*, int keepFocus) { log.Add(Call("SelectListItemByKey", {pane, keepFocus})); }
+void PlaylistDouble::EnableButtons(int which) { log.Add(Call("EnableButtons", {which})); }
+
+}  // namespace controller_test

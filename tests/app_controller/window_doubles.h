@@ -1,0 +1,114 @@
+// Recording doubles of the windows the controller serves: each keeps a log of the calls it received and
+// owns a hidden window of the layer, whose messages (posted and sent notices, WM_COMMAND ids) join the log,
+// so that the notices travel through real queues.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/controller/window_interfaces.h"
+#include "platform/win32.h"
+
+namespace controller_test {
+
+class CallLog {
+public:
+    void Add(std::string line) { lines_.push_back(std::move(line)); }
+    // The calls since the last take.
+    std::vector<std::string> Take() { return std::exchange(lines_, {}); }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// A hidden top-level window of the layer whose messages of interest are logged.
+class LoggedWindow {
+public:
+    explicit LoggedWindow(CallLog& log);
+    ~LoggedWindow();
+    LoggedWindow(const LoggedWindow&) = delete;
+    LoggedWindow& operator=(const LoggedWindow&) = delete;
+    HWND Handle() const { return hwnd_; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    CallLog& log_;
+    HWND hwnd_ = nullptr;
+};
+
+class PlayerDouble : public IPlayerWindow {
+public:
+    PlayerDouble() : window_(log) {}
+    HWND Handle() const override { return window_.Handle(); }
+    void SetScrollMode(int line, int mode) override;
+    void ShowTrackNumber(int number) override;
+    void SetPlayButtons(int state, int moveFocus) override;
+    void ShowPlayTime(int milliseconds, int forceElapsed) override;
+    void ShowPosition(int milliseconds, int endDrag) override;
+    void ShowTrackTitle(const std::string& artist, const std::string& title, int scrollMode) override;
+    void SetLinkActive(int active) override;
+    void ShowRepeatMode(int mode) override;
+    void ShowVolume(int volume) override;
+    void EnableToolButtons(unsigned flags) override;
+    void PlayCurrent() override;
+    int ShowEngineMessage(const AspErrorEvent* record) override;
+    void SetPositionRange(int maximum) override;
+    bool IsShowingNumberAndTime() const override { return false; }
+    bool IsPauseEnabled() const override { return pauseEnabled_; }
+    void EnablePause(bool enable) override;
+
+    // What PlayCurrent runs (the player's play button: the controller's Play).
+    std::function<void()> onPlayCurrent;
+    CallLog log;
+
+private:
+    LoggedWindow window_;
+    bool pauseEnabled_ = true;
+};
+
+class PlaylistDouble : public IPlaylistWindow {
+public:
+    PlaylistDouble() : window_(log) {}
+    HWND Handle() const override { return window_.Handle(); }
+    void DeselectAllTracks() override;
+    void SelectListItem(int pane, int row, int keepFocus) override;
+    void SelectListItemByKey(int pane, ITitle* key, int keepFocus) override;
+    void EnableButtons(int which) override;
+    CallLog log;
+
+private:
+    LoggedWindow window_;
+};
+
+// A transfer dialog (record, conversion, check-out): logs the errors it is given.
+template <class Interface>
+class TransferDouble : public Interface {
+public:
+    explicit TransferDouble(const char* name) : name_(name), window_(log) {}
+    HWND Handle() const override { return window_.Handle(); }
+    void OnOperationStatus(const AspErrorEvent* record) override
+    {
+        log.Add(name_ + ".OnOperationStatus(" + std::to_string(record ? record->code : -1) + ")");
+    }
+    CallLog log;
+
+private:
+    std::string name_;
+    LoggedWindow window_;
+};
+
+template <class Interface>
+class PlainDouble : public Interface {
+public:
+    PlainDouble() : window_(log) {}
+    HWND Handle() const override { return window_.Handle(); }
+    CallLog log;
+
+private:
+    LoggedWindow window_;
+};
+
+}  // namespace controller_test
