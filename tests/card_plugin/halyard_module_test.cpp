@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@
 #include "platform/ole/ole.h"
 #include "platform/scsi/scsi_devices.h"
 #include "tests/card_plugin/device_events.h"
+#include "tests/card_plugin/module_transfer.h"
+#include "tests/card_plugin/test_package.h"
 #include "tests/platform/fat/card_image.h"
 #include "tests/support/child_process.h"
 #include "tests/support/outside_tool.h"
@@ -426,6 +430,196 @@ TEST(HalyardModule, FormatCardLaysTheStandardLayoutOntoACard)
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
 
     ASSERT_EQ(close(), 1);
+}
+
+} // namespace
+
+namespace {
+
+void NoFrames(int32_t, uintptr_t, const uint8_t*, uint32_t, uint32_t, uint32_t* consumed)
+{
+    if (consumed != nullptr)
+        *consumed = 0;
+}
+
+// A card in a reader on V:, found by the module's monitor and prepared for SD-Audio, with the module's
+// tables; a one-track title ready for its transfer table.
+class PreparedCard : public testing::Test {
+protected:
+    static constexpr char kLetter = 'V';
+
+    void SetUp() override
+    {
+        platform::clock::UseManualClock();
+        platform::drives::ClearDrives();
+        image_ = std::make_unique<fat_test::CardImage>(16, 8 * 1024, "CARD");
+        reader_ = image_->MapAs(kLetter);
+        ASSERT_NE(reader_, nullptr);
+        module_ = LoadLibraryA("Halyard.so");
+        ASSERT_NE(module_, nullptr);
+        open_ = Proc<int (*)()>(module_, "PDLCM_Open");
+        close_ = Proc<int (*)()>(module_, "PDLCM_Close");
+        ASSERT_TRUE(open_ && close_);
+        device_ = Table<DeviceControlInterface>(kDeviceControlSelector);
+        catalog_ = Table<CatalogControlInterface>(kCatalogControlSelector);
+        transfer_ = Table<TransferControlInterface>(kTransferControlSelector);
+        trackReader_ = Table<TrackReaderControlInterface>(kTrackReaderControlSelector);
+        ASSERT_TRUE(device_ && catalog_ && transfer_ && trackReader_);
+        ASSERT_EQ(device_->RegisterCallback(&Events::Callback, reinterpret_cast<uintptr_t>(&events_)), 0u);
+        ASSERT_EQ(open_(), 1);
+        ASSERT_TRUE(events_.WaitFor(1));
+        for (uint32_t n = 1; n <= 10 && info_ == nullptr; ++n) {
+            if (device_->GetDeviceInfo(n, &info_) != 0)
+                info_ = nullptr;
+        }
+        ASSERT_NE(info_, nullptr);
+        ASSERT_EQ(device_->InitializeAudioCard(info_), 0u);
+        package_.packageId[31] = 0x51;
+        cardplug_test::TestTrack track;
+        track.id = "T0";
+        track.name = "Tone";
+        track.audio = cardplug_test::AdtsFrames(120, 160, 7);
+        track.durationMs = 120 * 1024 * 1000 / 44100;
+        package_.tracks.push_back(track);
+    }
+    void TearDown() override
+    {
+        if (device_ != nullptr)
+            device_->RegisterCallback(nullptr, 0);
+        if (close_ != nullptr)
+            close_();
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+        platform::drives::ClearDrives();
+        scsi::DetachDisk(kLetter);
+        reader_.reset();
+        image_.reset();
+        platform::clock::UseRealClock();
+    }
+
+    template <class T>
+    const T* Table(ControlInterfaceSelector selector)
+    {
+        auto get = Proc<int (*)(int, const SCS_Identifier*, void**)>(module_, "SCS_GetControlInterface");
+        uint8_t id[16];
+        MakeControlInterfaceId(selector, id);
+        const SCS_Identifier record{16, 16, id, 0};
+        void* table = nullptr;
+        return get != nullptr && get(0, &record, &table) == 1 ? static_cast<const T*>(table) : nullptr;
+    }
+    // The card's first track, once the title went onto it.
+    PD_Handle TransferTrack()
+    {
+        PD_Handle catalogue = nullptr, track = nullptr;
+        if (catalog_->GetCatalog(info_, &catalogue) != 0 ||
+            cardplug_test::TransferFirstTrack(*transfer_, catalogue, package_) != 0 ||
+            catalog_->GetPlaylistTrack(catalogue, 1, &track) != 0)
+            return nullptr;
+        return track;
+    }
+    static std::string CardPath(const std::string& path) { return std::string(1, kLetter) + ":" + path; }
+    static bool PutCardFile(const std::string& path, const std::string& content, DWORD attributes)
+    {
+        HANDLE file = CreateFileA(CardPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        DWORD written = 0;
+        const bool ok = WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr) != FALSE &&
+                        written == content.size();
+        return CloseHandle(file) != FALSE && ok && SetFileAttributesA(CardPath(path).c_str(), attributes) != FALSE;
+    }
+
+    std::unique_ptr<fat_test::CardImage> image_;
+    std::shared_ptr<scsi::SimCardReader> reader_;
+    HMODULE module_ = nullptr;
+    int (*open_)() = nullptr;
+    int (*close_)() = nullptr;
+    const DeviceControlInterface* device_ = nullptr;
+    const CatalogControlInterface* catalog_ = nullptr;
+    const TransferControlInterface* transfer_ = nullptr;
+    const TrackReaderControlInterface* trackReader_ = nullptr;
+    Events events_;
+    PD_DeviceInfo* info_ = nullptr;
+    cardplug_test::TestPackage package_;
+};
+
+// A card in use prepared again holds what a new card holds: its tracks, playlists and the subfolders
+// kept in SD_AUDIO (the text files of the tracks in SD_ADEXT, protected as the card's own files are)
+// go, so a track taken to it afterwards finds no text file of an old one. The folder is read-only,
+// hidden and archive, as the card's management files are.
+TEST_F(PreparedCard, PreparingACardInUseAgainLeavesWhatANewCardHolds)
+{
+    if (!test_support::HaveTool("mdir") || !test_support::HaveTool("mattrib") || !test_support::HaveTool("fsck.fat"))
+        GTEST_SKIP() << "mtools and fsck.fat judge the card";
+    const std::vector<std::string> fresh = image_->Tree();
+    ASSERT_FALSE(fresh.empty());
+    const auto folderAttributes = [&] {
+        const auto listed = image_->Mtools("mattrib", {"::/SD_AUDIO"});
+        return listed.output.substr(0, listed.output.find("::/"));
+    };
+    const std::string attributes = folderAttributes();
+    EXPECT_NE(attributes.find('A'), std::string::npos) << attributes;
+    EXPECT_NE(attributes.find('H'), std::string::npos) << attributes;
+    EXPECT_NE(attributes.find('R'), std::string::npos) << attributes;
+    EXPECT_EQ(attributes.find('S'), std::string::npos) << attributes;
+
+    ASSERT_NE(TransferTrack(), nullptr);
+    PD_Handle playlist = nullptr;
+    ASSERT_EQ(catalog_->CreatePlaylist(info_, 1, &playlist), 0u);
+    constexpr DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    ASSERT_TRUE(CreateDirectoryA(CardPath("\\SD_AUDIO\\SD_ADEXT").c_str(), nullptr));
+    ASSERT_TRUE(PutCardFile("\\SD_AUDIO\\SD_ADEXT\\STKI001.SDT", "text of track 1", kProtected));
+    ASSERT_TRUE(PutCardFile("\\SD_AUDIO\\SD_ADEXT\\STKI002.SDT", "text of track 2", FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(CreateDirectoryA(CardPath("\\SD_AUDIO\\SD_ADEXT\\DEEPER").c_str(), nullptr));
+    ASSERT_TRUE(PutCardFile("\\SD_AUDIO\\SD_ADEXT\\DEEPER\\NOTE.TXT", "note", FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_TRUE(SetFileAttributesA(CardPath("\\SD_AUDIO\\SD_ADEXT\\DEEPER").c_str(), kProtected));
+    ASSERT_TRUE(SetFileAttributesA(CardPath("\\SD_AUDIO\\SD_ADEXT").c_str(), kProtected));
+    ASSERT_NE(image_->Tree(), fresh);
+
+    ASSERT_EQ(device_->InitializeAudioCard(info_), 0u);
+    EXPECT_EQ(image_->Tree(), fresh);
+    EXPECT_EQ(folderAttributes(), attributes);
+    const auto fsck = image_->Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    uint32_t playlists = 99;
+    ASSERT_EQ(catalog_->GetPlaylistCount(info_, &playlists), 0u);
+    EXPECT_EQ(playlists, 0u);
+
+    PD_Handle track = TransferTrack();
+    ASSERT_NE(track, nullptr);
+    PD_TrackInfo trackInfo{};
+    ASSERT_EQ(catalog_->GetTrackInfo(track, &trackInfo), 0u);
+    EXPECT_EQ(trackInfo.textFiles, 0) << "the old track's text file feeds the new one";
+}
+
+// While a card track is open in the track reader, the device control calls answer 448 and leave the
+// card as it is; they run again once it is closed.
+TEST_F(PreparedCard, DeviceControlWaitsWhileACardTrackIsOpen)
+{
+    PD_Handle track = TransferTrack();
+    ASSERT_NE(track, nullptr);
+    const std::vector<std::string> before = image_->Tree();
+    PD_TrackReader* open = nullptr;
+    ASSERT_EQ(trackReader_->OpenCardTrack(track, &NoFrames, 0, 0, 0, &open), 0u);
+    PD_DeviceStatus status{};
+    const struct {
+        const char* name;
+        std::function<uint32_t()> call;
+    } calls[] = {
+        {"GetDeviceStatus", [&] { return device_->GetDeviceStatus(info_, &status); }},
+        {"InitializeAudioCard", [&] { return device_->InitializeAudioCard(info_); }},
+        {"FormatCard", [&] { return device_->FormatCard(info_); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), uint32_t(kPdBusy));
+    }
+    EXPECT_EQ(status.slotInUse, 0) << "the status is left as it was";
+    ASSERT_EQ(trackReader_->CloseCardTrack(open), 0u);
+    EXPECT_EQ(image_->Tree(), before);
+    ASSERT_EQ(device_->GetDeviceStatus(info_, &status), 0u);
+    EXPECT_EQ(status.sdAudioReady, 1);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/loader/loader.h"
 #include "platform/scsi/scsi_devices.h"
 #include "tests/card_plugin/device_events.h"
+#include "tests/card_plugin/module_transfer.h"
 #include "tests/card_plugin/reference_audio.h"
 #include "tests/card_plugin/test_package.h"
 #include "tests/platform/fat/card_image.h"
@@ -40,33 +41,6 @@ protected:
         void* table = nullptr;
         EXPECT_TRUE(get != nullptr && get(0, &record, &table) == 1);
         return static_cast<const Table*>(table);
-    }
-
-    // Takes the title's only track onto the card through the module's transfer table.
-    uint32_t Transfer(PD_Handle catalogue, const TestPackage& package)
-    {
-        const auto* x = TableOf<TransferControlInterface>(kTransferControlSelector);
-        const std::vector<uint8_t> bytes = package.Bytes();
-        const std::string cel = package.AudioCel(0);
-        const TransferTrackItem item{uint32_t(cel.size()), cel.c_str(), uint32_t(cel.size()), cel.c_str()};
-        const void* sources[1] = {bytes.data()};
-        const uintptr_t sizes[1] = {bytes.size()};
-        uint32_t id = 0;
-        if (uint32_t rc = x->BeginTransfer(0, 1, &id))
-            return rc;
-        TransferProgressHandle* handle = nullptr;
-        if (uint32_t rc = x->StartTransferProgress(id, nullptr, 0, &handle))
-            return rc;
-        if (uint32_t rc = x->OpenTransferPackage(catalogue, 1, 0, &item, 0, 1, 1, 0, sizes, sources, 2))
-            return rc;
-        if (uint32_t rc = x->ImportPackageEntries(handle, uint32_t(cel.size()), cel.c_str(), 0, nullptr))
-            return rc;
-        uint32_t r[7];
-        if (uint32_t rc = x->WriteTransferTrack(handle, 1, 1, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6]))
-            return rc;
-        if (uint32_t rc = x->FinishTransferTracks(handle))
-            return rc;
-        return x->EndTransfer(0);
     }
 
     HMODULE module_ = nullptr;
@@ -130,7 +104,8 @@ TEST_F(ModulePlayback, ACardTrackPlaysThroughTheModulesTrackReaderAsTheDecoderDe
     ASSERT_EQ(device->InitializeAudioCard(info), 0u);
     PD_Handle catalogue = nullptr;
     ASSERT_EQ(catalog->GetCatalog(info, &catalogue), 0u);
-    ASSERT_EQ(Transfer(catalogue, package), 0u);
+    ASSERT_EQ(TransferFirstTrack(*TableOf<TransferControlInterface>(kTransferControlSelector), catalogue, package),
+              0u);
     PD_Handle cardTrack = nullptr;
     ASSERT_EQ(catalog->GetPlaylistTrack(catalogue, 1, &cardTrack), 0u);
     const auto fsck = image.Fsck();

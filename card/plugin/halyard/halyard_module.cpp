@@ -133,6 +133,37 @@ uint32_t ChangeableSlot(PD_DeviceInfo* device, DeviceSlot** out)
     return 0;
 }
 
+// Deletes a card folder with everything under it. The card's own files and folders carry the
+// read-only, hidden and system attributes, so each loses them first. A path that grows past MAX_PATH
+// (a folder that names one of its ancestors on a damaged card) is not followed.
+void DeleteCardTree(const std::string& folder)
+{
+    constexpr DWORD kProtected = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (folder.size() >= MAX_PATH)
+        return;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0)
+                continue;
+            const std::string path = folder + "\\" + data.cFileName;
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                DeleteCardTree(path);
+                continue;
+            }
+            if ((data.dwFileAttributes & kProtected) != 0)
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kProtected) != 0)
+        SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(folder.c_str());
+}
+
 uint32_t InitializeAudioCard(PD_DeviceInfo* device)
 {
     if (TrackReaderStateWord() != kReaderIdle)
@@ -143,21 +174,16 @@ uint32_t InitializeAudioCard(PD_DeviceInfo* device)
         return rc;
     DeviceSlot& slot = *changed;
     const int index = int(changed - Devices().slots);
-    // The SD_AUDIO folder is emptied and made afresh; loading it then writes new management files.
+    sdaudio::SdAudioInfoFree(slot.sdInfo);
+    slot.sdInfo = nullptr;
+    // The SD_AUDIO tree goes whole, its subfolders too, and the folder is made afresh; loading it then
+    // writes new management files.
     const std::string folder = std::string(1, char('@' + slot.info.drive)) + ":\\SD_AUDIO";
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                continue;
-            const std::string path = folder + "\\" + data.cFileName;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    CreateDirectoryA(folder.c_str(), nullptr);
+    DeleteCardTree(folder);
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return kPdSaveFailed;
+    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+    slot.times[0] = slot.times[1] = slot.times[2] = 0;
     ReloadCard(index);
     // A card whose empty catalogue could not be written is not prepared.
     if (slot.damaged || !HasPlaylistManager(slot.info.drive))
@@ -219,6 +245,8 @@ uint32_t GetDeviceInfo(uint32_t device, PD_DeviceInfo** out)
 
 uint32_t GetDeviceStatus(PD_DeviceInfo* device, PD_DeviceStatus* out)
 {
+    if (TrackReaderStateWord() != kReaderIdle)
+        return kPdBusy;
     if (out == nullptr)
         return kPdNullArgument;
     TableLock lock;
