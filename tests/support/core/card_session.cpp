@@ -7,6 +7,7 @@
 #include "core_factories.h"
 #include "platform/drives/drives.h"
 #include "platform/fat/card_drive.h"
+#include "platform/fat/fat_layout.h"
 #include "platform/kernel/clock.h"
 #include "platform/loader/loader.h"
 #include "platform/scsi/sim_card_reader.h"
@@ -72,6 +73,10 @@ bool CardSession::Open(const std::string& image, char letter, std::string* error
     auto opened = scsi::SimCardReader::Open(settings);
     if (!opened)
         return fail("the card image cannot be opened");
+    // The device layer never announces a card without a file system it can mount: no wait for it.
+    platform::fat::FatLayout layout;
+    if (platform::fat::ReadFatLayout(*platform::fat::MakeCardSectorDevice(opened), &layout) != ERROR_SUCCESS)
+        return fail("the card image holds no FAT12 or FAT16 volume");
     return Open(opened, letter, error, prepare);
 }
 
