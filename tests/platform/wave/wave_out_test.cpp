@@ -166,9 +166,11 @@ TEST_F(SimulatedWaveOut, NoHeaderIsStillQueuedOnceResetAnswers)
     TakePlayedBytes();
 }
 
-// A reset on one thread while another closes the device as soon as its header shows done, as an owner
-// that watches the flag may: the close waits until the reset has handed the header back and posted its
-// WOM_DONE, so no callback comes after the close and nothing of the closed device is used.
+// A reset on one thread while another closes the device as soon as the header is out of its queue, as
+// an owner that tries the close until it no longer answers "still playing" may: the close waits until
+// the reset has handed the header back and posted its WOM_DONE, so no callback comes after the close
+// and nothing of the closed device is used. The owner learns of the hand-back from the close itself,
+// which reads the queue under the device's lock, not by reading the header while the reset writes it.
 TEST_F(SimulatedWaveOut, ACloseOnAnotherThreadWaitsForTheResetsHandBack)
 {
     const WAVEFORMATEX format = Format(8000, 1);
@@ -185,14 +187,14 @@ TEST_F(SimulatedWaveOut, ACloseOnAnotherThreadWaitsForTheResetsHandBack)
         ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof(header)), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(device, &header, sizeof(header)), MMSYSERR_NOERROR);
         std::thread reset([device] { waveOutReset(device); });
-        const volatile DWORD& flags = header.dwFlags;
-        while (!(flags & WHDR_DONE))
+        MMRESULT closed = WAVERR_STILLPLAYING;
+        while ((closed = waveOutClose(device)) == WAVERR_STILLPLAYING)
             std::this_thread::yield();
-        EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof(header)), MMSYSERR_NOERROR);
-        EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
         const int heard = done.count.load();
         reset.join();
         WaitForCallbacks();
+        EXPECT_EQ(closed, MMSYSERR_NOERROR);
+        EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), DWORD(WHDR_DONE));
         ASSERT_EQ(heard, 1) << "round " << round << ": the header's WOM_DONE came after the close";
     }
 }
