@@ -198,16 +198,35 @@ bool OnePass()
     return true;
 }
 
-void AnnounceArrivals()
+// The cards registered but not yet announced, picked under the table (which the caller holds) and
+// marked announced there; the host hears of them once the table is released, so that its callback may
+// call into the plug-in.
+struct Arrivals {
+    int count = 0;
+    int slots[kDeviceSlots] = {};
+    unsigned drives[kDeviceSlots] = {};
+};
+
+Arrivals PickArrivals()
 {
-    Monitor& m = M();
-    for (int i = 0; i < kDeviceSlots && m.running && HaveCallback(); ++i) {
+    Arrivals picked;
+    if (!HaveCallback())
+        return picked;
+    for (int i = 0; i < kDeviceSlots; ++i) {
         DeviceSlot& slot = Devices().slots[i];
         if (slot.sdInfo != nullptr && !slot.arrivalAnnounced && slot.info.drive != 0) {
             slot.arrivalAnnounced = true;
-            Call(i, kCardArrived, slot.info.drive);
+            picked.slots[picked.count] = i;
+            picked.drives[picked.count++] = slot.info.drive;
         }
     }
+    return picked;
+}
+
+void AnnounceArrivals(const Arrivals& arrivals)
+{
+    for (int k = 0; k < arrivals.count && M().running; ++k)
+        Call(arrivals.slots[k], kCardArrived, arrivals.drives[k]);
 }
 
 // The passes keep to a grid of one a second from the start, so that moving the layer's clock by n
@@ -247,8 +266,9 @@ DWORD WINAPI MonitorThread(void*)
             return 0;
         }
         if (OnePass()) {
+            const Arrivals arrivals = PickArrivals();
             ReleaseTable();
-            AnnounceArrivals();
+            AnnounceArrivals(arrivals);
         }
         ReleaseMutex(m.callbackMutex);
     }
