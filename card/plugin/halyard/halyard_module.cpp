@@ -118,9 +118,14 @@ int CloseLayer(bool withLibrary)
 
 // Device control table.
 
-// The checks of a call that changes the card, made under the table lock: 0 with the device's slot.
-uint32_t ChangeableSlot(PD_DeviceInfo* device, DeviceSlot** out)
+// A call that rebuilds the card's file system or its SD_AUDIO folder: refused while a card track is open,
+// then run under the table lock on the device's slot once the card is found writable. The slot's
+// management information goes first, as the card is about to lose what it describes.
+uint32_t RebuildCard(PD_DeviceInfo* device, uint32_t (*rebuild)(DeviceSlot& slot))
 {
+    if (TrackReaderStateWord() != kReaderIdle)
+        return kPdBusy;
+    TableLock lock;
     const int index = SlotOfDevice(device);
     if (index < 0)
         return kPdBadDevice;
@@ -129,8 +134,9 @@ uint32_t ChangeableSlot(PD_DeviceInfo* device, DeviceSlot** out)
         return kPdNoCard;
     if (const uint32_t state = CardState(slot))
         return state;
-    *out = &slot;
-    return 0;
+    sdaudio::SdAudioInfoFree(slot.sdInfo);
+    slot.sdInfo = nullptr;
+    return rebuild(slot);
 }
 
 // Deletes a card folder with everything under it. The card's own files and folders carry the
@@ -164,27 +170,17 @@ void DeleteCardTree(const std::string& folder)
     RemoveDirectoryA(folder.c_str());
 }
 
-uint32_t InitializeAudioCard(PD_DeviceInfo* device)
+// The SD_AUDIO tree goes whole, its subfolders too, and the folder is made afresh; loading it then
+// writes new management files.
+uint32_t PrepareForSdAudio(DeviceSlot& slot)
 {
-    if (TrackReaderStateWord() != kReaderIdle)
-        return kPdBusy;
-    TableLock lock;
-    DeviceSlot* changed = nullptr;
-    if (const uint32_t rc = ChangeableSlot(device, &changed))
-        return rc;
-    DeviceSlot& slot = *changed;
-    const int index = int(changed - Devices().slots);
-    sdaudio::SdAudioInfoFree(slot.sdInfo);
-    slot.sdInfo = nullptr;
-    // The SD_AUDIO tree goes whole, its subfolders too, and the folder is made afresh; loading it then
-    // writes new management files.
     const std::string folder = std::string(1, char('@' + slot.info.drive)) + ":\\SD_AUDIO";
     DeleteCardTree(folder);
     if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return kPdSaveFailed;
     SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
     slot.times[0] = slot.times[1] = slot.times[2] = 0;
-    ReloadCard(index);
+    ReloadCard(int(&slot - Devices().slots));
     // A card whose empty catalogue could not be written is not prepared.
     if (slot.damaged || !HasPlaylistManager(slot.info.drive))
         return kPdSaveFailed;
@@ -194,17 +190,8 @@ uint32_t InitializeAudioCard(PD_DeviceInfo* device)
 // Formats the card's user area. The volume is locked before the first raw write (and the write-back of
 // the card's file system flushed), the raw writes' result is reported, and the unlock dismounts the
 // volume so that the next access reads the new file system.
-uint32_t FormatCard(PD_DeviceInfo* device)
+uint32_t FormatUserArea(DeviceSlot& slot)
 {
-    if (TrackReaderStateWord() != kReaderIdle)
-        return kPdBusy;
-    TableLock lock;
-    DeviceSlot* changed = nullptr;
-    if (const uint32_t rc = ChangeableSlot(device, &changed))
-        return rc;
-    DeviceSlot& slot = *changed;
-    sdaudio::SdAudioInfoFree(slot.sdInfo);
-    slot.sdInfo = nullptr;
     FormatLock formatLock;
     if (!LockForFormat(slot.info.drive, &formatLock))
         return kPdLockFailed;
@@ -228,6 +215,10 @@ uint32_t FormatCard(PD_DeviceInfo* device)
     std::memcpy(slot.info.cardKey, &serial, 4);
     return 0;
 }
+
+uint32_t InitializeAudioCard(PD_DeviceInfo* device) { return RebuildCard(device, PrepareForSdAudio); }
+
+uint32_t FormatCard(PD_DeviceInfo* device) { return RebuildCard(device, FormatUserArea); }
 
 uint32_t GetDeviceInfo(uint32_t device, PD_DeviceInfo** out)
 {
