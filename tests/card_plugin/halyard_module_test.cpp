@@ -15,6 +15,7 @@
 
 #include "card/access/quayside.h"
 #include "card_device.h"
+#include "little_endian.h"
 #include "platform/drives/drives.h"
 #include "platform/fat/card_drive.h"
 #include "platform/files/files.h"
@@ -620,6 +621,47 @@ TEST_F(PreparedCard, DeviceControlWaitsWhileACardTrackIsOpen)
     EXPECT_EQ(image_->Tree(), before);
     ASSERT_EQ(device_->GetDeviceStatus(info_, &status), 0u);
     EXPECT_EQ(status.sdAudioReady, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A damaged card whose SD_AUDIO holds a folder entry that points back at SD_AUDIO itself: the folder
+// "SD_AUDIO\LOOP" lists SD_AUDIO again, and so on without end. Preparing the card stops descending
+// once the path is as long as a path can be, and answers.
+TEST_F(PreparedCard, AFolderThatHoldsItselfDoesNotSendThePreparationDownForEver)
+{
+    ASSERT_TRUE(CreateDirectoryA(CardPath("\\SD_AUDIO\\LOOP").c_str(), nullptr));
+    // The directory entry of LOOP, in SD_AUDIO's first cluster, gets SD_AUDIO's first cluster.
+    std::string bytes = fat_test::ReadWholeFile(image_->Path());
+    const auto* boot = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint32_t reserved = le::Load16(boot + 14);
+    const uint32_t fats = boot[16];
+    const uint32_t rootEntries = le::Load16(boot + 17);
+    const uint32_t perFat = le::Load16(boot + 22);
+    const uint32_t perCluster = boot[13];
+    const size_t root = size_t(reserved + fats * perFat) * 512;
+    const size_t data = root + size_t(rootEntries) * 32;
+    const auto entryOf = [&](size_t from, size_t count, const char* name) {
+        for (size_t at = from; at < from + count * 32; at += 32) {
+            if (bytes.compare(at, 11, name) == 0)
+                return at;
+        }
+        return std::string::npos;
+    };
+    const size_t folder = entryOf(root, rootEntries, "SD_AUDIO   ");
+    ASSERT_NE(folder, std::string::npos);
+    const uint16_t cluster = le::Load16(boot + folder + 26);
+    const size_t loop = entryOf(data + size_t(cluster - 2) * perCluster * 512, perCluster * 16, "LOOP       ");
+    ASSERT_NE(loop, std::string::npos);
+    le::Store16(reinterpret_cast<uint8_t*>(bytes.data()) + loop + 26, cluster);
+    fat_test::WriteWholeFile(image_->Path(), bytes);
+    ASSERT_NE(GetFileAttributesA(CardPath("\\SD_AUDIO\\LOOP\\LOOP\\LOOP\\SD_AUDIO.PLM").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+
+    EXPECT_EQ(device_->InitializeAudioCard(info_), 0u);
+    EXPECT_NE(GetFileAttributesA(CardPath("\\SD_AUDIO\\SD_AUDIO.PLM").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace
