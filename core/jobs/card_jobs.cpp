@@ -2,6 +2,7 @@
 
 #include "content_model.h"
 #include "core/events/card_catalog.h"
+#include "core/events/card_references.h"
 #include "core/events/card_services.h"
 #include "core/util/bstr_text.h"
 #include "core/util/hex_ids.h"
@@ -190,6 +191,7 @@ bool CCheckInJob::Init(IEventManager* sink, ITrack* track)
         return false;
     if (card.catalog->DeleteCardTrack(handle) != 0)
         return false;
+    CardItemDeleted(device, CardItem::kTrack, number);
     // Posted: the end reaches the listeners through the message queue, after Init has returned.
     if (notices_.Open(sink))
         notices_.Ended();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/events/card_catalog.h"
+#include "core/events/card_references.h"
 #include "core/events/card_texts.h"
 #include "core/title/zov_title.h"
 #include "core/util/bstr_text.h"
@@ -153,11 +154,14 @@ HRESULT CZovTitle::CreateOnCard(int32_t device, int32_t updateTexts)
     const CompactText previous = packagePath_;
     char reference[kCardUrlBufferSize];
     packagePath_ = FormatCardUrl(reference, static_cast<uint32_t>(device), count + 1);
+    NoteCardPlaylist();
     const HRESULT result = SynchroniseWithCard(static_cast<uint32_t>(device), count + 1, updateTexts, true);
     // A playlist removed again because its name was refused is no longer this title's.
     PD_Handle stillThere = nullptr;
-    if (result != S_OK && CardPlaylistHandle(card, count + 1, &stillThere) != S_OK)
+    if (result != S_OK && CardPlaylistHandle(card, count + 1, &stillThere) != S_OK) {
         packagePath_ = previous;
+        NoteCardPlaylist();
+    }
     return result;
 }
 
@@ -179,8 +183,9 @@ HRESULT CZovTitle::SynchroniseWithCard(uint32_t device, uint32_t playlist, int32
         code != 0) {
         // Only a playlist this call made is removed again; an existing one keeps its name and entries.
         uint32_t entries = 0;
-        if (created && card.catalog->GetPlaylistTrackCount(list, &entries) == 0 && entries == 0)
-            card.catalog->DeletePlaylist(list);
+        if (created && card.catalog->GetPlaylistTrackCount(list, &entries) == 0 && entries == 0 &&
+            card.catalog->DeletePlaylist(list) == 0)
+            CardItemDeleted(device, CardItem::kPlaylist, playlist);
         return CardResult(code);
     }
 
@@ -228,7 +233,11 @@ HRESULT CZovTitle::DeleteCardPlaylist()
     HRESULT result = CardPlaylistHandle(card, playlist, &list);
     if (result == S_OK)
         result = CardResult(card.catalog->DeletePlaylist(list));
+    // The playlists after it move up one place; its other holders name none any more.
+    if (result == S_OK)
+        CardItemDeleted(device, CardItem::kPlaylist, playlist);
     packagePath_.clear();
+    ForgetCardReference(packagePath_);
     return result;
 }
 

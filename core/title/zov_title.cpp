@@ -5,6 +5,7 @@
 
 #include "asp_operation.h"
 #include "content_library.h"
+#include "core/events/card_references.h"
 #include "zov_result.h"
 #include "core/model/list_enumerator.h"
 #include "core/model/map_enumerators.h"
@@ -19,6 +20,7 @@ CZovTitle::~CZovTitle()
         track->Release();
     for (IAspOperation* stream : linkedStreams_)
         stream->Release();
+    ForgetCardReference(packagePath_);
 }
 
 HRESULT CZovTitle::Init(IContentLibrary* library, int32_t kind, int32_t readOnly, const char* sourceReference)
@@ -30,7 +32,21 @@ HRESULT CZovTitle::Init(IContentLibrary* library, int32_t kind, int32_t readOnly
         sourceReference_ = sourceReference;
     orders_.Start();
     playMode_ = 1;
+    NoteCardPlaylist();
     return S_OK;
+}
+
+HRESULT CZovTitle::SetPackagePath(const char* text)
+{
+    SetField(packagePath_, text);
+    NoteCardPlaylist();
+    return S_OK;
+}
+
+void CZovTitle::NoteCardPlaylist()
+{
+    // Only a card playlist's path names a place: the list of all tracks is the card's catalogue.
+    NoteCardReference(packagePath_, CardItem::kPlaylist, kind_ == kCardPlaylist);
 }
 
 HRESULT CZovTitle::SetIn(TextMap& map, const char* tag, const char* value)

@@ -28,7 +28,7 @@ public:
     HRESULT GetRomanizedArtist(BSTR* out) override { return GetRomanizedMetadata("ARTIST", out); }
     HRESULT SetUpc(const char* text) override { return SetField(upc_, text); }
     HRESULT GetUpc(BSTR* out) override { return TextToBstr(upc_, out); }
-    HRESULT SetPackagePath(const char* text) override { return SetField(packagePath_, text); }
+    HRESULT SetPackagePath(const char* text) override;
     HRESULT GetPackagePath(BSTR* out) override { return TextToBstr(packagePath_, out); }
     HRESULT SetCreationDate(const char* text) override { return SetField(creationDate_, text); }
     HRESULT GetCreationDate(BSTR* out) override { return TextToBstr(creationDate_, out); }
@@ -135,6 +135,8 @@ private:
     // tracks' texts. `created`: the playlist was made by this call and goes again when its name is refused.
     HRESULT SynchroniseWithCard(uint32_t device, uint32_t playlist, int32_t updateTexts, bool created);
     HRESULT DeleteCardPlaylist();
+    // Enters the package path in the core's table of card references while it names a card playlist.
+    void NoteCardPlaylist();
     // The first title sequence that `accepts`.
     template <class Accepts>
     IPageSequence* FirstSequence(Accepts&& accepts) const;

@@ -6,6 +6,7 @@
 
 #include "asp_operation.h"
 #include "core/events/card_catalog.h"
+#include "core/events/card_references.h"
 #include "core/events/card_texts.h"
 #include "core/events/card_services.h"
 #include "core/track/zov_track.h"
@@ -141,7 +142,11 @@ HRESULT CZovTrack::DeleteFromCard()
         return CardResult(code);
     if (const uint32_t code = extras->DeleteTrackPictures(card.info, pictureCount, pictures.data()); code != 0)
         return CardResult(code);
-    return CardResult(card.catalog->DeleteCardTrack(track));
+    const uint32_t code = card.catalog->DeleteCardTrack(track);
+    // The tracks after it move up one place; this track and its other holders name none any more.
+    if (code == 0)
+        CardItemDeleted(device, CardItem::kTrack, number);
+    return CardResult(code);
 }
 
 HRESULT CZovTrack::DeleteContent(int32_t force)

@@ -109,6 +109,10 @@ HRESULT CZovTrack::EndCheckOutNoWait()
 
 HRESULT CZovTrack::StartCardTransfer()
 {
+    // The check-in takes the track off the card and its reference with it: a start while that job is
+    // held is refused as busy, as any second start.
+    if (job_ != nullptr)
+        return kZovBusy;
     int32_t type = -1;
     if (FAILED(GetContentType(&type)) || type != kAspKindCardTrack)
         return E_INVALIDARG;

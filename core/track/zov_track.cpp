@@ -2,6 +2,7 @@
 #include "core/track/zov_track.h"
 
 #include "content_library.h"
+#include "core/events/card_references.h"
 #include "core/model/list_enumerator.h"
 #include "core/model/map_enumerators.h"
 
@@ -23,6 +24,14 @@ CZovTrack::~CZovTrack()
     ReleaseAll(markers_);
     ReleaseAll(fileItems_);
     ReleaseAll(sequences_);
+    ForgetCardReference(audioCel_);
+}
+
+HRESULT CZovTrack::SetAudioCel(const char* text)
+{
+    SetField(audioCel_, text);
+    NoteCardReference(audioCel_, CardItem::kTrack);
+    return S_OK;
 }
 
 HRESULT CZovTrack::Init(IContentLibrary* library)

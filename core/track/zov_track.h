@@ -28,7 +28,7 @@ public:
     HRESULT GetMarkerCount(int32_t* out) override { return Count(markers_.size(), out); }
 
     HRESULT SetTitleKey(const char* text) override { return SetField(titleKey_, text); }
-    HRESULT SetAudioCel(const char* text) override { return SetField(audioCel_, text); }
+    HRESULT SetAudioCel(const char* text) override;
     HRESULT SetTsmCel(const char* text) override { return SetField(tsmCel_, text); }
     HRESULT SetThumbnailCel(const char* text) override { return SetField(thumbnailCel_, text); }
     HRESULT SetName(const char* text) override { return SetMetadata("NAME", text); }

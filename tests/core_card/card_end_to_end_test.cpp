@@ -833,3 +833,225 @@ TEST_F(CardEndToEnd, DeletingTheContentOfAReadOnlyFileAnswersAccessDeniedAndKeep
 }
 
 }  // namespace
+
+namespace {
+
+// The ways a playlist or track leaves the card through the core.
+enum class Deletion { kPlaylist, kDeleteFromCard, kCheckIn };
+
+std::string DeletionName(const ::testing::TestParamInfo<Deletion>& info)
+{
+    switch (info.param) {
+    case Deletion::kPlaylist:
+        return "PlaylistDeleted";
+    case Deletion::kDeleteFromCard:
+        return "TrackDeletedFromCard";
+    case Deletion::kCheckIn:
+        return "TrackCheckedIn";
+    }
+    return "Unknown";
+}
+
+// Card references name a playlist or track by its place on the card, and a deletion moves the places
+// after it. Six card tracks, the playlist "Card Mix" holding all of them and three playlists made
+// through titles (A: tracks 1 2; B: 3 4 5; C: 6 1 3 5), each held by the titles and tracks of two
+// readings of the card: after one deletion every other holder still reaches its own playlist or track,
+// and the holders of what went reach nothing.
+class CardReferencesAfterADeletion : public CardEndToEnd, public ::testing::WithParamInterface<Deletion> {
+protected:
+    // The titles and tracks a reading of the card through its content source gives: the list of all
+    // tracks, then its playlists in order.
+    struct Reading {
+        int32_t cookie = 0;
+        ITitle* all = nullptr;
+        std::vector<ITitle*> playlists;
+        std::vector<ITrack*> tracks;
+    };
+
+    static Reading ReadCard()
+    {
+        Reading reading;
+        int32_t before = 0, after = 0;
+        session_->library->GetTitleCount(&before);
+        EXPECT_EQ(session_->library->OpenSource("", kSourceCard, session_->device, &reading.cookie), S_OK);
+        session_->library->GetTitleCount(&after);
+        for (int32_t i = before; i < after; ++i) {
+            ITitle* title = nullptr;
+            session_->library->GetTitle(i, &title);
+            if (i == before)
+                reading.all = title;
+            else
+                reading.playlists.push_back(title);
+        }
+        int32_t count = 0;
+        if (reading.all != nullptr)
+            reading.all->GetTrackCount(&count);
+        for (int32_t k = 1; k <= count; ++k) {
+            ITrack* track = nullptr;
+            reading.all->GetTrackAt(k, &track);
+            reading.tracks.push_back(track);
+        }
+        return reading;
+    }
+
+    // The card as the card-list harness prints it from the image; in process through the same listing
+    // where the harness is not built (sanitizer trees leave the benchmarks out).
+    static std::vector<std::string> ListedCard()
+    {
+        const char* bin = std::getenv("ORVELLA_BIN_DIR");
+        const std::string tool = bin != nullptr ? std::string(bin) + "/../bench/card-list" : "";
+        if (tool.empty() || access(tool.c_str(), X_OK) != 0)
+            return Card();
+        // The harness takes the card access library for itself: a lock of its own, not this process's.
+        const fat_test::ToolResult listed = fat_test::RunTool(
+            {"env", "ORVELLA_CARD_LOCK=" + folder_->File("card-list.lock"), tool, image_->Path()});
+        EXPECT_EQ(listed.exitCode, 0) << listed.output;
+        std::vector<std::string> lines;
+        size_t from = 0;
+        for (size_t end = listed.output.find('\n'); end != std::string::npos; end = listed.output.find('\n', from)) {
+            lines.push_back(listed.output.substr(from, end - from));
+            from = end + 1;
+        }
+        return lines;
+    }
+};
+
+TEST_P(CardReferencesAfterADeletion, EveryOtherHeldPlaylistAndTrackStillNamesItsOwn)
+{
+    // Six card tracks in "Card Mix".
+    ITitle* mix = NewPlaylist("Card Mix");
+    int32_t code = 0;
+    ASSERT_TRUE(CheckOut(mix, &code)) << code;
+    ASSERT_TRUE(CheckOut(mix, &code)) << code;
+    mix->Release();
+    Reading first = ReadCard();
+    ASSERT_EQ(first.tracks.size(), 6u);
+    ASSERT_EQ(first.playlists.size(), 1u);
+
+    // The three playlists, made through titles from the first reading's tracks (0-based).
+    const std::vector<std::vector<size_t>> members = {{0, 1}, {2, 3, 4}, {5, 0, 2, 4}};
+    const char* const names[] = {"A", "B", "C"};
+    std::vector<ITitle*> made;
+    for (size_t p = 0; p < members.size(); ++p) {
+        made.push_back(NewPlaylist(names[p]));
+        for (size_t k : members[p])
+            made.back()->AddTrack(first.tracks[k]);
+        ASSERT_EQ(made.back()->UpdateOnCard(0), S_OK);
+        ASSERT_EQ(Get(made.back(), &ITitle::GetPackagePath), CardReference(session_->device, 2 + p));
+    }
+    Reading second = ReadCard();
+    ASSERT_EQ(second.tracks.size(), 6u);
+    ASSERT_EQ(second.playlists.size(), 4u);
+
+    // One deletion: playlist A, or the second track.
+    const Deletion deletion = GetParam();
+    constexpr size_t kDoomedTrack = 1;
+    switch (deletion) {
+    case Deletion::kPlaylist:
+        ASSERT_EQ(made[0]->DeletePackage(), S_OK);
+        break;
+    case Deletion::kDeleteFromCard:
+        ASSERT_EQ(first.tracks[kDoomedTrack]->DeleteFromCard(), S_OK);
+        break;
+    case Deletion::kCheckIn: {
+        const size_t from = session_->listener.heard.size();
+        ASSERT_EQ(first.tracks[kDoomedTrack]->StartCardTransfer(), S_OK);
+        EXPECT_TRUE(session_->WaitForJobEnd(from));
+        EXPECT_EQ(first.tracks[kDoomedTrack]->AbortJob(), S_OK);
+        break;
+    }
+    }
+    const bool trackGone = deletion != Deletion::kPlaylist;
+
+    // What went is named by none of its holders any more.
+    if (trackGone) {
+        for (const Reading* reading : {&first, &second}) {
+            ITrack* doomed = reading->tracks[kDoomedTrack];
+            EXPECT_EQ(Get(doomed, &ITrack::GetAudioCel), "");
+            EXPECT_EQ(doomed->DeleteFromCard(), E_INVALIDARG);
+            EXPECT_EQ(doomed->UpdateCardText(), E_INVALIDARG);
+        }
+    } else {
+        for (ITitle* holder : {made[0], second.playlists[1]}) {
+            EXPECT_EQ(Get(holder, &ITitle::GetPackagePath), "");
+            EXPECT_EQ(holder->UpdateOnCard(1), E_INVALIDARG);
+            EXPECT_EQ(holder->DeletePackage(), E_INVALIDARG);
+        }
+    }
+
+    // Every other track of both readings takes a new name onto the card through its own reference.
+    for (const Reading* reading : {&first, &second}) {
+        for (size_t k = 0; k < reading->tracks.size(); ++k) {
+            if (trackGone && k == kDoomedTrack)
+                continue;
+            SCOPED_TRACE(k);
+            ITrack* track = reading->tracks[k];
+            int32_t type = -1;
+            EXPECT_EQ(track->GetContentType(&type), S_OK);
+            EXPECT_EQ(type, kAspKindCardTrack);
+            track->SetName(("Renamed " + std::to_string(k + 1)).c_str());
+            EXPECT_EQ(track->UpdateCardText(), S_OK);
+        }
+    }
+    // Every other playlist title writes its name and entries again, with its tracks' texts; the lists of
+    // all tracks name the card's catalogue, which no deletion moves.
+    for (const Reading* reading : {&first, &second})
+        EXPECT_EQ(Get(reading->all, &ITitle::GetPackagePath), CardReference(session_->device, 0xFFFFFFFFu));
+    std::vector<ITitle*> held = {first.all,  second.all, first.playlists[0], second.playlists[0], made[1],
+                                 second.playlists[2], made[2], second.playlists[3]};
+    if (trackGone) {
+        held.push_back(made[0]);
+        held.push_back(second.playlists[1]);
+    }
+    for (size_t i = 0; i < held.size(); ++i) {
+        SCOPED_TRACE(Get(held[i], &ITitle::GetName));
+        EXPECT_EQ(held[i]->UpdateOnCard(1), S_OK);
+    }
+
+    // The card: every track under its own new name, every playlist with its own entries.
+    auto expected = [&](bool withC) {
+        std::vector<size_t> order;  // the card's tracks, as indexes of the readings' tracks
+        for (size_t k = 0; k < 6; ++k) {
+            if (!trackGone || k != kDoomedTrack)
+                order.push_back(k);
+        }
+        auto lines = [&](std::vector<std::string>& out, const std::string& head, const std::vector<size_t>& tracks) {
+            out.push_back(head);
+            size_t n = 0;
+            for (size_t k : tracks) {
+                if (trackGone && k == kDoomedTrack)
+                    continue;
+                out.push_back("track\t" + std::to_string(++n) + "\tRenamed " + std::to_string(k + 1) + "\tSox & Co");
+            }
+        };
+        std::vector<std::string> card;
+        lines(card, "playlist\t0\t", order);
+        lines(card, "playlist\t1\tCard Mix", order);
+        size_t number = 2;
+        for (size_t p = 0; p < members.size(); ++p) {
+            if ((p == 0 && !trackGone) || (p == 2 && !withC))
+                continue;
+            lines(card, "playlist\t" + std::to_string(number++) + "\t" + names[p], members[p]);
+        }
+        return card;
+    };
+    EXPECT_EQ(ListedCard(), expected(true));
+
+    // C's title still deletes its own playlist, and its other holder lets go of it.
+    EXPECT_EQ(made[2]->DeletePackage(), S_OK);
+    EXPECT_EQ(Get(second.playlists[3], &ITitle::GetPackagePath), "");
+    EXPECT_EQ(ListedCard(), expected(false));
+    const auto fsck = image_->Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+
+    for (ITitle* title : made)
+        title->Release();
+    session_->library->CloseSource(second.cookie);
+    session_->library->CloseSource(first.cookie);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deletions, CardReferencesAfterADeletion,
+                         ::testing::Values(Deletion::kPlaylist, Deletion::kDeleteFromCard, Deletion::kCheckIn),
+                         DeletionName);
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "card_device.h"
 #include "content_library.h"
 #include "core/events/card_services.h"
+#include "core/util/bstr_text.h"
 #include "core_factories.h"
 #include "job_records.h"
 #include "tests/support/core/fake_stream_operation.h"
@@ -79,6 +80,11 @@ uint32_t SetPlaylistText(PD_Handle, uint32_t size, const uint8_t* text, uint8_t 
 uint32_t GetPlaylistTrackCount(PD_Handle, uint32_t* out)
 {
     *out = 0;
+    return 0;
+}
+
+uint32_t DeletePlaylist(PD_Handle)
+{
     return 0;
 }
 
@@ -181,6 +187,7 @@ CatalogControlInterface MakeCatalog()
     table.GetPlaylist = &GetHandle;
     table.CreatePlaylist = &CreatePlaylist;
     table.SetPlaylistText = &SetPlaylistText;
+    table.DeletePlaylist = &DeletePlaylist;
     table.GetPlaylistTrackCount = &GetPlaylistTrackCount;
     table.GetPlaylistTrack = &GetPlaylistTrack;
     table.SetTrackText = &SetTrackText;
@@ -393,12 +400,78 @@ TEST_F(CardRecordsTest, ACardTracksRemovalTakesItsPrivateFilesAndPicturesFirst)
     ASSERT_EQ(track->DeleteFromCard(), S_OK);
     const std::vector<std::string> expected = {"select", "private files 1:12", "pictures 2:7,8", "delete track"};
     EXPECT_EQ(g_removal, expected);
+    // The removed track names no card track any more.
+    EXPECT_EQ(track->DeleteFromCard(), E_INVALIDARG);
+    track->Release();
     // An empty device slot: the plug-in's code, and nothing touched.
     g_removal.clear();
     g_deviceInfoAnswer = kPdNoCard;
+    track = CardTrack();
     EXPECT_EQ(track->DeleteFromCard(), static_cast<HRESULT>(kPdNoCard));
     EXPECT_TRUE(g_removal.empty());
     track->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A deletion through the core moves the places after it on that device in every card reference a title
+// or track holds, and clears the deleted place from each holder; other devices, the list of all tracks
+// and references that are not card references stay as they were.
+TEST_F(CardRecordsTest, ADeletionRenumbersTheCardReferencesHeldOnItsDevice)
+{
+    const std::vector<std::string> held = {"sdcard://00000001,00000001", "sdcard://00000001,00000002",
+                                           "sdcard://00000001,00000002", "sdcard://00000001,00000003",
+                                           "sdcard://00000002,00000002", "D:\\TRACK02.CDA"};
+    const std::vector<std::string> moved = {"sdcard://00000001,00000001", "", "", "sdcard://00000001,00000002",
+                                            "sdcard://00000002,00000002", "D:\\TRACK02.CDA"};
+    const std::string catalogue = "sdcard://00000001,ffffffff";
+    IAspOperation* player = test_support::FakeStreamOperation::Make(kAspKindCardTrack, {});
+    library_->RegisterName(reinterpret_cast<intptr_t>(player), held[1].c_str());
+    for (const bool playlistGoes : {true, false}) {
+        SCOPED_TRACE(playlistGoes ? "playlist deleted" : "track deleted");
+        std::vector<ITitle*> titles;
+        std::vector<ITrack*> tracks;
+        for (const std::string& reference : held) {
+            titles.push_back(Playlist("r", "n"));
+            titles.back()->SetPackagePath(reference.c_str());
+            tracks.push_back(CreateCoreObject<ITrack>(kCoreTrack));
+            tracks.back()->Init(library_);
+            tracks.back()->SetAudioCel(reference.c_str());
+        }
+        ITitle* all = CreateCoreObject<ITitle>(kCoreTitle);
+        all->Init(library_, 2, 0, "");
+        all->SetPackagePath(catalogue.c_str());
+
+        EXPECT_EQ(playlistGoes ? titles[1]->DeletePackage() : tracks[1]->DeleteFromCard(), S_OK);
+        for (size_t i = 0; i < held.size(); ++i) {
+            SCOPED_TRACE(i);
+            BSTR text = nullptr;
+            std::string path, cel;
+            titles[i]->GetPackagePath(&text);
+            zov::BstrToNarrow(text, path);
+            SysFreeString(text);
+            tracks[i]->GetAudioCel(&text);
+            zov::BstrToNarrow(text, cel);
+            SysFreeString(text);
+            EXPECT_EQ(path, playlistGoes ? moved[i] : held[i]);
+            EXPECT_EQ(cel, playlistGoes ? held[i] : moved[i]);
+        }
+        BSTR text = nullptr;
+        std::string path;
+        all->GetPackagePath(&text);
+        zov::BstrToNarrow(text, path);
+        SysFreeString(text);
+        EXPECT_EQ(path, catalogue);
+        all->Release();
+        for (size_t i = 0; i < held.size(); ++i) {
+            titles[i]->Release();
+            tracks[i]->Release();
+        }
+    }
+    library_->UnregisterName(reinterpret_cast<intptr_t>(player), held[1].c_str());
+    player->Release();
 }
 
 }  // namespace
