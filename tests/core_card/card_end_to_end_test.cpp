@@ -836,6 +836,34 @@ TEST_F(CardEndToEnd, DeletingTheContentOfAReadOnlyFileAnswersAccessDeniedAndKeep
 
 namespace {
 
+// The frequency of the sine in 16-bit stereo PCM played at `rate`: the left channel's rising crossings
+// of zero per second, with a margin that keeps the encoder's quiet lead-in and tail from counting.
+double ToneFrequency(const std::vector<uint8_t>& pcm, uint32_t rate)
+{
+    constexpr int kMargin = 1000;
+    bool below = false;
+    size_t first = 0, last = 0, crossings = 0;
+    for (size_t frame = 0; frame + 4 <= pcm.size(); frame += 4) {
+        int16_t left = 0;
+        std::memcpy(&left, &pcm[frame], sizeof left);
+        if (left < -kMargin) {
+            below = true;
+        } else if (left > kMargin && below) {
+            below = false;
+            if (crossings++ == 0)
+                first = frame / 4;
+            last = frame / 4;
+        }
+    }
+    return crossings < 2 ? 0.0 : static_cast<double>(crossings - 1) * rate / static_cast<double>(last - first);
+}
+
+// The tone sox made for source `i`.
+double ToneOfSource(size_t i)
+{
+    return 330.0 + 220.0 * static_cast<double>(i);
+}
+
 // The ways a playlist or track leaves the card through the core.
 enum class Deletion { kPlaylist, kDeleteFromCard, kCheckIn };
 
@@ -1036,6 +1064,24 @@ TEST_P(CardReferencesAfterADeletion, EveryOtherHeldPlaylistAndTrackStillNamesIts
         return card;
     };
     EXPECT_EQ(ListedCard(), expected(true));
+
+    // The tracks after the one that went play their own tones through the players of their new places:
+    // the third track (the third source) now through the player the deleted second one had.
+    if (trackGone) {
+        platform::clock::UseManualClock();
+        for (const size_t k : {size_t{2}, size_t{4}}) {
+            SCOPED_TRACE(k);
+            const std::vector<uint8_t> played = PlayOnSimulatedDevice(first.tracks[k], *session_);
+            const WAVEFORMATEX format = platform::wave::test::LastOpenedFormat();
+            ASSERT_EQ(format.nChannels, 2);
+            EXPECT_NEAR(ToneFrequency(played, format.nSamplesPerSec), ToneOfSource(k % 3), 10.0);
+            // A player lets go of the card's one track reader when its engine is released, a while after
+            // the stop.
+            platform::test::AdvanceClock(1500);
+            platform::test::PumpUntilIdle();
+        }
+        platform::clock::UseRealClock();
+    }
 
     // C's title still deletes its own playlist, and its other holder lets go of it.
     EXPECT_EQ(made[2]->DeletePackage(), S_OK);
