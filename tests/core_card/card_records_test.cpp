@@ -445,25 +445,20 @@ TEST_F(CardRecordsTest, ADeletionRenumbersTheCardReferencesHeldOnItsDevice)
         all->SetPackagePath(catalogue.c_str());
 
         EXPECT_EQ(playlistGoes ? titles[1]->DeletePackage() : tracks[1]->DeleteFromCard(), S_OK);
+        auto text = [](auto* object, auto get) {
+            BSTR value = nullptr;
+            std::string narrow;
+            (object->*get)(&value);
+            zov::BstrToNarrow(value, narrow);
+            SysFreeString(value);
+            return narrow;
+        };
         for (size_t i = 0; i < held.size(); ++i) {
             SCOPED_TRACE(i);
-            BSTR text = nullptr;
-            std::string path, cel;
-            titles[i]->GetPackagePath(&text);
-            zov::BstrToNarrow(text, path);
-            SysFreeString(text);
-            tracks[i]->GetAudioCel(&text);
-            zov::BstrToNarrow(text, cel);
-            SysFreeString(text);
-            EXPECT_EQ(path, playlistGoes ? moved[i] : held[i]);
-            EXPECT_EQ(cel, playlistGoes ? held[i] : moved[i]);
+            EXPECT_EQ(text(titles[i], &ITitle::GetPackagePath), playlistGoes ? moved[i] : held[i]);
+            EXPECT_EQ(text(tracks[i], &ITrack::GetAudioCel), playlistGoes ? held[i] : moved[i]);
         }
-        BSTR text = nullptr;
-        std::string path;
-        all->GetPackagePath(&text);
-        zov::BstrToNarrow(text, path);
-        SysFreeString(text);
-        EXPECT_EQ(path, catalogue);
+        EXPECT_EQ(text(all, &ITitle::GetPackagePath), catalogue);
         all->Release();
         for (size_t i = 0; i < held.size(); ++i) {
             titles[i]->Release();
