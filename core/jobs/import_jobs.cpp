@@ -9,8 +9,6 @@
 namespace zov {
 namespace {
 
-constexpr int32_t kModeMp3ToAac = 0;
-constexpr int32_t kModeMp3Frames = 1;
 constexpr uint8_t kCodecAac = 0;
 constexpr uint8_t kCodecMp3Frames = 5;
 

@@ -13,8 +13,6 @@
 namespace zov {
 namespace {
 
-constexpr int32_t kModeMp3ToAac = 0;
-constexpr int32_t kModeMp3Frames = 1;
 constexpr int32_t kModeWaveToAac = 2;
 
 }  // namespace

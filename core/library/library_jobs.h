@@ -35,6 +35,10 @@ public:
                        int32_t contentType, int32_t withDescription) = 0;
 };
 
+// The modes of an MP3 import: converted to AAC, or its MP3 frames taken over as they are.
+constexpr int32_t kModeMp3ToAac = 0;
+constexpr int32_t kModeMp3Frames = 1;
+
 class Mp3ImportJob : public virtual ImportJob {
 public:
     virtual bool Init(IEventManager* sink, const int32_t* bitRate, FILE* source, int32_t mode) = 0;
