@@ -1,11 +1,17 @@
 #include "app/controller/library_controller.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "app/controller/controller_messages.h"
 #include "app/controller/player_command_window.h"
+#include "app/cd/cddb/cddb_client_ref.h"
+#include "app/model/cd_drive_manager_lookup.h"
 #include "app/model/item_holders.h"
 #include "app/model/playlist_item.h"
 #include "app/shell/profile_settings.h"
 #include "core/util/bstr_text.h"
+#include "core/util/references.h"
 #include "platform/text/codepage.h"
 #include "platform/mci/mci.h"
 #include "platform/win32.h"
@@ -823,4 +829,194 @@ int CLibraryController::DeleteTrackFromLibrary(ITrack* track)
         model_->SetCurrentPlaylist(model_->AllTracksPlaylist(), 0);
     }
     return 1;
+}
+
+// --- Sources and drives ---
+
+int CLibraryController::SelectSource(int location, int refresh)
+{
+    StopNow();
+    const int wave = waveDevicePresent_;
+    const int oldLocation = location_;
+    const unsigned oldFlags = availability_;
+    const int mode = repeatMode_;
+    discTexts_.clear();
+    int result = 0;
+    switch (location) {
+    case kCdLocation:
+        model_->CloseCdSource();
+        result = model_->OpenDefaultCdDrive(true) ? 1 : 0;
+        break;
+    case kPcLocation:
+        model_->CloseCdSource();
+        model_->SetCurrentPlaylist(model_->AllTracksPlaylist(), mode);
+        model_->SetCurrentIndex(1);
+        result = 1;
+        break;
+    default:
+        // A card source opens only for a card that has arrived; none has.
+        result = 0;
+        break;
+    }
+    ResetPlayState();
+    SetRepeatMode(mode);
+    waveDevicePresent_ = wave;
+    if (result) {
+        location_ = location;
+        availability_ = oldFlags | static_cast<unsigned>(location);
+    } else {
+        location_ = oldLocation;
+        availability_ = oldFlags;
+    }
+    if (refresh && playlistWindow_ != nullptr)
+        playlistWindow_->EnableButtons(-1);
+    return result;
+}
+
+namespace {
+
+std::string BackslashSeparated(std::string path)
+{
+    // A '/' is never the second byte of a double-byte character.
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// The tail is ASCII beginning with '.', which is never the second byte of a double-byte character.
+bool EndsWithNoCase(const std::string& text, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return text.size() >= n && lstrcmpiA(text.c_str() + text.size() - n, tail) == 0;
+}
+
+}  // namespace
+
+int CLibraryController::OpenFile(const std::string& path)
+{
+    StopNow();
+    auto selectAllTracks = [this] { SelectPlaylist(model_->AllTracksPlaylist(), nullptr); };
+    if (EndsWithNoCase(path, ".cda")) {
+        if (!SelectSource(kCdLocation, 1))
+            selectAllTracks();
+    } else if (path.size() >= 2 && path.compare(path.size() - 2, 2, ":\\") == 0) {
+        const char letter[2] = {path[0], '\0'};
+        settings::WriteText(settings::kCdMediaPath, letter);
+        if (!SelectSource(kCdLocation, 1))
+            selectAllTracks();
+        return SetCurrentTrack(1, 1, 0);
+    } else {
+        selectAllTracks();
+    }
+    ITitle* playlist = model_->GetCurrentPlaylist();
+    if (playlist == nullptr)
+        return 0;
+    const std::string wanted = BackslashSeparated(path);
+    CItemEnumerator walk;
+    walk.AttachPlaylist(playlist);
+    for (ITrack* track = walk.NextTrack(); track != nullptr; track = walk.NextTrack()) {
+        std::string file;
+        zov::ResolvePackUrlPath(file, zov::TextOf(track, &ITrack::GetAudioCel), model_->EventManager());
+        // Case-blind for single-byte letters only: the trail byte of a double-byte character is compared
+        // as it stands (ソ is 0x83 0x5C; ア 0x83 0x41 is not チ 0x83 0x61).
+        if (lstrcmpiA(BackslashSeparated(file).c_str(), wanted.c_str()) == 0)
+            return SelectTrack(track, 0);
+    }
+    return 0;
+}
+
+int CLibraryController::OpenCdSource()
+{
+    const bool atCd = location_ == kCdLocation;
+    if (atCd)
+        StopNow();
+    model_->CloseCdSource();
+    const bool opened = model_->OpenDefaultCdDrive(atCd);
+    if (opened)
+        availability_ |= kCdAvailable;
+    return opened ? 1 : 0;
+}
+
+void CLibraryController::OnCdMediaChanged(int arrived, int isCdDrive)
+{
+    if (!arrived) {
+        if (recordDialog_ != nullptr)
+            SendMessageA(recordDialog_->Handle(), WM_COMMAND, ID_CD_REMOVED, 0);
+        if (isCdDrive) {
+            availability_ &= ~kCdAvailable;
+            if (location_ == kCdLocation)
+                SelectSource(kPcLocation, 1);
+        }
+    } else if (isCdDrive && location_ != kCdLocation) {
+        if (OpenCdSource())
+            availability_ |= kCdAvailable;
+    }
+    if (player_ != nullptr)
+        player_->EnableToolButtons(availability_);
+}
+
+int CLibraryController::SelectCdDrive(int driveLetter)
+{
+    model_->CloseCdSource();
+    return model_->OpenCdDrive(static_cast<char>(driveLetter), true) ? 1 : 0;
+}
+
+void CLibraryController::ReloadLibrary()
+{
+    ITitle* current = model_->GetCurrentPlaylist();
+    if (current == nullptr)
+        current = model_->AllTracksPlaylist();
+    const int entry = GetCurrentTrackNumber();
+    // A CD or card list is not kept: its source is not the media folder.
+    const bool kept = current != nullptr && !TitleAnswers(current, &ITitle::IsKind1) && !TitleAnswers(current, &ITitle::IsOnCard);
+    const bool wasAllTracks = current == model_->AllTracksPlaylist();
+    const std::string name = kept && !wasAllTracks ? CPlaylistItem(current).GetStoredName() : std::string();
+    model_->SetCurrentPlaylist(model_->AllTracksPlaylist(), 0);
+    model_->CloseMediaFolder();
+    model_->OpenMediaFolder();
+    model_->SetCurrentPlaylist(model_->AllTracksPlaylist(), repeatMode_);
+    // Closing the media folder released its titles and the all-tracks list was made again: the kept
+    // playlist is found again by its stored name, never through the old pointer.
+    ITitle* again = nullptr;
+    if (!name.empty() && model_->Library() != nullptr && model_->Library()->FindTitleByName(name.c_str(), &again) == S_OK &&
+        again != nullptr)
+        model_->SetCurrentPlaylist(again, repeatMode_);
+    const bool found = kept && (wasAllTracks || again != nullptr);
+    if (found && entry > 0)
+        SetCurrentTrack(0, entry, 0);
+    else
+        SetCurrentTrack(1, 1, 0);
+}
+
+int CLibraryController::LookUpDiscTexts(const std::string& driveLetter, std::vector<CDDBTrackText>* out)
+{
+    auto* lookup = dynamic_cast<CCdDriveManagerLookup*>(model_->CdDrives().get());
+    if (lookup == nullptr || driveLetter.empty())
+        return 0;
+    CDDriveInfo* drive = lookup->Manager().FindDriveByLetter(driveLetter.c_str());
+    if (drive == nullptr)
+        return 0;
+    CCDDBClientRef client;
+    std::string device = driveLetter;
+    if (device.back() != ':')
+        device += ':';
+    std::string toc;
+    // A table of contents that could not be read names no disc: the cache cannot answer for it.
+    const bool tocRead = client.GetClient()->GetDiscToc(device, &toc) && !toc.empty();
+    DiscTextCache& cache = TheDiscTextCache();
+    if (tocRead && toc == cache.tocText && !cache.texts.empty()) {
+        *out = cache.texts;
+        return 1;
+    }
+    // Another disc: what is cached belongs to the one before and goes with its table of contents.
+    cache.tocText = toc;
+    cache.texts.clear();
+    if (lookup->Manager().ReadCdText(*drive, out) && !out->empty()) {
+        cache.texts = *out;
+        return 1;
+    }
+    if (settings::ReadInt(settings::kUseCddb, settings::defaults::kUseCddbInController) != 1 || !out->empty())
+        return 0;
+    const bool found = client.GetClient()->LookUpDisc(device, *out);
+    cache.texts = *out;
+    return found && !out->empty() ? 1 : 0;
 }

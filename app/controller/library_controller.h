@@ -102,6 +102,16 @@ public:
     int DeletePlaylist(ITitle* playlist);
     int DeleteTrackFromLibrary(ITrack* track);
 
+    // Sources and drives.
+    int SelectSource(int location, int refresh);
+    int OpenFile(const std::string& path);
+    int OpenCdSource();
+    void OnCdMediaChanged(int arrived, int isCdDrive);
+    int SelectCdDrive(int driveLetter);
+    void ReloadLibrary();
+    int LookUpDiscTexts(const std::string& driveLetter, std::vector<CDDBTrackText>* out);
+    const std::vector<CDDBTrackText>& DiscTexts() const { return discTexts_; }
+
     // Player settings.
     void CheckWaveAudio();
     void VolumeUp();

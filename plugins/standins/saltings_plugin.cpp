@@ -1,10 +1,10 @@
 // The audio CD content plug-in (content kind 1), bound by its ordinal-1 factory.
-#include "empty_source_plugin.h"
+#include "plugins/standins/cd_source.h"
 #include "platform/loader/loader.h"
 
 extern "C" __attribute__((visibility("hidden"))) HRESULT CZovSaltings_CoCreateInstance(IContentPlugIn** out)
 {
-    return ZovCreateInstance<standins::CEmptySourcePlugIn>(out);
+    return ZovCreateInstance<standins::CCdSourcePlugIn>(out);
 }
 
 namespace {

@@ -59,8 +59,15 @@ inline void MakeMediaFolder()
             test_support::SineTone(pitches[i], kToneRate, kToneChannels, 2.5), kToneRate, kToneChannels, 128000);
         ASSERT_FALSE(adts.empty());
         const std::string name = "Track " + std::to_string(i + 1);
-        const std::string written = test_support::WriteAacContentFile(media->folder.path(), adts, name.c_str());
-        ASSERT_FALSE(written.empty());
+        const std::string path = test_support::WriteAacContentFile(media->folder.path(), adts, name.c_str());
+        ASSERT_FALSE(path.empty());
+        std::string written = media->folder.File(path.substr(path.find_last_of("\\/") + 1));
+        if (i == 1) {
+            // A name whose characters end in the bytes of a backslash and of 'A' (ソ is 0x83 0x5C, ア 0x83 0x41).
+            const std::string renamed = media->folder.File("ソア.sdi");
+            std::filesystem::rename(written, renamed);
+            written = renamed;
+        }
         media->files.push_back(written);
     }
     TheMediaFolder() = media.release();
@@ -83,6 +90,7 @@ protected:
         platform::drives::ClearDrives();
         SetCdDriveLookupFactory(nullptr);
         platform::clock::UseManualClock();
+        PrepareDrives();
         platform::wave::UseSimulatedWaveOut(waveOptions_);
         platform::mixer::UseSimulatedMixer();
         CMixerVolume::ResetProcessState();
@@ -103,7 +111,7 @@ protected:
         ASSERT_EQ(controller_->Model().EventManager()->GetPackageRegistry(&registry), S_OK);
         for (const std::string& file : TheMediaFolder()->files) {
             test_support::ContentAudio audio;
-            ASSERT_TRUE(test_support::RegisterContentAudio(file, *registry, audio));
+            ASSERT_TRUE(test_support::RegisterContentAudio(LayerPath(file), *registry, audio));
         }
         Pump();
         player_.log.Take();
@@ -121,7 +129,10 @@ protected:
         platform::profile::SetRegistryKey(nullptr, nullptr);
     }
 
+    // Drives the test's machine has, mapped before the controller opens its library.
+    virtual void PrepareDrives() {}
     void Pump() { platform::test::PumpUntilIdle(); }
+    static std::string LayerPath(const std::string& host) { return platform::paths::HostPathToWindows(host); }
 
     // The operation that plays the current track's content.
     IAspOperation* Operation() const

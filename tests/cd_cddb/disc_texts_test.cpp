@@ -113,9 +113,9 @@ TEST(DiscTexts, CopiedIntoRecords)
         ASSERT_EQ(list.size(), row.after.size()) << row.name;
         for (size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(list[i].title, row.after[i].title) << row.name << " record " << i;
-            EXPECT_EQ(list[i].singleByteTitle, row.after[i].singleByteTitle) << row.name << " record " << i;
+            EXPECT_EQ(list[i].romanizedTitle, row.after[i].romanizedTitle) << row.name << " record " << i;
             EXPECT_EQ(list[i].artist, row.after[i].artist) << row.name << " record " << i;
-            EXPECT_EQ(list[i].singleByteArtist, row.after[i].singleByteArtist) << row.name << " record " << i;
+            EXPECT_EQ(list[i].romanizedArtist, row.after[i].romanizedArtist) << row.name << " record " << i;
         }
         std::string toc, id1, id2, note;
         client.GetDiscIds(&toc, &id1, &id2, &note);

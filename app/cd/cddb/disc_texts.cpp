@@ -51,32 +51,32 @@ void CCDDBClient::CopyDiscInfo(ICDDBDisc* disc, CDDBDiscTexts& list)
         const bool mergeHere = merge && index < list.size();
         CDDBTrackText r;
         if (japanese) {
-            r.singleByteTitle = titleText.Narrow();
-            r.singleByteArtist = artistText.Narrow();
+            r.romanizedTitle = titleText.Narrow();
+            r.romanizedArtist = artistText.Narrow();
             SanitizeTexts(true, r);
-            if (i >= 1 && r.singleByteArtist.empty()) {
+            if (i >= 1 && r.romanizedArtist.empty()) {
                 r.artist = album.artist;
-                r.singleByteArtist = album.singleByteArtist;
+                r.romanizedArtist = album.romanizedArtist;
             }
-            if (!IsSingleByteText(r.singleByteTitle)) {
-                r.title = CutToCharacters(r.singleByteTitle, kDoubleByteLimit);
-                r.singleByteTitle.clear();
+            if (!IsSingleByteText(r.romanizedTitle)) {
+                r.title = CutToCharacters(r.romanizedTitle, kDoubleByteLimit);
+                r.romanizedTitle.clear();
                 if (mergeHere)
                     list[index].title = r.title;
             } else {
-                r.singleByteTitle = CutToCharacters(r.singleByteTitle, kSingleByteLimit);
+                r.romanizedTitle = CutToCharacters(r.romanizedTitle, kSingleByteLimit);
                 if (mergeHere)
-                    list[index].singleByteTitle = r.singleByteTitle;
+                    list[index].romanizedTitle = r.romanizedTitle;
             }
-            if (!IsSingleByteText(r.singleByteArtist)) {
-                r.artist = CutToCharacters(r.singleByteArtist, kDoubleByteLimit);
-                r.singleByteArtist.clear();
+            if (!IsSingleByteText(r.romanizedArtist)) {
+                r.artist = CutToCharacters(r.romanizedArtist, kDoubleByteLimit);
+                r.romanizedArtist.clear();
                 if (mergeHere)
                     list[index].artist = r.artist;
             } else {
-                r.singleByteArtist = CutToCharacters(r.singleByteArtist, kSingleByteLimit);
+                r.romanizedArtist = CutToCharacters(r.romanizedArtist, kSingleByteLimit);
                 if (mergeHere)
-                    list[index].singleByteArtist = r.singleByteArtist;
+                    list[index].romanizedArtist = r.romanizedArtist;
             }
         } else {
             r.title = titleText.Narrow();
@@ -84,13 +84,13 @@ void CCDDBClient::CopyDiscInfo(ICDDBDisc* disc, CDDBDiscTexts& list)
             SanitizeTexts(false, r);
             if (i >= 1 && r.artist.empty()) {
                 r.artist = album.artist;
-                r.singleByteArtist = album.singleByteArtist;
+                r.romanizedArtist = album.romanizedArtist;
             }
-            if (IsSingleByteText(r.title) && r.singleByteTitle.empty())
-                r.singleByteTitle = CutToCharacters(r.title, kSingleByteLimit);
+            if (IsSingleByteText(r.title) && r.romanizedTitle.empty())
+                r.romanizedTitle = CutToCharacters(r.title, kSingleByteLimit);
             r.title = CutToCharacters(r.title, kDoubleByteLimit);
-            if (IsSingleByteText(r.artist) && r.singleByteArtist.empty())
-                r.singleByteArtist = CutToCharacters(r.artist, kSingleByteLimit);
+            if (IsSingleByteText(r.artist) && r.romanizedArtist.empty())
+                r.romanizedArtist = CutToCharacters(r.artist, kSingleByteLimit);
             r.artist = CutToCharacters(r.artist, kDoubleByteLimit);
             if (mergeHere)
                 list[index] = r;
@@ -99,15 +99,15 @@ void CCDDBClient::CopyDiscInfo(ICDDBDisc* disc, CDDBDiscTexts& list)
             list.push_back(r);
         if (i == 0) {
             album.artist = r.artist;
-            album.singleByteArtist = r.singleByteArtist;
+            album.romanizedArtist = r.romanizedArtist;
         }
     }
 }
 
 void CCDDBClient::SanitizeTexts(bool singleByteForms, CDDBTrackText& record)
 {
-    SanitizeFileName(singleByteForms ? record.singleByteTitle : record.title);
-    SanitizeFileName(singleByteForms ? record.singleByteArtist : record.artist);
+    SanitizeFileName(singleByteForms ? record.romanizedTitle : record.title);
+    SanitizeFileName(singleByteForms ? record.romanizedArtist : record.artist);
 }
 
 void CCDDBClient::SanitizeFileName(std::string& text)

@@ -1,0 +1,322 @@
+// Sources, the file named on the command line, the CD and the player settings: the controller over the
+// library of three tracks, and over a simulated CD drive.
+#include "tests/app_controller/controller_fixture.h"
+
+#include "app/cd/cddb_standin/standin_control.h"
+#include "app/cd/drive/cddb_track_text.h"
+#include "app/controller/controller_messages.h"
+#include "app/model/cd_drive_manager_lookup.h"
+#include "app/model/playlist_item.h"
+#include "platform/aspi/aspi.h"
+#include "platform/cdrom/cd_drives.h"
+#include "tests/support/cd/sim_disc.h"
+
+namespace controller_test {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class ControllerSources : public ControllerTest {
+protected:
+    // The entry of the current list whose track has this name, 0 when none.
+    int EntryNamed(const std::string& name)
+    {
+        const CPlayQueue& queue = controller_->Model().Queue();
+        for (int entry = 1; entry <= queue.EntryCount(); ++entry)
+            if (CTrackItem(queue.TrackAt(entry)).GetStoredName() == name)
+                return entry;
+        return 0;
+    }
+    void SetSpeakers(DWORD volume)
+    {
+        platform::mixer::test::UpdateSimulatedMixer([volume](platform::mixer::SimulatedMixerOptions& o) {
+            o.devices[0].lines[0].volume = {volume, volume};
+        });
+    }
+    DWORD Speakers() { return platform::mixer::test::SimulatedMixer().devices[0].lines[0].volume[0]; }
+};
+
+TEST_F(ControllerSources, VolumeStepsStayOnTheSixteenBitScale)
+{
+    struct Case {
+        const char* step;
+        DWORD from;
+        int to;
+    };
+    const Case table[] = {
+        {"up", 61438, 65534}, {"up", 61439, 65535}, {"up", 0, 4096},     {"down", 4097, 1},
+        {"down", 4096, 0},    {"down", 65535, 61439}, {"set", 1234, 777},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(std::string(c.step) + " from " + std::to_string(c.from));
+        SetSpeakers(c.from);
+        const std::string step = c.step;
+        if (step == "up")
+            controller_->VolumeUp();
+        else if (step == "down")
+            controller_->VolumeDown();
+        else
+            controller_->SetVolume(c.to);
+        EXPECT_EQ(Speakers(), static_cast<DWORD>(c.to));
+        EXPECT_EQ(player_.log.Take(), Log{"ShowVolume(" + std::to_string(c.to) + ")"});
+    }
+}
+
+TEST_F(ControllerSources, SavedStateNamesTheListAndEntryAndAlwaysRepeatModeZero)
+{
+    controller_->SetRepeatMode(2);
+    ASSERT_EQ(controller_->SetCurrentTrack(1, 2, 0), 1);
+    controller_->SavePlayerState();
+    EXPECT_EQ(settings::ReadInt(settings::kRepeatMode, -1), 0);
+    EXPECT_EQ(settings::ReadText(settings::kLastPlaylist), CPlaylistItem(controller_->Model().AllTracksPlaylist()).GetStoredName());
+    EXPECT_EQ(settings::ReadInt(settings::kLastTrackIndex, -1), controller_->GetCurrentTrackNumber());
+    EXPECT_EQ(settings::ReadInt(settings::kLastTrackIndex, -1), 2);
+}
+
+TEST_F(ControllerSources, OpenFileFindsTheNamedTrackWithEitherSeparatorAndCaseBlindOnlyForLetters)
+{
+    const std::string folder = LayerPath(TheMediaFolder()->folder.path());
+    const std::string first = LayerPath(TheMediaFolder()->files[0]);
+    // "ソア.sdi" and the same with チ (0x83 0x61) in place of ア (0x83 0x41): one trail byte folded.
+    const std::string japanese = folder + "\\\x83\x5c\x83\x41.sdi";
+    const std::string folded = folder + "\\\x83\x5c\x83\x61.sdi";
+    std::string slashed = first;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    std::string upper = first.substr(0, first.size() - 4) + ".SDI";
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* track;  // null: no match
+    };
+    const Case table[] = {
+        {"as the library holds it", first, "Track 1"},
+        {"with slashes", slashed, "Track 1"},
+        {"extension in capitals", upper, "Track 1"},
+        {"a name whose trail byte is a backslash", japanese, "Track 2"},
+        {"a trail byte that differs only as a letter's case", folded, nullptr},
+        {"a file not in the library", folder + "\\missing.sdi", nullptr},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(controller_->SetCurrentTrack(1, 3, 0), 1);
+        const int expected = c.track ? EntryNamed(c.track) : 0;
+        EXPECT_EQ(controller_->OpenFile(c.path), c.track ? 1 : 0);
+        EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), controller_->Model().AllTracksPlaylist());
+        if (c.track) {
+            EXPECT_EQ(controller_->GetCurrentTrackNumber(), expected);
+        }
+    }
+}
+
+TEST_F(ControllerSources, ADriveRootIsStoredAsTheCdDriveEvenWithoutADisc)
+{
+    settings::WriteText(settings::kCdMediaPath, "E");
+    EXPECT_EQ(controller_->OpenFile("D:\\"), 1);  // no CD there: the first entry of the library instead
+    EXPECT_EQ(settings::ReadText(settings::kCdMediaPath), "D");
+    EXPECT_EQ(controller_->Location(), CLibraryController::kPcLocation);
+    EXPECT_EQ(controller_->GetCurrentTrackNumber(), 1);
+    // A CD track without a CD: the library stays, nothing matches.
+    EXPECT_EQ(controller_->OpenFile("D:\\Track01.cda"), 0);
+    EXPECT_EQ(controller_->Location(), CLibraryController::kPcLocation);
+}
+
+TEST_F(ControllerSources, ALocationThatDoesNotOpenKeepsTheOldOneAndItsFlags)
+{
+    for (int location : {CLibraryController::kCdLocation, CLibraryController::kCardLocation}) {
+        SCOPED_TRACE(location);
+        EXPECT_EQ(controller_->SelectSource(location, 1), 0);
+        EXPECT_EQ(controller_->Location(), CLibraryController::kPcLocation);
+        EXPECT_EQ(controller_->AvailabilityFlags(), CLibraryController::kPcAvailable);
+        EXPECT_EQ(controller_->WaveDevicePresent(), 1);
+    }
+    controller_->SetRepeatMode(2);
+    EXPECT_EQ(controller_->SelectSource(CLibraryController::kPcLocation, 1), 1);
+    EXPECT_EQ(controller_->RepeatMode(), 2);
+    EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), controller_->Model().AllTracksPlaylist());
+}
+
+TEST_F(ControllerSources, ReloadingTheLibraryKeepsTheEntry)
+{
+    ASSERT_EQ(controller_->SetCurrentTrack(1, 2, 0), 1);
+    controller_->ReloadLibrary();
+    EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), controller_->Model().AllTracksPlaylist());
+    EXPECT_EQ(controller_->Model().Queue().EntryCount(), 3);
+    EXPECT_EQ(controller_->GetCurrentTrackNumber(), 2);
+}
+
+// The controller over a simulated CD drive D: that holds an audio disc of three tracks, with or without
+// CD-TEXT.
+class ControllerCd : public ControllerTest {
+protected:
+    void PrepareDrives() override
+    {
+        aspi::ResetForTests();
+        MapDisc(false);
+        UseCdDriveManager();
+        if (!withCddbControl_)
+            return;
+        std::filesystem::create_directories(temp_.File("cddb"));
+        cddb_standin::State().Reset();
+        cddb_standin::Install(temp_.File("cddb"));
+    }
+    void TearDown() override
+    {
+        ControllerTest::TearDown();
+        cddb_standin::Remove();
+        SetCdDriveLookupFactory(nullptr);
+        platform::drives::ClearDrives();
+        aspi::ResetForTests();
+    }
+    void MapDisc(bool withCdText, int tracks = 3)
+    {
+        const std::string folder = temp_.File("disc" + std::to_string(++discs_));
+        std::filesystem::create_directories(folder);
+        std::vector<uint8_t> cdText;
+        if (withCdText)
+            cdText = test_support::BuildCdTextPacks({{0, false, {"Disc", "One", "Two", "Three"}, {"Band"}}});
+        std::string error;
+        drive_ = cdrom::MapSimCdDrive('D', test_support::WriteSimDisc(folder, std::vector<test_support::SimTrackSpec>(tracks), cdText), &error);
+        ASSERT_NE(drive_, nullptr) << error;
+    }
+    // Without the CDDB control the client reads no table of contents.
+    bool withCddbControl_ = true;
+    int discs_ = 0;
+    std::shared_ptr<cdrom::SimCdDrive> drive_;
+};
+
+class ControllerCdWithoutCddb : public ControllerCd {
+protected:
+    ControllerCdWithoutCddb() { withCddbControl_ = false; }
+};
+
+TEST_F(ControllerCd, TheCdListHoldsTheDiscsAudioTracksAndASwitchToItTakesIt)
+{
+    EXPECT_EQ(controller_->LibraryOpenResult(), CLibraryModel::kAllOpened);
+    EXPECT_EQ(controller_->AvailabilityFlags(), CLibraryController::kCdAvailable | CLibraryController::kPcAvailable);
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kCdLocation, 1), 1);
+    EXPECT_EQ(controller_->Location(), CLibraryController::kCdLocation);
+    ITitle* list = controller_->Model().GetCurrentPlaylist();
+    EXPECT_EQ(CPlaylistItem(list).GetStoredName(), "CD Audio [D:]");
+    EXPECT_EQ(controller_->Model().Queue().EntryCount(), 3);
+    ITrack* track = controller_->Model().Queue().TrackAt(2);
+    EXPECT_EQ(zov::TextOf(track, &ITrack::GetAudioCel), "D:\\TRACK02.CDA");
+    EXPECT_EQ(CTrackItem(track).GetLength(), 10000);  // 750 sectors of 75 a second
+    // A CD track named on the command line is found in the CD list.
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kPcLocation, 1), 1);
+    EXPECT_EQ(controller_->OpenFile("d:\\track03.cda"), 1);
+    EXPECT_EQ(controller_->Location(), CLibraryController::kCdLocation);
+    EXPECT_EQ(controller_->GetCurrentTrackNumber(), 3);
+}
+
+TEST_F(ControllerCd, ACdTrackPlays)
+{
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kCdLocation, 1), 1);
+    ASSERT_EQ(controller_->SetCurrentTrack(1, 2, 0), 1);
+    platform::wave::test::TakePlayedBytes();
+    controller_->Play();
+    ASSERT_TRUE(RunUntilPlaying());
+    ASSERT_TRUE(RunUntil([&] { return controller_->Position() >= 500; }, 5000));
+    // The drive plays the track itself, from its start: 750 sectors a track, the second from sector 750.
+    EXPECT_EQ(drive_->State(), cdrom::PlayState::Playing);
+    EXPECT_GE(drive_->Position(), 750u);
+    EXPECT_LT(drive_->Position(), 1500u);
+    controller_->Stop();
+    Pump();
+    EXPECT_EQ(controller_->PlayStateValue(), CLibraryController::kStopped);
+    EXPECT_NE(drive_->State(), cdrom::PlayState::Playing);
+}
+
+TEST_F(ControllerCd, RemovalAndArrivalOfTheDisc)
+{
+    struct Case {
+        const char* name;
+        int location;
+        bool arrived;
+        int locationAfter;
+        unsigned flagsAfter;
+    };
+    const unsigned both = CLibraryController::kCdAvailable | CLibraryController::kPcAvailable;
+    const Case table[] = {
+        {"removed away from the CD", CLibraryController::kPcLocation, false, CLibraryController::kPcLocation,
+         CLibraryController::kPcAvailable},
+        {"arrived away from the CD", CLibraryController::kPcLocation, true, CLibraryController::kPcLocation, both},
+        {"removed at the CD", CLibraryController::kCdLocation, false, CLibraryController::kPcLocation,
+         CLibraryController::kPcAvailable},
+    };
+    TransferDouble<IRecordWindow> record("record");
+    controller_->SetRecordDialog(&record);
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(controller_->SelectSource(c.location, 1), 1);
+        drive_->SetDiscPresent(c.arrived);
+        player_.log.Take();
+        controller_->OnCdMediaChanged(c.arrived ? 1 : 0, 1);
+        EXPECT_EQ(controller_->Location(), c.locationAfter);
+        EXPECT_EQ(controller_->AvailabilityFlags(), c.flagsAfter);
+        const Log log = player_.log.Take();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "EnableToolButtons(" + std::to_string(c.flagsAfter) + ")");
+        EXPECT_EQ(record.log.Take(), c.arrived ? Log{} : Log{"WM_COMMAND " + std::to_string(ID_CD_REMOVED)});
+        drive_->SetDiscPresent(true);
+        controller_->OpenCdSource();
+    }
+    controller_->SetRecordDialog(nullptr);
+}
+
+TEST_F(ControllerCd, DiscTextsComeFromCdTextOnceAndANewDiscReplacesThem)
+{
+    controller_.reset();
+    MapDisc(true);
+    UseCdDriveManager();
+    controller_ = std::make_unique<CLibraryController>(&player_);
+    TheDiscTextCache() = {};
+    std::vector<CDDBTrackText> texts;
+    ASSERT_EQ(controller_->LookUpDiscTexts("D", &texts), 1);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].romanizedTitle, "Disc");
+    EXPECT_EQ(texts[2].romanizedTitle, "Two");
+    EXPECT_EQ(texts[2].romanizedArtist, "Band");
+    drive_->TakeCommandLog();
+    std::vector<CDDBTrackText> again;
+    ASSERT_EQ(controller_->LookUpDiscTexts("D:", &again), 1);
+    EXPECT_EQ(again, texts);
+    for (const std::vector<uint8_t>& command : drive_->TakeCommandLog())
+        EXPECT_NE(command.at(0), 0x43) << "the disc's texts were read again";
+
+    // Another disc without CD-TEXT, the CDDB service off: no texts, and none of the disc before.
+    controller_.reset();
+    MapDisc(false, 2);
+    UseCdDriveManager();
+    settings::WriteInt(settings::kUseCddb, 0);
+    controller_ = std::make_unique<CLibraryController>(&player_);
+    std::vector<CDDBTrackText> none;
+    EXPECT_EQ(controller_->LookUpDiscTexts("D", &none), 0);
+    EXPECT_TRUE(none.empty());
+    std::vector<CDDBTrackText> stillNone;
+    EXPECT_EQ(controller_->LookUpDiscTexts("D", &stillNone), 0);
+    EXPECT_TRUE(stillNone.empty());
+}
+
+TEST_F(ControllerCdWithoutCddb, TextsOfADiscWhoseTableOfContentsCannotBeReadAreNeverServedForAnother)
+{
+    controller_.reset();
+    MapDisc(true);
+    UseCdDriveManager();
+    controller_ = std::make_unique<CLibraryController>(&player_);
+    TheDiscTextCache() = {};
+    std::vector<CDDBTrackText> texts;
+    ASSERT_EQ(controller_->LookUpDiscTexts("D", &texts), 1);
+    EXPECT_EQ(texts.at(0).romanizedTitle, "Disc");
+
+    controller_.reset();
+    MapDisc(false, 2);
+    UseCdDriveManager();
+    settings::WriteInt(settings::kUseCddb, 0);
+    controller_ = std::make_unique<CLibraryController>(&player_);
+    std::vector<CDDBTrackText> other;
+    EXPECT_EQ(controller_->LookUpDiscTexts("D", &other), 0);
+    EXPECT_TRUE(other.empty());
+}
+
+}  // namespace
+}  // namespace controller_test
