@@ -210,8 +210,12 @@ LRESULT ComboProc(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM 
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+        // While the list is open, Enter and Esc close it rather than reach the dialog's buttons.
+        const auto* msg = reinterpret_cast<const MSG*>(lParam);
+        const bool listKey = s.list && msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (listKey ? DLGC_WANTMESSAGE : 0);
+    }
     case WM_SETFOCUS:
         if (s.edit) {
             SetFocus(s.edit);

@@ -6,6 +6,7 @@
 #include "platform/controls/control_state.h"
 #include "platform/gdi/gdi.h"
 #include "platform/input/input.h"
+#include "platform/text/codepage.h"
 #include "platform/user/user.h"
 
 namespace platform::controls {
@@ -40,6 +41,14 @@ void SendScroll(HWND control, bool vertical, WORD code, int position)
     if (HWND parent = GetParent(control))
         SendMessageA(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)),
                      reinterpret_cast<LPARAM>(control));
+}
+
+bool IsComboEdit(HWND edit)
+{
+    HWND parent = GetParent(edit);
+    char className[16] = {};
+    return parent && GetDlgCtrlID(edit) == kComboEditId && GetClassNameA(parent, className, sizeof className) > 0 &&
+           lstrcmpiA(className, "ComboBox") == 0;
 }
 
 HBRUSH ParentBrush(HWND control, HDC dc, UINT ctlColorMessage, int fallbackColor)

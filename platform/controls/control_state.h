@@ -80,6 +80,8 @@ inline int AlongAxis(bool vertical, LPARAM lParam)
 {
     return vertical ? static_cast<SHORT>(HIWORD(lParam)) : static_cast<SHORT>(LOWORD(lParam));
 }
+// True for the edit child of a drop-down combo box (which hands it the keys of its list).
+bool IsComboEdit(HWND edit);
 // Registers a control class whose state lives in the first extra slot; a control's source calls it
 // from its `platform::user::BuiltInClass`.
 ATOM RegisterControlClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor = nullptr);

@@ -276,7 +276,9 @@ LRESULT EditProc(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lP
     case WM_ERASEBKGND:
         return 1;
     case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        // A combo box's edit wants what its combo wants (Enter and Esc while the list is open).
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
+               (IsComboEdit(hwnd) ? SendMessageA(GetParent(hwnd), WM_GETDLGCODE, wParam, lParam) : 0);
     case WM_SETFOCUS: {
         s.focused = true;
         TextMeasure m(hwnd, s.font);
@@ -315,6 +317,10 @@ LRESULT EditProc(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_KEYDOWN: {
         const bool shift = GetKeyState(VK_SHIFT) < 0;
+        // The keys of a combo box's list go to the combo.
+        if (IsComboEdit(hwnd) && (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_F4 || wParam == VK_UP ||
+                                  wParam == VK_DOWN))
+            return SendMessageA(GetParent(hwnd), message, wParam, lParam);
         switch (wParam) {
         case VK_LEFT:
             MoveCaret(hwnd, s, HasSelection(s) && !shift ? std::min(s.caret, s.anchor) : PreviousBoundary(s.text, s.caret), shift);

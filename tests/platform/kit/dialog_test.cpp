@@ -161,6 +161,68 @@ TEST_F(ModalDialog, MessageBoxAnswersByScriptOrByKeys)
     }
 }
 
+// A dialog of one combo box (drop-down list or drop-down with an edit) with OK and Cancel.
+INT_PTR ComboDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        for (const char* entry : {"one", "two", "three"})
+            SendDlgItemMessageA(dialog, 20, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+        SendDlgItemMessageA(dialog, 20, CB_SETCURSEL, 0, 0);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(ModalDialog, ComboWithItsListOpenTakesEnterAndEscItself)
+{
+    for (const DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN)}) {
+        platform::dialogs::DialogTemplate t;
+        t.style = WS_POPUP | WS_CAPTION;
+        t.cx = 160;
+        t.cy = 80;
+        t.items = {{"ComboBox", "", 20, kind | WS_TABSTOP, 0, 8, 8, 100, 60},
+                   {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 8, 56, 50, 16},
+                   {"Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0, 65, 56, 50, 16}};
+        struct Seen {
+            bool openBefore = false, openAfter = false;
+            LRESULT selection = -1;
+        };
+        std::vector<Seen> seen;
+        size_t step = 0;
+        platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+            HWND combo = GetDlgItem(dialog, 20);
+            switch (step++) {
+            case 0:
+            case 2:
+                SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+                Press(VK_DOWN);  // the second entry lights in the open list
+                seen.push_back({SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0});
+                Press(step == 1 ? VK_ESCAPE : VK_RETURN);
+                break;
+            case 1:
+            case 3:
+                seen.back().openAfter = SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+                seen.back().selection = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+                break;
+            case 4: Press(VK_ESCAPE); break;
+            default: EndDialog(dialog, -2); break;
+            }
+        });
+        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &t, owner_, ComboDialogProc, 0), IDCANCEL)
+            << "the dialog goes on until Esc with the list closed, style " << kind;
+        ASSERT_EQ(seen.size(), 2u) << kind;
+        EXPECT_TRUE(seen[0].openBefore && seen[1].openBefore) << kind;
+        EXPECT_FALSE(seen[0].openAfter) << "Esc closes the list, style " << kind;
+        EXPECT_EQ(seen[0].selection, 0) << "Esc leaves the selection, style " << kind;
+        EXPECT_FALSE(seen[1].openAfter) << "Enter closes the list, style " << kind;
+        EXPECT_EQ(seen[1].selection, 1) << "Enter takes the lit entry, style " << kind;
+    }
+}
+
 int CALLBACK SelectStart(HWND chooser, UINT message, LPARAM, LPARAM data)
 {
     if (message == BFFM_INITIALIZED)
