@@ -17,6 +17,7 @@ struct ButtonState {
     bool pushed = false;    // drawn pressed
     bool tracking = false;  // the mouse or Space holds it
     bool focused = false;
+    bool transparent = false;  // the parent answered its colour message with the null brush
     HFONT font = nullptr;
     HANDLE image = nullptr;
 };
@@ -36,9 +37,19 @@ bool IsRadio(DWORD kind)
     return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
 
-void Redraw(HWND hwnd)
+// A button drawn without a background of its own is repainted over its parent's picture of that place, so
+// that nothing it drew before (a focus frame, a mark) stays behind.
+void Redraw(HWND hwnd, const ButtonState& s)
 {
-    InvalidateRect(hwnd, nullptr, TRUE);
+    HWND parent = GetParent(hwnd);
+    if (!s.transparent || !parent) {
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return;
+    }
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    InvalidateRect(parent, &r, TRUE);
 }
 
 // An automatic radio button, clicked, checks itself and unchecks the others of its group.
@@ -78,13 +89,18 @@ void Paint(HWND hwnd, ButtonState& s, HDC dc)
                      client, 0);
         return;
     }
-    HBRUSH background = ParentBrush(hwnd, dc, WM_CTLCOLORBTN, COLOR_BTNFACE);
+    // Check boxes and radio buttons take their colours from the parent as static controls do: the text
+    // colour it sets, and its brush, which may be the null brush that leaves the parent's picture showing.
+    const bool staticLike = IsCheck(kind) || IsRadio(kind);
+    HBRUSH background = ParentBrush(hwnd, dc, staticLike ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN, COLOR_BTNFACE);
+    s.transparent = staticLike && background == static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     // A group box leaves its inside to the controls it groups.
     if (kind != BS_GROUPBOX)
         FillRect(dc, &client, background);
     HGDIOBJ oldFont = SelectObject(dc, s.font ? s.font : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    if (!staticLike || !enabled)
+        SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     char text[512];
     GetWindowTextA(hwnd, text, sizeof text);
     if (kind == BS_GROUPBOX) {
@@ -166,7 +182,7 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
         SetCapture(hwnd);
         s.tracking = true;
         s.pushed = true;
-        Redraw(hwnd);
+        Redraw(hwnd, s);
         return 0;
     case WM_MOUSEMOVE:
         if (s.tracking && GetCapture() == hwnd) {
@@ -176,7 +192,7 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
             const bool inside = PtInRect(&client, p) != FALSE;
             if (inside != s.pushed) {
                 s.pushed = inside;
-                Redraw(hwnd);
+                Redraw(hwnd, s);
             }
         }
         return 0;
@@ -188,7 +204,7 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
         s.pushed = false;
         if (GetCapture() == hwnd)
             ReleaseCapture();
-        Redraw(hwnd);
+        Redraw(hwnd, s);
         if (click)
             Click(hwnd, s);
         return 0;
@@ -197,21 +213,21 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
         if (s.tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
             s.tracking = false;
             s.pushed = false;
-            Redraw(hwnd);
+            Redraw(hwnd, s);
         }
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_SPACE && !s.tracking) {
             s.tracking = true;
             s.pushed = true;
-            Redraw(hwnd);
+            Redraw(hwnd, s);
         }
         return 0;
     case WM_KEYUP:
         if (wParam == VK_SPACE && s.tracking && GetCapture() != hwnd) {
             s.tracking = false;
             s.pushed = false;
-            Redraw(hwnd);
+            Redraw(hwnd, s);
             Click(hwnd, s);
         }
         return 0;
@@ -219,7 +235,7 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_SETFOCUS:
         s.focused = true;
-        Redraw(hwnd);
+        Redraw(hwnd, s);
         if (GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY)
             Notify(hwnd, BN_SETFOCUS);
         return 0;
@@ -229,7 +245,7 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
             s.tracking = false;
             s.pushed = false;
         }
-        Redraw(hwnd);
+        Redraw(hwnd, s);
         if (GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY)
             Notify(hwnd, BN_KILLFOCUS);
         return 0;
@@ -238,20 +254,20 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
     case BM_SETCHECK:
         if (IsCheck(Kind(hwnd)) || IsRadio(Kind(hwnd))) {
             s.check = static_cast<UINT>(wParam) % 3;
-            Redraw(hwnd);
+            Redraw(hwnd, s);
         }
         return 0;
     case BM_GETSTATE:
         return s.check | (s.pushed ? BST_PUSHED : 0) | (s.focused ? BST_FOCUS : 0);
     case BM_SETSTATE:
         s.pushed = wParam != 0;
-        Redraw(hwnd);
+        Redraw(hwnd, s);
         return 0;
     case BM_SETSTYLE: {
         const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
         SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>((style & ~0xFFFF) | (wParam & 0xFFFF)));
         if (lParam)
-            Redraw(hwnd);
+            Redraw(hwnd, s);
         return 0;
     }
     case BM_CLICK:
@@ -260,7 +276,7 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
     case BM_SETIMAGE: {
         HANDLE previous = s.image;
         s.image = reinterpret_cast<HANDLE>(lParam);
-        Redraw(hwnd);
+        Redraw(hwnd, s);
         return reinterpret_cast<LRESULT>(previous);
     }
     case BM_GETIMAGE:

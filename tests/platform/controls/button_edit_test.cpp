@@ -109,3 +109,53 @@ TEST_F(ButtonAndEdit, InputMethodResultsArriveWholeAndSingleBytesAsCharacters)
 }
 
 }  // namespace
+
+namespace {
+
+// Check boxes and radio buttons over a coloured parent that answers WM_CTLCOLORSTATIC as skinned dialogs
+// do (white text, the null brush): the parent's colour shows around the mark and the label, the label is
+// white, and a focus frame drawn and taken away leaves no trace.
+TEST_F(ButtonAndEdit, CheckAndRadioTakeTheParentsColoursAndShowItsBackground)
+{
+    constexpr COLORREF kParentColour = RGB(200, 40, 40);
+    background_ = CreateSolidBrush(kParentColour);
+    onCtlColor_ = [](UINT message, HDC dc) -> HBRUSH {
+        if (message != WM_CTLCOLORSTATIC)
+            return nullptr;
+        SetTextColor(dc, RGB(255, 255, 255));
+        SetBkMode(dc, TRANSPARENT);
+        return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    };
+    InvalidateRect(parent_, nullptr, TRUE);
+    for (const DWORD kind : {DWORD(BS_AUTOCHECKBOX), DWORD(BS_AUTORADIOBUTTON)}) {
+        HWND button = Create("Button", kind | WS_TABSTOP, 10, 10, 120, 20, 8, "Mark");
+        platform::gdi::Bitmap before;
+        ASSERT_TRUE(platform::present::Snapshot(parent_, before));
+        EXPECT_EQ(before.Row(12)[10 + 110], 0x00C82828u) << "the parent's colour beside the label, style " << kind;
+        // The label's strokes are white, softened at their edges: some pixel is light in every channel.
+        bool white = false;
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10 + 17; x < 10 + 60; ++x)
+                white = white || (before.Row(y)[x] & 0x00E0E0E0u) == 0x00E0E0E0u;
+        EXPECT_TRUE(white) << "the label in the parent's text colour, style " << kind;
+
+        SetFocus(button);
+        Pump();
+        SetFocus(parent_);
+        Pump();
+        platform::gdi::Bitmap after;
+        ASSERT_TRUE(platform::present::Snapshot(parent_, after));
+        int differing = 0;
+        for (int y = 0; y < before.Height(); ++y)
+            for (int x = 0; x < before.Width(); ++x)
+                differing += before.Row(y)[x] != after.Row(y)[x];
+        EXPECT_EQ(differing, 0) << "pixels left by the focus frame, style " << kind;
+        DestroyWindow(button);
+        Pump();
+    }
+    onCtlColor_ = nullptr;
+    DeleteObject(background_);
+    background_ = nullptr;
+}
+
+}  // namespace

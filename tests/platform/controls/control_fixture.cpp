@@ -57,6 +57,19 @@ LRESULT CALLBACK ControlTest::ParentProc(HWND hwnd, UINT message, WPARAM wParam,
             g_events.push_back(e);
         return g_current && g_current->onNotify_ ? g_current->onNotify_(header) : 0;
     }
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+        if (g_current && g_current->onCtlColor_)
+            return reinterpret_cast<LRESULT>(g_current->onCtlColor_(message, reinterpret_cast<HDC>(wParam)));
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    case WM_ERASEBKGND:
+        if (g_current && g_current->background_) {
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, g_current->background_);
+            return 1;
+        }
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }

@@ -44,6 +44,10 @@ protected:
     HWND parent_ = nullptr;
     // Answers of the parent to WM_NOTIFY, if set (else 0).
     std::function<LRESULT(NMHDR*)> onNotify_;
+    // Answers of the parent to the WM_CTLCOLOR* messages (message, DC), if set (else the default's).
+    std::function<HBRUSH(UINT, HDC)> onCtlColor_;
+    // The parent's background, if set (else the button face colour).
+    HBRUSH background_ = nullptr;
 
 private:
     static LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
