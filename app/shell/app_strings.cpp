@@ -1,5 +1,7 @@
 #include "app/shell/app_strings.h"
 
+#include "platform/resources/resources.h"
+
 namespace {
 
 std::function<std::string(UINT)>& Loader()
@@ -17,5 +19,10 @@ void SetAppStringLoader(std::function<std::string(UINT id)> loader)
 
 std::string LoadAppString(UINT id)
 {
-    return Loader() ? Loader()(id) : std::string();
+    if (Loader())
+        return Loader()(id);
+    // The resource look-up: the program's own strings, then every loaded resource library.
+    char text[4096];
+    const int length = LoadStringA(nullptr, id, text, sizeof text);
+    return std::string(text, static_cast<size_t>(length > 0 ? length : 0));
 }

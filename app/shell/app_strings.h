@@ -1,5 +1,5 @@
-// Texts of the string library by id. The program installs the loader of its resource libraries at
-// start-up; until then, and for an id no library holds, the text is empty.
+// Texts of the string library by id, through the resource look-up (the program's own strings, then every
+// loaded resource library); a text found nowhere is empty. A test may put a loader of its own in place.
 #pragma once
 
 #include <functional>

@@ -97,7 +97,14 @@ TEST_F(ReadingCapture, PlaylistComboEntriesOwnTheirItems)
     ASSERT_TRUE(combo.Create("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 200, 120), CWnd::FromHandle(parent_), 4));
     EXPECT_GE(combo.InsertPlaylist(0, nullptr), 0);
     EXPECT_GE(combo.InsertPlaylist(1, nullptr), 0);
+    // The entry for every track is named by the string library, once the program has loaded it.
+    HMODULE strings = LoadLibraryA("kestrelStrJp.dll");
+    ASSERT_NE(strings, nullptr);
     EXPECT_GE(combo.InsertAllEntry(0, nullptr), 0);
+    FreeLibrary(strings);
+    CString all;
+    combo.GetLBText(0, all);
+    EXPECT_EQ(all, CString("\x91\x53\x8b\xc8")) << "string 58723";
     EXPECT_EQ(combo.GetCount(), 3);
     EXPECT_NE(combo.GetItemDataPtr(0), nullptr);
     EXPECT_EQ(combo.DeleteItemAt(0), 1);
