@@ -174,6 +174,7 @@ void Activate(HWND top, WORD how)
     }
     SendMessageA(top, WM_NCACTIVATE, TRUE, 0);
     SendMessageA(top, WM_ACTIVATE, MAKELONG(how, 0), reinterpret_cast<LPARAM>(previous));
+    NotifyWindowEvent(top, WindowEvent::activated);
 }
 
 void Deactivate()

@@ -7,6 +7,7 @@
 
 #include "platform/loader/lazy_symbols.h"
 
+#define XChangeProperty ORVELLA_LAZY(ORVELLA_X11_SONAME, XChangeProperty)
 #define XCloseDisplay ORVELLA_LAZY(ORVELLA_X11_SONAME, XCloseDisplay)
 #define XCreateImage ORVELLA_LAZY(ORVELLA_X11_SONAME, XCreateImage)
 #define XCreateWindow ORVELLA_LAZY(ORVELLA_X11_SONAME, XCreateWindow)
@@ -24,8 +25,13 @@
 #define XOpenDisplay ORVELLA_LAZY(ORVELLA_X11_SONAME, XOpenDisplay)
 #define XPending ORVELLA_LAZY(ORVELLA_X11_SONAME, XPending)
 #define XPutImage ORVELLA_LAZY(ORVELLA_X11_SONAME, XPutImage)
+#define XSetClassHint ORVELLA_LAZY(ORVELLA_X11_SONAME, XSetClassHint)
+#define XSetErrorHandler ORVELLA_LAZY(ORVELLA_X11_SONAME, XSetErrorHandler)
+#define XSetInputFocus ORVELLA_LAZY(ORVELLA_X11_SONAME, XSetInputFocus)
+#define XSetTransientForHint ORVELLA_LAZY(ORVELLA_X11_SONAME, XSetTransientForHint)
 #define XSetWMNormalHints ORVELLA_LAZY(ORVELLA_X11_SONAME, XSetWMNormalHints)
 #define XSetWMProtocols ORVELLA_LAZY(ORVELLA_X11_SONAME, XSetWMProtocols)
 #define XSync ORVELLA_LAZY(ORVELLA_X11_SONAME, XSync)
+#define XTranslateCoordinates ORVELLA_LAZY(ORVELLA_X11_SONAME, XTranslateCoordinates)
 #define XUnlockDisplay ORVELLA_LAZY(ORVELLA_X11_SONAME, XUnlockDisplay)
 #define Xutf8SetWMProperties ORVELLA_LAZY(ORVELLA_X11_SONAME, Xutf8SetWMProperties)

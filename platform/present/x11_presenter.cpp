@@ -5,12 +5,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -34,13 +36,18 @@ constexpr UINT kXEvent = WM_APP + 0x3F01;
 struct X11 {
     Display* display = nullptr;
     Atom deleteWindow = 0;
+    Atom windowPid = 0;    // _NET_WM_PID
+    Atom motifHints = 0;   // _MOTIF_WM_HINTS
     HWND pump = nullptr;  // message-only window of the windows' thread
     std::mutex lock;
     std::unordered_map<HWND, Window> windows;
     std::unordered_map<Window, HWND> handles;
     std::unordered_set<HWND> exposed;    // the X window has been exposed once
     std::unordered_set<HWND> presented;  // and its surface put after that
+    std::unordered_set<HWND> mapped;     // the server mapped the X window (it can take the input focus)
     std::deque<XEvent> events;  // read, not yet delivered
+    bool deliveryPosted = false;  // a kXEvent is queued or being handled: the next one follows it
+    HWND movedByServer = nullptr;  // windows' thread: the window taking a move the server made
     std::thread reader;
     int wakePipe[2] = {-1, -1};
     std::atomic<bool> stopping{false};
@@ -130,6 +137,77 @@ void OnSurfaceChanged(HWND topLevel, const RECT& changed)
         Put(topLevel, changed);
 }
 
+// What the window manager and other clients read about a new X window, set before it is mapped: the
+// program's name as WM_CLASS, the process id, the owner's X window for an owned window, and no decoration
+// for a window that draws its own frame (one without a caption). Runs with the display locked.
+void DescribeWindow(HWND hwnd, Window window)
+{
+    std::string name = program_invocation_short_name;
+    std::string className = name;
+    if (!className.empty())
+        className[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(className[0])));
+    XClassHint hint{name.data(), className.data()};
+    XSetClassHint(g_x->display, window, &hint);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(g_x->display, window, g_x->windowPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    while (owner && (GetWindowLongA(owner, GWL_STYLE) & WS_CHILD))
+        owner = GetParent(owner);
+    if (Window ownerWindow = owner ? XWindowOf(owner) : 0)
+        XSetTransientForHint(g_x->display, window, ownerWindow);
+    if ((static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & WS_CAPTION) != WS_CAPTION) {
+        // flags (decorations given), functions, decorations (none), input mode, status
+        const long motif[5] = {2, 0, 0, 0, 0};
+        XChangeProperty(g_x->display, window, g_x->motifHints, g_x->motifHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(motif), 5);
+    }
+}
+
+// The active window holds the X input focus, so that keys reach it wherever the pointer is. A window the
+// server has not mapped yet cannot take it: it gets it when its MapNotify arrives.
+void FocusIfActive(HWND hwnd)
+{
+    Window window = XWindowOf(hwnd);
+    bool mapped = false;
+    {
+        std::lock_guard<std::mutex> guard(g_x->lock);
+        mapped = g_x->mapped.count(hwnd) > 0;
+    }
+    if (!window || !mapped || GetActiveWindow() != hwnd)
+        return;
+    XLockDisplay(g_x->display);
+    XSetInputFocus(g_x->display, window, RevertToParent, CurrentTime);
+    XFlush(g_x->display);
+    UnlockDisplay();
+}
+
+void NoteMapped(HWND hwnd, bool mapped)
+{
+    std::lock_guard<std::mutex> guard(g_x->lock);
+    if (mapped)
+        g_x->mapped.insert(hwnd);
+    else
+        g_x->mapped.erase(hwnd);
+}
+
+// A move the server made (the window manager placing or dragging the window, another client) becomes the
+// window's own move. The server is asked where the window is now, so a notice of an older place is no move.
+void FollowServerMove(HWND hwnd, Window window)
+{
+    int x = 0, y = 0;
+    Window child = 0;
+    XLockDisplay(g_x->display);
+    const Bool known = XTranslateCoordinates(g_x->display, window, DefaultRootWindow(g_x->display), 0, 0, &x, &y, &child);
+    UnlockDisplay();
+    RECT r{};
+    if (!known || !GetWindowRect(hwnd, &r) || (r.left == x && r.top == y))
+        return;
+    g_x->movedByServer = hwnd;
+    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    g_x->movedByServer = nullptr;
+}
+
 void OnWindowEvent(HWND hwnd, user::WindowEvent event)
 {
     if (!g_x || hwnd == g_x->pump)
@@ -165,6 +243,7 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
         hints.y = r.top;
         XSetWMNormalHints(g_x->display, window, &hints);
         XSetWMProtocols(g_x->display, window, &g_x->deleteWindow, 1);
+        DescribeWindow(hwnd, window);
         XMapWindow(g_x->display, window);
         XFlush(g_x->display);
         UnlockDisplay();
@@ -188,10 +267,14 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
             g_x->handles.erase(window);
             g_x->exposed.erase(hwnd);
             g_x->presented.erase(hwnd);
+            g_x->mapped.erase(hwnd);
         }
         break;
+    case user::WindowEvent::activated:
+        FocusIfActive(hwnd);
+        break;
     case user::WindowEvent::moved:
-        if (window) {
+        if (window && g_x->movedByServer != hwnd) {
             RECT r{};
             GetWindowRect(hwnd, &r);
             XLockDisplay(g_x->display);
@@ -335,16 +418,20 @@ void Deliver(XEvent& event)
         break;
     }
     case ConfigureNotify:
+        FollowServerMove(hwnd, event.xconfigure.window);
         break;
     // The window manager iconified or brought back a window (the kit's own minimising and restoring come
     // back here too, and change nothing then).
     case UnmapNotify:
+        NoteMapped(hwnd, false);
         if (!IsIconic(hwnd))
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         break;
     case MapNotify:
+        NoteMapped(hwnd, true);
         if (IsIconic(hwnd))
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        FocusIfActive(hwnd);
         break;
     case ClientMessage:
         if (static_cast<Atom>(event.xclient.data.l[0]) == g_x->deleteWindow)
@@ -355,20 +442,27 @@ void Deliver(XEvent& event)
     }
 }
 
+// X events are delivered one per kXEvent, and the next kXEvent is posted behind the messages that this
+// one made: a press that moves the focus has moved it before the keys typed after it are routed.
 LRESULT PumpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == kXEvent) {
-        for (;;) {
-            XEvent event;
-            {
-                std::lock_guard<std::mutex> guard(g_x->lock);
-                if (g_x->events.empty())
-                    break;
-                event = g_x->events.front();
-                g_x->events.pop_front();
+        XEvent event;
+        {
+            std::lock_guard<std::mutex> guard(g_x->lock);
+            if (g_x->events.empty()) {
+                g_x->deliveryPosted = false;
+                return 0;
             }
-            Deliver(event);
+            event = g_x->events.front();
+            g_x->events.pop_front();
         }
+        Deliver(event);
+        std::lock_guard<std::mutex> guard(g_x->lock);
+        if (g_x->events.empty())
+            g_x->deliveryPosted = false;
+        else
+            PostMessageA(g_x->pump, kXEvent, 0, 0);
         return 0;
     }
     (void)wParam;
@@ -382,16 +476,16 @@ void ReadEvents()
         pollfd fds[2] = {{fd, POLLIN, 0}, {g_x->wakePipe[0], POLLIN, 0}};
         XLockDisplay(g_x->display);
         int pending = XPending(g_x->display);
-        bool any = false;
         while (pending-- > 0) {
             XEvent event;
             XNextEvent(g_x->display, &event);
             std::lock_guard<std::mutex> guard(g_x->lock);
             g_x->events.push_back(event);
-            any = true;
+            if (!g_x->deliveryPosted) {
+                g_x->deliveryPosted = true;
+                PostMessageA(g_x->pump, kXEvent, 0, 0);
+            }
         }
-        if (any)
-            PostMessageA(g_x->pump, kXEvent, 0, 0);
         XUnlockDisplay(g_x->display);
         if (poll(fds, 2, -1) < 0)
             break;
@@ -419,6 +513,11 @@ Kind Start()
     g_x = new X11;
     g_x->display = connection;
     g_x->deleteWindow = XInternAtom(connection, "WM_DELETE_WINDOW", False);
+    g_x->windowPid = XInternAtom(connection, "_NET_WM_PID", False);
+    g_x->motifHints = XInternAtom(connection, "_MOTIF_WM_HINTS", False);
+    // A request about a window the server has just let go (a focus given as the window is unmapped) fails
+    // on its own; Xlib's default answer to any error would end the process.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     if (pipe(g_x->wakePipe) != 0) {
         XCloseDisplay(connection);
         delete g_x;

@@ -123,7 +123,10 @@ void SetDefWindowProcExtension(DefWindowProcExtension extension);
 
 // What happened to a window, for the kit's surfaces, input state and presenters. Hooks run on the
 // window's thread after the change, without locks held.
-enum class WindowEvent { shown, hidden, moved, destroying, textChanged, enabled, disabled, minimized, restored, iconChanged };
+// `activated`: the window became its thread's active window (after WM_ACTIVATE).
+enum class WindowEvent {
+    shown, hidden, moved, destroying, textChanged, enabled, disabled, minimized, restored, iconChanged, activated
+};
 using WindowEventHook = void (*)(HWND hwnd, WindowEvent event);
 void AddWindowEventHook(WindowEventHook hook);
 void NotifyWindowEvent(HWND hwnd, WindowEvent event);

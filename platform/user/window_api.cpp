@@ -282,8 +282,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         DestroyWindow(hwnd);
         return nullptr;
     }
-    if (window->visible)
+    if (window->visible) {
+        // Created visible: shown from the start, so the presenters show it as they show a window made visible.
+        NotifyWindowEvent(hwnd, WindowEvent::shown);
         InvalidateRect(hwnd, nullptr, TRUE);
+    }
     return hwnd;
 }
 
