@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -383,6 +384,9 @@ public:
             entries->push_back(std::move(info));
         }
         closedir(dir);
+        // Listed in name order, as the system's file system lists a folder, not in the host's order.
+        std::sort(entries->begin(), entries->end(),
+                  [](const FileInfo& a, const FileInfo& b) { return ListsBefore(a.name, b.name); });
         return ERROR_SUCCESS;
     }
 

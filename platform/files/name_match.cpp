@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text/codepage.h"
+#include "platform/text/utf.h"
 
 namespace platform::files {
 namespace {
@@ -33,6 +34,20 @@ bool SameCharacter(std::string_view a, std::string_view b) {
         return std::tolower(static_cast<unsigned char>(a[0])) == std::tolower(static_cast<unsigned char>(b[0]));
     }
     return a == b;
+}
+
+char16_t ListingUpperCase(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
+        (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A))
+        return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+    return c;
+}
+
+std::u16string ListingKey(std::string_view utf8) {
+    std::u16string out = text::Utf8ToUtf16(utf8).value_or(std::u16string(utf8.begin(), utf8.end()));
+    for (char16_t& c : out) c = ListingUpperCase(c);
+    return out;
 }
 
 bool ForbiddenInShortName(unsigned char c) {
@@ -79,6 +94,8 @@ bool SameName(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+bool ListsBefore(std::string_view a, std::string_view b) { return ListingKey(a) < ListingKey(b); }
 
 bool IsShortName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return !name.empty();

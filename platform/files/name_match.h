@@ -17,6 +17,11 @@ bool HasWildcard(std::string_view pattern);
 // to one code (U+301C and U+FF5E both 0x8160) are the same name.
 bool SameName(std::string_view a, std::string_view b);
 
+// The order in which the system's file system lists a folder: by name, as UTF-16 code units after
+// upper-casing (the letters of Latin-1, Greek, Cyrillic and the full-width Latin letters). True when the
+// UTF-8 name `a` comes before `b`.
+bool ListsBefore(std::string_view a, std::string_view b);
+
 // True when a code page 932 name already fits 8.3 (at most 8 + 3 bytes, one dot, no forbidden characters).
 bool IsShortName(std::string_view cp932Name);
 // The 8.3 alias of a code page 932 name ("LONGNA~1.TXT"), not in `taken` (upper-case aliases).

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -151,6 +152,21 @@ TEST_F(FilesTest, WildcardSearchIgnoresCaseAndGivesShortNames) {
     WIN32_FIND_DATAA data;
     EXPECT_EQ(FindFirstFileA("Q:\\nowhere\\*", &data), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FilesTest, FoldersListInNameOrderComparedUpperCased) {
+    // Written out of order; "_x" follows "Zeta" once letters are upper-cased (0x5F after 0x5A).
+    for (const char* name : {"_x", "b.txt", "Zeta", "a1", "A.txt", "sub/inner", "\xce\xb2", "\xce\x91"}) Write(name, "");
+    std::vector<std::string> listed;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA("Q:\\*", &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        listed.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    // Then capital alpha and small beta (code page 932 0x839F, 0x83C0), beta upper-cased after alpha.
+    EXPECT_EQ(listed, (std::vector<std::string>{"A.txt", "a1", "b.txt", "sub", "Zeta", "_x", "\x83\x9f", "\x83\xc0"}));
 }
 
 TEST_F(FilesTest, MoveRefusesAnExistingTargetUnlessAskedToReplace) {
