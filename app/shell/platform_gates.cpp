@@ -1,8 +1,6 @@
 #include "app/shell/platform_gates.h"
 
 #include <algorithm>
-#include <grp.h>
-#include <unistd.h>
 
 #include "platform/debug/debug.h"
 
@@ -45,22 +43,7 @@ bool IsWindowsNT()
 
 int GetAdminLevel()
 {
-    const int count = ::getgroups(0, nullptr);
-    if (count < 0)
-        return shell::kUserLevel;
-    std::vector<gid_t> ids(static_cast<size_t>(count) + 1);
-    const int got = ::getgroups(count, ids.data());
-    if (got < 0)
-        return shell::kUserLevel;
-    ids.resize(static_cast<size_t>(got));
-    ids.push_back(::getegid());
-    std::vector<std::string> names;
-    for (gid_t id : ids) {
-        group entry{};
-        group* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (::getgrgid_r(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-            names.emplace_back(found->gr_name);
-    }
-    return shell::AdminLevelOfGroups(::geteuid() == 0, names);
+    // What the rights guard (the machine-wide keys, the manager service, the CDDB setting) lives in the
+    // user's own folders under the layer, so every user holds those rights.
+    return shell::kAdministratorLevel;
 }

@@ -1,7 +1,8 @@
-// The platform and rights tests of start-up. The program runs on the NT family of the layer. Rights
-// are read from the user's groups: the superuser and members of the groups that may administer the
-// machine ("sudo", "wheel", "admin") are administrators; members of the groups that reach removable
-// media and drives ("plugdev", "cdrom", "disk") are power users.
+// The platform and rights tests of start-up. The program runs on the NT family of the layer. Every user
+// is an administrator: what the rights guard (the machine-wide keys, the manager service, the CDDB
+// setting) lives in the user's own folders. The group table below says what a user's groups would make
+// of them (the superuser and "sudo", "wheel", "admin" administrators; "plugdev", "cdrom", "disk" power
+// users), for a program that would gate on them.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 // False only when the version query succeeds and reports the Windows 95/98/Me platform.
 bool IsWindowsNT();
 
-// 2 administrator, 1 power user, 0 neither (also when the groups cannot be read).
+// 2 administrator, 1 power user, 0 neither: 2 for every user.
 int GetAdminLevel();
 
 namespace shell {

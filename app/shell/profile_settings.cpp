@@ -44,11 +44,10 @@ std::optional<int> ReadMachineUseCddb()
     BYTE buffer[4] = {};
     DWORD size = sizeof buffer;
     DWORD type = 0;
-    if (RegQueryValueExA(key, "UseCDDB", nullptr, &type, buffer, &size) != ERROR_SUCCESS) {
-        const char unread[4] = "000";
-        for (size_t i = 0; i < sizeof buffer; ++i)
-            buffer[i] = static_cast<BYTE>(unread[i]);
-    }
+    // A value that cannot be read (missing, or longer than 4 bytes) means off, not the byte '0' (48),
+    // which the CDDB setting would take for neither off nor on.
+    if (RegQueryValueExA(key, "UseCDDB", nullptr, &type, buffer, &size) != ERROR_SUCCESS)
+        buffer[0] = 0;
     RegCloseKey(key);
     return static_cast<int>(static_cast<signed char>(buffer[0]));
 }

@@ -116,8 +116,8 @@ inline constexpr char kMachineSettingsKey[] = "Software\\Tavo\\OrvellaV2\\Settin
 inline constexpr char kBackupKeyPrefix[] = "Software\\Tavo\\OrvellaV2\\RegBuckup\\";  // spelled so
 
 // The machine-wide first-run value of UseCDDB: nothing when the machine-wide settings key does not
-// open; otherwise the first byte of the value (up to 4 bytes) as a signed number, where a value that
-// cannot be read counts as the text "000".
+// open; otherwise the first byte of the value (up to 4 bytes) as a signed number, 0 (off) when the
+// value cannot be read.
 std::optional<int> ReadMachineUseCddb();
 
 }  // namespace settings

@@ -200,8 +200,10 @@ void Listener::Serve(int fd)
     WriteFull(fd, reply.data(), reply.size());
 }
 
-// One request to the process `pid`; false when it cannot be reached or does not answer.
-bool Call(const std::string& folder, pid_t pid, const BridgeRequest& request, BridgeReply& reply)
+// One request to the process `pid`; false when it cannot be reached or does not answer (`timedOut` set
+// when it did not answer in time). A sent message waits `sendLimitSeconds`, 0 for as long as it takes.
+bool Call(const std::string& folder, pid_t pid, const BridgeRequest& request, BridgeReply& reply,
+          unsigned sendLimitSeconds = 0, bool* timedOut = nullptr)
 {
     const std::string path = SocketPath(folder, pid);
     int fd = ConnectLocal(path);
@@ -213,9 +215,17 @@ bool Call(const std::string& folder, pid_t pid, const BridgeRequest& request, Br
     bool ok = PeerIsSameUser(fd);
     if (ok && request.operation != BridgeOperation::sendMessage)
         SetReceiveTimeout(fd, kReplyTimeoutSeconds);
+    else if (ok && sendLimitSeconds != 0)
+        SetReceiveTimeout(fd, sendLimitSeconds);
     std::vector<uint8_t> bytes = EncodeRequest(request);
     uint8_t answer[kReplySize];
-    ok = ok && WriteFull(fd, bytes.data(), bytes.size()) && ReadFull(fd, answer, sizeof answer);
+    ok = ok && WriteFull(fd, bytes.data(), bytes.size());
+    errno = 0;  // a peer that closes without answering leaves it so
+    if (ok && !ReadFull(fd, answer, sizeof answer)) {
+        if (timedOut)
+            *timedOut = errno == EAGAIN || errno == EWOULDBLOCK;
+        ok = false;
+    }
     close(fd);
     if (!ok)
         return false;
@@ -272,7 +282,8 @@ bool ResolveRemote(HWND hwnd, std::string& folder, RemoteWindow& remote)
     return true;
 }
 
-bool CallRemote(HWND hwnd, BridgeOperation operation, UINT message, WPARAM wParam, LPARAM lParam, BridgeReply& reply)
+bool CallRemote(HWND hwnd, BridgeOperation operation, UINT message, WPARAM wParam, LPARAM lParam, BridgeReply& reply,
+                unsigned sendLimitSeconds = 0)
 {
     std::string folder;
     RemoteWindow remote{};
@@ -284,8 +295,9 @@ bool CallRemote(HWND hwnd, BridgeOperation operation, UINT message, WPARAM wPara
     request.message = message;
     request.wParam = wParam;
     request.lParam = static_cast<uint64_t>(lParam);
-    if (!Call(folder, remote.pid, request, reply))
-        return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
+    bool timedOut = false;
+    if (!Call(folder, remote.pid, request, reply, sendLimitSeconds, &timedOut))
+        return FailWith(timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE, false);
     if (reply.status != 0)
         return FailWith(reply.status, false);
     return true;
@@ -390,10 +402,11 @@ bool PostRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return CallRemote(hwnd, BridgeOperation::postMessage, message, wParam, lParam, reply);
 }
 
-bool SendRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool SendRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                       unsigned limitSeconds)
 {
     BridgeReply reply;
-    if (!CallRemote(hwnd, BridgeOperation::sendMessage, message, wParam, lParam, reply))
+    if (!CallRemote(hwnd, BridgeOperation::sendMessage, message, wParam, lParam, reply, limitSeconds))
         return false;
     result = static_cast<LRESULT>(reply.value);
     return true;

@@ -17,7 +17,9 @@ HWND FindRemoteWindow(LPCSTR className, LPCSTR windowName);
 bool IsRemoteWindow(HWND hwnd);
 // False with the last error set when the window or its process is gone.
 bool PostRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-bool SendRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// `limitSeconds` 0: wait for the answer however long it takes; otherwise give up then (ERROR_TIMEOUT).
+bool SendRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                       unsigned limitSeconds = 0);
 // The walk over top-level windows continues into the other processes: their first window after the last
 // local one (after = null), or the next after a remote window; null at the end.
 HWND NextRemoteTopLevelWindow(HWND after);

@@ -95,29 +95,57 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     return PostTo(threadId, nullptr, message, wParam, lParam) ? TRUE : FALSE;
 }
 
-LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+// SendMessage with a limit on the wait (INFINITE: none); false when the send failed or timed out.
+bool SendWithLimit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT& result)
 {
     if (IsRemoteHandle(hwnd)) {
-        LRESULT result = 0;
-        return ipc::SendRemoteMessage(hwnd, message, wParam, lParam, result) ? result : 0;
+        const unsigned seconds =
+            timeoutMs == INFINITE ? 0 : static_cast<unsigned>(std::max<uint64_t>(1, (uint64_t{timeoutMs} + 999) / 1000));
+        return ipc::SendRemoteMessage(hwnd, message, wParam, lParam, result, seconds);
     }
     DWORD threadId = OwnerThread(hwnd);
     if (threadId == 0)
-        return FailWith(ERROR_INVALID_WINDOW_HANDLE, LRESULT(0));
-    if (threadId == GetCurrentThreadId())
-        return CallWindowOfThisThread(hwnd, message, wParam, lParam);
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
+    if (threadId == GetCurrentThreadId()) {
+        result = CallWindowOfThisThread(hwnd, message, wParam, lParam);
+        return true;
+    }
     auto sent = std::make_shared<SentMessage>(hwnd, message, wParam, lParam);
     auto target = QueueOfThread(threadId);
     if (!target || !target->EnqueueSent(sent))
-        return FailWith(ERROR_INVALID_WINDOW_HANDLE, LRESULT(0));
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
     // While it waits, this thread runs what other threads send to it, so two threads that send to each
     // other do not lock up.
     CurrentQueue();
     std::shared_ptr<kernel::KernelObject> objects[] = {sent};
     kernel::WaitOptions options;
     options.runSentWork = true;
-    kernel::WaitForObjects(objects, options);
-    return sent->result.load();
+    options.timeoutMs = timeoutMs;
+    if (kernel::WaitForObjects(objects, options) != WAIT_OBJECT_0)
+        return FailWith(ERROR_TIMEOUT, false);
+    result = sent->result.load();
+    return true;
+}
+
+}  // namespace
+
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    return SendWithLimit(hwnd, message, wParam, lParam, INFINITE, result) ? result : 0;
+}
+
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
+                            DWORD_PTR* result)
+{
+    LRESULT answer = 0;
+    if (!SendWithLimit(hwnd, message, wParam, lParam, timeoutMs, answer))
+        return 0;
+    if (result)
+        *result = static_cast<DWORD_PTR>(answer);
+    return 1;
 }
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)

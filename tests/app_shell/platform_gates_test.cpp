@@ -7,12 +7,10 @@ namespace {
 
 using Groups = std::vector<std::string>;
 
-TEST(PlatformGates, TheLayerIsOfTheNtFamily)
+TEST(PlatformGates, TheLayerIsOfTheNtFamilyAndEveryUserAnAdministrator)
 {
     EXPECT_TRUE(IsWindowsNT());
-    const int level = GetAdminLevel();
-    EXPECT_GE(level, 0);
-    EXPECT_LE(level, 2);
+    EXPECT_EQ(GetAdminLevel(), shell::kAdministratorLevel);  // every user, whatever the groups
 }
 
 TEST(PlatformGates, RightsFollowTheUsersGroupsAdministratorsFirst)

@@ -103,7 +103,7 @@ TEST_F(ProfileTable, MachineWideUseCddbIsTheFirstByteOfItsValue)
         {REG_DWORD, {0, 0, 0, 0}, 0},
         {REG_SZ, {'1', 0}, '1'},
         {REG_BINARY, {0xFF}, -1},
-        {REG_BINARY, {1, 2, 3, 4, 5}, '0'},  // too long to read: the text "000"
+        {REG_BINARY, {1, 2, 3, 4, 5}, 0},  // too long to read: off
     };
     for (const Case& c : cases) {
         ASSERT_EQ(SetValue(HKEY_LOCAL_MACHINE, settings::kMachineSettingsKey, "UseCDDB", c.type, c.data), ERROR_SUCCESS);
@@ -113,7 +113,7 @@ TEST_F(ProfileTable, MachineWideUseCddbIsTheFirstByteOfItsValue)
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, settings::kMachineSettingsKey, 0, KEY_ALL_ACCESS, key.out()),
               ERROR_SUCCESS);
     ASSERT_EQ(RegDeleteValueA(key.get(), "UseCDDB"), ERROR_SUCCESS);
-    EXPECT_EQ(settings::ReadMachineUseCddb(), '0');  // a first run stores 48
+    EXPECT_EQ(settings::ReadMachineUseCddb(), 0);  // a first run stores off, never the byte '0' (48)
 }
 
 }  // namespace
