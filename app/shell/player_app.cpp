@@ -12,6 +12,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/resources/resources.h"
+#include "platform/user/send_timeout.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/kernel/threads.h"
 #include "platform/registry/reg_tree.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/send_timeout.h"
 #include "platform/user/user.h"
 #include "platform/user/window_table.h"
 

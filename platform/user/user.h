@@ -88,14 +88,6 @@ HWND GetCapture();
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// SendMessage that gives up after `timeoutMs` (layer clock; for a window of another process, whole
-// seconds rounded up): FALSE with ERROR_TIMEOUT then, FALSE with the send's error when it failed.
-// The flags are accepted for their names' sake; the sender always runs what is sent to it meanwhile.
-constexpr UINT SMTO_NORMAL = 0x0000;
-constexpr UINT SMTO_BLOCK = 0x0001;
-constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
-LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                            DWORD_PTR* result);
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last);
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
@@ -111,10 +103,6 @@ BOOL InSendMessage();
 BOOL WaitMessage();
 inline BOOL PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return PostMessageA(h, m, w, l); }
 inline LRESULT SendMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return SendMessageA(h, m, w, l); }
-inline LRESULT SendMessageTimeout(HWND h, UINT m, WPARAM w, LPARAM l, UINT f, UINT t, DWORD_PTR* r)
-{
-    return SendMessageTimeoutA(h, m, w, l, f, t, r);
-}
 inline BOOL PostThreadMessage(DWORD t, UINT m, WPARAM w, LPARAM l) { return PostThreadMessageA(t, m, w, l); }
 inline BOOL GetMessage(MSG* msg, HWND h, UINT first, UINT last) { return GetMessageA(msg, h, first, last); }
 inline BOOL PeekMessage(MSG* msg, HWND h, UINT first, UINT last, UINT remove)
