@@ -1,0 +1,87 @@
+// The program's entry: picks the presenter, then runs the application object. SIGTERM, SIGINT and
+// SIGHUP close the main window, so the program ends as it does when its window is closed.
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/program/program_parts.h"
+#include "app/resources/program_resources.h"
+
+namespace {
+
+std::atomic<bool> g_closeAsked{false};
+std::atomic<HWND> g_mainWindow{nullptr};
+
+// The application object of the program: after start-up it lets a close asked for meanwhile through.
+class COrvellaApp : public CPlayerApp {
+public:
+    COrvellaApp() : CPlayerApp(program::ProgramStartUpParts()) {}
+    BOOL InitInstance() override
+    {
+        if (!CPlayerApp::InitInstance())
+            return FALSE;
+        HWND main = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
+        g_mainWindow = main;
+        if (main && g_closeAsked)
+            PostMessageA(main, WM_CLOSE, 0, 0);
+        return TRUE;
+    }
+    int ExitInstance() override
+    {
+        g_mainWindow = nullptr;
+        return CPlayerApp::ExitInstance();
+    }
+};
+
+sigset_t ClosingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// Takes the closing signals on a thread of its own: a signal handler could not post a message.
+void WatchClosingSignals()
+{
+    std::thread([] {
+        const sigset_t set = ClosingSignals();
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&set, &signal) != 0)
+                continue;
+            g_closeAsked = true;
+            if (HWND main = g_mainWindow.load())
+                PostMessageA(main, WM_CLOSE, 0, 0);
+        }
+    }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Blocked before any thread starts, so that every thread leaves them to the watcher.
+    const sigset_t closing = ClosingSignals();
+    pthread_sigmask(SIG_BLOCK, &closing, nullptr);
+
+    std::string complaint;
+    if (!program::StartPresenter(complaint)) {
+        std::fprintf(stderr, "orvella: %s\n", complaint.c_str());
+        return 1;
+    }
+    app::resources::RegisterProgramResources();
+    WatchClosingSignals();
+    int code = 0;
+    {
+        COrvellaApp app;
+        code = AfxWinMain(argc, argv);
+        program::DeleteTrayWindow();
+    }
+    return code;
+}

@@ -1,0 +1,71 @@
+#include "app/program/program_parts.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "app/cd/cddb/cddb_client.h"
+#include "app/kit/kit_classes.h"
+#include "app/windows/splash_window.h"
+#include "app/windows/tray_window.h"
+#include "platform/present/present.h"
+
+namespace program {
+
+namespace {
+
+std::unique_ptr<CTrayWnd>& Tray()
+{
+    static std::unique_ptr<CTrayWnd> tray;
+    return tray;
+}
+
+}  // namespace
+
+shell::StartUpParts ProgramStartUpParts()
+{
+    shell::StartUpParts parts = shell::SystemStartUpParts();
+    parts.registerWindowClasses = [] {
+        RegisterStaticBitmapClass();
+        RegisterFocusRadioButtonClass();
+        RegisterScrollTextClass();
+        RegisterOwnerDrawScrollBarClass();
+    };
+    parts.enableSplash = CSplashWnd::EnableSplash;
+    parts.createTrayWindow = []() -> CWnd* {
+        auto* app = dynamic_cast<CPlayerApp*>(AfxGetApp());
+        Tray() = std::make_unique<CTrayWnd>(app ? app->ModuleName() : std::string("orvella"));
+        if (!Tray()->Create()) {
+            Tray().reset();
+            return nullptr;
+        }
+        return Tray().get();
+    };
+    parts.showStartup = [](CWnd* tray) { static_cast<CTrayWnd*>(tray)->ShowStartup(); };
+    parts.initializeCddbOptions = [] {
+        CCDDBClient client;
+        client.InitializeOptions();
+    };
+    return parts;
+}
+
+void DeleteTrayWindow()
+{
+    Tray().reset();
+}
+
+bool StartPresenter(std::string& complaint)
+{
+    const char* asked = std::getenv("ORVELLA_PRESENTER");
+    if (asked && std::strcmp(asked, "headless") == 0)
+        return true;
+    if (platform::present::Start() == platform::present::Kind::x11)
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    complaint = display && *display ? std::string("cannot open the display \"") + display + "\""
+                                    : std::string("no display (DISPLAY is not set)");
+    complaint += "; set ORVELLA_PRESENTER=headless to run without one";
+    return false;
+}
+
+}  // namespace program

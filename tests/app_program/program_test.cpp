@@ -1,0 +1,175 @@
+// The program as a process: it will not run without a presenter, and a closing signal ends it the way
+// closing its window does, putting back what its start-up changed.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/shell/manager_service.h"
+#include "platform/registry/registry.h"
+#include "platform/service/service.h"
+#include "tests/app_shell/shell_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+// A run of the program: its stderr read line by line as it comes.
+class ProgramRun {
+public:
+    ProgramRun(const std::vector<std::pair<std::string, std::string>>& settings, const std::vector<std::string>& unset)
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            const std::string name = text.substr(0, text.find('='));
+            bool drop = false;
+            for (const auto& [key, value] : settings)
+                drop = drop || key == name;
+            for (const std::string& key : unset)
+                drop = drop || key == name;
+            if (!drop)
+                environment.push_back(text);
+        }
+        for (const auto& [key, value] : settings)
+            environment.push_back(key + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& text : environment)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::string program = std::string(std::getenv("ORVELLA_BIN_DIR")) + "/orvella";
+        char* argv[] = {program.data(), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        stderr_ = fdopen(fds[0], "r");
+    }
+    ~ProgramRun()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+        if (stderr_)
+            fclose(stderr_);
+    }
+
+    bool Started() const { return pid_ > 0 && stderr_; }
+    // Reads stderr until a line starts with `prefix` (true) or it ends (false).
+    bool ReadUntil(const std::string& prefix)
+    {
+        char line[4096];
+        while (fgets(line, sizeof line, stderr_)) {
+            output_ += line;
+            if (std::string(line).rfind(prefix, 0) == 0)
+                return true;
+        }
+        return false;
+    }
+    std::string RestOfOutput()
+    {
+        ReadUntil("\x01");
+        return output_;
+    }
+    const std::string& Output() const { return output_; }
+    void Signal(int number) { kill(pid_, number); }
+    // The exit code, 128 + the signal when one ended it.
+    int Wait()
+    {
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_)
+            return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* stderr_ = nullptr;
+    std::string output_;
+};
+
+class Program : public shell_test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        std::ofstream(temp_.File("drives.conf")).flush();
+    }
+    void TearDown() override
+    {
+        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE service = OpenServiceA(manager, kManagerServiceName, SERVICE_STOP);
+        SERVICE_STATUS status{};
+        if (service != nullptr)
+            ControlService(service, SERVICE_CONTROL_STOP, &status);
+        CloseServiceHandle(service);
+        CloseServiceHandle(manager);
+        ShellTest::TearDown();
+    }
+    // The program's registry is the test's, unless it is given a folder of its own.
+    std::vector<std::pair<std::string, std::string>> Settings(const char* presenter, std::string configFolder = {})
+    {
+        std::vector<std::pair<std::string, std::string>> settings = {
+            {"ORVELLA_CONFIG_DIR", configFolder.empty() ? temp_.path() : configFolder},
+            {"XDG_DATA_HOME", temp_.File("data")},
+            {"HOME", temp_.File("home")},
+            {"ORVELLA_DRIVES", temp_.File("drives.conf")},
+            {"ORVELLA_RUNTIME_DIR", temp_.File("run")},  // where the test finds the manager service
+            {"ORVELLA_BROKER_SOCKET", temp_.File("broker.sock")},
+            {"ORVELLA_DEBUG_OUTPUT", "1"},
+        };
+        if (presenter)
+            settings.push_back({"ORVELLA_PRESENTER", presenter});
+        return settings;
+    }
+};
+
+TEST_F(Program, WithoutADisplayItSaysSoAndEndsBeforeTouchingTheRegistry)
+{
+    ProgramRun run(Settings(nullptr, temp_.File("config")), {"DISPLAY", "ORVELLA_PRESENTER"});
+    ASSERT_TRUE(run.Started());
+    const std::string output = run.RestOfOutput();
+    EXPECT_NE(run.Wait(), 0);
+    EXPECT_NE(output.find("ORVELLA_PRESENTER=headless"), std::string::npos) << output;
+    EXPECT_EQ(output.find("start-up"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(temp_.File("config/registry"))) << output;
+}
+
+TEST_F(Program, AClosingSignalEndsItInOrderAndPutsBackTheAutoPlay)
+{
+    ASSERT_EQ(shell_test::SetText(HKEY_CLASSES_ROOT, "AudioCD\\Shell", nullptr, "play"), ERROR_SUCCESS);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ProgramRun run(Settings("headless"), {"DISPLAY"});
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.ReadUntil("start-up 21: running")) << run.RestOfOutput();
+        run.Signal(signal);
+        // Up to the last line: the manager service it started may keep the stream open.
+        run.ReadUntil("shut-down 4:");
+        const std::string output = run.Output();
+        EXPECT_EQ(run.Wait(), 0) << output;
+        EXPECT_NE(output.find("shut-down 1: AudioCD AutoPlay restored"), std::string::npos) << output;
+        EXPECT_NE(output.find("shut-down 4: exit code 0"), std::string::npos) << output;
+        RestartStore();
+        EXPECT_EQ(shell_test::Text(HKEY_CLASSES_ROOT, "AudioCD\\Shell"), "play");
+    }
+}
+
+}  // namespace
