@@ -1,6 +1,5 @@
 #include "app/shell/player_app.h"
 
-#include "app/shell/app_strings.h"
 #include "app/shell/autoplay.h"
 #include "app/shell/file_types.h"
 #include "app/shell/manager_service.h"
@@ -43,13 +42,6 @@ void ShutDownStep(int number, const std::string& text)
 std::string LongFormOf(const std::string& path)
 {
     return path;
-}
-
-std::string LoadStringById(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return std::string(static_cast<LPCSTR>(text));
 }
 
 }  // namespace
@@ -134,7 +126,6 @@ BOOL CPlayerApp::InitInstance()
     bitmapLibrary_ = LoadLibraryA("kestrelBmpJp.dll");
     extendBitmapLibrary_ = LoadLibraryA("kestrelExtendBmpJp.dll");
     stringLibrary_ = LoadLibraryA("kestrelStrJp.dll");
-    SetAppStringLoader(LoadStringById);
     StartUpStep(2, std::string("resource libraries") + (bitmapLibrary_ ? "" : ", no bitmaps") +
                        (extendBitmapLibrary_ ? "" : ", no extended bitmaps") + (stringLibrary_ ? "" : ", no texts"));
 
@@ -294,7 +285,6 @@ int CPlayerApp::ExitInstance()
             FreeLibrary(*library);
         *library = nullptr;
     }
-    SetAppStringLoader(nullptr);
     ShutDownStep(3, "resource libraries freed");
     const int code = CWinApp::ExitInstance();
     ShutDownStep(4, "exit code " + std::to_string(code));

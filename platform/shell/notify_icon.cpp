@@ -29,6 +29,12 @@ bool HostPresentLocked(const TrayState& state)
     return present::Current() == present::Kind::headless && state.headlessHost;
 }
 
+// A host drops the icons of windows that are gone.
+void DropOrphansLocked(TrayState& state)
+{
+    std::erase_if(state.icons, [](const test::TrayIcon& icon) { return !IsWindow(icon.window); });
+}
+
 std::string TipOf(const NOTIFYICONDATAA& data)
 {
     return std::string(data.szTip, strnlen(data.szTip, sizeof data.szTip - 1));
@@ -52,6 +58,7 @@ std::vector<TrayIcon> TrayIcons()
 {
     TrayState& state = Tray();
     std::lock_guard<std::mutex> guard(state.lock);
+    DropOrphansLocked(state);
     return state.icons;
 }
 
@@ -92,6 +99,7 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
     std::lock_guard<std::mutex> guard(state.lock);
     if (!platform::shell::HostPresentLocked(state))
         return platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE);
+    platform::shell::DropOrphansLocked(state);
     auto found = std::find_if(state.icons.begin(), state.icons.end(),
                               [&](const TrayIcon& icon) { return icon.window == data->hWnd && icon.id == data->uID; });
     switch (message) {

@@ -42,7 +42,7 @@ struct TrayIcon {
     std::string tip;  // code page 932
 };
 
-// The icons shown, oldest first.
+// The icons shown, oldest first (an icon goes with its window).
 std::vector<TrayIcon> TrayIcons();
 // Whether the headless tray host is there (it is unless a test says otherwise); icons go with it.
 void SetTrayHost(bool present);
