@@ -166,17 +166,22 @@ TEST_F(TrayWindow, ThePlayerClosingEndsTheTrayWindowAndItsMark)
     EXPECT_EQ(shell::FindMarkedWindow("orvella"), nullptr);
 }
 
-TEST_F(TrayWindow, TheMinimiseToggleAnswersWhatItDidAndTheTrayWindowStaysHidden)
+TEST_F(TrayWindow, TheMinimiseToggleHidesAndShowsThePlayerWhileTheTrayWindowStaysHidden)
 {
     Start();
-    EXPECT_EQ(::SendMessageA(Tray(), UM_TOGGLE_MINIMIZE, 0, 0), SW_MINIMIZE);
-    platform::test::PumpUntilIdle();
-    EXPECT_FALSE(::IsWindowVisible(Tray()));
-    const bool minimised = ::IsIconic(Tray()) != FALSE;
-    const LRESULT second = ::SendMessageA(Tray(), UM_TOGGLE_MINIMIZE, 0, 0);
-    EXPECT_EQ(second, minimised ? SW_RESTORE : SW_MINIMIZE);
-    platform::test::PumpUntilIdle();
-    EXPECT_FALSE(::IsWindowVisible(Tray()));
+    struct Step {
+        LRESULT answer;
+        bool minimised;
+        bool playerShown;
+    };
+    for (const Step& step : {Step{SW_MINIMIZE, true, false}, Step{SW_RESTORE, false, true},
+                             Step{SW_MINIMIZE, true, false}, Step{SW_RESTORE, false, true}}) {
+        EXPECT_EQ(::SendMessageA(Tray(), UM_TOGGLE_MINIMIZE, 0, 0), step.answer);
+        platform::test::PumpUntilIdle();
+        EXPECT_EQ(::IsIconic(Tray()) != FALSE, step.minimised);
+        EXPECT_FALSE(::IsWindowVisible(Tray()));
+        EXPECT_EQ(::IsWindowVisible(player_->GetSafeHwnd()) != FALSE, step.playerShown);
+    }
 }
 
 TEST_F(TrayWindow, AHandOverReachesAnEnabledPlayerWindowOnly)
