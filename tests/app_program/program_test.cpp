@@ -114,13 +114,7 @@ protected:
     }
     void TearDown() override
     {
-        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-        SC_HANDLE service = OpenServiceA(manager, kManagerServiceName, SERVICE_STOP);
-        SERVICE_STATUS status{};
-        if (service != nullptr)
-            ControlService(service, SERVICE_CONTROL_STOP, &status);
-        CloseServiceHandle(service);
-        CloseServiceHandle(manager);
+        shell_test::StopManagerService();
         ShellTest::TearDown();
     }
     // The program's registry is the test's, unless it is given a folder of its own.

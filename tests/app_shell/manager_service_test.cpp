@@ -23,13 +23,7 @@ protected:
     }
     void TearDown() override
     {
-        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-        SC_HANDLE service = OpenServiceA(manager, kManagerServiceName, SERVICE_STOP);
-        SERVICE_STATUS status{};
-        if (service != nullptr)
-            ControlService(service, SERVICE_CONTROL_STOP, &status);
-        CloseServiceHandle(service);
-        CloseServiceHandle(manager);
+        StopManagerService();
         unsetenv("ORVELLA_DRIVES");
         unsetenv("ORVELLA_BROKER_SOCKET");
         ShellTest::TearDown();

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/manager_service.h"
 #include "platform/ipc/window_bridge.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/unique_key.h"
+#include "platform/service/service.h"
 #include "tests/support/temp_folder.h"
 
 namespace shell_test {
@@ -64,6 +66,18 @@ inline LONG SetValue(HKEY root, const std::string& path, const char* name, DWORD
 inline LONG SetText(HKEY root, const std::string& path, const char* name, const std::string& text)
 {
     return SetValue(root, path, name, REG_SZ, std::vector<BYTE>(text.c_str(), text.c_str() + text.size() + 1));
+}
+
+// Stops the program's manager service when it runs (a test that started it leaves no process behind).
+inline void StopManagerService()
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceA(manager, kManagerServiceName, SERVICE_STOP);
+    SERVICE_STATUS status{};
+    if (service != nullptr)
+        ControlService(service, SERVICE_CONTROL_STOP, &status);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
 }
 
 // A value's text, "<missing>" when it cannot be read.
