@@ -37,19 +37,9 @@ bool IsRadio(DWORD kind)
     return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
 
-// A button drawn without a background of its own is repainted over its parent's picture of that place, so
-// that nothing it drew before (a focus frame, a mark) stays behind.
 void Redraw(HWND hwnd, const ButtonState& s)
 {
-    HWND parent = GetParent(hwnd);
-    if (!s.transparent || !parent) {
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return;
-    }
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    InvalidateRect(parent, &r, TRUE);
+    RedrawOverParent(hwnd, s.transparent);
 }
 
 // An automatic radio button, clicked, checks itself and unchecks the others of its group.

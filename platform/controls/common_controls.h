@@ -113,6 +113,8 @@ constexpr UINT UDM_SETPOS = WM_USER + 103;
 constexpr UINT UDM_GETPOS = WM_USER + 104;
 constexpr UINT UDM_SETBUDDY = WM_USER + 105;
 constexpr UINT UDM_GETBUDDY = WM_USER + 106;
+constexpr UINT UDM_SETACCEL = WM_USER + 107;
+constexpr UINT UDM_GETACCEL = WM_USER + 108;
 constexpr UINT UDM_SETRANGE32 = WM_USER + 111;
 constexpr UINT UDM_GETRANGE32 = WM_USER + 112;
 constexpr UINT UDN_DELTAPOS = 0u - 722u;
@@ -122,6 +124,19 @@ struct NMUPDOWN {
     int iDelta;
 };
 using LPNMUPDOWN = NMUPDOWN*;
+struct UDACCEL {
+    UINT nSec;  // from this many seconds of holding an arrow
+    UINT nInc;  // each step moves this far
+};
+
+// Animation (frame strips, RT_FRAMESTRIP).
+constexpr const char* ANIMATE_CLASSA = "SysAnimate32";
+constexpr DWORD ACS_CENTER = 0x0001;
+constexpr DWORD ACS_TRANSPARENT = 0x0002;
+constexpr DWORD ACS_AUTOPLAY = 0x0004;
+constexpr UINT ACM_OPENA = WM_USER + 100;
+constexpr UINT ACM_PLAY = WM_USER + 101;
+constexpr UINT ACM_STOP = WM_USER + 102;
 
 // Progress bar.
 constexpr DWORD PBS_SMOOTH = 0x01;

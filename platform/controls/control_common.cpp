@@ -43,6 +43,19 @@ void SendScroll(HWND control, bool vertical, WORD code, int position)
                      reinterpret_cast<LPARAM>(control));
 }
 
+void RedrawOverParent(HWND control, bool transparent)
+{
+    HWND parent = GetParent(control);
+    if (!transparent || !parent) {
+        InvalidateRect(control, nullptr, TRUE);
+        return;
+    }
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    InvalidateRect(parent, &r, TRUE);
+}
+
 bool IsComboEdit(HWND edit)
 {
     HWND parent = GetParent(edit);

@@ -80,6 +80,9 @@ inline int AlongAxis(bool vertical, LPARAM lParam)
 {
     return vertical ? static_cast<SHORT>(HIWORD(lParam)) : static_cast<SHORT>(LOWORD(lParam));
 }
+// Repaints a control; one drawn without a background of its own (`transparent`: its parent answered the
+// null brush) is repainted over its parent's picture of that place, so that nothing it drew before stays.
+void RedrawOverParent(HWND control, bool transparent);
 // True for the edit child of a drop-down combo box (which hands it the keys of its list).
 bool IsComboEdit(HWND edit);
 // Registers a control class whose state lives in the first extra slot; a control's source calls it

@@ -4,12 +4,16 @@
 // (clamped, or wrapped with UDS_WRAP), writes it into the buddy with UDS_SETBUDDYINT (plain decimal), and
 // sends WM_VSCROLL (WM_HSCROLL with UDS_HORZ) SB_THUMBPOSITION with the position; it repeats after 400 ms
 // and every 100 ms on the layer's clock while held; the release sends SB_ENDSCROLL. UDS_AUTOBUDDY takes
-// the sibling created before it; UDS_ALIGNRIGHT/LEFT sit at the buddy's edge, narrowing it.
+// the sibling created before it; UDS_ALIGNRIGHT/LEFT sit at the buddy's edge, narrowing it. A step is the
+// increment of the last acceleration (UDM_SETACCEL; one of 1 from the start by default) whose seconds have
+// passed since the press.
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/controls/common_controls.h"
 #include "platform/controls/control_state.h"
+#include "platform/kernel/clock.h"
 
 namespace {
 
@@ -22,7 +26,19 @@ struct UpDownState {
     int position = 0;
     HWND buddy = nullptr;
     int pressed = 0;  // +1 up arrow, -1 down arrow
+    DWORD pressedAt = 0;
+    std::vector<UDACCEL> accels{{0, 1}};
 };
+
+int Increment(const UpDownState& s)
+{
+    const DWORD held = s.pressed ? (GetTickCount() - s.pressedAt) / 1000 : 0;
+    int increment = 1;
+    for (const UDACCEL& a : s.accels)
+        if (a.nSec <= held)
+            increment = static_cast<int>(a.nInc);
+    return increment;
+}
 
 DWORD Style(HWND hwnd)
 {
@@ -58,7 +74,7 @@ void Step(HWND hwnd, UpDownState& s, int arrow)
     const int direction = s.upper >= s.lower ? arrow : -arrow;
     NMUPDOWN n{};
     n.iPos = s.position;
-    n.iDelta = direction;
+    n.iDelta = direction * Increment(s);
     if (NotifyParent(hwnd, UDN_DELTAPOS, &n.hdr))
         return;
     const int low = std::min(s.lower, s.upper), high = std::max(s.lower, s.upper);
@@ -134,6 +150,7 @@ LRESULT UpDownProc(HWND hwnd, UpDownState& s, UINT message, WPARAM wParam, LPARA
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         s.pressed = ArrowAt(hwnd, lParam);
+        s.pressedAt = GetTickCount();
         SetCapture(hwnd);
         Step(hwnd, s, s.pressed);
         SetTimer(hwnd, kRepeatTimer, kFirstDelayMs, nullptr);
@@ -199,6 +216,19 @@ LRESULT UpDownProc(HWND hwnd, UpDownState& s, UINT message, WPARAM wParam, LPARA
     }
     case UDM_GETBUDDY:
         return reinterpret_cast<LRESULT>(s.buddy);
+    case UDM_SETACCEL: {
+        const auto* accels = reinterpret_cast<const UDACCEL*>(lParam);
+        if (!accels || wParam == 0)
+            return FALSE;
+        s.accels.assign(accels, accels + wParam);
+        return TRUE;
+    }
+    case UDM_GETACCEL: {
+        auto* accels = reinterpret_cast<UDACCEL*>(lParam);
+        for (size_t i = 0; accels && i < std::min<size_t>(wParam, s.accels.size()); ++i)
+            accels[i] = s.accels[i];
+        return static_cast<LRESULT>(s.accels.size());
+    }
     case WM_DESTROY:
         KillTimer(hwnd, kRepeatTimer);
         return 0;

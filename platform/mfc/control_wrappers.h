@@ -1,5 +1,5 @@
-// The framework's wrappers of the kit's edits, combo boxes, trackbars, list views, headers and tool
-// tips: each call is the control's message (see platform/README.md for what the controls do).
+// The framework's wrappers of the kit's edits, combo boxes, trackbars, list views, headers, tool tips,
+// progress bars, up-down controls and animations: each call is the control's message (see platform/README.md for what the controls do).
 #pragma once
 
 #include "platform/controls/common_controls.h"
@@ -192,4 +192,68 @@ public:
     void RelayEvent(MSG* msg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg)); }
     void Activate(BOOL active) { SendMessage(TTM_ACTIVATE, static_cast<WPARAM>(active)); }
     int GetToolCount() const { return static_cast<int>(SendMessage(TTM_GETTOOLCOUNT)); }
+};
+
+class CProgressCtrl : public CWnd {
+    DECLARE_DYNAMIC(CProgressCtrl)
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) { return CWnd::Create(PROGRESS_CLASSA, "", style, rect, parent, id); }
+    void SetRange(short lower, short upper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(lower), static_cast<WORD>(upper))); }
+    void SetRange32(int lower, int upper) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(lower), upper); }
+    void GetRange(int& lower, int& upper) const
+    {
+        PBRANGE range{};
+        SendMessage(PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+        lower = range.iLow;
+        upper = range.iHigh;
+    }
+    int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
+    int SetPos(int position) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position))); }
+    int OffsetPos(int delta) { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta))); }
+    int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
+    int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
+};
+
+class CSpinButtonCtrl : public CWnd {
+    DECLARE_DYNAMIC(CSpinButtonCtrl)
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) { return CWnd::Create(UPDOWN_CLASSA, "", style, rect, parent, id); }
+    void SetRange(short lower, short upper) { SendMessage(UDM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(upper), static_cast<WORD>(lower))); }
+    void SetRange32(int lower, int upper) { SendMessage(UDM_SETRANGE32, static_cast<WPARAM>(lower), upper); }
+    void GetRange(int& lower, int& upper) const
+    {
+        SendMessage(UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
+    }
+    int GetPos() const { return static_cast<SHORT>(LOWORD(SendMessage(UDM_GETPOS))); }
+    int SetPos(int position) { return static_cast<int>(SendMessage(UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(position), 0))); }
+    CWnd* SetBuddy(CWnd* buddy)
+    {
+        return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr))));
+    }
+    CWnd* GetBuddy() const { return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY))); }
+    BOOL SetAccel(int count, UDACCEL* accel)
+    {
+        return static_cast<BOOL>(SendMessage(UDM_SETACCEL, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(accel)));
+    }
+    UINT GetAccel(int count, UDACCEL* accel) const
+    {
+        return static_cast<UINT>(SendMessage(UDM_GETACCEL, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(accel)));
+    }
+};
+
+class CAnimateCtrl : public CWnd {
+    DECLARE_DYNAMIC(CAnimateCtrl)
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) { return CWnd::Create(ANIMATE_CLASSA, "", style, rect, parent, id); }
+    // A frame strip of the program or a loaded resource library.
+    BOOL Open(UINT id) { return static_cast<BOOL>(SendMessage(ACM_OPENA, 0, reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(id)))); }
+    BOOL Open(LPCSTR name) { return static_cast<BOOL>(SendMessage(ACM_OPENA, 0, reinterpret_cast<LPARAM>(name))); }
+    BOOL Close() { return static_cast<BOOL>(SendMessage(ACM_OPENA)); }
+    // From frame `from` to frame `to` (0xFFFF: the last), `repeats` times (-1: until stopped).
+    BOOL Play(UINT from, UINT to, UINT repeats)
+    {
+        return static_cast<BOOL>(SendMessage(ACM_PLAY, repeats, MAKELPARAM(static_cast<WORD>(from), static_cast<WORD>(to))));
+    }
+    BOOL Stop() { return static_cast<BOOL>(SendMessage(ACM_STOP)); }
+    BOOL Seek(UINT frame) { return Play(frame, frame, 1); }
 };

@@ -16,6 +16,9 @@
 #define RT_DIALOG MAKEINTRESOURCEA(5)
 #define RT_STRING MAKEINTRESOURCEA(6)
 #define RT_RCDATA MAKEINTRESOURCEA(10)
+// The kit's animations (the "SysAnimate32" control): frame count (u16), period in milliseconds (u16), then
+// a bitmap (PNG or packed DIB) of the frames side by side.
+#define RT_FRAMESTRIP MAKEINTRESOURCEA(240)
 
 struct HRSRC__;
 using HRSRC = HRSRC__*;

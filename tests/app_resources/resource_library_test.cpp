@@ -102,6 +102,25 @@ TEST_F(ResourceLibraries, FindResourceSeesEveryLoadedModuleAndNamesIgnoreCase)
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
 }
 
+TEST_F(ResourceLibraries, TheProgramHoldsItsTransferAnimationAsAFrameStrip)
+{
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(163), RT_FRAMESTRIP);
+    ASSERT_NE(found, nullptr);
+    const auto* data = static_cast<const unsigned char*>(LockResource(LoadResource(nullptr, found)));
+    const DWORD size = SizeofResource(nullptr, found);
+    ASSERT_GT(size, 4u);
+    const int frames = data[0] | data[1] << 8;
+    EXPECT_GT(frames, 1);
+    EXPECT_GT(data[2] | data[3] << 8, 0) << "a period";
+    HBITMAP strip = platform::resources::BitmapFromPng(std::string_view(reinterpret_cast<const char*>(data) + 4, size - 4));
+    ASSERT_NE(strip, nullptr);
+    BITMAP info{};
+    GetObjectA(strip, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 166 * frames) << "frames as wide as the progress window's animation";
+    EXPECT_EQ(info.bmHeight, 32);
+    DeleteObject(strip);
+}
+
 TEST(MissingResourceLibrary, TextsComeOutEmptyAndBitmapsNullAndNothingFails)
 {
     // Only the bitmap library is there: texts that only the string library holds are empty.

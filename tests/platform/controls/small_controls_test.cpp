@@ -2,6 +2,11 @@
 #include "tests/platform/controls/control_fixture.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/resources/resource_pack.h"
+#include "platform/resources/resources.h"
 
 namespace {
 
@@ -167,6 +172,125 @@ TEST_F(SmallControls, ProgressBarClampsAndStepsAround)
     SendMessageA(bar, PBM_SETSTEP, 4, 0);
     SendMessageA(bar, PBM_STEPIT, 0, 0);
     EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 14) << "past the end it starts again from the beginning";
+}
+
+TEST_F(SmallControls, UpDownStepsByTheAccelerationOfHowLongTheArrowIsHeld)
+{
+    struct Case {
+        const char* what;
+        std::vector<UDACCEL> accels;  // none: the default
+        int heldMs;                   // held on the up arrow, in steps of 100 ms
+        int position;
+    } cases[] = {
+        {"one step of 1 by default", {}, 0, 1},
+        {"repeats after 400 ms and every 100 ms", {}, 600, 4},
+        {"one acceleration of 10 from the start", {{0, 10}}, 0, 10},
+        {"5 once two seconds have passed", {{0, 1}, {2, 5}}, 2100, 1 + 1 + 15 + 5 + 5},
+    };
+    for (const Case& c : cases) {
+        HWND spin = Create(UPDOWN_CLASSA, 0, 10, 10, 16, 20, 52);
+        SendMessageA(spin, UDM_SETRANGE32, 0, 1000);
+        if (!c.accels.empty()) {
+            EXPECT_TRUE(SendMessageA(spin, UDM_SETACCEL, c.accels.size(), reinterpret_cast<LPARAM>(c.accels.data()))) << c.what;
+            std::vector<UDACCEL> back(c.accels.size());
+            EXPECT_EQ(SendMessageA(spin, UDM_GETACCEL, back.size(), reinterpret_cast<LPARAM>(back.data())),
+                      static_cast<LRESULT>(c.accels.size())) << c.what;
+            EXPECT_EQ(back.back().nInc, c.accels.back().nInc) << c.what;
+        }
+        Press(spin, 8, 3);
+        for (int held = 0; held < c.heldMs; held += 100)
+            platform::test::AdvanceClock(100);
+        Release(spin, 8, 3);
+        EXPECT_EQ(LOWORD(SendMessageA(spin, UDM_GETPOS, 0, 0)), c.position) << c.what;
+        DestroyWindow(spin);
+        Pump();
+    }
+}
+
+// A frame strip of three 4x2 frames, red, green and blue, whose first pixel (the transparent colour) is
+// white, as the program's resources would hold it.
+std::string FrameStripPack()
+{
+    std::vector<uint32_t> pixels(12 * 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 12; ++x)
+            pixels[static_cast<size_t>(y * 12 + x)] = x / 4 == 0 ? 0xFF0000u : x / 4 == 1 ? 0x00FF00u : 0x0000FFu;
+    pixels[0] = 0xFFFFFFu;
+    const std::string strip = std::string{3, 0, 100, 0} + platform::resources::MakeDib(12, 2, pixels.data());
+    platform::resources::PackWriter pack;
+    pack.Add(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(RT_FRAMESTRIP)), 163, strip);
+    return pack.Bytes();
+}
+
+TEST_F(SmallControls, AnimationPlaysItsFramesOnTheClockAndStops)
+{
+    const std::string pack = FrameStripPack();
+    platform::resources::RegisterProgramPack(pack);
+    const COLORREF frameColour[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu};
+    auto shown = [&](HWND animation) {
+        platform::gdi::Bitmap shot;
+        EXPECT_TRUE(platform::present::Snapshot(parent_, shot));
+        RECT r{};
+        GetWindowRect(animation, &r);
+        POINT at{r.left + 1, r.top + 1};
+        ScreenToClient(parent_, &at);
+        for (int i = 0; i < 3; ++i)
+            if (shot.Row(at.y)[at.x] == frameColour[i])
+                return i;
+        return -1;
+    };
+    struct Case {
+        const char* what;
+        int repeats, from, to;
+        std::vector<int> frames;  // shown after each 100 ms
+    } cases[] = {
+        {"every frame, without end", -1, 0, 0xFFFF, {1, 2, 0, 1, 2, 0}},
+        {"frames 1 and 2 twice, then it stays", 2, 1, 2, {2, 1, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        HWND animation = Create(ANIMATE_CLASSA, 0, 10, 10, 4, 2, 80);
+        EXPECT_TRUE(SendMessageA(animation, ACM_OPENA, 0, reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(163)))) << c.what;
+        Pump();
+        EXPECT_EQ(shown(animation), 0) << "opened on its first frame: " << c.what;
+        EXPECT_TRUE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(c.repeats), MAKELPARAM(c.from, c.to))) << c.what;
+        Pump();
+        std::vector<int> frames;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            platform::test::AdvanceClock(100);
+            frames.push_back(shown(animation));
+        }
+        EXPECT_EQ(frames, c.frames) << c.what;
+        DestroyWindow(animation);
+        Pump();
+    }
+
+    // Stopped, it stays on its frame; closed and opened again, it shows the first frame and does not play.
+    HWND animation = Create(ANIMATE_CLASSA, 0, 10, 10, 4, 2, 80);
+    SendMessageA(animation, ACM_OPENA, 0, reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(163)));
+    SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
+    platform::test::AdvanceClock(100);
+    SendMessageA(animation, ACM_STOP, 0, 0);
+    platform::test::AdvanceClock(300);
+    EXPECT_EQ(shown(animation), 1) << "stopped";
+    SendMessageA(animation, ACM_OPENA, 0, 0);
+    EXPECT_TRUE(SendMessageA(animation, ACM_OPENA, 0, reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(163))));
+    platform::test::AdvanceClock(300);
+    EXPECT_EQ(shown(animation), 0) << "opened again";
+    EXPECT_FALSE(SendMessageA(animation, ACM_OPENA, 0, reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(164)))) << "no such strip";
+    DestroyWindow(animation);
+
+    // Transparent, centred: the strip's first colour leaves the parent's background.
+    HWND clear = Create(ANIMATE_CLASSA, ACS_TRANSPARENT | ACS_CENTER, 10, 10, 8, 6, 81);
+    SendMessageA(clear, ACM_OPENA, 0, reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(163)));
+    Pump();
+    platform::gdi::Bitmap shot;
+    ASSERT_TRUE(platform::present::Snapshot(parent_, shot));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(shot.Row(10 + 2)[10 + 2], static_cast<uint32_t>(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face)))
+        << "the transparent pixel at the frame's corner";
+    EXPECT_EQ(shot.Row(10 + 2)[10 + 3], 0xFF0000u) << "the frame centred";
+    DestroyWindow(clear);
+    platform::resources::RegisterProgramPack({});
 }
 
 }  // namespace

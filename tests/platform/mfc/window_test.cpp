@@ -340,6 +340,36 @@ TEST_F(FrameworkWindow, AContextMenuFromATemplateSendsItsCommandToTheOwnersMap)
     owner.DestroyWindow();
 }
 
+TEST_F(FrameworkWindow, ProgressAndSpinWrappersKeepTheirBoundsInOrder)
+{
+    CWnd* parent = CWnd::FromHandle(CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr));
+    CProgressCtrl bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD, CRect(0, 0, 100, 10), parent, 1));
+    bar.SetRange(0, 60);
+    int lower = -1, upper = -1;
+    bar.GetRange(lower, upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 60);
+    EXPECT_EQ(bar.SetPos(25), 0) << "answers the position before";
+    EXPECT_EQ(bar.OffsetPos(10), 25);
+    EXPECT_EQ(bar.GetPos(), 35);
+
+    CSpinButtonCtrl spin;
+    ASSERT_TRUE(spin.Create(WS_CHILD, CRect(0, 20, 16, 40), parent, 2));
+    spin.SetRange(10, 360);  // lower, then upper
+    spin.GetRange(lower, upper);
+    EXPECT_EQ(lower, 10);
+    EXPECT_EQ(upper, 360);
+    spin.SetPos(400);
+    EXPECT_EQ(spin.GetPos(), 360) << "kept within the range";
+    UDACCEL steps[] = {{0, 10}};
+    EXPECT_TRUE(spin.SetAccel(1, steps));
+    UDACCEL back[2] = {};
+    EXPECT_EQ(spin.GetAccel(2, back), 1u);
+    EXPECT_EQ(back[0].nInc, 10u);
+    parent->DestroyWindow();
+}
+
 TEST(FrameworkGeometry, RectanglesPointsAndSizes)
 {
     CRect r(10, 20, 110, 70);
