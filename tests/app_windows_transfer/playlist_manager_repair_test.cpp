@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "big_endian.h"
 #include "card/plugin/sdaudio/playlist_manager_file.h"
 #include "card/plugin/sdaudio/sd_audio_info.h"
+#include "card_calls.h"
 #include "card_image.h"
 #include "platform/drives/drives.h"
 #include "platform/fat/card_drive.h"
@@ -160,21 +160,7 @@ protected:
     // The card's file system on the letter, read afresh.
     void MapCard() { platform::drives::MapDrive(kLetter, platform::fat::MakeCardVolume(reader_)); }
 
-    static std::vector<std::string> FolderFiles()
-    {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA("K:\\SD_AUDIO\\*", &data);
-        if (find == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                names.push_back(data.cFileName);
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    static std::vector<std::string> FolderFiles() { return fat_test::FindNames("K:\\SD_AUDIO\\*"); }
 
     static void EmptyFolder()
     {
@@ -363,6 +349,22 @@ TEST_P(RepairCases, LeavesTheExpectedFile)
 
 INSTANTIATE_TEST_SUITE_P(Files, RepairCases, testing::ValuesIn(AllRepairCases()),
                          [](const testing::TestParamInfo<RepairCase>& info) { return info.param.name; });
+
+// A repair that cannot be written leaves the file as it was, and nothing beside it.
+TEST_F(PlaylistManagerRepairTest, AWriteProtectedCardKeepsItsFile)
+{
+    const Bytes damaged = File(2, {Named(1), Named(2, 0)});
+    PutPlm(damaged, FILE_ATTRIBUTE_ARCHIVE);
+    reader_->SetWriteProtected(true);
+    unsigned fixup = 0, rebuild = 0;
+    EXPECT_EQ(Arrive(&fixup, &rebuild), kPlmDamaged);
+    EXPECT_EQ(fixup, kPlmDamaged);
+    EXPECT_EQ(rebuild, kPlmDamaged);
+    reader_->SetWriteProtected(false);
+    EXPECT_EQ(GetCardFile(kPlmPath), damaged);
+    EXPECT_EQ(FolderFiles(), std::vector<std::string>{"SD_AUDIO.PLM"});
+    EXPECT_EQ(GetFileAttributesA(kPlmPath), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+}
 
 // A card whose writes stop after a given number of sectors, as when it is pulled or breaks: the write
 // that crosses the limit puts its first sectors on the card and fails, and every access after it fails.

@@ -6,12 +6,12 @@
 
 #include "big_endian.h"
 
+namespace {
+
 namespace plm = sdaudio::plm;
 namespace plrec = sdaudio::plrec;
 using sdaudio::kPlaylistRecordSize;
 using sdaudio::kPlmHeaderSize;
-
-namespace {
 
 constexpr char kHeaderTag[] = "A1";
 constexpr char kFormatName[] = "SD-AUDIO";
