@@ -79,4 +79,7 @@ public:
     virtual void OnPosition(int32_t position) = 0;
     virtual void OnProgress(int32_t value) = 0;
     virtual void OnSourceDrained() = 0;
+    // The first error code the current or last run reported to the sink, 0 when it reported none: a job
+    // keeps no content file of a run that failed.
+    virtual int32_t RunError() = 0;
 };

@@ -12,4 +12,10 @@ constexpr HRESULT kZovDeviceLayerClosed = 101;        // the card device layer i
 constexpr HRESULT kZovBusy = static_cast<HRESULT>(0xA0000003u);        // playing, paused or running
 constexpr HRESULT kZovNotCurrent = static_cast<HRESULT>(0xA0000004u);  // not the current title or track
 constexpr HRESULT kZovRefusedForKind = static_cast<HRESULT>(0xA0000005u);  // refused for this kind of content
-constexpr HRESULT kZovUnsupportedFormat = static_cast<HRESULT>(0xA0000006u);  // an audio format the converter cannot read
+
+// A WAVE format the converter cannot read, refused before an import starts. The numbers are the import
+// check's, so that a caller shows the check's own text for each.
+constexpr HRESULT kZovWaveNotPcm = 200;
+constexpr HRESULT kZovWaveNotStereo = 201;
+constexpr HRESULT kZovWaveNot16Bit = 202;
+constexpr HRESULT kZovWaveSamplingRate = 203;

@@ -107,6 +107,16 @@ bool CJob::Finish()
     // Stop returns once the operation's unit threads have ended, so the file is the writer's again; no
     // settling pause is needed.
     operation_->Stop();
+    if (operation_->RunError() != 0) {
+        // The operation failed: what it wrote is no content file, and none appears under the final name.
+        operation_->Release();
+        operation_ = nullptr;
+        if (writer_)
+            writer_->DeleteOutput();
+        writer_.reset();
+        lastFinishWrote = false;
+        return true;
+    }
     operation_->GetContentId(contentId);
     operation_->GetFormat(&format.sampleRate, &format.bitRate, &format.channels, nullptr, nullptr, nullptr);
     if (operation_->GetOutputLength(&format.frameCount, &format.variableRate) == S_OK && format.variableRate != 0)

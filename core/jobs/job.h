@@ -32,7 +32,8 @@ public:
                const char* romanizedArtist, void* extraFiles, int32_t progressCode, int32_t contentType,
                int32_t withDescription) override;
     bool StopHook() override { return true; }
-    // Stops and releases the operation, completes the content file and deletes the writer; true.
+    // Stops and releases the operation, completes the content file (removes it when the operation reported
+    // an error) and deletes the writer; true.
     bool Finish() override;
     virtual void DeleteOutput();
     // Starts the operation on the open output; true when it started.

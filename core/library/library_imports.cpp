@@ -49,8 +49,8 @@ HRESULT CZovContentLibrary::ImportFile(const char* folder, const char* sourcePat
         WaveDataChunk data;
         if (!ProbeWaveFile(sourcePath, &data))
             return kZovImportNotStarted;
-        if (!WaveFormatConvertible(data))
-            return kZovUnsupportedFormat;
+        if (const HRESULT refusal = WaveFormatRefusal(data); refusal != S_OK)
+            return refusal;
         source.reset(win_fopen(sourcePath, "rb"));
         if (!source || !JobMakers().waveImport)
             return kZovImportNotStarted;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "little_endian.h"
+#include "zov_result.h"
 
 namespace zov {
 namespace {
@@ -77,10 +78,17 @@ bool ProbeWave(HMMIO file, WaveDataChunk* out)
     return true;
 }
 
-bool WaveFormatConvertible(const WaveDataChunk& data)
+HRESULT WaveFormatRefusal(const WaveDataChunk& data)
 {
-    return data.formatTag == kWavePcmTag && data.channels == kWaveChannels && data.bitsPerSample == kWaveBits &&
-           data.sampleRate != 0;
+    if (data.formatTag != kWavePcmTag)
+        return kZovWaveNotPcm;
+    if (data.channels != kWaveChannels)
+        return kZovWaveNotStereo;
+    if (data.bitsPerSample != kWaveBits)
+        return kZovWaveNot16Bit;
+    if (data.sampleRate != 32000 && data.sampleRate != 44100 && data.sampleRate != 48000)
+        return kZovWaveSamplingRate;
+    return S_OK;
 }
 
 }  // namespace zov

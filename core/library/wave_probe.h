@@ -12,10 +12,13 @@ bool ProbeWaveFile(const char* path, WaveDataChunk* out);
 // The same on an open RIFF reader positioned at its start.
 bool ProbeWave(HMMIO file, WaveDataChunk* out);
 
-// The WAVE converter reads 16-bit stereo PCM and is told nothing else of the format.
+// The WAVE converter reads 16-bit stereo PCM and is told nothing else of the format; it takes 32, 44.1
+// and 48 kHz at every bit rate (other rates reach the encoder unconverted at some bit rates, and it
+// refuses them once the job has started). 0 when the format converts, else the import check's code
+// for the first field that does not (zov_result.h).
 constexpr uint16_t kWavePcmTag = 1;
 constexpr uint16_t kWaveChannels = 2;
 constexpr uint16_t kWaveBits = 16;
-bool WaveFormatConvertible(const WaveDataChunk& data);
+HRESULT WaveFormatRefusal(const WaveDataChunk& data);
 
 }  // namespace zov

@@ -233,6 +233,8 @@ HRESULT CAspOperation::FireStreamEvent(int32_t type, int32_t value, int32_t inde
 
 HRESULT CAspOperation::FireErrorEvent(int32_t code, int32_t detail)
 {
+    if (runError_ == 0)
+        runError_ = code;
     if (g_sink == nullptr)
         return E_FAIL;
     AspErrorEvent record{code, detail, zov::NarrowToBstr(kErrorText)};
@@ -272,6 +274,7 @@ void CAspOperation::OnLingerTimer()
 HRESULT CAspOperation::RunOnce(int count, const int ids[], void* values[])
 {
     StreamEngine* engine = GetEngine();
+    runError_ = 0;
     if (engine->Open() != 0) {
         engine->Close();
         return E_FAIL;

@@ -75,6 +75,7 @@ public:
     void OnPosition(int32_t position) override { FireStreamEvent(kNoticePosition, position, -1); }
     void OnProgress(int32_t value) override { FireStreamEvent(kNoticeProgress, value, -1); }
     void OnSourceDrained() override {}
+    int32_t RunError() override { return runError_; }
 
     // What the callback window does with a unit's status and errors (GUI thread).
     HRESULT FireStreamEvent(int32_t type, int32_t value, int32_t index);
@@ -110,6 +111,7 @@ protected:
     FormatOverride format_;
     uint8_t contentId_[32] = {};
     uint64_t number_ = 0;
+    int32_t runError_ = 0;
     CallbackPair pair_;
     // Where Init entered a label: the sink whose library holds it. The process-wide sink may have moved on
     // by the time the operation closes, so the label is taken out where it was put.

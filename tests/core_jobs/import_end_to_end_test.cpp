@@ -10,6 +10,7 @@
 #include "core/carf/carf_package.h"
 #include "core/carf/carf_source.h"
 #include "core/caraf/caraf_reader.h"
+#include "core/jobs/import_jobs.h"
 #include "core/util/bstr_text.h"
 #include "core_factories.h"
 #include "job_records.h"
@@ -231,6 +232,40 @@ TEST_F(ImportEndToEnd, CancellingAnImportLeavesAWholeFileAndNothingHeld)
     EXPECT_EQ(Import(wav, 2, &next), S_OK);
     EXPECT_NE(next, name);
     EXPECT_EQ(library_->FinishWaveImport(), S_OK);
+}
+
+// A WAVE file at a rate the converter does not take is refused before a job starts; a job made for it
+// anyway fails on its unit threads and leaves no content file behind.
+TEST_F(ImportEndToEnd, AWaveAtARateTheConverterDoesNotTakeLeavesNoContentFile)
+{
+    const std::string wav = folder_.File("low.wav");
+    ASSERT_TRUE(RunQuietly("sox -n -r 11025 -c 2 -b 16 " + wav + " synth 1 sine 440"));
+    std::string name;
+    EXPECT_EQ(Import(wav, 2, &name), kZovWaveSamplingRate);
+    EXPECT_TRUE(name.empty());
+    EXPECT_TRUE(sink_->notices.empty());
+
+    zov::WaveDataChunk data;
+    data.sampleRate = 11025;
+    data.offset = 44;
+    data.size = static_cast<uint32_t>(Bytes(wav).size() - 44);
+    FILE* source = std::fopen(wav.c_str(), "rb");
+    ASSERT_NE(source, nullptr);
+    std::unique_ptr<zov::WaveImportJob> job = zov::DefaultJobMakers().waveImport(data);
+    const int32_t bitRate = 128000;
+    ASSERT_TRUE(job->Init(sink_, &bitRate, source));
+    BSTR fileName = nullptr;
+    ASSERT_TRUE(job->Begin(folder_.path().c_str(), &fileName, "Low", nullptr, "Sox", nullptr, nullptr, 5,
+                           zov::kImportTypeWave, 1));
+    zov::BstrToNarrow(fileName, name);
+    SysFreeString(fileName);
+    PumpUntilFinished();
+    EXPECT_FALSE(sink_->errors.empty());
+    job->Finish();
+    job.reset();
+    std::fclose(source);
+    EXPECT_FALSE(jobs_test::Exists(name)) << "no file under the final name";
+    EXPECT_FALSE(jobs_test::Exists(name + ".part"));
 }
 
 // A track of an audio CD on the simulated drive ripped through the track's rip operations: the CD rip job

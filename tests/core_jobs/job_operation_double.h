@@ -75,8 +75,10 @@ public:
         return S_OK;
     }
     void Close() override { ++log_.closes; }
+    int32_t RunError() override { return runError; }
 
     HRESULT convertResult = S_OK;
+    int32_t runError = 0;  // as though the run had reported this error to the sink
     int32_t reportedBitRate = 128000;
     int32_t frames = 10;
     int32_t variableRate = 0;

@@ -274,4 +274,46 @@ TEST_F(JobTest, ACancelledJobCompletesTheFileWithWhatWasWritten)
     EXPECT_FALSE(Exists(path + ".part"));
 }
 
+TEST_F(JobTest, AJobWhoseOperationReportedAnErrorLeavesNoFile)
+{
+    const std::string source = WriteSource("in.wav", std::string(300, '\0'));
+    CdRipSettings settings;
+    ASSERT_EQ(track_->SetAudioCel("D:\\TRACK05.CDA"), S_OK);
+    zov::WaveDataChunk data;
+    data.sampleRate = 44100, data.size = 200, data.offset = 44;
+    struct Case {
+        const char* what;
+        int32_t runError;
+        bool cancel;
+        bool kept;
+    };
+    const Case cases[] = {{"an error", 290, false, false},
+                          {"an error, then a cancel", 290, true, false},
+                          {"a cancel", 0, true, true},
+                          {"a normal end", 0, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OperationDoubles doubles(payload_, [&](jobs_test::JobOperationDouble& op) { op.runError = c.runError; });
+        FILE* input = std::fopen(source.c_str(), "rb");
+        std::vector<std::unique_ptr<zov::CJob>> jobs;
+        auto rip = std::make_unique<zov::CCdRipJob>();
+        ASSERT_TRUE(rip->Init(nullptr, &settings, track_, &rip_));
+        auto mp3 = std::make_unique<zov::CMp3ImportJob>();
+        ASSERT_TRUE(mp3->Init(nullptr, nullptr, input, 0));
+        auto wave = std::make_unique<zov::CWaveImportJob>(data);
+        ASSERT_TRUE(wave->Init(nullptr, nullptr, input));
+        const std::pair<zov::CJob*, int32_t> started[] = {
+            {rip.get(), kAspKindCd}, {mp3.get(), zov::kImportTypeMp3}, {wave.get(), zov::kImportTypeWave}};
+        for (const auto& [job, kind] : started) {
+            const std::string path = Begin(*job, kind);
+            if (c.cancel)
+                job->StopHook();
+            EXPECT_TRUE(job->Finish());
+            EXPECT_EQ(Exists(path), c.kept) << kind;
+            EXPECT_FALSE(Exists(path + ".part")) << kind;
+        }
+        std::fclose(input);
+    }
+}
+
 }  // namespace

@@ -109,6 +109,13 @@ void PutLe32(std::string& out, uint32_t value)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
+std::string Le32(uint32_t value)
+{
+    std::string out;
+    PutLe32(out, value);
+    return out;
+}
+
 std::string Chunk(const char* id, const std::string& body)
 {
     std::string out(id, 4);
@@ -192,11 +199,11 @@ protected:
 TEST_F(LibraryJobsTest, WaveImportStartsWithTheProbedRateSizeAndOffset)
 {
     const std::string path = folder_.path() + "/tone.wav";
-    const std::string command = "sox -q -r 22050 -c 2 -n -b 16 '" + path + "' synth 100s sine 440";
+    const std::string command = "sox -q -r 32000 -c 2 -n -b 16 '" + path + "' synth 100s sine 440";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     ASSERT_EQ(Import(path, 2), S_OK);
-    EXPECT_EQ(log_->data.sampleRate, 22050u);
+    EXPECT_EQ(log_->data.sampleRate, 32000u);
     EXPECT_EQ(log_->data.size, 400u);  // 100 frames of two 16-bit samples
     EXPECT_EQ(log_->data.offset, 44u);
     EXPECT_TRUE(log_->sourceOpenAtInit);
@@ -207,9 +214,9 @@ TEST_F(LibraryJobsTest, WaveImportStartsWithTheProbedRateSizeAndOffset)
 TEST_F(LibraryJobsTest, WaveProbeReadsTheChunksWhereverTheyLie)
 {
     const std::string listChunk = Chunk("LIST", std::string("INFOtext", 7));  // odd size: one pad byte
-    const std::string file = Riff("WAVE", listChunk + Chunk("fmt ", FormatBody(8000, 18)) + Chunk("data", "abcd"));
+    const std::string file = Riff("WAVE", listChunk + Chunk("fmt ", FormatBody(32000, 18)) + Chunk("data", "abcd"));
     ASSERT_EQ(Import(Write("chunks.wav", file), 2), S_OK);
-    EXPECT_EQ(log_->data.sampleRate, 8000u);
+    EXPECT_EQ(log_->data.sampleRate, 32000u);
     EXPECT_EQ(log_->data.size, 4u);
     EXPECT_EQ(log_->data.offset, 12u + 16u + 26u + 8u);
 }
@@ -238,29 +245,39 @@ TEST_F(LibraryJobsTest, ImportsThatCannotStartAnswerOneAndHoldNothing)
               S_OK);
 }
 
-TEST_F(LibraryJobsTest, WaveFormatsTheConverterCannotReadAreRefusedWithTheirOwnCode)
+TEST_F(LibraryJobsTest, WaveFormatsTheConverterCannotReadAreRefusedWithTheImportChecksCodes)
 {
     struct Case {
         const char* what;
         size_t at;  // within the fmt body
         std::string bytes;
+        HRESULT code;  // 0: the import starts
     };
     const Case cases[] = {
-        {"floating point", 0, std::string("\x03\x00", 2)},
-        {"one channel", 2, std::string("\x01\x00", 2)},
-        {"six channels", 2, std::string("\x06\x00", 2)},
-        {"8-bit samples", 14, std::string("\x08\x00", 2)},
-        {"24-bit samples", 14, std::string("\x18\x00", 2)},
-        {"no sample rate", 4, std::string(4, '\0')},
+        {"floating point", 0, std::string("\x03\x00", 2), kZovWaveNotPcm},
+        {"one channel", 2, std::string("\x01\x00", 2), kZovWaveNotStereo},
+        {"six channels", 2, std::string("\x06\x00", 2), kZovWaveNotStereo},
+        {"8-bit samples", 14, std::string("\x08\x00", 2), kZovWaveNot16Bit},
+        {"24-bit samples", 14, std::string("\x18\x00", 2), kZovWaveNot16Bit},
+        {"no sample rate", 4, std::string(4, '\0'), kZovWaveSamplingRate},
+        {"11025 Hz", 4, Le32(11025), kZovWaveSamplingRate},
+        {"22050 Hz", 4, Le32(22050), kZovWaveSamplingRate},
+        {"96000 Hz", 4, Le32(96000), kZovWaveSamplingRate},
+        {"32000 Hz", 4, Le32(32000), S_OK},
+        {"48000 Hz", 4, Le32(48000), S_OK},
     };
+    int started = 0;
     for (const Case& c : cases) {
         std::string body = FormatBody(44100);
         body.replace(c.at, c.bytes.size(), c.bytes);
-        EXPECT_EQ(Import(Write("odd.wav", Riff("WAVE", Chunk("fmt ", body) + Chunk("data", "abcd"))), 2),
-                  kZovUnsupportedFormat)
+        EXPECT_EQ(Import(Write("odd.wav", Riff("WAVE", Chunk("fmt ", body) + Chunk("data", "abcd"))), 2), c.code)
             << c.what;
+        if (c.code == S_OK) {
+            ++started;
+            library_->CloseImport();
+        }
     }
-    EXPECT_EQ(log_->made, 0);
+    EXPECT_EQ(log_->made, started);
 }
 
 TEST_F(LibraryJobsTest, FailedBeginFinishesAndDeletesTheJob)

@@ -49,6 +49,7 @@ public:
     void OnPosition(int32_t) override {}
     void OnProgress(int32_t) override {}
     void OnSourceDrained() override {}
+    int32_t RunError() override { return 0; }
 };
 
 }  // namespace test_support
