@@ -108,7 +108,7 @@ int32_t DecodeRows(png_structp png, png_infop info, CDibImage& image, std::vecto
 
 int32_t DecodePng(const uint8_t* data, size_t size, CDibImage& image)
 {
-    if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0)
+    if (data == nullptr || size < 8 || !platform::lazy::Available(ORVELLA_PNG_SONAME) || png_sig_cmp(data, 0, 8) != 0)
         return 0;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpBack, Silent);
     if (png == nullptr)

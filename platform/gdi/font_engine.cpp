@@ -38,8 +38,9 @@ Engine& TheEngine()
 {
     static Engine* engine = [] {
         auto* e = new Engine;
-        FT_Init_FreeType(&e->library);
-        e->file = FontFilePath();
+        // Without FreeType every face is missing: text takes room but draws nothing.
+        if (lazy::Available(ORVELLA_FREETYPE_SONAME) && FT_Init_FreeType(&e->library) == 0)
+            e->file = FontFilePath();
         return e;
     }();
     return *engine;
@@ -59,7 +60,7 @@ Sized* SizedFor(const FontSpec& spec)
     slot = std::make_unique<Sized>();
     Sized& sized = *slot;
     sized.spec = spec;
-    if (!engine.file.empty() && FT_New_Face(engine.library, engine.file.c_str(), 0, &sized.face) == 0) {
+    if (engine.library != nullptr && !engine.file.empty() && FT_New_Face(engine.library, engine.file.c_str(), 0, &sized.face) == 0) {
         FT_Set_Pixel_Sizes(sized.face, 0, static_cast<FT_UInt>(std::max(spec.pixelHeight, 1)));
         if (spec.italic) {
             FT_Matrix shear{0x10000, 0x3000, 0, 0x10000};
@@ -87,7 +88,8 @@ const std::string& FontFilePath()
     static const std::string path = [] {
         std::string found;
         // A private configuration, freed after the one look-up, so that nothing of fontconfig stays.
-        if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+        FcConfig* config = lazy::Available(ORVELLA_FONTCONFIG_SONAME) ? FcInitLoadConfigAndFonts() : nullptr;
+        if (config != nullptr) {
             FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
             FcConfigSubstitute(config, pattern, FcMatchPattern);
             FcDefaultSubstitute(pattern);

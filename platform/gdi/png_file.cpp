@@ -18,6 +18,8 @@ struct FileCloser {
 
 bool WritePng(const Bitmap& bitmap, const std::string& path)
 {
+    if (!lazy::Available(ORVELLA_PNG_SONAME))
+        return false;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file || bitmap.Empty())
         return false;
@@ -52,6 +54,8 @@ bool WritePng(const Bitmap& bitmap, const std::string& path)
 
 bool ReadPng(const std::string& path, Bitmap& out)
 {
+    if (!lazy::Available(ORVELLA_PNG_SONAME))
+        return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))

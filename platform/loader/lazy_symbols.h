@@ -3,15 +3,25 @@
 // picture decoder or a library scan then maps none of them. A source file that calls such a library
 // includes the library's own header first and then a header of its functions, which names each one:
 //     #define XOpenDisplay ORVELLA_LAZY(ORVELLA_X11_SONAME, XOpenDisplay)
-// Each call site binds its function once; the library stays loaded for the process.
+// Each call site binds its function once; the library stays loaded for the process. The entry points
+// that use a library first ask `Available` and, without the library, fail as their API does when the
+// device or the format is not there (a wave device that does not open, a picture that does not decode).
 #pragma once
 
 namespace platform::lazy {
 
-// The address of `symbol` in the shared library `soname`, which is loaded on the first request. A
-// library or symbol that cannot be found ends the process with a message, as a missing library at
-// start-up would.
+// True when the shared library `soname` is loaded, loading it on the first request. A library that
+// cannot be loaded is named once on the debugger output.
+bool Available(const char* soname);
+
+// The address of `symbol` in the shared library `soname`, which is loaded on the first request. Callers
+// have asked `Available` first; a symbol the loaded library lacks (a library of another version) ends the
+// process with a message, as a missing symbol at start-up would.
 void* Symbol(const char* soname, const char* symbol);
+
+// For tests: a library whose name starts with `prefix` is looked for as `replacement` instead (a name
+// that does not resolve stands for a missing library); a null replacement ends the redirection.
+void RedirectForTests(const char* prefix, const char* replacement);
 
 }  // namespace platform::lazy
 

@@ -506,6 +506,8 @@ Kind Start()
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return g_kind = Kind::headless;
+    if (!lazy::Available(ORVELLA_X11_SONAME))
+        return g_kind = Kind::headless;
     XInitThreads();
     Display* connection = XOpenDisplay(nullptr);
     if (!connection)

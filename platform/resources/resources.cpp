@@ -188,6 +188,8 @@ HBITMAP BitmapFromDib(std::string_view dib)
 
 HBITMAP BitmapFromPng(std::string_view png)
 {
+    if (!lazy::Available(ORVELLA_PNG_SONAME))
+        return nullptr;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))

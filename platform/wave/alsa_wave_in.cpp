@@ -59,6 +59,8 @@ void ReadLoop(HWAVEIN d)
 
 UINT AlsaWaveInDevices()
 {
+    if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+        return 0;
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) != 0)
         return 0;
@@ -68,6 +70,8 @@ UINT AlsaWaveInDevices()
 
 MMRESULT AlsaWaveInOpen(LPHWAVEIN in, const WAVEFORMATEX& format, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
 {
+    if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+        return MMSYSERR_NODRIVER;
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_CAPTURE, 0) != 0)
         return MMSYSERR_NODRIVER;

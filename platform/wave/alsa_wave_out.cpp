@@ -22,6 +22,8 @@ public:
 
     MMRESULT Open(const WAVEFORMATEX& format, DoneHandler done) override
     {
+        if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+            return MMSYSERR_NODRIVER;
         if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
             return MMSYSERR_ALLOCATED;
         const snd_pcm_format_t sampleFormat = format.wBitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
@@ -187,6 +189,8 @@ private:
 
 UINT AlsaWaveOutDevices()
 {
+    if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+        return 0;
     static const UINT count = [] {
         snd_pcm_t* pcm = nullptr;
         if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)

@@ -15,6 +15,8 @@
 #include "core/pictures/ppm_writer.h"
 #include "core/pictures/zov_picture.h"
 #include "core/util/references.h"
+#include "platform/debug/debug.h"
+#include "platform/loader/lazy_symbols.h"
 #include "tests/core_pictures/picture_files.h"
 #include "tests/core_pictures/pnm_image.h"
 #include "tests/support/core/map_package_registry.h"
@@ -147,6 +149,23 @@ TEST_F(PictureDecodingTest, FormatsThatAreNotDecodedGiveNoBitmap)
         EXPECT_EQ(picture.Height(), 0) << name;
     }
     EXPECT_EQ(CZovPicture(nullptr, files->Path("picture.bmp"), kPictureNone).Type(), kPictureBmp);
+}
+
+TEST_F(PictureDecodingTest, WithoutItsSystemLibraryAPngGivesNoBitmapAndTheLibraryIsNamedOnce)
+{
+    constexpr const char* kMissing = "libpng-missing-for-pictures.so.16";
+    platform::debug::TakeOutput();
+    platform::lazy::RedirectForTests("libpng", kMissing);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        CZovPicture picture(nullptr, files->Path("rgb.png"), kPictureNone);
+        EXPECT_FALSE(picture.HasBits());
+    }
+    platform::lazy::RedirectForTests("libpng", nullptr);
+    int named = 0;
+    for (const std::string& line : platform::debug::TakeOutput())
+        named += line.find(kMissing) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(named, 1);
+    EXPECT_TRUE(CZovPicture(nullptr, files->Path("rgb.png"), kPictureNone).HasBits()) << "with the library back";
 }
 
 TEST_F(PictureDecodingTest, TypeComesFromTheExtensionElseFromTheContent)

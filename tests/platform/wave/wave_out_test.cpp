@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/loader/lazy_symbols.h"
+#include "platform/wave/wave_in.h"
 #include "platform/win32.h"
 
 namespace {
@@ -233,6 +235,29 @@ TEST_F(SimulatedWaveOut, InjectedFailuresAndMissingDevices)
     waveOutReset(device);
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
     TakePlayedBytes();
+}
+
+TEST(AlsaWaveOut, WithoutTheSoundLibraryNoDeviceOpensAndTheLibraryIsNamedOnce)
+{
+    constexpr const char* kMissing = "libasound-missing-for-wave-tests.so.2";
+    platform::debug::TakeOutput();
+    platform::lazy::RedirectForTests("libasound", kMissing);
+    platform::wave::UseBackend(platform::wave::Backend::kAlsa);
+    const WAVEFORMATEX format = Format(44100, 2);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(waveOutGetNumDevs(), 0u);
+        HWAVEOUT out = nullptr;
+        EXPECT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+        EXPECT_EQ(waveInGetNumDevs(), 0u);
+        HWAVEIN in = nullptr;
+        EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
+    }
+    platform::lazy::RedirectForTests("libasound", nullptr);
+    platform::wave::UseSimulatedWaveOut();
+    int named = 0;
+    for (const std::string& line : platform::debug::TakeOutput())
+        named += line.find(kMissing) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(named, 1);
 }
 
 TEST(AlsaWaveOut, PlaysABlockWhenTheMachineHasADevice)
