@@ -24,6 +24,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cd-rip: %s\n", error.c_str());
         return 1;
     }
+    if (settings.cuePath.empty()) {
+        std::fprintf(stderr, "cd-rip: %s puts no disc in the drive (no \"cue\" setting)\n", argv[1]);
+        return 1;
+    }
     FILE* out = std::fopen(argv[4], "wb");
     if (!out) {
         std::perror(argv[4]);
@@ -35,15 +39,28 @@ int main(int argc, char** argv)
     void* pointers[7];
     for (int i = 0; i < 7; ++i)
         pointers[i] = &values[i];
-    int errors = 0;
+    struct Errors {
+        int count = 0;
+        int first = 0;
+    } errors;
     CAspuDigCDRipper unit;
     CAspBuffer ring;
     ring.Allocate(4 << 20);
     unit.AddOutput(&ring);
-    unit.SetErrCallback([](int, const char*, intptr_t user) { ++*reinterpret_cast<int*>(user); }, intptr_t(&errors));
+    unit.SetErrCallback(
+        [](int code, const char*, intptr_t user) {
+            auto* seen = reinterpret_cast<Errors*>(user);
+            if (seen->count++ == 0)
+                seen->first = code;
+        },
+        intptr_t(&errors));
     unit.SetParam(7, ids, pointers);
-    if (unit.Open() != 0 || unit.Start() != 0)
+    if (unit.Open() != 0 || unit.Start() != 0) {
+        std::fprintf(stderr, "cd-rip: the ripper does not start on %s (no disc, or no such sectors)\n", argv[1]);
+        unit.Close();
+        std::fclose(out);
         return 1;
+    }
     std::vector<uint8_t> block(1 << 20);
     for (;;) {
         int got = 0;
@@ -55,5 +72,10 @@ int main(int argc, char** argv)
     unit.End();
     unit.Close();
     std::fclose(out);
-    return errors ? 1 : 0;
+    if (errors.count != 0) {
+        std::fprintf(stderr, "cd-rip: the rip failed with error %d (%d errors); %s is incomplete\n", errors.first,
+                     errors.count, argv[4]);
+        return 1;
+    }
+    return 0;
 }

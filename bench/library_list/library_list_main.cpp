@@ -5,6 +5,7 @@
 
 #include "content_library.h"
 #include "event_manager.h"
+#include "platform/files/files.h"
 #include "platform/loader/loader.h"
 #include "platform/text/codepage.h"
 
@@ -59,6 +60,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: library-list FOLDER\n");
         return 2;
     }
+    // A folder that is not there would list as an empty library.
+    const DWORD attributes = GetFileAttributesA(argv[1]);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        std::fprintf(stderr, "library-list: %s is no folder\n", argv[1]);
+        return 1;
+    }
     IEventManager* events = CoreObject<IEventManager>(2);
     IContentLibrary* library = CoreObject<IContentLibrary>(11);
     if (events == nullptr || library == nullptr) {
@@ -69,7 +76,14 @@ int main(int argc, char** argv)
     library->SetEventManager(events);
     events->SetLibrary(library);
     int32_t cookie = 0;
-    library->OpenSource(argv[1], kSourceOwnFiles, 0, &cookie);
+    if (const HRESULT opened = library->OpenSource(argv[1], kSourceOwnFiles, 0, &cookie); opened != S_OK) {
+        std::fprintf(stderr, "library-list: the folder %s does not open as a media folder (0x%08X)\n", argv[1],
+                     static_cast<unsigned>(opened));
+        library->Release();
+        events->Shutdown();
+        events->Release();
+        return 1;
+    }
 
     int32_t titles = 0;
     library->GetTitleCount(&titles);
