@@ -76,6 +76,12 @@ BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info
 inline BOOL GetFileAttributesEx(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
     return GetFileAttributesExA(name, level, info);
 }
+// The long form of an existing path: each name after the root as the find calls give it (an 8.3 alias
+// becomes the name it stands for); 0 with the last error when a name does not exist.
+DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD length);
+inline DWORD GetLongPathName(LPCSTR shortPath, LPSTR longPath, DWORD length) {
+    return GetLongPathNameA(shortPath, longPath, length);
+}
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes);
 inline BOOL SetFileAttributes(LPCSTR name, DWORD attributes) { return SetFileAttributesA(name, attributes); }
 

@@ -1,5 +1,6 @@
 // The calls that act on a file or folder by name: delete, move, copy, folders, attributes.
 #include <cctype>
+#include <string>
 #include <vector>
 
 #include "platform/drives/paths.h"
@@ -7,7 +8,9 @@
 #include "platform/files/change_notify.h"
 #include "platform/files/files.h"
 #include "platform/files/open_file.h"
+#include "platform/files/name_match.h"
 #include "platform/files/sharing.h"
+#include "platform/text/codepage.h"
 
 using namespace platform::files;
 using platform::FailWith;
@@ -172,6 +175,47 @@ DWORD GetFileAttributesA(LPCSTR name) {
     const DWORD error = StatFile(name, &r, &info);
     if (error != ERROR_SUCCESS) return FailWith(error, INVALID_FILE_ATTRIBUTES);
     return info.attributes;
+}
+
+DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD length) {
+    if (shortPath == nullptr) return FailWith(ERROR_INVALID_PARAMETER, DWORD{0});
+    const auto utf8 = platform::text::Cp932ToUtf8(shortPath);
+    if (!utf8 || utf8->empty()) return FailWith(utf8 ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME, DWORD{0});
+    if (HasWildcard(*utf8)) return FailWith(ERROR_INVALID_NAME, DWORD{0});
+    // The root ("X:\", "\" or nothing) stays as given; each name after it is looked up as the find calls
+    // see it, so that an 8.3 alias becomes the name it stands for. Split in UTF-8, where no character
+    // holds a separator byte.
+    const std::string& in = *utf8;
+    size_t at = in.size() >= 2 && in[1] == ':' ? 2 : 0;
+    while (at < in.size() && (in[at] == '\\' || in[at] == '/')) ++at;
+    std::string out = in.substr(0, at);
+    while (at < in.size()) {
+        size_t end = at;
+        while (end < in.size() && in[end] != '\\' && in[end] != '/') ++end;
+        const std::string name = in.substr(at, end - at);
+        if (name == "." || name == "..") {
+            out += name;
+        } else if (!name.empty()) {
+            const auto query = platform::text::Utf8ToCp932(out + name);
+            WIN32_FIND_DATAA data;
+            HANDLE find = query ? FindFirstFileA(query->c_str(), &data) : INVALID_HANDLE_VALUE;
+            if (find == INVALID_HANDLE_VALUE) {
+                DWORD error = GetLastError();
+                if (error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND)
+                    error = end < in.size() ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;  // a folder on the way
+                return FailWith(error, DWORD{0});
+            }
+            FindClose(find);
+            const auto stored = platform::text::Cp932ToUtf8(data.cFileName);
+            out += stored ? *stored : name;
+        }
+        // The separators as given.
+        while (end < in.size() && (in[end] == '\\' || in[end] == '/')) out += in[end++];
+        at = end;
+    }
+    const auto result = platform::text::Utf8ToCp932(out);
+    if (!result) return FailWith(ERROR_INVALID_NAME, DWORD{0});
+    return platform::paths::CopyOut(*result, length, longPath);
 }
 
 BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID out) {

@@ -49,11 +49,14 @@ public:
     bool ReleaseLocked(DWORD threadId);
     // Under the layer lock: called for a thread that ends while it owns the mutex.
     void AbandonIfOwnedByLocked(DWORD threadId);
+    // The lock file that shows the mutex's name to the user's other processes, closed with the mutex.
+    void KeepSharedName(int fd) { sharedName_ = fd; }
 
 private:
     DWORD owner_ = 0;
     LONG recursion_ = 0;
     bool abandoned_ = false;
+    int sharedName_ = -1;
 };
 
 }  // namespace platform::kernel

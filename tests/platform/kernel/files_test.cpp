@@ -169,6 +169,48 @@ TEST_F(FilesTest, FoldersListInNameOrderComparedUpperCased) {
     EXPECT_EQ(listed, (std::vector<std::string>{"A.txt", "a1", "b.txt", "sub", "Zeta", "_x", "\x83\x9f", "\x83\xc0"}));
 }
 
+TEST_F(FilesTest, LongPathNamesComeFromTheFindCalls) {
+    Write("music/Long File Name.text", "x");
+    fs::create_directories(root_ / "music" / "sub");
+    struct Case {
+        const char* path;
+        const char* longPath;  // null: fails with `error`
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"Q:\\music\\LONGFI~1.TEX", "Q:\\music\\Long File Name.text", 0},
+        {"Q:\\MUSIC\\long file name.TEXT", "Q:\\music\\Long File Name.text", 0},
+        {"Q:/music/sub/", "Q:/music/sub/", 0},
+        {"Q:\\music\\sub\\..\\LONGFI~1.TEX", "Q:\\music\\sub\\..\\Long File Name.text", 0},
+        {"Q:\\", "Q:\\", 0},
+        {"Q:\\music\\missing.text", nullptr, ERROR_FILE_NOT_FOUND},
+        {"Q:\\nowhere\\file", nullptr, ERROR_PATH_NOT_FOUND},
+        {"Q:\\music\\*.text", nullptr, ERROR_INVALID_NAME},
+        {"", nullptr, ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        char buffer[MAX_PATH] = {};
+        const DWORD length = GetLongPathNameA(c.path, buffer, sizeof buffer);
+        if (c.longPath == nullptr) {
+            EXPECT_EQ(length, 0u);
+            EXPECT_EQ(GetLastError(), c.error);
+            continue;
+        }
+        EXPECT_EQ(std::string(buffer), c.longPath);
+        EXPECT_EQ(length, std::strlen(c.longPath));
+    }
+    // Too small a buffer gets the size needed with the NUL and is left alone; one buffer may serve for both.
+    char small[4] = "abc";
+    EXPECT_EQ(GetLongPathNameA("Q:\\music\\LONGFI~1.TEX", small, sizeof small), 29u);
+    EXPECT_STREQ(small, "abc");
+    char both[MAX_PATH] = "Q:\\music\\LONGFI~1.TEX";
+    EXPECT_EQ(GetLongPathNameA(both, both, sizeof both), 28u);
+    EXPECT_STREQ(both, "Q:\\music\\Long File Name.text");
+    EXPECT_EQ(GetLongPathNameA(nullptr, both, sizeof both), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(FilesTest, MoveRefusesAnExistingTargetUnlessAskedToReplace) {
     Write("a.txt", "A");
     Write("b.txt", "B");
