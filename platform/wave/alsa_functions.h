@@ -19,3 +19,4 @@
 #define snd_pcm_start ORVELLA_LAZY(ORVELLA_ASOUND_SONAME, snd_pcm_start)
 #define snd_pcm_state ORVELLA_LAZY(ORVELLA_ASOUND_SONAME, snd_pcm_state)
 #define snd_pcm_writei ORVELLA_LAZY(ORVELLA_ASOUND_SONAME, snd_pcm_writei)
+#define snd_strerror ORVELLA_LAZY(ORVELLA_ASOUND_SONAME, snd_strerror)

@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "platform/debug/debug.h"
 #include "platform/wave/wave_port.h"
 #include "platform/wave/alsa_functions.h"
 
@@ -193,8 +195,13 @@ UINT AlsaWaveOutDevices()
         return 0;
     static const UINT count = [] {
         snd_pcm_t* pcm = nullptr;
-        if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        if (const int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK); error < 0) {
+            // Playback then fails as on a machine without a wave device; say why once.
+            OutputDebugStringA((std::string("wave: no sound device opens (ALSA \"default\": ") + snd_strerror(error) +
+                                "); ORVELLA_WAVE=simulated plays without one\n")
+                                   .c_str());
             return 0u;
+        }
         snd_pcm_close(pcm);
         return 1u;
     }();

@@ -1,10 +1,19 @@
 // The simulated wave-out device: it plays the queued headers at the open format's byte rate as the
 // layer's manual clock advances, records every byte it plays, and can be told to fail an open or a write.
+// On the real clock (a whole program run with ORVELLA_WAVE=simulated) a thread of its own plays them as
+// real time passes, and ORVELLA_WAVE_RECORD=FILE.wav keeps what it played.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <set>
+#include <string>
+#include <thread>
 
+#include "platform/debug/debug.h"
 #include "platform/kernel/clock.h"
 #include "platform/wave/wave_port.h"
 
@@ -12,6 +21,76 @@ namespace platform::wave {
 namespace {
 
 class SimulatedPort;
+
+// A RIFF WAVE file of what the device played, whole after every append: its sizes are brought up to date
+// each time, so a program that is killed still leaves a file the outside tools read.
+class SimulatedRecordFile {
+public:
+    SimulatedRecordFile(const std::string& path, const WAVEFORMATEX& format) : format_(format)
+    {
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_ == nullptr) {
+            OutputDebugStringA(("wave: the recording " + path + " cannot be written\n").c_str());
+            return;
+        }
+        uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0};
+        Put16(header + 20, WAVE_FORMAT_PCM);
+        Put16(header + 22, format.nChannels);
+        Put32(header + 24, format.nSamplesPerSec);
+        Put32(header + 28, format.nSamplesPerSec * format.nBlockAlign);
+        Put16(header + 32, format.nBlockAlign);
+        Put16(header + 34, format.wBitsPerSample);
+        std::copy_n("data", 4, header + 36);
+        std::fwrite(header, 1, sizeof header, file_);
+        UpdateSizes();
+    }
+    ~SimulatedRecordFile()
+    {
+        if (file_ != nullptr)
+            std::fclose(file_);
+    }
+    bool Holds(const WAVEFORMATEX& format) const
+    {
+        return format.nChannels == format_.nChannels && format.nSamplesPerSec == format_.nSamplesPerSec &&
+               format.wBitsPerSample == format_.wBitsPerSample;
+    }
+    void Append(const std::vector<uint8_t>& bytes)
+    {
+        if (file_ == nullptr || bytes.empty() || dataBytes_ + bytes.size() > 0xFFFFFFF0u)
+            return;
+        std::fseek(file_, 0, SEEK_END);
+        std::fwrite(bytes.data(), 1, bytes.size(), file_);
+        dataBytes_ += static_cast<uint32_t>(bytes.size());
+        UpdateSizes();
+    }
+
+private:
+    static void Put16(uint8_t* at, uint32_t value)
+    {
+        at[0] = static_cast<uint8_t>(value);
+        at[1] = static_cast<uint8_t>(value >> 8);
+    }
+    static void Put32(uint8_t* at, uint32_t value)
+    {
+        Put16(at, value);
+        Put16(at + 2, value >> 16);
+    }
+    void UpdateSizes()
+    {
+        uint8_t size[4];
+        Put32(size, 36 + dataBytes_);
+        std::fseek(file_, 4, SEEK_SET);
+        std::fwrite(size, 1, 4, file_);
+        Put32(size, dataBytes_);
+        std::fseek(file_, 40, SEEK_SET);
+        std::fwrite(size, 1, 4, file_);
+        std::fflush(file_);
+    }
+
+    FILE* file_ = nullptr;
+    WAVEFORMATEX format_;
+    uint32_t dataBytes_ = 0;
+};
 
 struct SimulatedState {
     std::mutex lock;
@@ -21,6 +100,10 @@ struct SimulatedState {
     int writes = 0;
     std::set<SimulatedPort*> ports;
     bool listening = false;
+    bool pacing = false;  // the real-clock thread runs
+    std::condition_variable portsChanged;
+    std::unique_ptr<SimulatedRecordFile> record;
+    bool recordAsked = false;
 };
 
 SimulatedState& OutputState()
@@ -30,6 +113,8 @@ SimulatedState& OutputState()
 }
 
 void OnOutputClockAdvance(uint64_t before, uint64_t now);
+void StartPacingLocked(SimulatedState& s);
+void StartRecordingLocked(SimulatedState& s, const WAVEFORMATEX& format);
 
 class SimulatedPort : public WaveOutPort {
 public:
@@ -49,6 +134,9 @@ public:
             s.listening = true;
             clock::AddListener(&OnOutputClockAdvance);
         }
+        StartRecordingLocked(s, format);
+        if (!clock::IsManual())
+            StartPacingLocked(s);
         return MMSYSERR_NOERROR;
     }
 
@@ -57,6 +145,7 @@ public:
         SimulatedState& s = OutputState();
         std::lock_guard<std::mutex> guard(s.lock);
         s.ports.erase(this);
+        s.portsChanged.notify_all();
     }
 
     MMRESULT Write(WAVEHDR* header) override
@@ -140,6 +229,8 @@ public:
             done_(header);
     }
 
+    const WAVEFORMATEX& Format() const { return format_; }
+
 private:
     WAVEFORMATEX format_{};
     DoneHandler done_;
@@ -150,6 +241,59 @@ private:
     bool paused_ = false;
 };
 
+// Under the state lock: every open device plays `ms` milliseconds; what they play is appended to `heard`
+// and to the recording.
+void PlaySimulatedDevicesLocked(SimulatedState& s, uint64_t ms, std::vector<uint8_t>& heard)
+{
+    for (SimulatedPort* port : s.ports) {
+        std::vector<WAVEHDR*> finished;
+        std::vector<uint8_t> bytes;
+        port->Play(ms, bytes, finished);
+        if (s.record && s.record->Holds(port->Format()))
+            s.record->Append(bytes);
+        heard.insert(heard.end(), bytes.begin(), bytes.end());
+        port->Finish(finished);
+    }
+}
+
+void StartRecordingLocked(SimulatedState& s, const WAVEFORMATEX& format)
+{
+    if (!s.recordAsked) {
+        s.recordAsked = true;
+        if (const char* path = std::getenv("ORVELLA_WAVE_RECORD"); path != nullptr && *path != '\0')
+            s.record = std::make_unique<SimulatedRecordFile>(path, format);
+    }
+    if (s.record && !s.record->Holds(format))
+        OutputDebugStringA("wave: a device opened in another format than the recording's is not recorded\n");
+}
+
+// The real clock's pacing: every few milliseconds each open device plays the time that passed. What it
+// plays is not kept in memory (a program may play for hours); the recording keeps it when asked for.
+void PaceOnTheRealClock()
+{
+    constexpr auto kStep = std::chrono::milliseconds(10);
+    SimulatedState& s = OutputState();
+    std::unique_lock<std::mutex> lock(s.lock);
+    uint64_t last = clock::NowMs();
+    while (!s.ports.empty() && !clock::IsManual()) {
+        s.portsChanged.wait_for(lock, kStep);
+        const uint64_t now = clock::NowMs();
+        std::vector<uint8_t> heard;
+        PlaySimulatedDevicesLocked(s, now - last, heard);
+        last = now;
+    }
+    s.pacing = false;
+}
+
+void StartPacingLocked(SimulatedState& s)
+{
+    if (s.pacing)
+        return;
+    s.pacing = true;
+    // The state outlives every thread (it is never destroyed), and the thread ends with the last device.
+    std::thread(PaceOnTheRealClock).detach();
+}
+
 void OnOutputClockAdvance(uint64_t before, uint64_t now)
 {
     SimulatedState& s = OutputState();
@@ -158,11 +302,7 @@ void OnOutputClockAdvance(uint64_t before, uint64_t now)
     // of waveOutReset may then free or unprepare every header at once. (The handler only marks the header
     // and posts its callback.)
     std::lock_guard<std::mutex> guard(s.lock);
-    for (SimulatedPort* port : s.ports) {
-        std::vector<WAVEHDR*> finished;
-        port->Play(now - before, s.played, finished);
-        port->Finish(finished);
-    }
+    PlaySimulatedDevicesLocked(s, now - before, s.played);
 }
 
 }  // namespace
