@@ -18,6 +18,7 @@
 #include "platform/files/name_match.h"
 #include "platform/gdi/gdi.h"
 #include "platform/input/input.h"
+#include "platform/shell/folder_dialog.h"
 #include "platform/shell/shell.h"
 #include "platform/text/codepage.h"
 #include "platform/user/builtin_class.h"
@@ -39,7 +40,10 @@ constexpr char kNotFound[] = "\x0a\x83t\x83@\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82
 constexpr char kFolderNotFound[] = "\x0a\x83t\x83H\x83\x8b\x83_\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42";  // "\nフォルダが見つかりません。"
 constexpr char kOverwrite[] = " \x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7\x81\x42\x0a\x8f\xe3\x8f\x91\x82\xab\x82\xb5\x82\xdc\x82\xb7\x82\xa9?";  // " は既に存在します。\n上書きしますか?"
 
-constexpr int kFolderId = 1088, kListId = 1120, kNameId = 1152, kTypeId = 1136;
+constexpr char kFolderNameLabel[] = "\x83\x74\x83\x48\x83\x8b\x83\x5f\x96\xbc(&N):";  // "フォルダ名(&N):"
+constexpr char kBrowseTitle[] = "\x83\x74\x83\x48\x83\x8b\x83\x5f\x82\xcc\x8e\x51\x8f\xc6";  // "フォルダの参照"
+
+constexpr int kFolderId = 1088, kListId = 1120, kNameId = 1152, kTypeId = 1136, kTitleId = 1089;
 constexpr int kRowHeight = 16;
 constexpr char kListClass[] = "OrvellaFileList";
 
@@ -61,6 +65,7 @@ struct Filter {
 
 struct Chooser {
     OPENFILENAMEA* ofn = nullptr;
+    const platform::shell::FolderDialog* folders = nullptr;  // choosing a folder: folders listed only
     bool save = false;
     std::string folder;  // "C:\music" or a root "C:\"
     std::vector<Filter> filters;
@@ -160,8 +165,9 @@ void List(Chooser& c)
     if (!IsRoot(c.folder))
         c.entries.push_back(Entry{"..", true});
     std::vector<Entry> folders, files;
-    const std::vector<std::string> patterns =
-        c.typedPattern.empty() ? c.filters[c.filter].patterns : std::vector<std::string>{c.typedPattern};
+    const std::vector<std::string> patterns = !c.typedPattern.empty() ? std::vector<std::string>{c.typedPattern}
+                                              : c.filters.empty()     ? std::vector<std::string>{}
+                                                                      : c.filters[c.filter].patterns;
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(Join(c.folder, "*").c_str(), &found);
     if (find != INVALID_HANDLE_VALUE) {
@@ -173,6 +179,8 @@ void List(Chooser& c)
                 folders.push_back(Entry{name, true});
                 continue;
             }
+            if (c.folders)
+                continue;
             const std::string utf8 = platform::text::Cp932ToUtf8(name).value_or(name);
             for (const std::string& pattern : patterns)
                 if (platform::files::MatchWildcard(platform::text::Cp932ToUtf8(pattern).value_or(pattern), utf8)) {
@@ -240,6 +248,10 @@ Outcome Accept(Chooser& c, HWND dialog, std::string typed, std::string& path)
         if (dialog)
             SetDlgItemTextA(dialog, kNameId, "");
         return Outcome::stay;
+    }
+    if (c.folders) {
+        MessageBoxA(dialog, (candidate + kFolderNotFound).c_str(), kBrowseTitle, MB_OK | MB_ICONWARNING);
+        return Outcome::refused;
     }
     const size_t cut = LastSeparator(candidate);
     std::string name = candidate.substr(cut == std::string::npos ? 0 : cut + 1);
@@ -384,6 +396,13 @@ INT_PTR FileChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         c = reinterpret_cast<Chooser*>(lParam);
         SetWindowLongPtrA(GetDlgItem(dialog, kListId), GWLP_USERDATA, lParam);
+        if (c->folders) {
+            ShowFolder(dialog, *c);
+            if (c->folders->initialised)
+                c->folders->initialised(dialog);
+            SetFocus(GetDlgItem(dialog, kNameId));
+            return FALSE;
+        }
         HWND types = GetDlgItem(dialog, kTypeId);
         for (const Filter& f : c->filters)
             SendMessageA(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.description.c_str()));
@@ -395,6 +414,18 @@ INT_PTR FileChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         SetFocus(GetDlgItem(dialog, kNameId));
         return FALSE;
     }
+    case BFFM_SETSELECTIONA:
+        // The folder chooser's caller selects the folder to start in.
+        if (c && c->folders && lParam) {
+            c->folder = reinterpret_cast<LPCSTR>(lParam);
+            if (c->folder.size() > 3 && c->folder.back() == '\\')
+                c->folder.pop_back();
+            if (c->folders->selected)
+                c->folders->selected(reinterpret_cast<LPCSTR>(lParam));
+            List(*c);
+            ShowFolder(dialog, *c);
+        }
+        return TRUE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         const WORD code = HIWORD(wParam);
@@ -426,6 +457,10 @@ INT_PTR FileChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             std::string text = typed;
             if (GetFocus() == GetDlgItem(dialog, kListId) && c->selected >= 0)
                 text = c->entries[static_cast<size_t>(c->selected)].name;
+            if (c->folders && text.find_first_not_of(' ') == std::string::npos) {
+                EndDialog(dialog, IDOK);  // the folder shown
+                return TRUE;
+            }
             std::string path;
             const Outcome outcome = Accept(*c, dialog, text, path);
             if (outcome == Outcome::chosen && Store(c->ofn, path, c->filter)) {
@@ -463,6 +498,26 @@ DialogTemplate MakeTemplate(const Chooser& c)
         {"ComboBox", "", kTypeId, WS_TABSTOP | CBS_DROPDOWNLIST, 0, 112, 278, 220, 120},
         {"Button", c.save ? kSaveButton : kOpenButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 345, 244, 85, 24},
         {"Button", kCancelButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0, 345, 278, 85, 24},
+    };
+    return t;
+}
+
+DialogTemplate MakeFolderTemplate(const platform::shell::FolderDialog& request)
+{
+    DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    t.pixels = true;
+    t.cx = 360;
+    t.cy = 330;
+    t.title = kBrowseTitle;
+    t.items = {
+        {"Static", request.title, kTitleId, SS_LEFT | SS_NOPREFIX, 0, 10, 10, 340, 32},
+        {"Static", "", kFolderId, SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0, 10, 46, 340, 20},
+        {kListClass, "", kListId, WS_TABSTOP, 0, 10, 72, 340, 160},
+        {"Static", kFolderNameLabel, -1, SS_LEFT, 0, 10, 248, 100, 16},
+        {"Edit", "", kNameId, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 112, 244, 238, 22},
+        {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 170, 290, 85, 24},
+        {"Button", kCancelButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0, 265, 290, 85, 24},
     };
     return t;
 }
@@ -538,6 +593,27 @@ DWORD CommDlgExtendedError()
 {
     return t_lastError;
 }
+
+namespace platform::shell {
+
+INT_PTR RunFolderDialog(const FolderDialog& request, std::string& folder)
+{
+    Chooser c;
+    c.folders = &request;
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    c.folder = current;
+    if (c.folder.size() > 3 && c.folder.back() == '\\')
+        c.folder.pop_back();
+    List(c);
+    const DialogTemplate t = MakeFolderTemplate(request);
+    const INT_PTR result = DialogBoxIndirectParamA(nullptr, &t, request.owner, FileChooserProc, reinterpret_cast<LPARAM>(&c));
+    if (result == IDOK)
+        folder = c.folder;
+    return result == IDOK ? IDOK : IDCANCEL;
+}
+
+}  // namespace platform::shell
 
 namespace platform::shell::test {
 

@@ -1,5 +1,5 @@
-// The folder chooser: a modal dialog showing the title and the folder to choose (the start folder the
-// caller's callback selects), with OK and Cancel. The item list it answers holds the path.
+// The folder chooser: the file chooser's dialog choosing a folder (platform/shell/folder_dialog.h),
+// starting in the folder the caller's callback selects. The item list it answers holds the path.
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -8,6 +8,7 @@
 
 #include "platform/controls/controls.h"
 #include "platform/input/input.h"
+#include "platform/shell/folder_dialog.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
 
@@ -18,8 +19,6 @@ struct ITEMIDLIST {
 };
 
 namespace {
-
-constexpr int kPathId = 100;
 
 std::mutex g_folderChooserLock;
 std::deque<std::optional<std::string>>& Choices()
@@ -33,11 +32,6 @@ std::string& LastSelection()
     return *selection;
 }
 
-struct ChooserData {
-    BROWSEINFOA* info;
-    std::string path;
-};
-
 LPITEMIDLIST MakeList(const std::string& path)
 {
     auto* list = static_cast<ITEMIDLIST*>(std::calloc(1, sizeof(ITEMIDLIST)));
@@ -46,33 +40,14 @@ LPITEMIDLIST MakeList(const std::string& path)
     return list;
 }
 
-INT_PTR FolderChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+// The chosen folder's own name, for the caller's display buffer.
+void SetDisplayName(BROWSEINFOA* info, const std::string& path)
 {
-    auto* data = reinterpret_cast<ChooserData*>(GetWindowLongPtrA(dialog, DWLP_USER));
-    switch (message) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        data = reinterpret_cast<ChooserData*>(lParam);
-        if (data->info->lpfn)
-            data->info->lpfn(dialog, BFFM_INITIALIZED, 0, data->info->lParam);
-        return TRUE;
-    case BFFM_SETSELECTIONA:
-        if (data && lParam) {
-            data->path = reinterpret_cast<LPCSTR>(lParam);
-            SetDlgItemTextA(dialog, kPathId, data->path.c_str());
-            std::lock_guard<std::mutex> guard(g_folderChooserLock);
-            LastSelection() = data->path;
-        }
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, LOWORD(wParam));
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    if (!info->pszDisplayName)
+        return;
+    const size_t cut = path.find_last_of('\\');
+    std::strncpy(info->pszDisplayName, (cut == std::string::npos ? path : path.substr(cut + 1)).c_str(), MAX_PATH - 1);
+    info->pszDisplayName[MAX_PATH - 1] = '\0';
 }
 
 // A stand-in for the dialog when a test answers: it hears the callback's selection only.
@@ -139,31 +114,25 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
             DestroyWindow(stand);
         if (!*scripted)
             return nullptr;
-        if (info->pszDisplayName) {
-            const std::string& p = **scripted;
-            const size_t cut = p.find_last_of('\\');
-            std::strncpy(info->pszDisplayName, (cut == std::string::npos ? p : p.substr(cut + 1)).c_str(), MAX_PATH - 1);
-            info->pszDisplayName[MAX_PATH - 1] = '\0';
-        }
+        SetDisplayName(info, **scripted);
         return MakeList(**scripted);
     }
-    ChooserData data{info, ""};
-    DialogTemplate chooser;
-    chooser.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
-    chooser.cx = 240;
-    chooser.cy = 90;
-    chooser.title = "\x83\x74\x83\x48\x83\x8b\x83\x5f\x82\xcc\x8e\x51\x8f\xc6";  // "フォルダの参照"
-    chooser.items = {
-        {"Static", info->lpszTitle ? info->lpszTitle : "", -1, SS_LEFT, 0, 8, 8, 224, 20},
-        {"Static", "", kPathId, SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0, 8, 32, 224, 12},
-        {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 124, 66, 50, 14},
-        {"Button", "\x83\x4c\x83\x83\x83\x93\x83\x5a\x83\x8b", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0, 182, 66, 50, 14},
+    platform::shell::FolderDialog request;
+    request.owner = info->hwndOwner;
+    request.title = info->lpszTitle ? info->lpszTitle : "";
+    request.initialised = [info](HWND dialog) {
+        if (info->lpfn)
+            info->lpfn(dialog, BFFM_INITIALIZED, 0, info->lParam);
     };
-    const INT_PTR answer =
-        DialogBoxIndirectParamA(nullptr, &chooser, info->hwndOwner, FolderChooserProc, reinterpret_cast<LPARAM>(&data));
-    if (answer != IDOK || data.path.empty())
+    request.selected = [](const std::string& path) {
+        std::lock_guard<std::mutex> guard(g_folderChooserLock);
+        LastSelection() = path;
+    };
+    std::string folder;
+    if (platform::shell::RunFolderDialog(request, folder) != IDOK || folder.empty())
         return nullptr;
-    return MakeList(data.path);
+    SetDisplayName(info, folder);
+    return MakeList(folder);
 }
 
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path)

@@ -158,6 +158,69 @@ TEST_F(FileChooser, TheDialogOpensFoldersAndChoosesAFileByDoubleClick)
     EXPECT_EQ(ofn.nFilterIndex, 1u);
 }
 
+int CALLBACK StartIn(HWND chooser, UINT message, LPARAM, LPARAM data)
+{
+    if (message == BFFM_INITIALIZED)
+        SendMessageA(chooser, BFFM_SETSELECTIONA, TRUE, data);
+    return 0;
+}
+
+TEST_F(FileChooser, TheFolderChooserMovesBetweenFoldersByNameAndByItsList)
+{
+    using platform::present::headless::Click;
+    using platform::present::headless::Press;
+    std::filesystem::create_directories(folder_.File("deep/er"));
+    std::vector<std::string> shown;
+    auto look = [&](HWND dialog) {
+        char text[64] = {};
+        GetDlgItemTextA(dialog, 1088, text, sizeof text);
+        shown.push_back(text);
+    };
+    auto type = [](const char* name) {
+        return [name](HWND dialog) {
+            SetDlgItemTextA(dialog, 1152, name);
+            Press(VK_RETURN);
+        };
+    };
+    std::vector<std::function<void(HWND)>> steps = {
+        [&](HWND dialog) { look(dialog), type("..")(dialog); },
+        [&](HWND dialog) { look(dialog), type("Q:\\deep\\er")(dialog); },
+        [&](HWND dialog) { look(dialog), type("nowhere")(dialog); },  // refused with a message
+        [&](HWND dialog) {
+            look(dialog);
+            SetDlgItemTextA(dialog, 1152, "");
+            RECT list{};
+            GetWindowRect(GetDlgItem(dialog, 1120), &list);
+            const POINT dots{list.left + 30, list.top + 8};  // the first row, ".."
+            Click(dots);
+            Click(dots);
+        },
+        [&](HWND dialog) { look(dialog), Press(VK_TAB), Press(VK_RETURN); },  // from the list back to the name box
+    };
+    size_t next = 0;
+    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+        if (next < steps.size())
+            steps[next++](dialog);
+        else
+            EndDialog(dialog, IDCANCEL);
+    });
+    script::QueueMessageBoxAnswer(IDOK);
+    char display[MAX_PATH] = {};
+    BROWSEINFOA info{nullptr, nullptr, display, "title", BIF_RETURNONLYFSDIRS, StartIn, reinterpret_cast<LPARAM>("Q:\\sub"), 0};
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+    ASSERT_NE(chosen, nullptr);
+    char path[MAX_PATH] = {};
+    SHGetPathFromIDListA(chosen, path);
+    CoTaskMemFree(chosen);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Q:\\sub", "Q:\\", "Q:\\deep\\er", "Q:\\deep\\er", "Q:\\deep"}));
+    EXPECT_STREQ(path, "Q:\\deep") << "OK with no name chooses the folder shown";
+    EXPECT_STREQ(display, "deep");
+    const auto asked = script::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("Q:\\deep\\er\\nowhere"), std::string::npos) << asked[0].text;
+    EXPECT_EQ(script::LastChooserSelection(), "Q:\\sub");
+}
+
 TEST_F(FileChooser, TheFrameworkFileDialogTakesAFilterOfBars)
 {
     CFileDialog dialog(TRUE, "exe", "Q:\\a.exe", OFN_HIDEREADONLY, "EXE File (*.exe)|*.exe||");
