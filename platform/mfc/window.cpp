@@ -26,7 +26,7 @@ namespace {
 // Window objects attached to their handles, and wrappers of handles nobody attached (they live until
 // their window is destroyed). The tables are never destroyed: a process that did not use them pages
 // in no destructors at exit.
-std::mutex g_lock;
+std::mutex g_handleMapLock;
 auto& g_attached = *new std::unordered_map<HWND, CWnd*>;
 auto& g_wrappers = *new std::unordered_map<HWND, std::unique_ptr<CWnd>>;
 
@@ -40,7 +40,7 @@ void ForgetWrapper(HWND hwnd, platform::user::WindowEvent event)
         return;
     std::unique_ptr<CWnd> wrapper;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_handleMapLock);
         auto it = g_wrappers.find(hwnd);
         if (it == g_wrappers.end())
             return;
@@ -171,7 +171,7 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd)
 {
     if (!hwnd)
         return nullptr;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_handleMapLock);
     auto it = g_attached.find(hwnd);
     return it == g_attached.end() ? nullptr : it->second;
 }
@@ -181,7 +181,7 @@ CWnd* CWnd::FromHandle(HWND hwnd)
     if (!hwnd)
         return nullptr;
     EnsureHooks();
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_handleMapLock);
     if (auto it = g_attached.find(hwnd); it != g_attached.end())
         return it->second;
     auto& slot = g_wrappers[hwnd];
@@ -198,7 +198,7 @@ BOOL CWnd::Attach(HWND hwnd)
         return FALSE;
     EnsureHooks();
     m_hWnd = hwnd;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_handleMapLock);
     g_attached[hwnd] = this;
     return TRUE;
 }
@@ -207,7 +207,7 @@ HWND CWnd::Detach()
 {
     HWND hwnd = m_hWnd;
     if (hwnd) {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_handleMapLock);
         auto it = g_attached.find(hwnd);
         if (it != g_attached.end() && it->second == this)
             g_attached.erase(it);
