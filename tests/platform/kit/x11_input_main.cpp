@@ -6,6 +6,7 @@
 // for a move of the dialog, and "end <result>" when it ends. F2 holds the windows' thread: the program says
 // "held" and reads a line from its input before it goes on, so that the X events sent meanwhile reach it
 // together.
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,9 +45,12 @@ const platform::dialogs::DialogTemplate& InputDialog()
     return dialog;
 }
 
-void Say(const char* format, auto... values)
+__attribute__((format(printf, 1, 2))) void Say(const char* format, ...)
 {
-    std::printf(format, values...);
+    va_list values;
+    va_start(values, format);
+    std::vprintf(format, values);
+    va_end(values);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -113,7 +117,7 @@ int main()
     }
     HWND owner = kit_sample::CreateOwner(40, 40, 480, 320);
     SetWindowTextA(owner, "kit owner");
-    SetWindowsHookExA(WH_GETMESSAGE, HoldOnF2, nullptr, GetCurrentThreadId());
+    HHOOK hold = SetWindowsHookExA(WH_GETMESSAGE, HoldOnF2, nullptr, GetCurrentThreadId());
     platform::dialogs::SetModalIdleHandler([announced = false](HWND dialog) mutable {
         if (!announced && platform::present::Presented(dialog)) {
             announced = true;
@@ -126,6 +130,7 @@ int main()
     });
     const INT_PTR result = DialogBoxIndirectParamA(nullptr, &InputDialog(), owner, InputProc, 0);
     Say("end %d", static_cast<int>(result));
+    UnhookWindowsHookEx(hold);
     DestroyWindow(owner);
     platform::present::Stop();
     return 0;
