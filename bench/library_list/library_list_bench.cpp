@@ -1,7 +1,7 @@
 // Loading a media folder of 200 content files through the content library (library-list) against the
 // least an outside reader must do with the same files: xmllint --noout over their 200 descriptions plus
-// reading every file once (cat), as whole processes in one run. Prints CPU seconds, peak memory and the
-// ratio ours / theirs; the goal is a CPU ratio of at most 1.0. The files are written by the title package
+// reading every file once (cat), as whole processes in one run; then the same with 2,000 files. Prints
+// CPU seconds, peak memory and the ratio ours / theirs for each; the goal is a CPU ratio of at most 1.0. The files are written by the title package
 // writer into a temporary folder (or the folder given as the argument, where they are kept), with Japanese texts, markers, links and lyrics on every track.
 #include <algorithm>
 #include <cstdio>
@@ -87,13 +87,9 @@ bool ExtractDescription(const std::string& package, const std::string& out)
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Writes `packages` content files below `base` and compares the loads; 0, or 1 when library-list fails.
+int CompareAt(const std::string& base, int packages)
 {
-    // With a folder argument the files are written there and kept, for a look at them.
-    test_support::TempFolder folder("library-list-bench");
-    const std::string base = argc > 1 ? std::string(argv[1]) : folder.path();
     const std::string media = base + "/media";
     const std::string descriptions = base + "/descriptions";
     std::vector<std::string> xmllint = {"xmllint", "--noout"};
@@ -101,7 +97,7 @@ int main(int argc, char** argv)
     std::error_code ignored;
     std::filesystem::create_directories(media, ignored);
     std::filesystem::create_directories(descriptions, ignored);
-    for (int i = 0; i < kPackages; ++i) {
+    for (int i = 0; i < packages; ++i) {
         const std::string package = media + "/title" + std::to_string(i) + ".sdi";
         const std::string description = descriptions + "/title" + std::to_string(i) + ".xml";
         if (!WritePackage(package, i) || !ExtractDescription(package, description)) {
@@ -122,19 +118,35 @@ int main(int argc, char** argv)
     }
     std::printf("Loading %d content files (%d tracks each), whole processes (best CPU time of %d runs, peak "
                 "resident memory):\n",
-                kPackages, kTracksPerPackage, kRuns);
+                packages, kTracksPerPackage, kRuns);
     std::printf("  %-28s %9s %9s\n", "program", "CPU s", "peak MB");
     std::printf("  %-28s %9.3f %9.1f\n", "library-list", ours.cpuSeconds, ours.peakMegabytes);
     if (!parse.Ok() || !read.Ok()) {
         std::printf("  xmllint or cat cannot run: no comparison\n");
         return 0;
     }
-    std::printf("  %-28s %9.3f %9.1f\n", "xmllint --noout (200 files)", parse.cpuSeconds, parse.peakMegabytes);
-    std::printf("  %-28s %9.3f %9.1f\n", "cat (200 files)", read.cpuSeconds, read.peakMegabytes);
+    const std::string files = "(" + std::to_string(packages) + " files)";
+    std::printf("  %-28s %9.3f %9.1f\n", ("xmllint --noout " + files).c_str(), parse.cpuSeconds, parse.peakMegabytes);
+    std::printf("  %-28s %9.3f %9.1f\n", ("cat " + files).c_str(), read.cpuSeconds, read.peakMegabytes);
     const double theirs = parse.cpuSeconds + read.cpuSeconds;
     const double ratio = ours.cpuSeconds / std::max(theirs, 1e-3);
     const double memoryRatio = ours.peakMegabytes / std::max(std::max(parse.peakMegabytes, read.peakMegabytes), 1e-3);
     std::printf("  CPU ratio ours / (xmllint + cat) %.2f (goal <= 1.0 %s); peak memory ratio %.2f\n", ratio,
                 ratio <= 1.0 ? "met" : "MISSED", memoryRatio);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // With a folder argument the files are written there and kept, for a look at them.
+    test_support::TempFolder folder("library-list-bench");
+    const std::string base = argc > 1 ? std::string(argv[1]) : folder.path();
+    if (CompareAt(base, kPackages) != 0)
+        return 1;
+    // At ten times the work the start-up of one process, which the outside tools pay far less of, weighs
+    // little: there the goal holds or not on the loading itself.
+    std::printf("\nAt ten times the work:\n");
+    return CompareAt(base + "/x10", 10 * kPackages);
 }
