@@ -175,30 +175,16 @@ void CLibraryController::Play()
 
 void CLibraryController::Stop()
 {
-    if (ready_ == 0)
-        return;
-    if (hold_)
-        SetHold(0, 0, 0, 0);
-    if (playState_ == kStopped) {
-        if (player_ == nullptr)
-            return;
-        if (PlayQueueEmpty()) {
-            player_->ShowTrackNumber(-1);
-        } else {
-            position_ = 0;
-            player_->ShowPlayTime(0, 0);
-        }
-        return;
-    }
-    commandWindow_->PostStop(model_->GetCurrentPlaylist());
-    position_ = 0;
-    playState_ = kStopped;
-    if (player_ != nullptr)
-        player_->SetScrollMode(1, 0);
-    SetHold(0, 0, 0, 0);
+    StopPlayback(false);
 }
 
+// A stop at once calls the core itself, where a plain stop posts its command; both leave the track stopped.
 void CLibraryController::StopNow()
+{
+    StopPlayback(true);
+}
+
+void CLibraryController::StopPlayback(bool atOnce)
 {
     if (ready_ == 0)
         return;
@@ -215,9 +201,13 @@ void CLibraryController::StopNow()
         }
         return;
     }
-    commandWindow_->PostBusy();
-    if (ITitle* playlist = model_->GetCurrentPlaylist())
-        playlist->Stop();
+    if (atOnce) {
+        commandWindow_->PostBusy();
+        if (ITitle* playlist = model_->GetCurrentPlaylist())
+            playlist->Stop();
+    } else {
+        commandWindow_->PostStop(model_->GetCurrentPlaylist());
+    }
     position_ = 0;
     playState_ = kStopped;
     if (player_ != nullptr)
@@ -285,6 +275,19 @@ void CLibraryController::RedisplayNumberAndPosition()
     player_->ShowPosition(shown, 0);
 }
 
+// The step's new entry becomes current; a playing track goes on playing there, a paused or held one is held
+// at its start.
+void CLibraryController::MoveToEntry(int position, int rememberedState)
+{
+    if (playlistWindow_ != nullptr)
+        playlistWindow_->DeselectAllTracks();
+    SetCurrentTrack(1, position, 0);
+    if (rememberedState == kPlaying && player_ != nullptr)
+        player_->PlayCurrent();
+    else if (rememberedState == kPaused)
+        SetHold(1, 0, 0, 0);
+}
+
 int CLibraryController::NextTrack()
 {
     if (ready_ == 0)
@@ -301,13 +304,7 @@ int CLibraryController::NextTrack()
             RedisplayNumberAndPosition();
         return 0;
     }
-    if (playlistWindow_ != nullptr)
-        playlistWindow_->DeselectAllTracks();
-    SetCurrentTrack(1, p, 0);
-    if (remembered == kPlaying && player_ != nullptr)
-        player_->PlayCurrent();
-    else if (remembered == kPaused)
-        SetHold(1, 0, 0, 0);
+    MoveToEntry(p, remembered);
     return 1;
 }
 
@@ -331,13 +328,7 @@ int CLibraryController::PreviousTrack()
     } else {
         --p;
     }
-    if (playlistWindow_ != nullptr)
-        playlistWindow_->DeselectAllTracks();
-    SetCurrentTrack(1, p, 0);
-    if (remembered == kPlaying && player_ != nullptr)
-        player_->PlayCurrent();
-    else if (remembered == kPaused)
-        SetHold(1, 0, 0, 0);
+    MoveToEntry(p, remembered);
     return 1;
 }
 

@@ -139,6 +139,8 @@ public:
     std::bitset<64> AwaitedEvents() const { return awaited_; }
 
 private:
+    void StopPlayback(bool atOnce);
+    void MoveToEntry(int position, int rememberedState);
     void AwaitPlayback();
     // Shows the current track as a track change does: texts, link, number, slider, selection.
     void ShowCurrentTrack(CTrackItem& item, int keepFocus);

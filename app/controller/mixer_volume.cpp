@@ -29,6 +29,19 @@ char g_mixerErrorText[256];
 
 HMIXEROBJ MixerObject(UINT mixerId) { return reinterpret_cast<HMIXEROBJ>(static_cast<uintptr_t>(mixerId)); }
 
+// The details record of one channel (uniform) of a control's values.
+MIXERCONTROLDETAILS UniformDetails(DWORD controlId, DWORD items, DWORD* values)
+{
+    MIXERCONTROLDETAILS details{};
+    details.cbStruct = sizeof details;
+    details.dwControlID = controlId;
+    details.cChannels = 1;
+    details.cMultipleItems = items;
+    details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
+    details.paDetails = values;
+    return details;
+}
+
 void ShowMixerText(const char* text) { MessageBoxA(nullptr, text, nullptr, MB_OK); }
 
 void ShowMixerString(UINT id)
@@ -159,13 +172,7 @@ bool CMixerVolume::ReadDetails(UINT mixerId, DWORD controlId, DWORD channels, DW
         ShowMixerString(kOutOfMemoryString);
         return false;
     }
-    MIXERCONTROLDETAILS details{};
-    details.cbStruct = sizeof details;
-    details.dwControlID = controlId;
-    details.cChannels = 1;
-    details.cMultipleItems = items;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
-    details.paDetails = values;
+    MIXERCONTROLDETAILS details = UniformDetails(controlId, items, values);
     return mixerGetControlDetails(MixerObject(mixerId), &details, MIXER_OBJECTF_MIXER | MIXER_GETCONTROLDETAILSF_VALUE) ==
            MMSYSERR_NOERROR;
 }
@@ -203,13 +210,7 @@ void CMixerVolume::SetSpeakerVolume(int volume, UINT mixerId)
         DWORD* values = nullptr;
         if (ReadDetails(mixerId, controlId, channels, items, values)) {
             values[0] = static_cast<DWORD>(volume);
-            MIXERCONTROLDETAILS details{};
-            details.cbStruct = sizeof details;
-            details.dwControlID = controlId;
-            details.cChannels = 1;
-            details.cMultipleItems = items;
-            details.cbDetails = sizeof(MIXERCONTROLDETAILS_UNSIGNED);
-            details.paDetails = values;
+            MIXERCONTROLDETAILS details = UniformDetails(controlId, items, values);
             const MMRESULT rc =
                 mixerSetControlDetails(MixerObject(mixerId), &details, MIXER_OBJECTF_MIXER | MIXER_SETCONTROLDETAILSF_VALUE);
             if (rc != MMSYSERR_NOERROR)

@@ -178,6 +178,14 @@ protected:
         drive_ = cdrom::MapSimCdDrive('D', test_support::WriteSimDisc(folder, std::vector<test_support::SimTrackSpec>(tracks), cdText), &error);
         ASSERT_NE(drive_, nullptr) << error;
     }
+    // The controller of the next start, with another disc in the drive.
+    void ChangeDisc(bool withCdText, int tracks)
+    {
+        controller_.reset();
+        MapDisc(withCdText, tracks);
+        UseCdDriveManager();
+        controller_ = std::make_unique<CLibraryController>(&player_);
+    }
     // Without the CDDB control the client reads no table of contents.
     bool withCddbControl_ = true;
     int discs_ = 0;
@@ -265,10 +273,7 @@ TEST_F(ControllerCd, RemovalAndArrivalOfTheDisc)
 
 TEST_F(ControllerCd, DiscTextsComeFromCdTextOnceAndANewDiscReplacesThem)
 {
-    controller_.reset();
-    MapDisc(true);
-    UseCdDriveManager();
-    controller_ = std::make_unique<CLibraryController>(&player_);
+    ChangeDisc(true, 3);
     TheDiscTextCache() = {};
     std::vector<CDDBTrackText> texts;
     ASSERT_EQ(controller_->LookUpDiscTexts("D", &texts), 1);
@@ -284,11 +289,8 @@ TEST_F(ControllerCd, DiscTextsComeFromCdTextOnceAndANewDiscReplacesThem)
         EXPECT_NE(command.at(0), 0x43) << "the disc's texts were read again";
 
     // Another disc without CD-TEXT, the CDDB service off: no texts, and none of the disc before.
-    controller_.reset();
-    MapDisc(false, 2);
-    UseCdDriveManager();
     settings::WriteInt(settings::kUseCddb, 0);
-    controller_ = std::make_unique<CLibraryController>(&player_);
+    ChangeDisc(false, 2);
     std::vector<CDDBTrackText> none;
     EXPECT_EQ(controller_->LookUpDiscTexts("D", &none), 0);
     EXPECT_TRUE(none.empty());
@@ -299,20 +301,14 @@ TEST_F(ControllerCd, DiscTextsComeFromCdTextOnceAndANewDiscReplacesThem)
 
 TEST_F(ControllerCdWithoutCddb, TextsOfADiscWhoseTableOfContentsCannotBeReadAreNeverServedForAnother)
 {
-    controller_.reset();
-    MapDisc(true);
-    UseCdDriveManager();
-    controller_ = std::make_unique<CLibraryController>(&player_);
+    ChangeDisc(true, 3);
     TheDiscTextCache() = {};
     std::vector<CDDBTrackText> texts;
     ASSERT_EQ(controller_->LookUpDiscTexts("D", &texts), 1);
     EXPECT_EQ(texts.at(0).romanizedTitle, "Disc");
 
-    controller_.reset();
-    MapDisc(false, 2);
-    UseCdDriveManager();
     settings::WriteInt(settings::kUseCddb, 0);
-    controller_ = std::make_unique<CLibraryController>(&player_);
+    ChangeDisc(false, 2);
     std::vector<CDDBTrackText> other;
     EXPECT_EQ(controller_->LookUpDiscTexts("D", &other), 0);
     EXPECT_TRUE(other.empty());
