@@ -32,6 +32,8 @@ struct AlsaSpeakers {
 
 bool FindAlsaSpeakers(AlsaSpeakers& out)
 {
+    if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+        return false;
     snd_mixer_t* raw = nullptr;
     if (snd_mixer_open(&raw, 0) < 0)
         return false;
@@ -81,6 +83,9 @@ public:
     UINT Count() override
     {
         // Whether the machine has a mixer is asked once, as the wave device's presence is.
+        // Without libasound the machine has no mixer the layer can reach.
+        if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+            return 0;
         static const UINT count = [] {
             snd_mixer_t* raw = nullptr;
             if (snd_mixer_open(&raw, 0) < 0)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/loader/lazy_symbols.h"
 #include "platform/mixer/mixer.h"
 
 namespace {
@@ -271,6 +272,20 @@ TEST_F(SimulatedMixer, HandlesAndDeviceNumbersAreChecked)
     EXPECT_EQ(mixerGetLineInfo(nullptr, &line, MIXER_OBJECTF_MIXER | MIXER_GETLINEINFOF_DESTINATION), MMSYSERR_NOERROR);
     line.cbStruct = sizeof line - 1;
     EXPECT_EQ(mixerGetLineInfo(nullptr, &line, MIXER_OBJECTF_MIXER | MIXER_GETLINEINFOF_DESTINATION), MMSYSERR_INVALPARAM);
+}
+
+TEST(AlsaMixer, WithoutTheSoundLibraryThereIsNoMixer)
+{
+    platform::lazy::RedirectForTests("libasound", "libasound-missing-for-mixer-tests.so.2");
+    platform::mixer::UseBackend(platform::mixer::Backend::kAlsa);
+    EXPECT_EQ(mixerGetNumDevs(), 0u);
+    HMIXER mixer = nullptr;
+    EXPECT_EQ(mixerOpen(&mixer, 0, 0, 0, MIXER_OBJECTF_HMIXER), MMSYSERR_NODRIVER);
+    MIXERLINEA line{};
+    line.cbStruct = sizeof line;
+    EXPECT_EQ(mixerGetLineInfo(nullptr, &line, MIXER_OBJECTF_MIXER | MIXER_GETLINEINFOF_DESTINATION), MMSYSERR_BADDEVICEID);
+    platform::lazy::RedirectForTests("libasound", nullptr);
+    platform::mixer::UseSimulatedMixer();
 }
 
 TEST(AlsaMixer, TheSpeakersVolumeReadsBackWhatWasWritten)
