@@ -69,7 +69,9 @@ void* Symbol(const char* soname, const char* symbol)
     void* library = LazyLoadLocked(s, name);
     void* address = library != nullptr ? dlsym(library, symbol) : nullptr;
     if (address == nullptr) {
-        std::fprintf(stderr, "platform: %s from %s cannot be loaded: %s\n", symbol, name.c_str(), dlerror());
+        const char* reason = library != nullptr ? dlerror() : "the library is missing";
+        std::fprintf(stderr, "platform: %s from %s cannot be loaded: %s\n", symbol, name.c_str(),
+                     reason != nullptr ? reason : "not found");
         std::abort();
     }
     return address;
