@@ -39,6 +39,14 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
+// Rows of 24-bit DIBs: B, G, R bytes per pixel, each row padded to four bytes.
+constexpr size_t Stride24(int width)
+{
+    return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+}
+void UnpackRow24(const uint8_t* bgr, uint32_t* out, int width);
+void PackRow24(const uint32_t* in, uint8_t* bgr, int width);
+
 // COLORREF (0x00BBGGRR) to pixel (0x00RRGGBB) and back.
 constexpr uint32_t ToPixel(COLORREF c)
 {

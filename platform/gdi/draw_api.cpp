@@ -386,16 +386,26 @@ COLORREF GetPixel(HDC dc, int x, int y)
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
                   const void* bits, const BITMAPINFO* info, UINT, DWORD rop)
 {
-    if (!bits || !info || info->bmiHeader.biBitCount != 32 || info->bmiHeader.biWidth <= 0)
+    const WORD depth = info ? info->bmiHeader.biBitCount : 0;
+    if (!bits || !info || (depth != 32 && depth != 24) || info->bmiHeader.biWidth <= 0)
         return 0;
     auto d = LookupDc(dc);
     if (!d)
         return 0;
     const int w = info->bmiHeader.biWidth;
     const int h = std::abs(info->bmiHeader.biHeight);
+    if (static_cast<int64_t>(w) * h > (1 << 26))
+        return 0;
     Bitmap source(w, h, info->bmiHeader.biHeight > 0);
-    std::copy(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + static_cast<size_t>(w) * h,
-              source.Bits());
+    if (depth == 24) {
+        // Rows in memory order, converted while copying.
+        const auto* rows = static_cast<const uint8_t*>(bits);
+        for (int row = 0; row < h; ++row)
+            UnpackRow24(rows + row * Stride24(w), source.Row(source.BottomUp() ? h - 1 - row : row), w);
+    } else {
+        std::copy(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + static_cast<size_t>(w) * h,
+                  source.Bits());
+    }
     if (auto painter = PainterOf(*d)) {
         bool hollow = false;
         painter->StretchBlit(RECT{x, y, x + width, y + height}, source,

@@ -73,12 +73,34 @@ HDC InsertDc(std::shared_ptr<DcObject> dc)
     return reinterpret_cast<HDC>(InsertObject(std::move(dc)));
 }
 
+void SyncPacked(BitmapObject& b)
+{
+    if (b.packed.empty())
+        return;
+    const int width = b.bitmap.Width();
+    const int height = b.bitmap.Height();
+    const size_t stride = Stride24(width);
+    for (int row = 0; row < height; ++row) {
+        uint8_t* memory = b.packed.data() + row * stride;
+        uint8_t* last = b.synced.data() + row * stride;
+        uint32_t* pixels = b.bitmap.Row(b.bitmap.BottomUp() ? height - 1 - row : row);
+        if (std::memcmp(memory, last, stride) != 0)
+            UnpackRow24(memory, pixels, width);
+        else
+            PackRow24(pixels, memory, width);
+        std::memcpy(last, memory, stride);
+    }
+}
+
 Bitmap* TargetOf(DcObject& dc)
 {
     if (!dc.memory)
         return dc.surface.get();
     auto bitmap = LookupAs<BitmapObject>(dc.state.bitmap, OBJ_BITMAP);
-    return bitmap ? &bitmap->bitmap : nullptr;
+    if (!bitmap)
+        return nullptr;
+    SyncPacked(*bitmap);
+    return &bitmap->bitmap;
 }
 
 std::optional<Painter> PainterOf(DcObject& dc)
@@ -106,6 +128,8 @@ FontFace FaceOf(const DcObject& dc)
 Bitmap* PixelsOf(HBITMAP bitmap)
 {
     auto object = LookupAs<BitmapObject>(bitmap, OBJ_BITMAP);
+    if (object)
+        SyncPacked(*object);
     return object ? &object->bitmap : nullptr;
 }
 
@@ -221,8 +245,10 @@ BOOL DeleteDC(HDC handle)
     auto dc = LookupDc(handle);
     if (!dc)
         return FALSE;
-    if (auto bitmap = LookupAs<BitmapObject>(dc->state.bitmap, OBJ_BITMAP))
+    if (auto bitmap = LookupAs<BitmapObject>(dc->state.bitmap, OBJ_BITMAP)) {
         bitmap->selectedIn = std::max(0, bitmap->selectedIn - 1);
+        SyncPacked(*bitmap);
+    }
     RemoveObject(reinterpret_cast<HGDIOBJ>(handle));
     return TRUE;
 }
@@ -315,8 +341,10 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
         previous = std::exchange(dc->state.bitmap, object);
         if (previous != object) {
             bitmap->selectedIn++;
-            if (auto old = LookupAs<BitmapObject>(previous, OBJ_BITMAP))
+            if (auto old = LookupAs<BitmapObject>(previous, OBJ_BITMAP)) {
                 old->selectedIn = std::max(0, old->selectedIn - 1);
+                SyncPacked(*old);  // what was drawn into a 24-bit section reaches its memory
+            }
         }
         break;
     }
@@ -376,8 +404,11 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID buffer)
         auto b = std::static_pointer_cast<BitmapObject>(target);
         if (!buffer)
             return b->dibSection ? sizeof(DIBSECTION) : sizeof(BITMAP);
-        BITMAP bm{0, b->bitmap.Width(), b->bitmap.Height(), b->bitmap.Width() * 4, 1, b->bitsPixel,
-                  b->dibSection ? b->bitmap.Bits() : nullptr};
+        SyncPacked(*b);
+        const bool packed = !b->packed.empty();
+        BITMAP bm{0, b->bitmap.Width(), b->bitmap.Height(),
+                  packed ? static_cast<LONG>(Stride24(b->bitmap.Width())) : b->bitmap.Width() * 4, 1, b->bitsPixel,
+                  !b->dibSection ? nullptr : packed ? static_cast<void*>(b->packed.data()) : b->bitmap.Bits()};
         if (size >= static_cast<int>(sizeof(DIBSECTION)) && b->dibSection) {
             DIBSECTION ds{};
             ds.dsBm = bm;
@@ -385,7 +416,7 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID buffer)
             ds.dsBmih.biWidth = bm.bmWidth;
             ds.dsBmih.biHeight = b->bitmap.BottomUp() ? bm.bmHeight : -bm.bmHeight;
             ds.dsBmih.biPlanes = 1;
-            ds.dsBmih.biBitCount = 32;
+            ds.dsBmih.biBitCount = b->bitsPixel;
             std::memcpy(buffer, &ds, sizeof ds);
             return sizeof ds;
         }
@@ -496,15 +527,21 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     const int height = std::abs(info->bmiHeader.biHeight);
     if (static_cast<int64_t>(width) * height > (1 << 26))
         return FailWith(ERROR_INVALID_PARAMETER, HBITMAP(nullptr));
-    // Every DIB section is 32 bits per pixel in memory; callers of the kit ask for 32 or 24 and are
-    // given 32 (a 24-bit caller writing three bytes per pixel is not served).
-    if (info->bmiHeader.biBitCount != 32)
+    // A 32-bit section is the kit's own pixel store; a 24-bit one keeps the caller's rows beside it, and
+    // the two are converted row by row whenever the kit uses the section.
+    const WORD depth = info->bmiHeader.biBitCount;
+    if (depth != 32 && depth != 24)
         return FailWith(ERROR_INVALID_PARAMETER, HBITMAP(nullptr));
     auto bitmap = std::make_shared<BitmapObject>();
     bitmap->bitmap.Reset(width, height, info->bmiHeader.biHeight > 0);
     bitmap->dibSection = true;
+    bitmap->bitsPixel = depth;
+    if (depth == 24) {
+        bitmap->packed.assign(Stride24(width) * static_cast<size_t>(height), 0);
+        bitmap->synced = bitmap->packed;
+    }
     if (bits)
-        *bits = bitmap->bitmap.Bits();
+        *bits = depth == 24 ? static_cast<void*>(bitmap->packed.data()) : bitmap->bitmap.Bits();
     return InsertObject(bitmap);
 }
 

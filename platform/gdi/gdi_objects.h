@@ -25,7 +25,15 @@ struct BitmapObject : GdiObject {
     WORD bitsPixel = 32;
     bool dibSection = false;
     int selectedIn = 0;  // memory DCs that hold it
+    // A 24-bit DIB section: the caller's memory (rows of B, G, R padded to four bytes, in the section's
+    // row order) beside the kit's 32-bit pixels, and that memory as it was at the last synchronisation.
+    std::vector<uint8_t> packed;
+    std::vector<uint8_t> synced;
 };
+
+// Brings a 24-bit DIB section's two stores together, row by row: a row the caller wrote since the last
+// time is converted into the kit's pixels, any other row from them (what was drawn) into the memory.
+void SyncPacked(BitmapObject& bitmap);
 
 struct BrushObject : GdiObject {
     BrushObject() : GdiObject(OBJ_BRUSH) {}

@@ -5,6 +5,9 @@
 #include <utility>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <string>
+#include <string_view>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -14,9 +17,11 @@
 #include "platform/text/codepage.h"
 #include "platform/user/user.h"
 #include "platform/user/window_table.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/metrics.h"
 #include "platform/loader/loader.h"
+#include "platform/resources/resources.h"
 
 using namespace platform;
 using namespace platform::user;
@@ -683,9 +688,102 @@ BOOL SetCursorPos(int x, int y)
     return TRUE;
 }
 
+namespace {
+
+// Cursors and icons, one table: a cursor shows one of the presenters' pointer shapes; an icon has
+// pixels (the system's own icons have none). Handles index the table and live as long as the process.
+struct Picture {
+    std::string key;
+    platform::input::Pointer pointer = platform::input::Pointer::arrow;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+};
+std::mutex g_pictureLock;
+std::vector<Picture>& Pictures()
+{
+    static auto* pictures = new std::vector<Picture>;
+    return *pictures;
+}
+constexpr uintptr_t kPictureBase = 0x7F000;
+std::atomic<platform::input::CursorListener> g_cursorListener{nullptr};
+
+std::string PictureKey(const char* kind, HINSTANCE module, LPCSTR name)
+{
+    std::string key = std::string(kind) + std::to_string(reinterpret_cast<uintptr_t>(module)) + ":";
+    if (IS_INTRESOURCE(name))
+        return key + "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    return key + name;
+}
+
+HANDLE Intern(Picture picture)
+{
+    std::lock_guard<std::mutex> guard(g_pictureLock);
+    auto& pictures = Pictures();
+    auto it = std::find_if(pictures.begin(), pictures.end(), [&](const Picture& p) { return p.key == picture.key; });
+    if (it == pictures.end()) {
+        pictures.push_back(std::move(picture));
+        it = pictures.end() - 1;
+    }
+    return reinterpret_cast<HANDLE>(kPictureBase + static_cast<uintptr_t>(it - pictures.begin()));
+}
+
+const Picture* PictureOf(HANDLE handle)
+{
+    const auto index = reinterpret_cast<uintptr_t>(handle) - kPictureBase;
+    auto& pictures = Pictures();
+    return index < pictures.size() ? &pictures[index] : nullptr;
+}
+
+platform::input::Pointer PointerNamed(std::string_view name)
+{
+    using platform::input::Pointer;
+    static const std::pair<std::string_view, Pointer> names[] = {
+        {"arrow", Pointer::arrow}, {"ibeam", Pointer::ibeam}, {"wait", Pointer::wait},
+        {"hand", Pointer::hand},   {"drag", Pointer::drag},
+    };
+    for (auto [text, pointer] : names)
+        if (name == text)
+            return pointer;
+    return Pointer::arrow;
+}
+
+}  // namespace
+
+namespace platform::input {
+
+Pointer PointerOf(HCURSOR cursor)
+{
+    std::lock_guard<std::mutex> guard(g_pictureLock);
+    const Picture* picture = PictureOf(cursor);
+    return picture ? picture->pointer : Pointer::arrow;
+}
+
+bool IconPixels(HICON icon, int& width, int& height, std::vector<uint32_t>& argb)
+{
+    std::lock_guard<std::mutex> guard(g_pictureLock);
+    const Picture* picture = PictureOf(icon);
+    if (!picture || picture->argb.empty())
+        return false;
+    width = picture->width;
+    height = picture->height;
+    argb = picture->argb;
+    return true;
+}
+
+void SetCursorListener(CursorListener listener)
+{
+    g_cursorListener = listener;
+}
+
+}  // namespace platform::input
+
 HCURSOR SetCursor(HCURSOR cursor)
 {
-    return std::exchange(g_cursorShape, cursor);
+    HCURSOR previous = std::exchange(g_cursorShape, cursor);
+    if (auto listener = g_cursorListener.load(); listener && previous != cursor)
+        listener(cursor);
+    return previous;
 }
 
 HCURSOR GetCursor()
@@ -693,26 +791,58 @@ HCURSOR GetCursor()
     return g_cursorShape;
 }
 
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
+HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name)
 {
-    // Cursors are tokens: the presenters show the system's own pointer.
-    static std::vector<std::string>* names = new std::vector<std::string>;
-    std::string key(1, '#');
-    if (IS_INTRESOURCE(name))
-        key += std::to_string(reinterpret_cast<uintptr_t>(name));
-    else
-        key = name;
-    auto it = std::find(names->begin(), names->end(), key);
-    if (it == names->end()) {
-        names->push_back(key);
-        it = names->end() - 1;
+    using platform::input::Pointer;
+    Picture picture;
+    picture.key = PictureKey("cursor", module, name);
+    if (!module && IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) >= 32512) {
+        switch (reinterpret_cast<uintptr_t>(name)) {
+        case 32513:
+            picture.pointer = Pointer::ibeam;
+            break;
+        case 32514:
+            picture.pointer = Pointer::wait;
+            break;
+        case 32649:
+            picture.pointer = Pointer::hand;
+            break;
+        default:
+            break;
+        }
+    } else if (HRSRC found = FindResourceA(module, name, RT_CURSOR)) {
+        // A cursor resource names the pointer shape that shows it.
+        const auto* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        picture.pointer = PointerNamed(std::string_view(data, SizeofResource(module, found)));
     }
-    return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x7F000 + (it - names->begin())));
+    return Intern(std::move(picture));
 }
 
 HICON LoadIconA(HINSTANCE module, LPCSTR name)
 {
-    return LoadCursorA(module, name);
+    Picture picture;
+    picture.key = PictureKey("icon", module, name);
+    const bool systemIcon = !module && IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) >= 32512;
+    if (!systemIcon) {
+        // An icon resource is a picture as bitmaps are (PNG or a packed DIB), shown opaque.
+        HRSRC found = FindResourceA(module, name, RT_ICON);
+        if (!found)
+            return nullptr;
+        const auto* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        const std::string_view bytes(data, SizeofResource(module, found));
+        HBITMAP bitmap = bytes.substr(0, 4) == "\x89PNG" ? platform::resources::BitmapFromPng(bytes)
+                                                          : platform::resources::BitmapFromDib(bytes);
+        const platform::gdi::Bitmap* pixels = bitmap ? platform::gdi::PixelsOf(bitmap) : nullptr;
+        if (!pixels)
+            return FailWith(ERROR_INVALID_PARAMETER, HICON(nullptr));
+        picture.width = pixels->Width();
+        picture.height = pixels->Height();
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                picture.argb.push_back(0xFF000000u | pixels->At(x, y));
+        DeleteObject(bitmap);
+    }
+    return Intern(std::move(picture));
 }
 
 namespace {

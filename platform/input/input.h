@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/user/user_types.h"
@@ -311,6 +312,13 @@ inline HICON LoadIcon(HINSTANCE module, LPCSTR name) { return LoadIconA(module, 
 #define IDC_WAIT (reinterpret_cast<LPCSTR>(32514))
 #define IDC_HAND (reinterpret_cast<LPCSTR>(32649))
 #define IDI_APPLICATION (reinterpret_cast<LPCSTR>(32512))
+// WM_SETICON and WM_GETICON: a window's small and big icon (the default keeps them, answers the one
+// replaced, and the X11 presenter shows the big one, else the small one, as _NET_WM_ICON).
+constexpr UINT WM_GETICON = 0x007F;
+constexpr UINT WM_SETICON = 0x0080;
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
+constexpr WPARAM ICON_SMALL2 = 2;
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
@@ -344,6 +352,18 @@ void DragByCaption(HWND hwnd, POINT screen);
 // The person moved to another program: the active window stops being active (WM_NCACTIVATE, WM_ACTIVATE,
 // then WM_ACTIVATEAPP to the thread's top-level windows).
 void DeactivateApp();
+// Cursors are pointer shapes, which the presenters show as the system's own pointers: LoadCursor of
+// IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_HAND, or of a module's cursor resource, whose data is the name of a
+// shape ("arrow", "ibeam", "wait", "hand", "drag": the arrow with a box of a drag); an unknown one is the
+// arrow. Icons are pictures: a module's icon resource (RT_ICON) holds a PNG or a packed DIB as a bitmap
+// resource does; the system's icons (IDI_*) have no pixels.
+enum class Pointer { arrow, ibeam, wait, hand, drag };
+Pointer PointerOf(HCURSOR cursor);
+// An icon's pixels, 0xAARRGGBB top-down; false for an icon without pixels.
+bool IconPixels(HICON icon, int& width, int& height, std::vector<uint32_t>& argb);
+// Hears every SetCursor that changes the cursor (the X11 presenter shows it).
+using CursorListener = void (*)(HCURSOR cursor);
+void SetCursorListener(CursorListener listener);
 // Where the caret of a window's thread shows (in the top-level window's surface), if it shows.
 bool CaretInSurface(HWND topLevel, RECT& out);
 // Forgets all key, button and tracking state (between tests).

@@ -131,10 +131,44 @@ bool KitDefaults(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
             PostMessageA(TopLevel(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
         result = 0;
         return true;
-    case WM_SETCURSOR:
+    case WM_SETCURSOR: {
+        // A child's parent decides first; then the class cursor over the client area, the arrow elsewhere.
+        HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+        if (parent && SendMessageA(parent, WM_SETCURSOR, wParam, lParam)) {
+            result = TRUE;
+            return true;
+        }
+        if (static_cast<short>(LOWORD(lParam)) == HTCLIENT) {
+            if (HCURSOR cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrA(hwnd, GCLP_HCURSOR)))
+                SetCursor(cursor);
+        } else {
+            SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        }
+        result = 0;
+        return true;
+    }
     case WM_MOUSEACTIVATE:
         result = 0;
         return true;
+    case WM_SETICON:
+    case WM_GETICON: {
+        const size_t which = wParam == ICON_BIG ? 1 : 0;
+        HICON previous = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(user::WindowLock());
+            if (auto window = user::LookupWindowLocked(hwnd)) {
+                previous = window->icons[which];
+                if (message == WM_SETICON)
+                    window->icons[which] = reinterpret_cast<HICON>(lParam);
+                else if (!previous && wParam == ICON_SMALL2)
+                    previous = window->icons[1];
+            }
+        }
+        if (message == WM_SETICON && previous != reinterpret_cast<HICON>(lParam))
+            user::NotifyWindowEvent(hwnd, user::WindowEvent::iconChanged);
+        result = reinterpret_cast<LRESULT>(previous);
+        return true;
+    }
     case WM_ACTIVATE:
         // An activated window takes the focus unless it already holds it within.
         if (LOWORD(wParam) != WA_INACTIVE) {

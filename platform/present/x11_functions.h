@@ -9,8 +9,10 @@
 
 #define XChangeProperty ORVELLA_LAZY(ORVELLA_X11_SONAME, XChangeProperty)
 #define XCloseDisplay ORVELLA_LAZY(ORVELLA_X11_SONAME, XCloseDisplay)
+#define XCreateFontCursor ORVELLA_LAZY(ORVELLA_X11_SONAME, XCreateFontCursor)
 #define XCreateImage ORVELLA_LAZY(ORVELLA_X11_SONAME, XCreateImage)
 #define XCreateWindow ORVELLA_LAZY(ORVELLA_X11_SONAME, XCreateWindow)
+#define XDefineCursor ORVELLA_LAZY(ORVELLA_X11_SONAME, XDefineCursor)
 #define XDestroyWindow ORVELLA_LAZY(ORVELLA_X11_SONAME, XDestroyWindow)
 #define XEventsQueued ORVELLA_LAZY(ORVELLA_X11_SONAME, XEventsQueued)
 #define XFlush ORVELLA_LAZY(ORVELLA_X11_SONAME, XFlush)

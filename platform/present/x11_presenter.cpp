@@ -19,6 +19,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/gdi/window_surface.h"
 #include "platform/menus/menus.h"
@@ -38,6 +39,9 @@ struct X11 {
     Atom deleteWindow = 0;
     Atom windowPid = 0;    // _NET_WM_PID
     Atom motifHints = 0;   // _MOTIF_WM_HINTS
+    Atom wmIcon = 0;
+    Cursor pointers[5] = {};  // by input::Pointer, made on first use
+    input::Pointer shown = input::Pointer::arrow;
     HWND pump = nullptr;  // message-only window of the windows' thread
     std::mutex lock;
     std::unordered_map<HWND, Window> windows;
@@ -97,6 +101,54 @@ void SetTitle(HWND hwnd, Window window)
     const std::string title = utf8 ? *utf8 : std::string(text);
     XLockDisplay(g_x->display);
     Xutf8SetWMProperties(g_x->display, window, title.c_str(), title.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    XFlush(g_x->display);
+    UnlockDisplay();
+}
+
+// The window's big icon (else its small one) as _NET_WM_ICON: width, height, then ARGB pixels.
+void SetIcon(HWND hwnd, Window window)
+{
+    HICON icon = reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0));
+    if (!icon)
+        icon = reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0));
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    if (!icon || !input::IconPixels(icon, width, height, argb))
+        return;
+    std::vector<long> data{width, height};  // format 32 properties travel as longs
+    data.insert(data.end(), argb.begin(), argb.end());
+    XLockDisplay(g_x->display);
+    XChangeProperty(g_x->display, window, g_x->wmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    XFlush(g_x->display);
+    UnlockDisplay();
+}
+
+// Every X window of the program shows the pointer of the cursor set last.
+void DefinePointer(Window window)
+{
+    static const unsigned int shapes[] = {68 /* left_ptr */, 152 /* xterm */, 150 /* watch */, 60 /* hand2 */,
+                                          52 /* fleur */};
+    const auto index = static_cast<size_t>(g_x->shown);
+    if (!g_x->pointers[index])
+        g_x->pointers[index] = XCreateFontCursor(g_x->display, shapes[index]);
+    XDefineCursor(g_x->display, window, g_x->pointers[index]);
+}
+
+void OnCursorSet(HCURSOR cursor)
+{
+    if (!g_x || input::PointerOf(cursor) == g_x->shown)
+        return;
+    g_x->shown = input::PointerOf(cursor);
+    std::vector<Window> windows;
+    {
+        std::lock_guard<std::mutex> guard(g_x->lock);
+        for (auto& entry : g_x->windows)
+            windows.push_back(entry.second);
+    }
+    XLockDisplay(g_x->display);
+    for (Window window : windows)
+        DefinePointer(window);
     XFlush(g_x->display);
     UnlockDisplay();
 }
@@ -244,6 +296,7 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
         XSetWMNormalHints(g_x->display, window, &hints);
         XSetWMProtocols(g_x->display, window, &g_x->deleteWindow, 1);
         DescribeWindow(hwnd, window);
+        DefinePointer(window);
         XMapWindow(g_x->display, window);
         XFlush(g_x->display);
         UnlockDisplay();
@@ -253,6 +306,7 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
             g_x->handles[window] = hwnd;
         }
         SetTitle(hwnd, window);
+        SetIcon(hwnd, window);
         break;
     }
     case user::WindowEvent::hidden:
@@ -287,6 +341,10 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
     case user::WindowEvent::textChanged:
         if (window)
             SetTitle(hwnd, window);
+        break;
+    case user::WindowEvent::iconChanged:
+        if (window)
+            SetIcon(hwnd, window);
         break;
     case user::WindowEvent::minimized:
     case user::WindowEvent::restored:
@@ -520,6 +578,7 @@ Kind Start()
     // A request about a window the server has just let go (a focus given as the window is unmapped) fails
     // on its own; Xlib's default answer to any error would end the process.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    g_x->wmIcon = XInternAtom(connection, "_NET_WM_ICON", False);
     if (pipe(g_x->wakePipe) != 0) {
         XCloseDisplay(connection);
         delete g_x;
@@ -533,6 +592,7 @@ Kind Start()
     g_x->pump = CreateWindowExA(0, c.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     gdi::SetSurfaceListener(OnSurfaceChanged);
     user::AddWindowEventHook(OnWindowEvent);
+    input::SetCursorListener(OnCursorSet);
     g_x->reader = std::thread(ReadEvents);
     return g_kind = Kind::x11;
 }
@@ -558,6 +618,7 @@ void Stop()
     WakeReader();
     g_x->reader.join();
     gdi::SetSurfaceListener(nullptr);
+    input::SetCursorListener(nullptr);
     {
         std::lock_guard<std::mutex> guard(g_x->lock);
         for (auto& [hwnd, window] : g_x->windows)

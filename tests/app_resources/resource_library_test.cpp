@@ -7,6 +7,7 @@
 #include "app/resources/program_resources.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi.h"
+#include "platform/input/input.h"
 #include "platform/resources/resource_pack.h"
 #include "platform/resources/resources.h"
 #include "platform/text/codepage.h"
@@ -53,6 +54,12 @@ TEST_F(ResourceLibraries, EveryUsedStringIdHasAJapaneseText)
     EXPECT_EQ(Text(106), "Tavo");
     EXPECT_EQ(platform::text::Cp932ToUtf8(Text(58762)).value(), "OrvellaV2");
     EXPECT_EQ(platform::text::Cp932ToUtf8(Text(58711)).value(), "トラック");
+}
+
+TEST_F(ResourceLibraries, TheProgramsCursorsShowTheirPointers)
+{
+    EXPECT_EQ(platform::input::PointerOf(LoadCursorA(nullptr, "HAND_CURSOR")), platform::input::Pointer::hand);
+    EXPECT_EQ(platform::input::PointerOf(LoadCursorA(nullptr, "DRAG_ARROW")), platform::input::Pointer::drag);
 }
 
 TEST_F(ResourceLibraries, EveryUsedBitmapLoadsByNameOrId)

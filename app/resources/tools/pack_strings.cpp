@@ -1,5 +1,6 @@
 // Build tool: turns a string table kept as UTF-8 text ("id<TAB>text" lines, "\n" for a line break)
-// into the resource pack of the string library, each text in code page 932.
+// into the resource pack of the string library, each text in code page 932. A line "cursor NAME<TAB>shape"
+// adds the cursor resource NAME showing the kit's pointer shape (arrow, ibeam, wait, hand, drag).
 //
 //   pack_strings <strings.txt> <out.pack>
 #include <cstdlib>
@@ -31,6 +32,10 @@ int main(int argc, char** argv)
         if (line.empty() || line[0] == '#')
             continue;
         const size_t tab = line.find('\t');
+        if (line.rfind("cursor ", 0) == 0 && tab != std::string::npos && tab > 7) {
+            pack.Add(1, line.substr(7, tab - 7), line.substr(tab + 1));
+            continue;
+        }
         char* end = nullptr;
         const unsigned long id = std::strtoul(line.c_str(), &end, 10);
         if (tab == std::string::npos || end != line.c_str() + tab || id == 0 || id > 0xFFFF || !seen.insert(id).second) {

@@ -2,6 +2,7 @@
 // and order, positions, activation, minimising with owned windows, system commands and the system menu.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/kernel/clock.h"
 #include "platform/present/present.h"
+#include "platform/resources/resource_pack.h"
 #include "platform/timers/timers.h"
 #include "platform/win32.h"
 #include "tests/platform/kit/frame_sample.h"
@@ -757,6 +759,157 @@ TEST_F(SelfFramed, LooksAsItsGoldenImageInEachState)
         DestroyWindow(w);
     }
     EXPECT_TRUE(test_support::MatchesGolden(all, "kit/self_framed_window.png"));
+}
+
+// 24-bit DIB sections: the caller's rows (B, G, R, padded to four bytes) and the kit's 32-bit pixels are
+// converted row by row whenever the kit uses the section.
+TEST(DibSections, TwentyFourBitRowsReachTheKitAndDrawingReachesThem)
+{
+    for (const int sign : {1, -1}) {  // bottom-up and top-down
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = 3;
+        info.bmiHeader.biHeight = 2 * sign;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(section, nullptr);
+        auto* bytes = static_cast<uint8_t*>(bits);
+        const size_t stride = 12;  // 3 x 3 bytes, padded to 4
+        // The caller paints the first row in memory red and the second blue (rows in memory order).
+        for (int x = 0; x < 3; ++x) {
+            std::memcpy(bytes + x * 3, "\x00\x00\xff", 3);
+            std::memcpy(bytes + stride + x * 3, "\xff\x00\x00", 3);
+        }
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(source, section);
+        const int firstRowOnScreen = sign > 0 ? 1 : 0;  // a bottom-up section's first memory row is its last
+        EXPECT_EQ(GetPixel(source, 1, firstRowOnScreen), RGB(255, 0, 0)) << sign;
+        EXPECT_EQ(GetPixel(source, 1, 1 - firstRowOnScreen), RGB(0, 0, 255)) << sign;
+        // Drawing into the section reaches its memory once the DC lets it go; the caller's later writes win
+        // on their rows.
+        RECT left{0, 0, 1, 2};
+        FillRect(source, &left, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SelectObject(source, old);
+        EXPECT_EQ(std::memcmp(bytes, "\xff\xff\xff\x00\x00\xff", 6), 0) << sign;
+        std::memcpy(bytes + stride, "\x00\xff\x00", 3);
+        SelectObject(source, section);
+        EXPECT_EQ(GetPixel(source, 0, 1 - firstRowOnScreen), RGB(0, 255, 0)) << sign;
+        EXPECT_EQ(GetPixel(source, 0, firstRowOnScreen), RGB(255, 255, 255)) << sign;
+        BITMAP described{};
+        ASSERT_EQ(GetObjectA(section, sizeof described, &described), static_cast<int>(sizeof described));
+        EXPECT_EQ(described.bmBitsPixel, 24);
+        EXPECT_EQ(described.bmWidthBytes, 12);
+        EXPECT_EQ(described.bmBits, bits);
+        SelectObject(source, old);
+        DeleteDC(source);
+        DeleteObject(section);
+    }
+}
+
+TEST(DibSections, StretchDIBitsTakesTwentyFourBitRows)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = 2;  // bottom-up: the first row in memory is the lower one
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    const uint8_t rows[16] = {0, 0, 255, 0, 0, 255, 0, 0, /* row 2 */ 0, 255, 0, 0, 255, 0, 0, 0};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 2, 2);
+    HGDIOBJ old = SelectObject(dc, target);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, rows, &info, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 255, 0));
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+}
+
+// Icons from a module's icon resources and the windows that carry them; cursors as pointer shapes.
+TEST_F(Frames, IconsComeFromIconResourcesAndWindowsKeepThemBySize)
+{
+    platform::resources::PackWriter pack;
+    std::string dib(40, '\0');
+    dib[0] = 40;
+    dib[4] = 2;                       // width 2
+    dib[8] = static_cast<char>(-2);   // height -2: top-down
+    dib[9] = dib[10] = dib[11] = static_cast<char>(0xFF);
+    dib[12] = 1;
+    dib[14] = 24;
+    dib += std::string("\x00\x00\xff\x00\xff\x00\x00\x00\xff\x00\x00\xff\xff\xff\x00\x00", 16);
+    pack.Add(3, 128, dib);
+    pack.Add(1, "HAND_CURSOR", "hand");
+    platform::resources::RegisterProgramPack(pack.Bytes());
+
+    HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(128));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(128)), icon);
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    ASSERT_TRUE(platform::input::IconPixels(icon, width, height, argb));
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(argb, (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(143)), nullptr);
+    HICON system = LoadIconA(nullptr, IDI_APPLICATION);
+    EXPECT_NE(system, nullptr);
+    EXPECT_FALSE(platform::input::IconPixels(system, width, height, argb));
+
+    HWND w = Keep(Probe("w", 0, 0, 20, 20));
+    EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)), 0);
+    EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(system)), 0);
+    EXPECT_EQ(SendMessageA(w, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(icon));
+    EXPECT_EQ(SendMessageA(w, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(system));
+    EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(icon));
+    EXPECT_EQ(SendMessageA(w, WM_GETICON, ICON_SMALL2, 0), reinterpret_cast<LRESULT>(system));
+    platform::resources::RegisterProgramPack({});
+}
+
+std::vector<platform::input::Pointer> g_pointersShown;
+
+TEST_F(Frames, CursorsArePointerShapesAndTheDefaultSetsTheClassCursor)
+{
+    using platform::input::Pointer;
+    platform::resources::PackWriter pack;
+    pack.Add(1, "HAND_CURSOR", "hand");
+    pack.Add(1, "DRAG_ARROW", "drag");
+    platform::resources::RegisterProgramPack(pack.Bytes());
+    struct Case {
+        HINSTANCE module;
+        LPCSTR name;
+        Pointer pointer;
+    } cases[] = {
+        {nullptr, IDC_ARROW, Pointer::arrow}, {nullptr, IDC_IBEAM, Pointer::ibeam},
+        {nullptr, IDC_WAIT, Pointer::wait},   {nullptr, IDC_HAND, Pointer::hand},
+        {nullptr, "HAND_CURSOR", Pointer::hand}, {nullptr, "DRAG_ARROW", Pointer::drag},
+        {nullptr, "NO_SUCH_CURSOR", Pointer::arrow},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::input::PointerOf(LoadCursorA(c.module, c.name)), c.pointer);
+
+    // A class with the hand cursor: the pointer over its client area is the hand, over its bar the arrow.
+    WNDCLASSA handClass{};
+    handClass.lpfnWndProc = DefWindowProcA;
+    handClass.hCursor = LoadCursorA(nullptr, IDC_HAND);
+    handClass.lpszClassName = "KitFrameHand";
+    RegisterClassA(&handClass);
+    HWND w = Keep(CreateWindowExA(0, "KitFrameHand", "h", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr,
+                                  nullptr, nullptr));
+    g_pointersShown.clear();
+    platform::input::SetCursorListener([](HCURSOR cursor) { g_pointersShown.push_back(platform::input::PointerOf(cursor)); });
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    MouseMove(POINT{10, 10});
+    PumpUntilIdle();
+    EXPECT_EQ(platform::input::PointerOf(GetCursor()), Pointer::hand);
+    MouseMove(POINT{12, 10});  // the same cursor again: not told twice
+    PumpUntilIdle();
+    platform::input::SetCursorListener(nullptr);
+    EXPECT_EQ(g_pointersShown, (std::vector<Pointer>{Pointer::wait, Pointer::hand}));
+    (void)w;
+    platform::resources::RegisterProgramPack({});
 }
 
 }  // namespace
