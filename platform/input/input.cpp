@@ -825,9 +825,10 @@ HICON LoadIconA(HINSTANCE module, LPCSTR name)
     const bool systemIcon = !module && IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) >= 32512;
     if (!systemIcon) {
         // An icon resource is a picture as bitmaps are (PNG or a packed DIB), shown opaque.
+        // A module without the icon gets one without pixels, as a system icon is.
         HRSRC found = FindResourceA(module, name, RT_ICON);
         if (!found)
-            return nullptr;
+            return Intern(std::move(picture));
         const auto* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
         const std::string_view bytes(data, SizeofResource(module, found));
         HBITMAP bitmap = bytes.substr(0, 4) == "\x89PNG" ? platform::resources::BitmapFromPng(bytes)

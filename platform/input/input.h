@@ -356,7 +356,7 @@ void DeactivateApp();
 // IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_HAND, or of a module's cursor resource, whose data is the name of a
 // shape ("arrow", "ibeam", "wait", "hand", "drag": the arrow with a box of a drag); an unknown one is the
 // arrow. Icons are pictures: a module's icon resource (RT_ICON) holds a PNG or a packed DIB as a bitmap
-// resource does; the system's icons (IDI_*) have no pixels.
+// resource does; the system's icons (IDI_*), and a module's icon it does not hold, have no pixels.
 enum class Pointer { arrow, ibeam, wait, hand, drag };
 Pointer PointerOf(HCURSOR cursor);
 // An icon's pixels, 0xAARRGGBB top-down; false for an icon without pixels.

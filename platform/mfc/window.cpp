@@ -10,6 +10,7 @@
 #include "platform/gdi/metrics.h"
 #include "platform/kernel/threads.h"
 #include "platform/mfc/application.h"
+#include "platform/mfc/menu.h"
 #include "platform/mfc/dialog.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
@@ -499,9 +500,19 @@ CFont* CWnd::GetFont() const
     return CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
 }
 
-HICON CWnd::SetIcon(HICON, BOOL)
+HICON CWnd::SetIcon(HICON icon, BOOL big)
 {
-    return nullptr;  // no caption of our own to show it in
+    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+}
+
+HICON CWnd::GetIcon(BOOL big) const
+{
+    return reinterpret_cast<HICON>(::SendMessageA(m_hWnd, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0));
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) const
+{
+    return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert));
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int width, int height, UINT flags)

@@ -130,6 +130,8 @@ public:
     void SetFont(CFont* font, BOOL redraw = TRUE);
     CFont* GetFont() const;
     HICON SetIcon(HICON icon, BOOL big);
+    HICON GetIcon(BOOL big) const;
+    CMenu* GetSystemMenu(BOOL revert) const;
 
     // Geometry.
     void GetWindowRect(RECT* rect) const { ::GetWindowRect(m_hWnd, rect); }
@@ -207,7 +209,7 @@ public:
     void CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
     UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
     void CheckRadioButton(int first, int last, int check) { ::CheckRadioButton(m_hWnd, first, last, check); }
-    BOOL SetMenu(CMenu*) { return FALSE; }  // no menu bars: the kit has no non-client area
+    BOOL SetMenu(CMenu*) { return FALSE; }  // no menu bars
 
     // Popup menus: see CMenu::TrackPopupMenu.
 

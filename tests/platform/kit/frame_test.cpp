@@ -853,7 +853,9 @@ TEST_F(Frames, IconsComeFromIconResourcesAndWindowsKeepThemBySize)
     EXPECT_EQ(width, 2);
     EXPECT_EQ(height, 2);
     EXPECT_EQ(argb, (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
-    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(143)), nullptr);
+    HICON missing = LoadIconA(nullptr, MAKEINTRESOURCEA(143));
+    EXPECT_NE(missing, nullptr);
+    EXPECT_FALSE(platform::input::IconPixels(missing, width, height, argb));
     HICON system = LoadIconA(nullptr, IDI_APPLICATION);
     EXPECT_NE(system, nullptr);
     EXPECT_FALSE(platform::input::IconPixels(system, width, height, argb));

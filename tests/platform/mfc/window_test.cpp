@@ -250,6 +250,22 @@ TEST_F(FrameworkWindow, OwnerDrawnBitmapButtonDrawsTheBitmapOfItsState)
     parent.DestroyWindow();
 }
 
+TEST_F(FrameworkWindow, IconsAndTheSystemMenuReachTheWindow)
+{
+    TraceWnd window;
+    ASSERT_TRUE(window.Make(0, 0, 20, 20));
+    HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+    EXPECT_EQ(window.SetIcon(icon, TRUE), nullptr);
+    EXPECT_EQ(window.GetIcon(TRUE), icon);
+    EXPECT_EQ(window.GetIcon(FALSE), nullptr);
+    CMenu* menu = window.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    window.SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    EXPECT_TRUE(::IsWindow(window.m_hWnd));  // a greyed Close keeps the window
+    window.DestroyWindow();
+}
+
 TEST_F(FrameworkWindow, WrappersOfWindowsNobodyAttachedLastUntilTheWindowGoes)
 {
     HWND raw = CreateWindowExA(0, AfxRegisterWndClass(0), "raw", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
