@@ -45,7 +45,7 @@ std::function<void(HWND)>& IdleHandler()
     return *handler;
 }
 
-std::shared_ptr<DialogState> StateOf(HWND dialog)
+std::shared_ptr<DialogState> DialogStateOf(HWND dialog)
 {
     std::lock_guard<std::mutex> guard(g_lock);
     auto it = States().find(dialog);
@@ -86,13 +86,13 @@ void FocusControl(HWND dialog, HWND control)
     if (!control)
         return;
     SetFocus(control);
-    if (auto state = StateOf(dialog))
+    if (auto state = DialogStateOf(dialog))
         state->lastFocus = control;
 }
 
 LRESULT DialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto state = StateOf(dialog);
+    auto state = DialogStateOf(dialog);
     switch (message) {
     case WM_INITDIALOG:
         return TRUE;
@@ -231,14 +231,14 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
         }
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
-    if (auto state = StateOf(dialog))
+    if (auto state = DialogStateOf(dialog))
         for (const ItemTemplate& item : t->items)
             if ((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && (item.className == "Button" || item.className == "BUTTON"))
                 state->defaultId = item.id;
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
     if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first)
         FocusControl(dialog, first);
-    else if (auto state = StateOf(dialog))
+    else if (auto state = DialogStateOf(dialog))
         state->lastFocus = ControlOf(dialog, GetFocus());
     if (!IsWindow(dialog))
         return nullptr;
@@ -326,7 +326,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* t, HWN
     HWND dialog = CreateFromTemplate(instance, &hidden, owner, proc, param, false);
     if (!dialog)
         return -1;
-    auto state = StateOf(dialog);
+    auto state = DialogStateOf(dialog);
     const bool disableOwner = owner && IsWindowEnabled(owner);
     if (disableOwner)
         EnableWindow(owner, FALSE);
@@ -374,7 +374,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 
 BOOL EndDialog(HWND dialog, INT_PTR result)
 {
-    auto state = StateOf(dialog);
+    auto state = DialogStateOf(dialog);
     if (!state)
         return FALSE;
     state->ended = true;

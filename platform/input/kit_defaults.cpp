@@ -223,12 +223,12 @@ void SurfaceEvents(HWND hwnd, user::WindowEvent event)
         InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-struct Registration {
-    Registration()
+struct DefaultsRegistration {
+    DefaultsRegistration()
     {
         user::SetDefWindowProcExtension(KitDefaults);
         user::AddWindowEventHook(SurfaceEvents);
     }
-} g_registration;
+} g_defaultsRegistration;
 
 }  // namespace
