@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The program under Xvfb: its start-up picture shows as an X window of its own (400x240), and SIGTERM
+# ends it in order: exit code 0, its shut-down written, its window bridge's socket gone, no process
+# left behind. The manager service it starts is stopped at the end.
+# Usage: x11_program_test.sh <program> <work folder>
+set -euo pipefail
+program=$1
+work=$2
+for tool in xvfb-run xdotool; do
+  command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+if [ -z "${PROGRAM_UNDER_XVFB:-}" ]; then
+  PROGRAM_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+rm -rf "$work"
+mkdir -p "$work/config" "$work/data" "$work/home" "$work/run"
+chmod 700 "$work/run"
+: > "$work/drives.conf"
+export ORVELLA_CONFIG_DIR=$work/config XDG_DATA_HOME=$work/data HOME=$work/home ORVELLA_RUNTIME_DIR=$work/run
+export ORVELLA_DRIVES=$work/drives.conf ORVELLA_BROKER_SOCKET=$work/broker.sock ORVELLA_DEBUG_OUTPUT=1
+unset ORVELLA_PRESENTER
+stop_service() {
+  local state
+  for state in "$work"/run/services/*.pid; do
+    [ -f "$state" ] && kill "$(cut -d' ' -f1 "$state")" 2> /dev/null || true
+  done
+}
+
+# Its output goes to files: the manager service it starts would otherwise hold the test's streams.
+"$program" > "$work/stdout.txt" 2> "$work/stderr.txt" &
+pid=$!
+trap 'kill "$pid" 2> /dev/null || true; stop_service' EXIT
+splash=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || {
+  echo "no window of the program showed"; cat "$work/stderr.txt"; exit 1; }
+geometry=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')
+if [ "$geometry" != "400x240" ]; then
+  echo "the first window of the program is $geometry, not the start-up picture's 400x240"
+  exit 1
+fi
+# The program is up once its start-up has written its last step.
+timeout 20 grep -q "start-up 21: running" <(tail -f --pid="$pid" "$work/stderr.txt") || {
+  echo "the start-up did not finish"; cat "$work/stderr.txt"; exit 1; }
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+if [ "$code" != 0 ]; then
+  echo "SIGTERM ended the program with $code"; cat "$work/stderr.txt"; exit 1
+fi
+grep -q "shut-down 4: exit code 0" "$work/stderr.txt" || { echo "no orderly shut-down"; cat "$work/stderr.txt"; exit 1; }
+if [ -e "$work/run/$pid.sock" ]; then
+  echo "the window bridge's socket stayed behind"
+  exit 1
+fi
+if kill -0 "$pid" 2> /dev/null; then
+  echo "the program is still running"
+  exit 1
+fi
+echo "the start-up picture showed and SIGTERM ended the program in order"
