@@ -1,5 +1,8 @@
 #include "app/shell/module_path.h"
 
+#include <vector>
+
+#include "platform/files/files.h"
 #include "platform/loader/loader.h"
 #include "platform/text/codepage.h"
 
@@ -47,6 +50,21 @@ std::string ModuleName()
     const std::string file = FilePart(ModulePath());
     const size_t dot = file.rfind('.');
     return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+std::string LongPathOf(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::vector<char> buffer(260);
+    DWORD length = GetLongPathNameA(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetLongPathNameA(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    }
+    if (length == 0 || length >= buffer.size())
+        return path;
+    return std::string(buffer.data(), length);
 }
 
 }  // namespace shell

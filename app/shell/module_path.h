@@ -13,6 +13,10 @@ std::string ModuleFolder();
 // Its file name without extension ("orvella"): the name the single-instance mark and AutoPlay use.
 std::string ModuleName();
 
+// The long form of a path (GetLongPathName), or the path unchanged when the system cannot give it (a
+// file that does not exist).
+std::string LongPathOf(const std::string& path);
+
 // The parts of a path: the folder up to and including the last separator, and the rest.
 std::string FolderPart(const std::string& path);
 std::string FilePart(const std::string& path);

@@ -38,12 +38,6 @@ void ShutDownStep(int number, const std::string& text)
     Step("shut-down", number, text);
 }
 
-// The long form of a path: the layer's paths have no short forms, so it is the path itself.
-std::string LongFormOf(const std::string& path)
-{
-    return path;
-}
-
 }  // namespace
 
 namespace shell {
@@ -228,7 +222,7 @@ BOOL CPlayerApp::HandOverToFirstInstance(const CCommandLineInfo& info)
         AfxMessageBox(kFirstInstanceNotFoundMessage);
         return FALSE;
     }
-    const std::string file = LongFormOf(std::string(static_cast<LPCSTR>(info.m_strFileName)));
+    const std::string file = shell::LongPathOf(std::string(static_cast<LPCSTR>(info.m_strFileName)));
     WPARAM hasFile = 0;
     if (!file.empty()) {
         settings::WriteText(settings::kLastCmdInfo, file.c_str());

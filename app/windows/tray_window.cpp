@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/shell/module_path.h"
 #include "app/shell/player_app.h"
 #include "app/windows/splash_window.h"
 #include "platform/shell/notify_icon.h"
@@ -114,8 +115,7 @@ void CTrayWnd::ShowStartup()
     CCommandLineInfo info;
     if (CWinApp* app = AfxGetApp())
         app->ParseCommandLine(info);
-    // The long form of the file's path: the layer's paths have no short forms.
-    const std::string startFile = static_cast<LPCSTR>(info.m_strFileName);
+    const std::string startFile = shell::LongPathOf(static_cast<LPCSTR>(info.m_strFileName));
     if (Seam().create)
         player_ = Seam().create(this, startFile);
     SetTimer(TIMER_STARTUP, kStartUpDelayMs);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/manager_service.h"
+#include "app/shell/profile_settings.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service.h"
 #include "tests/app_shell/shell_fixture.h"
@@ -24,7 +25,8 @@ namespace {
 // A run of the program: its stderr read line by line as it comes.
 class ProgramRun {
 public:
-    ProgramRun(const std::vector<std::pair<std::string, std::string>>& settings, const std::vector<std::string>& unset)
+    ProgramRun(const std::vector<std::pair<std::string, std::string>>& settings, const std::vector<std::string>& unset,
+               std::vector<std::string> arguments = {})
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
@@ -53,8 +55,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         std::string program = std::string(std::getenv("ORVELLA_BIN_DIR")) + "/orvella";
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -164,6 +169,38 @@ TEST_F(Program, AClosingSignalEndsItInOrderAndPutsBackTheAutoPlay)
         RestartStore();
         EXPECT_EQ(shell_test::Text(HKEY_CLASSES_ROOT, "AudioCD\\Shell"), "play");
     }
+}
+
+TEST_F(Program, ASecondStartHandsItsFileToTheRunningProgramAndEnds)
+{
+    ProgramRun first(Settings("headless"), {"DISPLAY"});
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.ReadUntil("start-up 21: running")) << first.RestOfOutput();
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* step;
+        const char* lastCmdInfo;
+    };
+    const Case cases[] = {
+        {{"C:\\Music\\song.sdi"}, "start-up 6: file handed over", "C:\\Music\\song.sdi"},
+        {{"-nologo"}, "start-up 6: handed over without a file", "<missing>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        settings::DeleteEntry(settings::kLastCmdInfo);
+        ProgramRun second(Settings("headless"), {"DISPLAY"}, c.arguments);
+        ASSERT_TRUE(second.Started());
+        const std::string output = second.RestOfOutput();
+        EXPECT_EQ(second.Wait(), 0) << output;
+        EXPECT_NE(output.find("start-up 6: another instance runs"), std::string::npos) << output;
+        EXPECT_NE(output.find(c.step), std::string::npos) << output;
+        EXPECT_EQ(output.find("start-up 7"), std::string::npos) << output;
+        RestartStore();
+        EXPECT_EQ(settings::ReadText(settings::kLastCmdInfo, "<missing>"), c.lastCmdInfo);
+    }
+    first.Signal(SIGTERM);
+    first.ReadUntil("shut-down 4:");
+    EXPECT_EQ(first.Wait(), 0) << first.Output();
 }
 
 }  // namespace
