@@ -75,6 +75,8 @@ int CTrayWnd::OnCreate(LPCREATESTRUCT create)
     trayIcon_ = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(kTrayIconResource));
     if (trayIcon_)
         NotifyIcon(NIM_ADD, trayIcon_);
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowIcon_));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowIcon_));
     about_.Create(IDD_ABOUTBOX, this);
     about_.ShowWindow(SW_HIDE);
     return 0;

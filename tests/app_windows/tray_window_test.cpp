@@ -133,6 +133,11 @@ TEST_F(TrayWindow, TheIconIsAddedWithTheTrayWindowAndDeletedWithIt)
     tip.LoadString(58762);
     EXPECT_EQ(icons[0].tip, static_cast<LPCSTR>(tip));
     EXPECT_NE(icons[0].icon, nullptr);
+    // The window's own icon is icon 128, big and small.
+    const LRESULT windowIcon = reinterpret_cast<LRESULT>(LoadIconA(nullptr, MAKEINTRESOURCEA(kWindowIconResource)));
+    EXPECT_EQ(::SendMessageA(Tray(), WM_GETICON, ICON_BIG, 0), windowIcon);
+    EXPECT_EQ(::SendMessageA(Tray(), WM_GETICON, ICON_SMALL, 0), windowIcon);
+    EXPECT_NE(windowIcon, reinterpret_cast<LRESULT>(icons[0].icon));
 
     // A click on the icon reaches the player window with the icon's id and the mouse message.
     ASSERT_TRUE(platform::shell::test::ClickTrayIcon(Tray(), kTrayIconId, WM_RBUTTONUP));
