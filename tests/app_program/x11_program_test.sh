@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The program under Xvfb: its start-up picture shows as an X window of its own (400x240), and SIGTERM
-# ends it in order: exit code 0, its shut-down written, its window bridge's socket gone, no process
-# left behind. The manager service it starts is stopped at the end.
+# The program under Xvfb: its start-up picture shows as an X window of its own (400x240), a second
+# start hands its file over and ends, and SIGTERM ends it in order: exit code 0, its shut-down
+# written, its window bridge's socket gone, no process left behind. The manager service it starts is stopped at the end.
 # Usage: x11_program_test.sh <program> <work folder>
 set -euo pipefail
 program=$1
@@ -40,6 +40,12 @@ fi
 # The program is up once its start-up has written its last step.
 timeout 20 grep -q "start-up 21: running" <(tail -f --pid="$pid" "$work/stderr.txt") || {
   echo "the start-up did not finish"; cat "$work/stderr.txt"; exit 1; }
+# A second start hands its file to the running program and ends at once.
+second=0
+timeout 20 "$program" 'C:\Music\song.sdi' > /dev/null 2> "$work/second.txt" || second=$?
+if [ "$second" != 0 ] || ! grep -q "start-up 6: file handed over" "$work/second.txt"; then
+  echo "the second start ended with $second without handing its file over"; cat "$work/second.txt"; exit 1
+fi
 kill -TERM "$pid"
 code=0
 wait "$pid" || code=$?
