@@ -40,6 +40,7 @@ struct X11 {
     Atom windowPid = 0;    // _NET_WM_PID
     Atom motifHints = 0;   // _MOTIF_WM_HINTS
     Atom wmIcon = 0;
+    Atom wmState = 0;
     Cursor pointers[5] = {};  // by input::Pointer, made on first use
     input::Pointer shown = input::Pointer::arrow;
     HWND pump = nullptr;  // message-only window of the windows' thread
@@ -421,6 +422,24 @@ UINT VirtualKeyOf(KeySym sym)
     }
 }
 
+// The window manager marks an iconified window's WM_STATE IconicState (3); other unmappings (a
+// reparenting, a change of desktop) leave it.
+bool Iconified(Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XLockDisplay(g_x->display);
+    const bool read = XGetWindowProperty(g_x->display, window, g_x->wmState, 0, 2, False, g_x->wmState, &type, &format,
+                                         &count, &after, &data) == Success;
+    const bool iconic = read && data && format == 32 && count >= 1 && reinterpret_cast<long*>(data)[0] == 3;
+    if (data)
+        XFree(data);
+    UnlockDisplay();
+    return iconic;
+}
+
 // Runs on the windows' thread: one X event becomes input or painting.
 void Deliver(XEvent& event)
 {
@@ -482,7 +501,7 @@ void Deliver(XEvent& event)
     // back here too, and change nothing then).
     case UnmapNotify:
         NoteMapped(hwnd, false);
-        if (!IsIconic(hwnd))
+        if (!IsIconic(hwnd) && IsWindowVisible(hwnd) && Iconified(event.xunmap.window))
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         break;
     case MapNotify:
@@ -579,6 +598,7 @@ Kind Start()
     // on its own; Xlib's default answer to any error would end the process.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     g_x->wmIcon = XInternAtom(connection, "_NET_WM_ICON", False);
+    g_x->wmState = XInternAtom(connection, "WM_STATE", False);
     if (pipe(g_x->wakePipe) != 0) {
         XCloseDisplay(connection);
         delete g_x;
