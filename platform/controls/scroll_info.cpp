@@ -29,8 +29,8 @@ void ForgetDestroyed(HWND hwnd, platform::user::WindowEvent event)
     g_bars.erase(hwnd);
 }
 
-struct Registration {
-    Registration() { platform::user::AddWindowEventHook(ForgetDestroyed); }
+struct WindowBarHooks {
+    WindowBarHooks() { platform::user::AddWindowEventHook(ForgetDestroyed); }
 } g_windowBarHooks;
 
 bool IsWindowBar(int bar)

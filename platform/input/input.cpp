@@ -270,13 +270,13 @@ void RunGetMessageHooks(MSG* msg, bool removed)
         reinterpret_cast<Hook*>(hook)->proc(HC_ACTION, removed ? 1 : 0, reinterpret_cast<LPARAM>(msg));
 }
 
-struct Registration {
-    Registration()
+struct InputHooksRegistration {
+    InputHooksRegistration()
     {
         AddWindowEventHook(ForgetWindow);
         SetMessageObserver(RunGetMessageHooks);
     }
-} g_registration;
+} g_inputHooksRegistration;
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Registration {
+struct ClassRegistration {
     DWORD cookie;
     CLSID clsid;
     IUnknown* classObject;
@@ -21,9 +21,9 @@ std::mutex& TableLock()
     return lock;
 }
 
-std::vector<Registration>& Table()
+std::vector<ClassRegistration>& Table()
 {
-    static std::vector<Registration> table;
+    static std::vector<ClassRegistration> table;
     return table;
 }
 
@@ -92,7 +92,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD conte
     classObject->AddRef();
     std::lock_guard<std::mutex> hold(TableLock());
     *cookie = nextCookie++;
-    Table().push_back(Registration{*cookie, clsid, classObject, context, flags});
+    Table().push_back(ClassRegistration{*cookie, clsid, classObject, context, flags});
     return S_OK;
 }
 
