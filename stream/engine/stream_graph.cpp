@@ -250,16 +250,28 @@ int StreamGraph::Resume()
 
 int StreamGraph::SetErrCallback(AspuErrorCallback callback, intptr_t context)
 {
-    ownerError_ = callback;
-    ownerErrorContext_ = context;
+    std::lock_guard<std::mutex> guard(ownerLock_);
+    ownerError_ = {callback, context};
     return 0;
 }
 
 int StreamGraph::SetStatusCallback(AspuStatusCallback callback, intptr_t context)
 {
-    ownerStatus_ = callback;
-    ownerStatusContext_ = context;
+    std::lock_guard<std::mutex> guard(ownerLock_);
+    ownerStatus_ = {callback, context};
     return 0;
+}
+
+StreamGraph::StatusTarget StreamGraph::OwnerStatus()
+{
+    std::lock_guard<std::mutex> guard(ownerLock_);
+    return ownerStatus_;
+}
+
+StreamGraph::ErrorTarget StreamGraph::OwnerError()
+{
+    std::lock_guard<std::mutex> guard(ownerLock_);
+    return ownerError_;
 }
 
 int StreamGraph::SetEffects(const int* bands, int reverbPreset, int reverbLevel, int surroundFilter)
@@ -304,9 +316,10 @@ void StreamGraph::UnitStatus(int code, const void* value)
 {
     if (code == kAspuStatusFinished)
         EndAfterFinish();
-    if (!ownerStatus_ || errorSeen_.load())
+    const StatusTarget owner = OwnerStatus();
+    if (!owner.callback || errorSeen_.load())
         return;
-    ownerStatus_(code, value, ownerStatusContext_);
+    owner.callback(code, value, owner.context);
 }
 
 void StreamGraph::ReportErrorEnd()
@@ -314,8 +327,9 @@ void StreamGraph::ReportErrorEnd()
     // The units were ended, so none of them reports the end of the run: the owner hears it here, as an
     // abnormal finish (a value other than 10), once and after the error itself.
     int code = errorEnd_.exchange(0);
-    if (code != 0 && ownerStatus_)
-        ownerStatus_(kAspuStatusFinished, &code, ownerStatusContext_);
+    const StatusTarget owner = OwnerStatus();
+    if (code != 0 && owner.callback)
+        owner.callback(kAspuStatusFinished, &code, owner.context);
 }
 
 void StreamGraph::UnitError(int code, const char* text)
@@ -324,8 +338,9 @@ void StreamGraph::UnitError(int code, const char* text)
         errorSeen_.store(true);
         return;
     }
-    if (ownerError_)
-        ownerError_(code, text, ownerErrorContext_);
+    const ErrorTarget owner = OwnerError();
+    if (owner.callback)
+        owner.callback(code, text, owner.context);
     const int state = state_.load();
     if (state == kGraphRunning || state == kGraphStarting) {
         // Ended under the section: here when it is free, else by its holder before it lets go (a Start

@@ -109,10 +109,21 @@ private:
     std::unique_ptr<CAspBuffer> buffers_[kMaxBuffers + 1];  // by number 1-20
     int unitCount_ = 0;
     int bufferCount_ = 0;
-    AspuStatusCallback ownerStatus_ = nullptr;
-    intptr_t ownerStatusContext_ = 0;
-    AspuErrorCallback ownerError_ = nullptr;
-    intptr_t ownerErrorContext_ = 0;
+    // The owner sets or clears its callbacks while units may still report (after an End, before the
+    // Close that joins them): each pair is read and written whole under its lock, and called outside it.
+    struct StatusTarget {
+        AspuStatusCallback callback = nullptr;
+        intptr_t context = 0;
+    };
+    struct ErrorTarget {
+        AspuErrorCallback callback = nullptr;
+        intptr_t context = 0;
+    };
+    StatusTarget OwnerStatus();
+    ErrorTarget OwnerError();
+    std::mutex ownerLock_;
+    StatusTarget ownerStatus_;
+    ErrorTarget ownerError_;
 };
 
 // The graph of a graph type, or null for a type outside the table.

@@ -415,6 +415,38 @@ TEST_F(GraphTest, TheReporterOfAnErrorEndIsDoneWithTheGraphWhenTheOwnerHearsIt)
     }
 }
 
+// An owner that clears its callbacks while a unit still reports on its own thread, as an operation does
+// when a start fails (after End, before the Close that joins the workers): the unit reaches either the
+// old owner, whole, or none. A thread checker sees the callbacks read and written at once otherwise.
+TEST_F(GraphTest, AnOwnerClearsItsCallbacksWhileAUnitStillReports)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto graph = CreateStreamGraph(150);
+        Reports reports;
+        graph->SetStatusCallback(&Reports::Status, reinterpret_cast<intptr_t>(&reports));
+        graph->SetErrCallback(&Reports::Error, reinterpret_cast<intptr_t>(&reports));
+        ASSERT_EQ(graph->Open(), 0);
+        ASSERT_EQ(graph->Start(), 0);
+        HANDLE reporter = CreateThread(
+            nullptr, 0, [](void* unit) -> DWORD {
+                static_cast<RecordingUnit*>(unit)->Status(kAspuStatusProgress, nullptr);
+                static_cast<RecordingUnit*>(unit)->Error(190, 7);
+                return 0;
+            },
+            At(graph.get(), 0), 0, nullptr);
+        graph->SetStatusCallback(nullptr, 0);
+        graph->SetErrCallback(nullptr, 0);
+        ASSERT_EQ(WaitForSingleObject(reporter, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(reporter);
+        for (const std::string& entry : reports.seen)
+            EXPECT_TRUE(entry == "status 40" || entry.rfind("error 190 ", 0) == 0 || entry.rfind("status 10", 0) == 0)
+                << entry;
+        graph->End();
+        graph->Close();
+    }
+}
+
 // The caller's ids as each graph hands them to its units (values: callers give each id its own number;
 // F is the caller's file).
 TEST_F(GraphTest, TranslatesTheParametersOfEveryGraphType)
