@@ -5,6 +5,7 @@
 // run on one callback thread of the layer, never on the caller's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -154,6 +155,14 @@ struct SimulatedWaveOutOptions {
     int failWriteAfter = -1;    // >= 0: the writes after this many succeed answer MMSYSERR_ERROR
     DWORD support = 0;          // WAVECAPS_* bits the device reports
 };
+
+// A queued header's flags change on the device's side while its owner may poll them (WHDR_INQUEUE,
+// WHDR_DONE): both sides read and write them as one atomic word.
+inline DWORD HeaderFlags(const WAVEHDR* header)
+{
+    return std::atomic_ref<DWORD>(const_cast<WAVEHDR*>(header)->dwFlags).load();
+}
+inline void SetHeaderFlags(WAVEHDR* header, DWORD flags) { std::atomic_ref<DWORD>(header->dwFlags).store(flags); }
 
 void UseBackend(Backend backend);
 Backend CurrentBackend();

@@ -141,7 +141,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT out, UINT device, LPCWAVEFORMATEX format, DWORD_
         {
             std::lock_guard<std::mutex> guard(raw->lock);
             raw->queued.erase(header);
-            header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+            SetHeaderFlags(header, (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE);
         }
         Notify(raw, handle, WOM_DONE, reinterpret_cast<DWORD_PTR>(header));
     });
@@ -194,7 +194,7 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size)
         return MMSYSERR_INVALHANDLE;
     if (!header || size < sizeof(WAVEHDR))
         return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE)
+    if (HeaderFlags(header) & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
     header->dwFlags &= ~WHDR_PREPARED;
     return MMSYSERR_NOERROR;
@@ -209,20 +209,20 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size)
         return MMSYSERR_INVALPARAM;
     if (!(header->dwFlags & WHDR_PREPARED))
         return WAVERR_UNPREPARED;
-    if (header->dwFlags & WHDR_INQUEUE)
+    if (HeaderFlags(header) & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
     if (header->dwBufferLength % device->format.nBlockAlign != 0)
         header->dwBufferLength -= header->dwBufferLength % device->format.nBlockAlign;
     {
         std::lock_guard<std::mutex> guard(device->lock);
-        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        SetHeaderFlags(header, (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE);
         device->queued.insert(header);
     }
     const MMRESULT result = device->port->Write(header);
     if (result != MMSYSERR_NOERROR) {
         std::lock_guard<std::mutex> guard(device->lock);
         device->queued.erase(header);
-        header->dwFlags &= ~WHDR_INQUEUE;
+        SetHeaderFlags(header, header->dwFlags & ~WHDR_INQUEUE);
     }
     return result;
 }

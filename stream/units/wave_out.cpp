@@ -282,7 +282,7 @@ bool CAspuWaveOut::AnyQueued() const
     if (inTransit_.load() > 0)
         return true;
     for (WAVEHDR* header : blocks_)
-        if (header && (header->dwFlags & WHDR_INQUEUE))
+        if (header && (platform::wave::HeaderFlags(header) & WHDR_INQUEUE))
             return true;
     return false;
 }
@@ -511,7 +511,7 @@ void CAspuWaveOut::Stop(bool reportFailure)
     }
     for (WAVEHDR* header : blocks_) {
         // The reset has returned every block; a device that is slow to let go gets a few polls.
-        for (int i = 0; i < 50 && (header->dwFlags & WHDR_INQUEUE); ++i)
+        for (int i = 0; i < 50 && (platform::wave::HeaderFlags(header) & WHDR_INQUEUE); ++i)
             Sleep(kPollMs);
         if (waveOutUnprepareHeader(device_, header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
             if (reportFailure)
