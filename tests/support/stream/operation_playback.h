@@ -1,7 +1,7 @@
 // Stream operations playing to the simulated wave-out device on the manual clock: the device plays only
 // while the clock advances, so each step lets the chain settle (the device's callbacks delivered, the
-// wave output's worker through every command they posted, the GUI thread's messages pumped) before the
-// clock moves on. Players of one class share their engine, so any of them reaches the chain that plays.
+// wave output's worker through every command they posted, the CD player's thread through the ticks its
+// timer posted, the GUI thread's messages pumped) before the clock moves on. Players of one class share their engine, so any of them reaches the chain that plays.
 // A test that includes this links stream_engine (the wave output's worker handshake lives there).
 #pragma once
 
@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "asp_operation.h"
+#include "platform/kernel/threads.h"
 #include "platform/win32.h"
 #include "stream/engine/stream_engine.h"
+#include "stream/units/cd_player.h"
 #include "stream/units/wave_out.h"
 
 namespace test_support {
@@ -24,12 +26,24 @@ inline CAspuWaveOut* WaveOutOf(IAspOperation* operation)
     return unit != nullptr && unit->Type() == kAspuWaveOut ? static_cast<CAspuWaveOut*>(unit) : nullptr;
 }
 
+// The thread of the CD player that is the operation's graph, or null (no engine, another graph, closed).
+inline HANDLE CdPlayerThreadOf(IAspOperation* operation)
+{
+    StreamEngine* engine = operation != nullptr ? operation->GetEngine() : nullptr;
+    StreamGraph* graph = engine != nullptr ? engine->Graph() : nullptr;
+    CAspu* unit = graph != nullptr && graph->UnitCount() == 1 ? graph->Unit(0) : nullptr;
+    return unit != nullptr && unit->Type() == kAspuCDPlayer ? static_cast<CAspuCDPlayer*>(unit)->Thread() : nullptr;
+}
+
 inline void SettleOperation(IAspOperation* operation)
 {
     for (int i = 0; i < 2; ++i) {
         platform::wave::test::WaitForCallbacks();
         if (CAspuWaveOut* waveOut = WaveOutOf(operation))
             waveOut->SyncWithWorker();
+        // The player's thread answers a tick with the drive's position, posted to the GUI thread.
+        if (HANDLE cdThread = CdPlayerThreadOf(operation))
+            platform::kernel::WaitUntilThreadBlocked(cdThread);
         platform::test::PumpUntilIdle();
     }
 }
