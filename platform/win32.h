@@ -34,6 +34,7 @@
 #include "platform/wave/wave.h"
 
 #include "platform/user/user.h"
+#include "platform/user/volume_notices.h"
 #include "platform/timers/timers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/input/input.h"

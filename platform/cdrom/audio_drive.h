@@ -36,6 +36,16 @@ public:
     // The LBA the drive is at (playing, paused or where it stopped).
     virtual uint32_t Position() = 0;
     virtual MciLengthQuirks LengthQuirks() const { return {}; }
+    // Whether a disc is in the drive now; by default, whether its table of contents reads.
+    virtual bool MediumPresent()
+    {
+        std::vector<AudioTrack> tracks;
+        uint32_t leadOut = 0;
+        return ReadTracks(&tracks, &leadOut);
+    }
+    // True for a drive that tells of each change of its disc itself (NoteMediumChange); the others are
+    // polled once a second while they are mapped.
+    virtual bool ReportsMediumChanges() const { return false; }
 };
 
 }  // namespace cdrom

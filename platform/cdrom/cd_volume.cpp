@@ -2,6 +2,7 @@
 // answers "not ready".
 #include "platform/aspi/aspi.h"
 #include "platform/cdrom/cd_drives.h"
+#include "platform/cdrom/medium_notices.h"
 #include "platform/drives/drives.h"
 #include "platform/wave/wave_in.h"
 
@@ -134,7 +135,10 @@ std::shared_ptr<platform::files::Volume> CdKind(const std::string& argument)
         return nullptr;
     if (argument.starts_with("/dev/")) {
         auto audio = OpenHostCdDrive(argument);
-        return audio ? std::make_shared<CdVolume>(std::move(audio), nullptr) : nullptr;
+        if (!audio)
+            return nullptr;
+        PollUnreportedMedia();
+        return std::make_shared<CdVolume>(std::move(audio), nullptr);
     }
     SimCdSettings settings;
     std::string error;
@@ -161,7 +165,10 @@ void MapCdDrive(char letter, std::shared_ptr<AudioDrive> audio, std::shared_ptr<
 {
     if (target)
         aspi::AttachSimulated(target);
+    const bool polled = !audio->ReportsMediumChanges();
     platform::drives::MapDrive(letter, std::make_shared<CdVolume>(std::move(audio), std::move(target)));
+    if (polled)
+        PollUnreportedMedia();
 }
 
 std::shared_ptr<SimCdDrive> MapSimCdDrive(char letter, const SimCdSettings& settings, std::string* error)

@@ -18,6 +18,13 @@ public:
     explicit HostCdDrive(int fd) : fd_(fd) {}
     ~HostCdDrive() override { ::close(fd_); }
 
+    // The drive's own status, without reading the table of contents (nor waiting for a spin-up).
+    bool MediumPresent() override
+    {
+        std::lock_guard guard(lock_);
+        return ::ioctl(fd_, CDROM_DRIVE_STATUS, CDSL_CURRENT) == CDS_DISC_OK;
+    }
+
     bool ReadTracks(std::vector<AudioTrack>* tracks, uint32_t* leadOut) override
     {
         std::lock_guard guard(lock_);

@@ -1,5 +1,6 @@
 #include "platform/cdrom/sim_cd_drive.h"
 
+#include "platform/cdrom/medium_notices.h"
 #include "platform/kernel/clock.h"
 #include "big_endian.h"
 #include "cd_address.h"
@@ -145,14 +146,22 @@ bool SimCdDrive::HasDisc() const
 
 void SimCdDrive::SetDiscPresent(bool present)
 {
-    std::lock_guard guard(lock_);
-    present_ = present;
-    if (!present) {
-        SettleLocked(platform::clock::NowMs());
-        if (!segments_.empty() && segments_.back().endMs == UINT64_MAX)
-            segments_.back().endMs = platform::clock::NowMs();
-        play_ = PlayState::Stopped;
+    bool before = false;
+    bool after = false;
+    {
+        std::lock_guard guard(lock_);
+        before = present_ && fd_ >= 0;
+        present_ = present;
+        after = present_ && fd_ >= 0;
+        if (!present) {
+            SettleLocked(platform::clock::NowMs());
+            if (!segments_.empty() && segments_.back().endMs == UINT64_MAX)
+                segments_.back().endMs = platform::clock::NowMs();
+            play_ = PlayState::Stopped;
+        }
     }
+    if (before != after)
+        NoteMediumChange(*this, after);
 }
 
 uint8_t SimCdDrive::Density() const

@@ -70,6 +70,8 @@ public:
     PlayState State() override;
     uint32_t Position() override;
     MciLengthQuirks LengthQuirks() const override;
+    bool MediumPresent() override { return HasDisc(); }
+    bool ReportsMediumChanges() const override { return true; }
 
     // The analogue output: interleaved stereo 16-bit samples for output sample numbers [first,
     // first + frames) on the layer's clock (sample n is heard at n / 44.1 ms); silence where the drive
@@ -79,6 +81,7 @@ public:
     // Test access.
     const DiscLayout& Layout() const { return layout_; }
     bool HasDisc() const;
+    // Takes the disc out or puts it back; the windows hear of it as of a real drive's disc.
     void SetDiscPresent(bool present);
     void SetSettings(const SimCdSettings& settings);   // identification, mode and faults; not the disc
     // Raw sectors [lba, lba + count) as the image holds them.

@@ -21,7 +21,7 @@ struct HIMAGELIST__ {
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_imageListLock;
 std::set<HIMAGELIST>& Lists()
 {
     static auto* lists = new std::set<HIMAGELIST>;
@@ -30,7 +30,7 @@ std::set<HIMAGELIST>& Lists()
 
 bool Valid(HIMAGELIST list)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_imageListLock);
     return list && Lists().count(list) > 0;
 }
 
@@ -63,7 +63,7 @@ HIMAGELIST ImageList_Create(int width, int height, UINT flags, int, int)
     list->width = width;
     list->height = height;
     list->flags = flags;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_imageListLock);
     Lists().insert(list);
     return list;
 }
@@ -71,7 +71,7 @@ HIMAGELIST ImageList_Create(int width, int height, UINT flags, int, int)
 BOOL ImageList_Destroy(HIMAGELIST list)
 {
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_imageListLock);
         if (!list || !Lists().erase(list))
             return FALSE;
     }

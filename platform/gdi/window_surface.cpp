@@ -11,7 +11,7 @@ namespace platform::gdi {
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_surfaceLock;
 std::unordered_map<HWND, std::shared_ptr<Bitmap>>& Surfaces()
 {
     static auto* surfaces = new std::unordered_map<HWND, std::shared_ptr<Bitmap>>;
@@ -67,7 +67,7 @@ std::shared_ptr<Bitmap> SurfaceOf(HWND topLevel)
         return nullptr;
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_surfaceLock);
     auto& slot = Surfaces()[topLevel];
     if (!slot || slot->Width() != width || slot->Height() != height) {
         // A resized window gets a new surface; DCs still holding the old one draw into it harmlessly.
@@ -83,14 +83,14 @@ std::shared_ptr<Bitmap> SurfaceOf(HWND topLevel)
 
 std::shared_ptr<Bitmap> ExistingSurface(HWND topLevel)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_surfaceLock);
     auto it = Surfaces().find(topLevel);
     return it == Surfaces().end() ? nullptr : it->second;
 }
 
 void DropSurface(HWND topLevel)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_surfaceLock);
     Surfaces().erase(topLevel);
 }
 
