@@ -45,6 +45,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/menus/menus.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/shell_execute.h"
 #include "platform/present/present.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/profile.h"
