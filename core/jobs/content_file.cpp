@@ -96,6 +96,17 @@ uint8_t SampleRateIndexOf(int32_t rate)
 
 uint32_t NonNegative(int32_t value) { return value > 0 ? static_cast<uint32_t>(value) : 0; }
 
+// Whether `id` is the fixed id of the description, the id list or an item: an audio block given such an
+// id would share its registry entry with that block, and whichever the reader registers last would win.
+// An operation that reports no content id leaves 32 zero bytes, the id list's own id.
+bool IsFixedContentFileBlockId(const uint8_t id[carf::kIdSize])
+{
+    const bool restZero = std::all_of(id + 2, id + carf::kIdSize, [](uint8_t byte) { return byte == 0; });
+    if (!restZero)
+        return false;
+    return (id[0] == 0 && id[1] == 0) || (id[0] == kDescriptionIdByte && id[1] == 0) || id[0] == kItemIdByte;
+}
+
 bool WriteAt(FILE* file, uint64_t offset, const void* bytes, size_t count)
 {
     return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
@@ -449,7 +460,9 @@ bool CZovContentFile::Finish(bool withDescription, const uint8_t contentId[carf:
     if (file_ == nullptr)
         return true;
 
-    if (contentId != nullptr)
+    // A content id that names another block of the file is not taken: the audio keeps its own new id, so
+    // the track's reference reaches the audio and not that block.
+    if (contentId != nullptr && !IsFixedContentFileBlockId(contentId))
         std::memcpy(audioBlockId_, contentId, carf::kIdSize);
     std::fflush(file_);
     std::fseek(file_, 0, SEEK_END);

@@ -54,7 +54,8 @@ protected:
 
     // One whole pass: Create, `audio` appended as the writer unit would, Finish.
     Written Write(const std::vector<std::string>& items, bool withDescription, const std::vector<uint8_t>& audio,
-                  const ContentAudioFormat& format, const char* name = "Name", const char* artist = "Artist")
+                  const ContentAudioFormat& format, const char* name = "Name", const char* artist = "Artist",
+                  const uint8_t* reportedId = nullptr)
     {
         CZovContentFile writer;
         Written out;
@@ -67,7 +68,7 @@ protected:
         }
         uint8_t contentId[32];
         for (int i = 0; i < 32; ++i)
-            contentId[i] = static_cast<uint8_t>(0xA0 + i);
+            contentId[i] = reportedId != nullptr ? reportedId[i] : static_cast<uint8_t>(0xA0 + i);
         EXPECT_TRUE(writer.Finish(withDescription, contentId, format));
         EXPECT_FALSE(Exists(writer.TemporaryPath()));
         out.bytes = Bytes(out.path);
@@ -187,6 +188,51 @@ TEST_F(ContentFileTest, HeaderAreaWithDescriptionAndTwoItemsAndTheReadersAcceptI
         WriteBytes(xml, text);
         EXPECT_TRUE(test_support::RunQuietly("iconv -f CP932 -t UTF-8 " + xml + " | sed 's/shift_jis/UTF-8/' | "
                                              "xmllint --noout -"));
+    }
+}
+
+TEST_F(ContentFileTest, AContentIdThatNamesAnotherBlockLeavesTheAudioItsOwnId)
+{
+    // An operation that reports no content id leaves 32 zero bytes, the id list's id; a reader registers
+    // blocks by id, so the audio under that id would be found at the id list's data and not play.
+    const std::string item = folder_.File("a.jpg");
+    WriteBytes(item, {1, 2, 3});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> id;
+    } const cases[] = {
+        {"none reported (the id list's)", std::vector<uint8_t>(32, 0)},
+        {"the description's", [] { std::vector<uint8_t> id(32, 0); id[0] = 0xF1; return id; }()},
+        {"the first item's", [] { std::vector<uint8_t> id(32, 0); id[0] = 0xF3; return id; }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Written file = Write({item}, true, std::vector<uint8_t>(100, 0x55), {44100, 128000, 2, 0, 10, 0},
+                                   "Name", "Artist", c.id.data());
+        const auto& b = file.bytes;
+        ASSERT_EQ(be::Load16(&b[44]), 4);
+        const std::vector<uint8_t> audioId = Slice(b, 64 + 64 * 3, 32);
+        EXPECT_EQ(be::Load16(&b[64 + 64 * 3 + 32]), 0) << "the last block is the audio";
+        for (size_t block = 0; block < 3; ++block)
+            EXPECT_NE(Slice(b, 64 + 64 * block, 32), audioId) << "block " << block;
+        EXPECT_NE(Slice(audioId, 0, 16), std::vector<uint8_t>(16, 0));
+        EXPECT_EQ(Slice(audioId, 16, 16), std::vector<uint8_t>(16, 0)) << "a new GUID and 16 zero bytes";
+
+        // The description's track names the audio block under the id it carries.
+        const uint32_t descriptionAt = be::Load32(&b[64 + 36]);
+        const uint32_t descriptionLength = be::Load32(&b[64 + 40]);
+        caraf::Title title;
+        ASSERT_EQ(caraf::ReadTitleDescription(&b[descriptionAt], descriptionLength, title), caraf::kReadOk);
+        ASSERT_EQ(title.tracks.size(), 1u);
+        std::string hex;
+        for (uint8_t byte : audioId) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02x", byte);
+            hex += digits;
+        }
+        const std::string& cel = title.tracks[0].audioCel;
+        ASSERT_GE(cel.size(), hex.size()) << cel;
+        EXPECT_EQ(cel.substr(cel.size() - hex.size()), hex);
     }
 }
 
