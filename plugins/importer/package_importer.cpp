@@ -1,5 +1,6 @@
 #include "plugins/importer/package_importer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -154,6 +155,11 @@ HRESULT CPackageImporter::ImportPackage(const char* path, int32_t param, int32_t
     uint32_t audioOffset = 0;
     uint32_t audioSize = 0;
     bool refused = false;
+    // Content files whose writer was handed no content id gave their audio block the id list's zero id.
+    // The audio keeps the entry then, since the track's reference names it; the id list, which nothing
+    // else can reach, is not taken as the title's source.
+    std::vector<PackageId> audioIds;
+    PackageId sourceBlockId{};
     const int32_t count = be::Load16(header + kBlockCountOffset);
     // From the last block to the first: of several blocks of one type, the first one in the file is kept.
     for (int32_t i = count - 1; i >= 0 && !refused; --i) {
@@ -171,6 +177,11 @@ HRESULT CPackageImporter::ImportPackage(const char* path, int32_t param, int32_t
             refused = true;
             break;
         }
+        PackageId blockId;
+        std::memcpy(blockId.data(), block.blockId, blockId.size());
+        const bool audio = static_cast<carf::BlockType>(block.type) == carf::BlockType::kAudio;
+        if (audio)
+            audioIds.push_back(blockId);
         switch (static_cast<carf::BlockType>(block.type)) {
         case carf::BlockType::kAudio:
             audioOffset = block.dataOffset;
@@ -186,15 +197,21 @@ HRESULT CPackageImporter::ImportPackage(const char* path, int32_t param, int32_t
             break;
         case carf::BlockType::kIdList:
             zov::BuildPackUrl32(sourceReference_, packageId_.data(), block.blockId);
+            sourceBlockId = blockId;
             break;
         default:
             break;
         }
-        if (registry_ != nullptr) {
+        const bool sharesAudioId =
+            !audio && std::find(audioIds.begin(), audioIds.end(), blockId) != audioIds.end();
+        if (registry_ != nullptr && !sharesAudioId) {
             registry_->AddEntry(packageId_.data(), 32, block.blockId, 32, GetBlockDataPosition(block.dataOffset, i),
                                 GetBlockDataSize(block.dataLength, i));
         }
     }
+
+    if (!sourceReference_.empty() && std::find(audioIds.begin(), audioIds.end(), sourceBlockId) != audioIds.end())
+        sourceReference_.clear();
 
     HRESULT result = S_OK;
     if (refused) {

@@ -211,6 +211,38 @@ TEST_F(ImporterTest, AudioAndDescriptorRegisterTwoEntriesOneStreamThenTheTitle)
     EXPECT_EQ(duration, 205500);
 }
 
+TEST_F(ImporterTest, AnAudioBlockKeepsItsEntryAgainstABlockOfTheSameId)
+{
+    // Content files whose writer was handed no content id carry their audio under the id list's zero id;
+    // the track names that id, so the entry must lead to the audio's data wherever the id list lies.
+    const std::vector<uint8_t> idList{0, 0, 0, 0, 0, 1, 0, 0};
+    const std::vector<uint8_t> audio(100, 7);
+    struct Case {
+        const char* order;
+        std::vector<FixtureBlock> blocks;
+        size_t audioBlock;
+    } const cases[] = {
+        {"id list before the audio",
+         {{6, 0, {}, idList}, {0, 0, Attributes({{0, Format(0, 0x01, 1, 64)}}), audio}},
+         1},
+        {"audio before the id list",
+         {{0, 0, Attributes({{0, Format(0, 0x01, 1, 64)}}), audio}, {6, 0, {}, idList}},
+         0},
+    };
+    uint8_t packageByte = 0x60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const std::vector<uint8_t> package = BuildPackage(packageByte, c.blocks);
+        Import(Write("shared" + std::to_string(packageByte) + ".sdi", package));
+        carf::BlockHeader audioHeader;
+        carf::DecodeBlockHeader(package.data() + carf::BlockHeaderOffset(c.audioBlock), audioHeader);
+        uint32_t offset = 0;
+        ASSERT_TRUE(HasEntry(packageByte, 0, &offset));
+        EXPECT_EQ(offset, audioHeader.dataOffset);
+        ++packageByte;
+    }
+}
+
 TEST_F(ImporterTest, AudioFormatBytesAsATable)
 {
     struct Case {
