@@ -1,6 +1,7 @@
 #include "tests/support/core/content_audio.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/carf/carf_package.h"
 #include "core/jobs/content_file.h"
@@ -10,7 +11,8 @@
 
 namespace test_support {
 
-std::string WriteAacContentFile(const std::string& folder, const std::vector<uint8_t>& adts, const char* name)
+std::string WriteAacContentFile(const std::string& folder, const std::vector<uint8_t>& adts, const char* name,
+                                const uint8_t* contentId)
 {
     zov::CZovContentFile writer;
     const std::string path = writer.MakeFileName(folder.c_str());
@@ -18,14 +20,16 @@ std::string WriteAacContentFile(const std::string& folder, const std::vector<uin
         return {};
     if (std::fwrite(adts.data(), 1, adts.size(), writer.File()) != adts.size())
         return {};
-    uint8_t contentId[32] = {};
+    uint8_t reported[32] = {};
+    if (contentId != nullptr)
+        std::memcpy(reported, contentId, sizeof reported);
     zov::ContentAudioFormat format;
     format.sampleRate = 44100;
     format.bitRate = 128000;
     format.channels = 2;
     format.codec = 0;
     format.frameCount = CountAdtsFrames(adts);
-    return writer.Finish(true, contentId, format) ? path : std::string();
+    return writer.Finish(true, reported, format) ? path : std::string();
 }
 
 bool RegisterContentAudio(const std::string& path, IPackageRegistry& registry, ContentAudio& out)
