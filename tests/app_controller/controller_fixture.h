@@ -104,15 +104,6 @@ protected:
         player_.onPlayCurrent = [this] { controller_->Play(); };
         controller_ = std::make_unique<CLibraryController>(&player_);
         controller_->SetPlaylistWindow(&playlist_);
-        // The import plug-in enters each audio block in the package registry at its attribute area (offset
-        // and length of the block table's attribute fields) instead of its data; the data are entered again
-        // where the package reader finds them, as the stream tests enter them.
-        IPackageRegistry* registry = nullptr;
-        ASSERT_EQ(controller_->Model().EventManager()->GetPackageRegistry(&registry), S_OK);
-        for (const std::string& file : TheMediaFolder()->files) {
-            test_support::ContentAudio audio;
-            ASSERT_TRUE(test_support::RegisterContentAudio(LayerPath(file), *registry, audio));
-        }
         Pump();
         player_.log.Take();
         playlist_.log.Take();
