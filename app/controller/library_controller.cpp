@@ -859,6 +859,8 @@ int CLibraryController::SelectSource(int location, int refresh)
         location_ = oldLocation;
         availability_ = oldFlags;
     }
+    if (refresh)
+        UpdatePlayerWindow(0);
     if (refresh && playlistWindow_ != nullptr)
         playlistWindow_->EnableButtons(-1);
     return result;

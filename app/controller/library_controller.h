@@ -122,6 +122,13 @@ public:
     void AttachLyricsDlg(ILyricsWindow* popup, int attach);
     void SavePlayerState();
 
+    // Window updates: view 0 the player, 1 the playlist window (whose panes are not filled here).
+    void RefreshView(int view, int part);
+    void UpdatePlayerWindow(int part);
+    // The library's all-tracks list made again (after a tool dialog added tracks); 1 when done.
+    int RebuildAllTracksList();
+    int Busy() const { return editingBusy_; }
+
     CLibraryModel& Model() { return *model_; }
     CPlayerCommandWnd& CommandWindow() { return *commandWindow_; }
     int Ready() const { return ready_; }

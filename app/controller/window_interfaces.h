@@ -44,6 +44,12 @@ public:
     // The pause button (control 1155).
     virtual bool IsPauseEnabled() const = 0;
     virtual void EnablePause(bool enable) = 0;
+    // The view refresh: the playlist's name, the number and time shown for a while (ended by the next
+    // number or time), the buttons by play state, location and availability, the volume slider's range.
+    virtual void ShowPlaylistName(const std::string& name, int scrollMode) = 0;
+    virtual void ShowTrackNumberAndTime(int number, int milliseconds) = 0;
+    virtual void SetControlStates(int enable, int state, int location, unsigned toolFlags) = 0;
+    virtual void SetVolumeRange(int maximum) = 0;
 
 protected:
     ~IPlayerWindow() = default;

@@ -12,6 +12,12 @@ public:
     int SetText(CString text, CString faceName, COLORREF textColour, int minLength);
     int Step(UINT pixels);
     int Render();
+    // Back to the start of the text, no pass completed.
+    void Rewind()
+    {
+        offset_ = 0;
+        m_rounds = 0;
+    }
 
     CBitmap m_background;  // the owner attaches the skin bitmap
     UINT m_rounds = 0;     // completed passes since the text was set

@@ -6,6 +6,7 @@
 
 #include "app/cd/cddb/cddb_client.h"
 #include "app/kit/kit_classes.h"
+#include "app/windows/player/player_dialog.h"
 #include "app/windows/splash_window.h"
 #include "app/windows/tray_window.h"
 #include "platform/present/present.h"
@@ -33,6 +34,7 @@ shell::StartUpParts ProgramStartUpParts()
     };
     parts.enableSplash = CSplashWnd::EnableSplash;
     parts.createTrayWindow = []() -> CWnd* {
+        SetPlayerWindowSeam({CreatePlayerWindow, ApplyPlayerStartUpSettings});
         auto* app = dynamic_cast<CPlayerApp*>(AfxGetApp());
         Tray() = std::make_unique<CTrayWnd>(app ? app->ModuleName() : std::string("orvella"));
         if (!Tray()->Create()) {

@@ -131,8 +131,26 @@ void Listener::Run()
 
 // Messages of the system below WM_USER may carry addresses (texts, records, timer procedures) that mean
 // nothing here and would be followed by DefWindowProc or DispatchMessage; only the harmless ones cross.
+std::mutex& LocalMessagesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<uint32_t>& LocalOnlyMessages()
+{
+    static std::vector<uint32_t> messages;
+    return messages;
+}
+
 bool MayCrossProcesses(uint32_t message)
 {
+    {
+        std::lock_guard<std::mutex> guard(LocalMessagesLock());
+        const std::vector<uint32_t>& local = LocalOnlyMessages();
+        if (std::find(local.begin(), local.end(), message) != local.end())
+            return false;
+    }
     return message >= WM_USER || message == WM_NULL || message == WM_CLOSE;
 }
 
@@ -424,6 +442,14 @@ std::string RuntimeFolder()
     BridgeState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     return FolderLocked(s);
+}
+
+void KeepMessageLocal(UINT message)
+{
+    std::lock_guard<std::mutex> guard(LocalMessagesLock());
+    std::vector<uint32_t>& local = LocalOnlyMessages();
+    if (std::find(local.begin(), local.end(), message) == local.end())
+        local.push_back(message);
 }
 
 }  // namespace platform::ipc

@@ -24,6 +24,9 @@ bool SendRemoteMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LR
 // local one (after = null), or the next after a remote window; null at the end.
 HWND NextRemoteTopLevelWindow(HWND after);
 HANDLE GetRemoteProperty(HWND hwnd, LPCSTR name);
+// A private message of this program whose arguments are addresses: other processes may not post or send
+// it to any window of this process (ERROR_ACCESS_DENIED).
+void KeepMessageLocal(UINT message);
 
 // The folder of the sockets: $ORVELLA_RUNTIME_DIR, else $XDG_RUNTIME_DIR/orvella, else
 // /tmp/orvella-<uid>. It must be a folder of this user that no one else may enter.

@@ -95,6 +95,19 @@ void PlayerDouble::EnablePause(bool enable)
     pauseEnabled_ = enable;
     log.Add(Call("EnablePause", {enable}));
 }
+void PlayerDouble::ShowPlaylistName(const std::string& name, int scrollMode)
+{
+    log.Add("ShowPlaylistName(" + name + ", " + std::to_string(scrollMode) + ")");
+}
+void PlayerDouble::ShowTrackNumberAndTime(int number, int milliseconds)
+{
+    log.Add(Call("ShowTrackNumberAndTime", {number, milliseconds}));
+}
+void PlayerDouble::SetControlStates(int enable, int state, int location, unsigned toolFlags)
+{
+    log.Add(Call("SetControlStates", {enable, state, location, static_cast<int>(toolFlags)}));
+}
+void PlayerDouble::SetVolumeRange(int maximum) { log.Add(Call("SetVolumeRange", {maximum})); }
 
 void PlaylistDouble::DeselectAllTracks() { log.Add("DeselectAllTracks()"); }
 void PlaylistDouble::SelectListItem(int pane, int row, int keepFocus) { log.Add(Call("SelectListItem", {pane, row, keepFocus})); }

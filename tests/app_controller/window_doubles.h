@@ -59,6 +59,10 @@ public:
     bool IsShowingNumberAndTime() const override { return false; }
     bool IsPauseEnabled() const override { return pauseEnabled_; }
     void EnablePause(bool enable) override;
+    void ShowPlaylistName(const std::string& name, int scrollMode) override;
+    void ShowTrackNumberAndTime(int number, int milliseconds) override;
+    void SetControlStates(int enable, int state, int location, unsigned toolFlags) override;
+    void SetVolumeRange(int maximum) override;
 
     // What PlayCurrent runs (the player's play button: the controller's Play).
     std::function<void()> onPlayCurrent;

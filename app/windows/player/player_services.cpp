@@ -1,0 +1,65 @@
+// What the player window calls beside itself, as the program has it now: web addresses run by the
+// desktop's opener, and tool dialogs that end as soon as they open (the recording, conversion,
+// check-out and settings dialogs take their place as they come).
+#include "app/windows/player/player_dialog.h"
+#include "app/windows/player/web_address.h"
+#include "platform/dialogs/dialogs.h"
+
+namespace {
+
+// A tool dialog not made yet: modal like the real one (the player disabled under it), ending at once.
+class CPendingToolDlg : public CDialog {
+public:
+    CPendingToolDlg() { InitModalIndirect(&Template()); }
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+
+private:
+    static const platform::dialogs::DialogTemplate& Template()
+    {
+        static const platform::dialogs::DialogTemplate dialog = [] {
+            platform::dialogs::DialogTemplate d;
+            d.style = WS_POPUP;
+            d.cx = 10;
+            d.cy = 10;
+            return d;
+        }();
+        return dialog;
+    }
+};
+
+PlayerServices DefaultPlayerServices()
+{
+    PlayerServices services;
+    services.openAddress = player::RunWithAddress;
+    services.runToolDialog = [](int, CWnd* player) -> INT_PTR {
+        CPendingToolDlg dialog;
+        dialog.m_pParentWnd = player;
+        return dialog.DoModal();
+    };
+    return services;
+}
+
+}  // namespace
+
+PlayerServices& ThePlayerServices()
+{
+    static PlayerServices services = DefaultPlayerServices();
+    return services;
+}
+
+void SetPlayerServices(PlayerServices services)
+{
+    ThePlayerServices() = std::move(services);
+}
+
+PlayerServices DefaultServicesOfPlayer()
+{
+    return DefaultPlayerServices();
+}
