@@ -133,6 +133,8 @@ protected:
             {"ORVELLA_RUNTIME_DIR", temp_.File("run")},  // where the test finds the manager service
             {"ORVELLA_BROKER_SOCKET", temp_.File("broker.sock")},
             {"ORVELLA_DEBUG_OUTPUT", "1"},
+            // Without a sound device the player window would say so in a box that waits for its OK.
+            {"ORVELLA_WAVE", "simulated"},
         };
         if (presenter)
             settings.push_back({"ORVELLA_PRESENTER", presenter});

@@ -18,6 +18,8 @@ chmod 700 "$work/run"
 : > "$work/drives.conf"
 export ORVELLA_CONFIG_DIR=$work/config XDG_DATA_HOME=$work/data HOME=$work/home ORVELLA_RUNTIME_DIR=$work/run
 export ORVELLA_DRIVES=$work/drives.conf ORVELLA_BROKER_SOCKET=$work/broker.sock ORVELLA_DEBUG_OUTPUT=1
+# Without a sound device the player window would say so in a box that waits for its OK.
+export ORVELLA_WAVE=simulated
 unset ORVELLA_PRESENTER
 stop_service() {
   local state

@@ -91,7 +91,7 @@ void CPlayerDlg::OnMouseMove(UINT flags, CPoint point)
 {
     if (frame_.AnyCaptured()) {
         ClientToScreen(&point);
-        if (frame_.Move(this, HitTest(point)))
+            if (frame_.Move(this, HitTest(point)))
             DrawFrame();
     }
     CDialog::OnMouseMove(flags, point);

@@ -1,0 +1,582 @@
+// The player window over the real library controller on the simulated devices and the manual clock:
+// clicks on its buttons drive what the device plays and what the displays show; its formats, keys, frame
+// buttons, hit codes, tips and messages.
+#include "tests/app_windows/player_fixture.h"
+
+#include <atomic>
+#include <thread>
+
+#include "app/controller/controller_messages.h"
+#include "app/shell/profile_settings.h"
+#include "app/windows/player/player_ids.h"
+#include "app/windows/player/web_address.h"
+#include "app/windows/tray_window.h"
+#include "platform/controls/common_controls.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/mixer/mixer.h"
+
+namespace player_test {
+namespace {
+
+using namespace player;
+using Lines = std::vector<std::string>;
+
+TEST_F(PlayerTest, StartsOnTheLibraryShowingItsCountAndLengthForAWhileThenTheFirstTrack)
+{
+    StartPlayer();
+    EXPECT_TRUE(player_->IsWindowVisible());
+    EXPECT_EQ(services_.Take(), Lines({"stop watch", "start watch"}));
+    // The library's three tracks of 2.5 s.
+    EXPECT_EQ(Text(kNumberDisplay), "0003");
+    EXPECT_EQ(Text(kTimeDisplay), "00:00:07");
+    EXPECT_EQ(Text(kSignDisplay), "?");
+    EXPECT_EQ(Text(kStateDisplay), "<");
+    EXPECT_TRUE(player_->IsShowingNumberAndTime());
+    Advance(5000);
+    EXPECT_FALSE(player_->IsShowingNumberAndTime());
+    EXPECT_EQ(Text(kNumberDisplay), "0001");
+    EXPECT_EQ(Text(kTimeDisplay), "00:00:00");
+    // The PC library is the source; stopped with a track: play and Option on, stop, pause and the slider off.
+    EXPECT_EQ(player_->ScrollTextOf(kTitleText).TextWidth() > 0, true);
+    EXPECT_TRUE(Enabled(kPlay));
+    EXPECT_FALSE(Enabled(kStop));
+    EXPECT_FALSE(Enabled(kPause));
+    EXPECT_TRUE(Enabled(kOption));
+    EXPECT_FALSE(Enabled(kPositionSlider));
+    EXPECT_EQ(player_->RepeatPictureIndex(), 0);
+}
+
+TEST_F(PlayerTest, PlayPauseAndStopButtonsDriveTheDeviceAndTheDisplays)
+{
+    StartPlayer();
+    Advance(5000);
+    platform::wave::test::TakePlayedBytes();
+    Click(kPlay);
+    ASSERT_TRUE(RunUntil([&] { return Controller().PlayStateValue() == CLibraryController::kPlaying && Controller().Ready(); }));
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(Text(kStateDisplay), ";");
+    EXPECT_TRUE(Enabled(kStop));
+    EXPECT_TRUE(Enabled(kPause));
+    EXPECT_FALSE(Enabled(kPlay));
+    EXPECT_FALSE(Enabled(kOption));
+    EXPECT_TRUE(Enabled(kPositionSlider));
+    ASSERT_TRUE(RunUntil([&] { return Controller().Position() >= 1000; }));
+    EXPECT_FALSE(platform::wave::test::TakePlayedBytes().empty());
+    EXPECT_EQ(Text(kTimeDisplay), "00:00:01");
+    EXPECT_GE(player_->PositionSlider().GetPos(), 900);
+
+    Click(kPause);
+    ASSERT_TRUE(RunUntil([&] { return Controller().PlayStateValue() == CLibraryController::kPaused; }));
+    // The device hears nothing more while paused.
+    Advance(200);
+    Settle();
+    platform::wave::test::TakePlayedBytes();
+    Advance(500);
+    Settle();
+    EXPECT_TRUE(platform::wave::test::TakePlayedBytes().empty());
+    EXPECT_EQ(Text(kStateDisplay), "=");
+    EXPECT_TRUE(Enabled(kPlay));
+    EXPECT_FALSE(Enabled(kPause));
+
+    Click(kPlay);
+    ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+    Click(kStop);
+    ASSERT_TRUE(RunUntil([&] { return !Playing(); }));
+    EXPECT_EQ(Text(kStateDisplay), "<");
+    EXPECT_EQ(Text(kTimeDisplay), "00:00:00");
+    EXPECT_EQ(Controller().PlayStateValue(), CLibraryController::kStopped);
+}
+
+TEST_F(PlayerTest, NextAndPreviousButtonsMoveTheTrackNumber)
+{
+    StartPlayer();
+    Advance(5000);
+    Click(kNext);
+    EXPECT_EQ(Text(kNumberDisplay), "0002");
+    Click(kNext);
+    EXPECT_EQ(Text(kNumberDisplay), "0003");
+    // The last entry without repeat stays there.
+    Click(kNext);
+    EXPECT_EQ(Text(kNumberDisplay), "0003");
+    Click(kPrevious);
+    EXPECT_EQ(Text(kNumberDisplay), "0002");
+}
+
+TEST_F(PlayerTest, TheRepeatButtonStepsThroughTheModesAndTheirPictures)
+{
+    StartPlayer();
+    const int expected[] = {1, 2, 3, 0, 1};
+    for (int mode : expected) {
+        Click(kRepeat);
+        EXPECT_EQ(Controller().RepeatMode(), mode);
+        EXPECT_EQ(player_->RepeatPictureIndex(), mode);
+    }
+}
+
+TEST_F(PlayerTest, VolumeButtonsStepTheMixerAndTheSlider)
+{
+    platform::mixer::UseSimulatedMixer();
+    StartPlayer();
+    const int start = player_->VolumeSlider().GetPos();
+    Click(kVolumeUp);
+    const int up = player_->VolumeSlider().GetPos();
+    EXPECT_EQ(up, std::min(65535, start + 4096));
+    Click(kVolumeDown);
+    Click(kVolumeDown);
+    EXPECT_EQ(player_->VolumeSlider().GetPos(), std::max(0, up - 8192));
+    EXPECT_EQ(player_->VolumeSlider().GetRangeMax(), 65535);
+}
+
+TEST_F(PlayerTest, NumberAndTimeFormats)
+{
+    StartPlayer();
+    Advance(5000);
+    struct NumberCase {
+        int number;
+        const char* shown;
+    };
+    for (const NumberCase& c : {NumberCase{12345, "2345"}, NumberCase{-1, ">>>>"}, NumberCase{7, "0007"}, NumberCase{0, "0000"}}) {
+        player_->ShowTrackNumber(c.number);
+        EXPECT_EQ(Text(kNumberDisplay), c.shown) << c.number;
+    }
+    player_->SetPositionRange(2500);
+    struct TimeCase {
+        int milliseconds;
+        int force;
+        int mode;
+        const char* time;
+        const char* sign;
+    };
+    const TimeCase table[] = {
+        {-1, 0, 0, ">>:>>:>>", "?"},   {0, 0, 0, "00:00:00", "?"},    {61000, 0, 0, "00:01:01", "?"},
+        {3723000, 0, 0, "01:02:03", "?"}, {1000, 0, 1, "00:00:01", ">"}, {1000, 1, 1, "00:00:01", "?"},
+    };
+    for (const TimeCase& c : table) {
+        SCOPED_TRACE(c.milliseconds);
+        if (player_->TimeMode() != c.mode) {
+            // A click on the time display flips the mode.
+            Click(kTimeDisplay);
+        }
+        ASSERT_EQ(player_->TimeMode(), c.mode);
+        player_->ShowPlayTime(c.milliseconds, c.force);
+        EXPECT_EQ(Text(kTimeDisplay), c.time);
+        EXPECT_EQ(Text(kSignDisplay), c.sign);
+    }
+}
+
+TEST_F(PlayerTest, AClickOnTheTimeDisplayFlipsTheModeUnlessTheTemporaryDisplayRuns)
+{
+    StartPlayer();
+    ASSERT_TRUE(player_->IsShowingNumberAndTime());
+    Click(kTimeDisplay);
+    EXPECT_EQ(player_->TimeMode(), 0);
+    Advance(5000);
+    Click(kTimeDisplay);
+    EXPECT_EQ(player_->TimeMode(), 1);
+    EXPECT_EQ(Text(kSignDisplay), ">");
+    EXPECT_EQ(Text(kTimeDisplay), "00:00:02");  // 2.5 s left, shown in whole seconds
+    Click(kTimeDisplay);
+    EXPECT_EQ(player_->TimeMode(), 0);
+    EXPECT_EQ(Text(kSignDisplay), "?");
+}
+
+TEST_F(PlayerTest, PositionsCloserThan100MsToTheLastShownAreDropped)
+{
+    StartPlayer();
+    player_->SetPositionRange(10000);
+    struct Case {
+        int position;
+        int slider;
+    };
+    const Case table[] = {{1000, 1000}, {1050, 1000}, {1099, 1000}, {901, 1000}, {1100, 1100}, {0, 0}, {50, 0}, {100, 100}};
+    for (const Case& c : table) {
+        player_->ShowPosition(c.position, 0);
+        EXPECT_EQ(player_->PositionSlider().GetPos(), c.slider) << c.position;
+    }
+}
+
+TEST_F(PlayerTest, ControlKeysPlayPauseStopAndStep)
+{
+    StartPlayer();
+    Advance(5000);
+    // Ctrl+S while stopped does nothing.
+    CtrlKey('S');
+    EXPECT_EQ(Controller().PlayStateValue(), CLibraryController::kStopped);
+    CtrlKey('P');
+    ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+    CtrlKey('P');
+    EXPECT_EQ(Controller().PlayStateValue(), CLibraryController::kPaused);
+    CtrlKey('S');
+    EXPECT_EQ(Controller().PlayStateValue(), CLibraryController::kStopped);
+    CtrlKey('F');
+    EXPECT_EQ(Text(kNumberDisplay), "0002");
+    CtrlKey('B');
+    EXPECT_EQ(Text(kNumberDisplay), "0001");
+    // The playlist window's keys arrive as UM_KEY_COMMAND; 4 and more do nothing.
+    player_->SendMessage(UM_KEY_COMMAND, 3);
+    EXPECT_EQ(Text(kNumberDisplay), "0002");
+    player_->SendMessage(UM_KEY_COMMAND, 4);
+    EXPECT_EQ(Text(kNumberDisplay), "0002");
+    EXPECT_EQ(Controller().PlayStateValue(), CLibraryController::kStopped);
+}
+
+TEST_F(PlayerTest, EnterAndEscapeNeverCloseThePlayerAndArrowsMoveTheFocusOnRelease)
+{
+    StartPlayer();
+    Advance(5000);
+    for (UINT key : {VK_RETURN, VK_ESCAPE}) {
+        platform::input::Key(key, true);
+        platform::input::Key(key, false);
+        Pump();
+        EXPECT_TRUE(player_->IsWindow()) << key;
+    }
+    SetFocus(Control(kPlay));
+    platform::input::Key(VK_RIGHT, true);
+    Pump();
+    EXPECT_EQ(GetFocus(), Control(kPlay));
+    platform::input::Key(VK_RIGHT, false);
+    Pump();
+    EXPECT_NE(GetFocus(), Control(kPlay));
+    EXPECT_TRUE(ownerMessages_.empty());
+}
+
+TEST_F(PlayerTest, HitCodesOfTheFrameButtonsAndTheBody)
+{
+    StartPlayer();
+    struct Case {
+        int x, y;
+        UINT hit;
+    };
+    const Case table[] = {
+        {575, 3, kHitClose}, {591, 17, kHitClose}, {555, 3, kHitMinimize}, {535, 10, kHitHelp},
+        {553, 3, HTCAPTION}, {10, 10, HTCAPTION}, {300, 100, HTCAPTION}, {592 - 1, 150, HTCAPTION},
+    };
+    for (const Case& c : table) {
+        const POINT at = WindowPoint(c.x, c.y);
+        EXPECT_EQ(player_->HitTest(CPoint(at)), c.hit) << c.x << "," << c.y;
+        EXPECT_EQ(static_cast<UINT>(player_->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y))), c.hit);
+    }
+}
+
+TEST_F(PlayerTest, TheCloseButtonClosesOnlyWhenReleasedOverIt)
+{
+    StartPlayer();
+    const POINT close = WindowPoint(580, 8);
+    MoveTo(close);
+    EXPECT_EQ(player_->FrameButtonStates().StateOf(kHitClose).hover, 1);
+    EXPECT_EQ(GetCapture(), player_->m_hWnd);
+    EXPECT_EQ(GetActiveWindow(), player_->m_hWnd);
+    PressAt(close);
+    EXPECT_EQ(player_->FrameButtonStates().StateOf(kHitClose).pressed, 1);
+    // Out and released: nothing.
+    MoveTo(WindowPoint(300, 8));
+    EXPECT_EQ(player_->FrameButtonStates().StateOf(kHitClose).pressed, 0);
+    ReleaseAt(WindowPoint(300, 8));
+    EXPECT_TRUE(player_->IsWindow());
+    // Pressed, out, back in and released there: closed. (A second press as soon would be a double click.)
+    Advance(1000);
+    MoveTo(close);
+    PressAt(close);
+    MoveTo(WindowPoint(300, 8));
+    MoveTo(close);
+    EXPECT_EQ(player_->FrameButtonStates().StateOf(kHitClose).pressed, 1);
+    ReleaseAt(close);
+    EXPECT_FALSE(player_->IsWindow());
+    EXPECT_EQ(ownerMessages_, std::vector<UINT>({UM_PLAYER_CLOSED}));
+    EXPECT_EQ(services_.Take().back(), "stop watch");
+}
+
+TEST_F(PlayerTest, TheMinimiseButtonAsksTheTrayWindow)
+{
+    StartPlayer();
+    const POINT minimise = WindowPoint(560, 8);
+    PressAt(minimise);
+    ReleaseAt(minimise);
+    EXPECT_EQ(ownerMessages_, std::vector<UINT>({UM_TOGGLE_MINIMIZE}));
+    EXPECT_EQ(player_->LastMinimizeAnswer(), SW_MINIMIZE);
+}
+
+TEST_F(PlayerTest, DraggingTheBodyMovesTheWindow)
+{
+    StartPlayer();
+    RECT before{};
+    GetWindowRect(player_->m_hWnd, &before);
+    PressAt(WindowPoint(300, 8));
+    MoveTo(WindowPoint(340, 28));
+    ReleaseAt(WindowPoint(340, 28));
+    RECT after{};
+    GetWindowRect(player_->m_hWnd, &after);
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 20);
+}
+
+TEST_F(PlayerTest, TipsNameEachControlAndTheLinkOnlyWhileThereIsOne)
+{
+    struct Case {
+        int id;
+        UINT tip;
+    };
+    const Case table[] = {{kSourceCdRadio, 58779}, {kSourcePcRadio, 58780}, {kSourceCardRadio, 58781}, {kStop, 58783},
+                          {kPause, 58784},         {kPlay, 58785},         {kPrevious, 58786},        {kNext, 58787},
+                          {kVolumeDown, 58788},    {kVolumeSlider, 58788}, {kVolumeUp, 58788},        {kPositionSlider, 58782},
+                          {kWeb, 58789},           {kRecord, 58790},       {kRepeat, 58791},          {kCheckOut, 58792},
+                          {kList, 58793},          {kFileConvert, 58794},  {kOption, 58795},          {kQuit, 58796},
+                          {kTimeDisplay, 58864},   {kPlaylistText, 0},     {kNumberDisplay, 0}};
+    for (const Case& c : table)
+        EXPECT_EQ(CPlayerDlg::TipStringOf(c.id), c.tip) << c.id;
+    StartPlayer();
+    NMTTDISPINFOA info{};
+    info.hdr.code = TTN_NEEDTEXTA;
+    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(Control(kPlay));
+    info.uFlags = TTF_IDISHWND;
+    player_->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    CString play;
+    play.LoadString(58785);
+    EXPECT_STREQ(info.szText, play);
+    // The artist label has a tip only while the track has a link; these tracks have none.
+    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(Control(kArtistLabel));
+    info.szText[0] = '\0';
+    player_->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_STREQ(info.szText, "");
+}
+
+TEST_F(PlayerTest, OnlyWebAddressesAreOpened)
+{
+    struct Case {
+        const char* address;
+        bool web;
+    };
+    const Case table[] = {
+        {"http://orvella.example/", true},   {"https://orvella.example/a?b=c", true}, {"HTTPS://orvella.example", true},
+        {"file:///etc/passwd", false},        {"/usr/bin/xterm", false},               {"C:\\Windows\\notepad.exe", false},
+        {"-x", false},                        {"--help http://a", false},              {"http://a b", false},
+        {"http://", false},                   {"https:///path", false},                {"http://a\tb", false},
+        {"", false},                          {"javascript:alert(1)", false},          {"http://a\nb", false},
+    };
+    for (const Case& c : table)
+        EXPECT_EQ(IsWebAddress(c.address), c.web) << c.address;
+    // The program that cannot be run answers "not found".
+    EXPECT_EQ(RunWithAddress("/nonexistent/opener", "http://a/"), kOpenNotFound);
+}
+
+TEST_F(PlayerTest, TheWebButtonOpensTheProfileAddressWithTheBrowserAsOneArgument)
+{
+    struct Case {
+        const char* browser;
+        const char* address;
+        const char* opened;  // null: nothing
+    };
+    const Case table[] = {
+        {"", "https://orvella.example/store", "open [] [https://orvella.example/store]"},
+        {"/usr/bin/firefox", "http://orvella.example/", "open [/usr/bin/firefox] [http://orvella.example/]"},
+        {"", "file:///etc/passwd", nullptr},
+        {"", "-x", nullptr},
+        {"", "http://a b", nullptr},
+    };
+    StartPlayer();
+    services_.Take();
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.address);
+        settings::WriteText(settings::kBrowsePath, *c.browser ? c.browser : nullptr);
+        settings::WriteText(settings::kEmdUrl, c.address);
+        Click(kWeb);
+        const Lines lines = services_.Take();
+        if (c.opened)
+            EXPECT_EQ(lines, Lines({c.opened}));
+        else
+            EXPECT_TRUE(lines.empty());
+    }
+}
+
+TEST_F(PlayerTest, AToolButtonRunsItsDialogBusyOnWithTheWatchStoppedAndRestartsItAfter)
+{
+    StartPlayer();
+    Advance(5000);
+    services_.Take();
+    for (int button : {kFileConvert, kOption}) {
+        SCOPED_TRACE(button);
+        Click(button);
+        const Lines lines = services_.Take();
+        const Lines expected{"stop watch", "dialog " + std::to_string(button) + " enabled busy", "stop watch", "start watch"};
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(Controller().Busy(), 0);
+        EXPECT_TRUE(player_->IsWindowEnabled());
+        EXPECT_EQ(Controller().Model().Queue().EntryCount(), 3);
+    }
+    // The library still plays after them.
+    Click(kPlay);
+    ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+}
+
+TEST_F(PlayerTest, TheProgramsToolDialogEndsAtOnceWithThePlayerDisabledMeanwhile)
+{
+    StartPlayer();
+    const PlayerServices defaults = DefaultServicesOfPlayer();
+    int enabledDuring = -1;
+    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+        enabledDuring = player_->IsWindowEnabled();
+        EndDialog(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(defaults.runToolDialog(kFileConvert, player_.get()), IDCANCEL);
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_NE(enabledDuring, 1);
+    EXPECT_TRUE(player_->IsWindowEnabled());
+}
+
+TEST_F(PlayerTest, TheRecordButtonWithoutADiscSaysSoAndStaysOnThePc)
+{
+    StartPlayer();
+    services_.Take();
+    Click(kRecord);
+    // The button is disabled without a disc: the click does nothing.
+    EXPECT_FALSE(Enabled(kRecord));
+    EXPECT_TRUE(services_.Take().empty());
+    player_->SendMessage(WM_COMMAND, kRecord, 0);
+    EXPECT_EQ(services_.Take(), Lines({"message 58826 58762"}));
+    EXPECT_EQ(Controller().Location(), CLibraryController::kPcLocation);
+}
+
+TEST_F(PlayerTest, TheCdSourceWithoutADiscSaysSoAfterTwoAttempts)
+{
+    StartPlayer();
+    services_.Take();
+    Click(kSourceCdRadio);
+    EXPECT_EQ(services_.Take(), Lines({"message 58826 58762"}));
+    EXPECT_EQ(Controller().Location(), CLibraryController::kPcLocation);
+    // The PC radio is the checked one; a click on it does nothing.
+    Click(kSourcePcRadio);
+    EXPECT_TRUE(services_.Take().empty());
+}
+
+TEST_F(PlayerTest, PlacesPopupsBelowThePlayerWhenThereIsRoomElseAtItsTop)
+{
+    StartPlayer();
+    const int screen = GetSystemMetrics(SM_CYSCREEN);
+    RECT start{};
+    GetWindowRect(player_->m_hWnd, &start);
+    const int height = start.bottom - start.top;
+    struct Case {
+        int top;
+        bool below;
+    };
+    const Case table[] = {{10, true}, {screen - height - 150, true}, {screen - height - 149, false}};
+    for (const Case& c : table) {
+        player_->SetWindowPos(nullptr, 30, c.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        RECT r{};
+        GetWindowRect(player_->m_hWnd, &r);
+        int a[2] = {-1, -1};
+        int width = -1;
+        player_->SendMessage(UM_GET_PLAYER_RECT, reinterpret_cast<WPARAM>(a), reinterpret_cast<LPARAM>(&width));
+        EXPECT_EQ(width, r.right - r.left);
+        EXPECT_EQ(a[0], r.left);
+        EXPECT_EQ(a[1], c.below ? r.bottom : r.top) << c.top;
+    }
+}
+
+TEST_F(PlayerTest, ThePlayerRectIsRefusedToAnotherThread)
+{
+    StartPlayer();
+    int a[2] = {-1, -1};
+    int width = -1;
+    HWND player = player_->m_hWnd;
+    std::atomic<bool> answered{false};
+    std::thread other([&] {
+        SendMessageA(player, UM_GET_PLAYER_RECT, reinterpret_cast<WPARAM>(a), reinterpret_cast<LPARAM>(&width));
+        answered = true;
+    });
+    while (!answered)
+        Pump();
+    other.join();
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(a[0], -1);
+}
+
+TEST_F(PlayerTest, TheTrayMenuCommandsMinimiseExitAndAbout)
+{
+    StartPlayer();
+    player_->SendMessage(WM_COMMAND, ID_TRAY_MINIMIZE, 0);
+    EXPECT_EQ(player_->LastMinimizeAnswer(), SW_MINIMIZE);
+    player_->SendMessage(WM_COMMAND, ID_TRAY_ABOUT, 0);
+    Pump();
+    EXPECT_EQ(ownerMessages_, std::vector<UINT>({UM_TOGGLE_MINIMIZE, ID_APP_ABOUT_BOX}));
+    // Exit is refused while the player is disabled.
+    player_->EnableWindow(FALSE);
+    player_->SendMessage(WM_COMMAND, ID_TRAY_EXIT, 0);
+    Pump();
+    EXPECT_TRUE(player_->IsWindow());
+    player_->EnableWindow(TRUE);
+    player_->SendMessage(WM_COMMAND, ID_TRAY_EXIT, 0);
+    Pump();
+    EXPECT_FALSE(player_->IsWindow());
+}
+
+TEST_F(PlayerTest, ALongTitleScrollsOnceAfterTheStartDelayWithoutContinuousScrolling)
+{
+    settings::WriteInt(settings::kCheckBoxes, 0);
+    StartPlayer();
+    Advance(5000);
+    Click(kNext);  // the long title
+    CScrollText& title = player_->ScrollTextOf(kTitleText);
+    ASSERT_GT(title.TextWidth(), 180u);
+    // What the controller asks when playback starts.
+    player_->SetScrollMode(1, 1);
+    EXPECT_EQ(title.Offset(), 0u);
+    auto step = [&](int ms) {
+        for (int done = 0; done < ms; done += 100)
+            Advance(100);
+    };
+    step(2000);
+    EXPECT_EQ(player_->ScrollModeOf(1), 2);
+    step(300);
+    EXPECT_GT(title.Offset(), 0u);
+    // One pass of 2 pixels every 100 ms, then it stays at its start.
+    step(static_cast<int>(title.TextWidth() / 2 + 2) * 100);
+    EXPECT_EQ(title.m_rounds, 1u);
+    EXPECT_EQ(title.Offset(), 0u);
+    step(1000);
+    EXPECT_EQ(title.Offset(), 0u);
+    EXPECT_EQ(title.m_rounds, 1u);
+}
+
+TEST_F(PlayerTest, WithContinuousScrollingEachTextWaitsForTheOthersToFinishTheirPass)
+{
+    settings::WriteInt(settings::kCheckBoxes, settings::kScrollTexts);
+    StartPlayer();
+    Advance(5000);
+    Click(kNext);
+    CScrollText& title = player_->ScrollTextOf(kTitleText);
+    CScrollText& artist = player_->ScrollTextOf(kArtistText);
+    player_->SetScrollMode(1, 1);
+    for (int done = 0; done < 2000 + static_cast<int>(title.TextWidth() / 2 + 3) * 100; done += 100)
+        Advance(100);
+    // The title completed a pass; the artist (too short to scroll) counts as finished: both start again.
+    EXPECT_GE(title.m_rounds, 1u);
+    EXPECT_EQ(artist.Offset(), 0u);
+    const UINT before = title.Offset();
+    Advance(100);
+    Advance(100);
+    EXPECT_NE(title.Offset(), before);
+}
+
+TEST_F(PlayerTest, ShutDownSavesThePlaceAndTellsTheTrayWindow)
+{
+    StartPlayer();
+    RECT r{};
+    GetWindowRect(player_->m_hWnd, &r);
+    Click(kQuit);
+    EXPECT_FALSE(player_->IsWindow());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%d:%d:%d:%d", static_cast<int>(r.left), static_cast<int>(r.top),
+                  static_cast<int>(r.right), static_cast<int>(r.bottom));
+    EXPECT_EQ(settings::ReadText(settings::kWindowPos), expected);
+    EXPECT_EQ(ownerMessages_, std::vector<UINT>({UM_PLAYER_CLOSED}));
+    // The next player opens where this one was.
+    StartPlayer();
+    RECT again{};
+    GetWindowRect(player_->m_hWnd, &again);
+    EXPECT_EQ(again.left, r.left);
+    EXPECT_EQ(again.top, r.top);
+}
+
+}  // namespace
+}  // namespace player_test
