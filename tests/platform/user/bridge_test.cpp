@@ -19,6 +19,8 @@ namespace {
 
 constexpr UINT kOpenCommandLine = 0x470;
 constexpr UINT kChildEnded = WM_APP + 9;
+// A private message whose arguments are addresses: the receiving process keeps it to itself.
+constexpr UINT kLocalOnly = 0x472;
 const char* const kTrayClass = "OrvellaBridgeTray";
 
 LRESULT TrayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -67,6 +69,10 @@ int SecondInstance(const std::vector<std::string>&)
         return 8;
     if (PostMessage(tray, WM_TIMER, 1, 0x1234) || SendMessage(tray, WM_GETTEXT, 10, 0x1234) != 0)
         return 9;
+    if (PostMessage(tray, kLocalOnly, 0x1234, 0x5678) || GetLastError() != ERROR_ACCESS_DENIED)
+        return 10;
+    if (SendMessage(tray, kLocalOnly, 0x1234, 0x5678) != 0)
+        return 11;
     return 0;
 }
 test_support::ChildRoleRegistrar secondInstance("bridge-second-instance", SecondInstance);
@@ -126,11 +132,13 @@ TEST_F(Bridge, ASecondProcessFindsTheTrayWindowAndPostsAndSendsToIt)
     ASSERT_NE(tray, nullptr);
     ASSERT_TRUE(SetProp(tray, "orvella", reinterpret_cast<HANDLE>(1)));
     HiddenWindow above("not the tray");  // the walk passes it on the way
+    platform::ipc::KeepMessageLocal(kLocalOnly);
     std::thread watcher = WatchChild("bridge-second-instance", {});
     EXPECT_EQ(PumpUntilChildEnds(), 0) << "2: not found, 3: not a window, 4: post failed, 5: wrong send result, "
                                           "6: found a class that does not exist, 7: the walk missed the tray, "
-                                          "8-9: a system message with an address crossed";
+                                          "8-9: a system message with an address crossed, 10-11: a local one did";
     watcher.join();
+    EXPECT_TRUE(Recorder::Get().Of(kLocalOnly).empty());
     auto opened = Recorder::Get().Of(kOpenCommandLine);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].hwnd, tray);
