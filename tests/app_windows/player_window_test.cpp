@@ -44,6 +44,8 @@ TEST_F(PlayerTest, StartsOnTheLibraryShowingItsCountAndLengthForAWhileThenTheFir
     EXPECT_TRUE(Enabled(kOption));
     EXPECT_FALSE(Enabled(kPositionSlider));
     EXPECT_EQ(player_->RepeatPictureIndex(), 0);
+    EXPECT_EQ(player_->LocationShown(), CLibraryController::kPcLocation);
+    EXPECT_EQ(GetFocus(), player_->m_hWnd);
 }
 
 TEST_F(PlayerTest, PlayPauseAndStopButtonsDriveTheDeviceAndTheDisplays)

@@ -197,6 +197,12 @@ void CPlayerDlg::OnPaint()
 
 LRESULT CPlayerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Activated, the window keeps the focus itself, as on WM_SETFOCUS: no control shows its focus look
+    // until the mouse is over it.
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        ::SetFocus(m_hWnd);
+        return 0;
+    }
     if (message == WM_CTLCOLORSTATIC) {
         switch (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam))) {
         case kPlaylistText:

@@ -99,6 +99,11 @@ public:
     CSkinSliderCtrl& PositionSlider() { return positionSlider_; }
     CSkinSliderCtrl& VolumeSlider() { return volumeSlider_; }
     int RepeatPictureIndex() const { return repeatPicture_; }
+    // The location whose radio button is checked (1, 2, 4), 0 for none.
+    int LocationShown() const
+    {
+        return sources_[0].GetCheck() ? 1 : sources_[1].GetCheck() ? 2 : sources_[2].GetCheck() ? 4 : 0;
+    }
     const std::string& PendingMessageText() const { return pendingText_; }
 
     // The string id of a control's tip (0: none).
