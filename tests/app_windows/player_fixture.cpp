@@ -149,14 +149,6 @@ void PlayerTest::SetUp()
 void PlayerTest::StartPlayer()
 {
     player_ = std::make_unique<CPlayerDlg>();
-    // The import plug-in enters each audio block in the package registry at its attribute area instead of
-    // its data; the data are entered again where the package reader finds them.
-    IPackageRegistry* registry = nullptr;
-    ASSERT_EQ(Controller().Model().EventManager()->GetPackageRegistry(&registry), S_OK);
-    for (const std::string& file : TheMedia()->files) {
-        test_support::ContentAudio audio;
-        ASSERT_TRUE(test_support::RegisterContentAudio(PlayerTestLayerPath(file), *registry, audio));
-    }
     ASSERT_TRUE(player_->CreatePlayer(CWnd::FromHandle(owner_)));
     player_->OnStartupSettings();
     SetForegroundWindow(player_->m_hWnd);

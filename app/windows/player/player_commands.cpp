@@ -13,11 +13,13 @@
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/player/player_ids.h"
+#include "app/windows/media_watch.h"
 #include "app/windows/player/web_address.h"
 #include "app/windows/tray_window.h"
 #include "platform/controls/common_controls.h"
 #include "platform/ipc/window_bridge.h"
 #include "platform/menus/menus.h"
+#include "platform/user/volume_notices.h"
 
 using namespace player;
 
@@ -33,21 +35,8 @@ constexpr UINT kUnusableCardString = 58905;
 constexpr UINT kEmptyLibraryString = 58834;
 constexpr UINT kWriteProtectedString = 50041;
 constexpr UINT kNoBrowserString = 58821;
-constexpr UINT kDbtDeviceArrival = 0x8000;
-constexpr UINT kDbtDeviceRemoveComplete = 0x8004;
-constexpr DWORD kDbtDevtypVolume = 2;
-constexpr WORD kDbtfMedia = 1;
 constexpr int kSeekClickLeftEdge = 69;
 constexpr int kPopupRoomBelow = 150;
-
-// The volume broadcast record of a device notice.
-struct VolumeNotice {
-    DWORD size;
-    DWORD deviceType;
-    DWORD reserved;
-    DWORD unitMask;
-    WORD flags;
-};
 
 bool ManagerServiceReady()
 {
@@ -663,15 +652,15 @@ void CPlayerDlg::StopMediaWatch()
 
 BOOL CPlayerDlg::OnDeviceChange(UINT event, DWORD_PTR data)
 {
-    if (event != kDbtDeviceArrival && event != kDbtDeviceRemoveComplete)
+    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
         return TRUE;
-    const auto* notice = reinterpret_cast<const VolumeNotice*>(data);
-    if (notice == nullptr || notice->deviceType != kDbtDevtypVolume || !(notice->flags & kDbtfMedia))
+    const auto* notice = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data);
+    if (notice == nullptr || notice->dbcv_devicetype != DBT_DEVTYP_VOLUME || !(notice->dbcv_flags & DBTF_MEDIA))
         return TRUE;
     const std::string drive = settings::ReadText(settings::kCdMediaPath);
     const char letter = drive.empty() ? 0 : drive[0];
-    const int isCdDrive = letter >= 'A' && letter <= 'Z' && (notice->unitMask & (1u << (letter - 'A'))) != 0;
-    if (event == kDbtDeviceArrival) {
+    const int isCdDrive = letter >= 'A' && letter <= 'Z' && (notice->dbcv_unitmask & (1u << (letter - 'A'))) != 0;
+    if (event == DBT_DEVICEARRIVAL) {
         ManagerServiceReady();
         controller_->OnCdMediaChanged(1, isCdDrive);
     } else {

@@ -43,7 +43,6 @@ inline constexpr int kRepeatPicture = 1146;
 
 // Messages the player window handles.
 inline constexpr UINT UM_TOOL_DIALOG_CLOSED = 0x465;
-inline constexpr UINT UM_MEDIA_FOLDER_CHANGED = 0x46D;
 inline constexpr UINT UM_SHOW_PLAYER_MESSAGE = 0x46E;
 inline constexpr UINT UM_SET_BUSY = 0x46F;
 inline constexpr UINT UM_GET_PLAYER_RECT = 0x472;

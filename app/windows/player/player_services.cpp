@@ -1,6 +1,7 @@
-// What the player window calls beside itself, as the program has it now: web addresses run by the
-// desktop's opener, and tool dialogs that end as soon as they open (the recording, conversion,
+// What the player window calls beside itself, as the program has it now: the watch of the media folder
+// and the CD drive, web addresses run by the desktop's opener, and tool dialogs that end as soon as they open (the recording, conversion,
 // check-out and settings dialogs take their place as they come).
+#include "app/windows/media_watch.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/player/web_address.h"
 #include "platform/dialogs/dialogs.h"
@@ -34,9 +35,19 @@ private:
     }
 };
 
+// The program's one watch. It is never deleted: the player stops it when it goes, and no thread may be
+// waited for while the process ends.
+CMediaWatch& ProgramMediaWatch()
+{
+    static CMediaWatch* watch = new CMediaWatch();
+    return *watch;
+}
+
 PlayerServices DefaultPlayerServices()
 {
     PlayerServices services;
+    services.startMediaWatch = [](HWND player) { ProgramMediaWatch().Start(player); };
+    services.stopMediaWatch = [] { ProgramMediaWatch().Stop(); };
     services.openAddress = player::RunWithAddress;
     services.runToolDialog = [](int, CWnd* player) -> INT_PTR {
         CPendingToolDlg dialog;
