@@ -695,9 +695,7 @@ namespace {
 struct Picture {
     std::string key;
     platform::input::Pointer pointer = platform::input::Pointer::arrow;
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> argb;
+    std::vector<platform::input::IconImage> images;  // an icon's sizes, largest first
 };
 std::mutex g_pictureLock;
 std::vector<Picture>& Pictures()
@@ -748,6 +746,33 @@ platform::input::Pointer PointerNamed(std::string_view name)
     return Pointer::arrow;
 }
 
+// The pictures of an icon resource: one packed DIB or PNG, or PNGs one after another (each ends with its
+// IEND chunk). A PNG cut short is left whole to the decoder, which refuses it.
+std::vector<std::string_view> IconParts(std::string_view bytes)
+{
+    constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.substr(0, 8) != kSignature)
+        return {bytes};
+    std::vector<std::string_view> parts;
+    while (!bytes.empty()) {
+        size_t at = 8;
+        bool ended = false;
+        while (!ended && at + 12 <= bytes.size()) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+            const uint64_t length = uint64_t{p[0]} << 24 | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 8 | p[3];
+            ended = bytes.substr(at + 4, 4) == "IEND";
+            if (length > bytes.size() - at - 12)
+                break;
+            at += 12 + static_cast<size_t>(length);
+        }
+        if (!ended || at > bytes.size())
+            at = bytes.size();
+        parts.push_back(bytes.substr(0, at));
+        bytes.remove_prefix(at);
+    }
+    return parts;
+}
+
 }  // namespace
 
 namespace platform::input {
@@ -759,15 +784,24 @@ Pointer PointerOf(HCURSOR cursor)
     return picture ? picture->pointer : Pointer::arrow;
 }
 
-bool IconPixels(HICON icon, int& width, int& height, std::vector<uint32_t>& argb)
+std::vector<IconImage> IconImages(HICON icon)
 {
     std::lock_guard<std::mutex> guard(g_pictureLock);
     const Picture* picture = PictureOf(icon);
-    if (!picture || picture->argb.empty())
+    return picture ? picture->images : std::vector<IconImage>{};
+}
+
+bool IconPixels(HICON icon, int& width, int& height, std::vector<uint32_t>& argb)
+{
+    const std::vector<IconImage> images = IconImages(icon);
+    if (images.empty())
         return false;
-    width = picture->width;
-    height = picture->height;
-    argb = picture->argb;
+    const int size = GetSystemMetrics(SM_CXICON);
+    auto chosen = std::find_if(images.begin(), images.end(), [size](const IconImage& i) { return i.width == size; });
+    const IconImage& image = chosen != images.end() ? *chosen : images.front();
+    width = image.width;
+    height = image.height;
+    argb = image.argb;
     return true;
 }
 
@@ -824,24 +858,34 @@ HICON LoadIconA(HINSTANCE module, LPCSTR name)
     picture.key = PictureKey("icon", module, name);
     const bool systemIcon = !module && IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) >= 32512;
     if (!systemIcon) {
-        // An icon resource is a picture as bitmaps are (PNG or a packed DIB), shown opaque.
-        // A module without the icon gets one without pixels, as a system icon is.
+        // An icon resource is a picture as bitmaps are (PNG or a packed DIB), shown opaque, or several
+        // PNGs one after another, one for each size. A module without the icon gets one without pixels, as
+        // a system icon is.
         HRSRC found = FindResourceA(module, name, RT_ICON);
         if (!found)
             return Intern(std::move(picture));
         const auto* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
         const std::string_view bytes(data, SizeofResource(module, found));
-        HBITMAP bitmap = bytes.substr(0, 4) == "\x89PNG" ? platform::resources::BitmapFromPng(bytes)
-                                                          : platform::resources::BitmapFromDib(bytes);
-        const platform::gdi::Bitmap* pixels = bitmap ? platform::gdi::PixelsOf(bitmap) : nullptr;
-        if (!pixels)
-            return FailWith(ERROR_INVALID_PARAMETER, HICON(nullptr));
-        picture.width = pixels->Width();
-        picture.height = pixels->Height();
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x)
-                picture.argb.push_back(0xFF000000u | pixels->At(x, y));
-        DeleteObject(bitmap);
+        for (std::string_view part : IconParts(bytes)) {
+            HBITMAP bitmap = part.substr(0, 4) == "\x89PNG" ? platform::resources::BitmapFromPng(part)
+                                                            : platform::resources::BitmapFromDib(part);
+            const platform::gdi::Bitmap* pixels = bitmap ? platform::gdi::PixelsOf(bitmap) : nullptr;
+            if (!pixels) {
+                if (bitmap)
+                    DeleteObject(bitmap);
+                return FailWith(ERROR_INVALID_PARAMETER, HICON(nullptr));
+            }
+            platform::input::IconImage image;
+            image.width = pixels->Width();
+            image.height = pixels->Height();
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x)
+                    image.argb.push_back(0xFF000000u | pixels->At(x, y));
+            DeleteObject(bitmap);
+            picture.images.push_back(std::move(image));
+        }
+        std::stable_sort(picture.images.begin(), picture.images.end(),
+                         [](const auto& a, const auto& b) { return a.width * a.height > b.width * b.height; });
     }
     return Intern(std::move(picture));
 }

@@ -356,10 +356,19 @@ void DeactivateApp();
 // IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_HAND, or of a module's cursor resource, whose data is the name of a
 // shape ("arrow", "ibeam", "wait", "hand", "drag": the arrow with a box of a drag); an unknown one is the
 // arrow. Icons are pictures: a module's icon resource (RT_ICON) holds a PNG or a packed DIB as a bitmap
-// resource does; the system's icons (IDI_*), and a module's icon it does not hold, have no pixels.
+// resource does, or several PNGs one after another (one for each size); the system's icons (IDI_*), and a
+// module's icon it does not hold, have no pixels.
 enum class Pointer { arrow, ibeam, wait, hand, drag };
 Pointer PointerOf(HCURSOR cursor);
-// An icon's pixels, 0xAARRGGBB top-down; false for an icon without pixels.
+// One size of an icon: its pixels, 0xAARRGGBB top-down.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+};
+// An icon's sizes, largest first; none for an icon without pixels.
+std::vector<IconImage> IconImages(HICON icon);
+// An icon's pixels at the system's icon size (SM_CXICON), else its largest; false without pixels.
 bool IconPixels(HICON icon, int& width, int& height, std::vector<uint32_t>& argb);
 // Hears every SetCursor that changes the cursor (the X11 presenter shows it).
 using CursorListener = void (*)(HCURSOR cursor);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/window_surface.h"
@@ -106,18 +107,25 @@ void SetTitle(HWND hwnd, Window window)
     UnlockDisplay();
 }
 
-// The window's big icon (else its small one) as _NET_WM_ICON: width, height, then ARGB pixels.
+// The window's icons as _NET_WM_ICON: every size of its big icon, then those of its small one that the big
+// one lacks, each as width, height, then ARGB pixels. A window without pixels in either keeps none.
 void SetIcon(HWND hwnd, Window window)
 {
-    HICON icon = reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0));
-    if (!icon)
-        icon = reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0));
-    int width = 0, height = 0;
-    std::vector<uint32_t> argb;
-    if (!icon || !input::IconPixels(icon, width, height, argb))
+    std::vector<long> data;  // format 32 properties travel as longs
+    std::vector<std::pair<int, int>> sizes;
+    for (WPARAM which : {ICON_BIG, ICON_SMALL}) {
+        HICON icon = reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, which, 0));
+        for (const input::IconImage& image : icon ? input::IconImages(icon) : std::vector<input::IconImage>{}) {
+            if (std::find(sizes.begin(), sizes.end(), std::pair{image.width, image.height}) != sizes.end())
+                continue;
+            sizes.emplace_back(image.width, image.height);
+            data.push_back(image.width);
+            data.push_back(image.height);
+            data.insert(data.end(), image.argb.begin(), image.argb.end());
+        }
+    }
+    if (data.empty())
         return;
-    std::vector<long> data{width, height};  // format 32 properties travel as longs
-    data.insert(data.end(), argb.begin(), argb.end());
     XLockDisplay(g_x->display);
     XChangeProperty(g_x->display, window, g_x->wmIcon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));

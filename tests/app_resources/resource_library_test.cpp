@@ -2,7 +2,9 @@
 // goes on without them.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/resources/program_resources.h"
 #include "platform/gdi/bitmap.h"
@@ -60,6 +62,31 @@ TEST_F(ResourceLibraries, TheProgramsCursorsShowTheirPointers)
 {
     EXPECT_EQ(platform::input::PointerOf(LoadCursorA(nullptr, "HAND_CURSOR")), platform::input::Pointer::hand);
     EXPECT_EQ(platform::input::PointerOf(LoadCursorA(nullptr, "DRAG_ARROW")), platform::input::Pointer::drag);
+}
+
+// The program's icons, the windows' (128) and the notification area's (143), each at 32 and 16 pixels
+// with a picture on them (more than a ground of one or two colours), and not the same picture.
+TEST_F(ResourceLibraries, TheProgramsIconsHavePicturesAt32And16Pixels)
+{
+    std::vector<std::vector<uint32_t>> seen;
+    for (int id : {128, 143}) {
+        SCOPED_TRACE(id);
+        HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(id));
+        ASSERT_NE(icon, nullptr);
+        const std::vector<platform::input::IconImage> images = platform::input::IconImages(icon);
+        ASSERT_EQ(images.size(), 2u);
+        for (size_t i = 0; i < images.size(); ++i) {
+            const int size = i == 0 ? 32 : 16;
+            EXPECT_EQ(images[i].width, size);
+            EXPECT_EQ(images[i].height, size);
+            const std::set<uint32_t> colours(images[i].argb.begin(), images[i].argb.end());
+            EXPECT_GT(colours.size(), 8u) << size << " pixels";
+            for (uint32_t pixel : colours)
+                EXPECT_EQ(pixel >> 24, 0xFFu);  // opaque
+        }
+        seen.push_back(images[0].argb);
+    }
+    EXPECT_NE(seen[0], seen[1]);
 }
 
 TEST_F(ResourceLibraries, EveryUsedBitmapLoadsByNameOrId)

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/resources/program_resources.h"
 #include "app/shell/player_app.h"
 #include "app/windows/splash_window.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/input/input.h"
 #include "platform/kernel/clock.h"
 #include "platform/loader/loader.h"
 #include "platform/shell/notify_icon.h"
@@ -39,6 +41,7 @@ protected:
     void SetUp() override
     {
         platform::clock::UseManualClock();
+        app::resources::RegisterProgramResources();
         strings_ = LoadLibraryA("kestrelStrJp.dll");
         bitmaps_ = LoadLibraryA("kestrelExtendBmpJp.dll");
         ASSERT_NE(strings_, nullptr);
@@ -138,6 +141,14 @@ TEST_F(TrayWindow, TheIconIsAddedWithTheTrayWindowAndDeletedWithIt)
     EXPECT_EQ(::SendMessageA(Tray(), WM_GETICON, ICON_BIG, 0), windowIcon);
     EXPECT_EQ(::SendMessageA(Tray(), WM_GETICON, ICON_SMALL, 0), windowIcon);
     EXPECT_NE(windowIcon, reinterpret_cast<LRESULT>(icons[0].icon));
+    // Both are the program's own pictures.
+    for (HICON icon : {reinterpret_cast<HICON>(windowIcon), icons[0].icon}) {
+        int width = 0, height = 0;
+        std::vector<uint32_t> argb;
+        EXPECT_TRUE(platform::input::IconPixels(icon, width, height, argb));
+        EXPECT_EQ(width, 32);
+        EXPECT_EQ(height, 32);
+    }
 
     // A click on the icon reaches the player window with the icon's id and the mouse message.
     ASSERT_TRUE(platform::shell::test::ClickTrayIcon(Tray(), kTrayIconId, WM_RBUTTONUP));

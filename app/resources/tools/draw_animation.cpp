@@ -7,13 +7,11 @@
 // by side. Its top-left pixel is the paper colour, which a transparent animation control leaves out.
 #include <cairo.h>
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "app/resources/skin_palette.h"
-#include "platform/resources/resource_pack.h"
+#include "app/resources/tools/pack_append.h"
 #include "platform/resources/resources.h"
 
 namespace {
@@ -70,13 +68,6 @@ int main(int argc, char** argv)
         std::cerr << "usage: draw_animation <in.pack> <out.pack>\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    const std::string blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto entries = platform::resources::ParsePack(blob);
-    if (!entries) {
-        std::cerr << argv[1] << ": not a resource pack\n";
-        return 1;
-    }
     cairo_surface_t* strip = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth * kFrames, kHeight);
     cairo_t* cr = cairo_create(strip);
     Set(cr, skins::kPaper);
@@ -94,16 +85,6 @@ int main(int argc, char** argv)
     cairo_surface_destroy(strip);
     if (written != CAIRO_STATUS_SUCCESS)
         return 1;
-    platform::resources::PackWriter pack;
-    for (const auto& entry : *entries) {
-        if (entry.named)
-            pack.Add(entry.type, entry.name, entry.data);
-        else
-            pack.Add(entry.type, entry.id, entry.data);
-    }
-    pack.Add(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(RT_FRAMESTRIP)), kAnimationId, resource);
-    std::ofstream out(argv[2], std::ios::binary);
-    const std::string& bytes = pack.Bytes();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out ? 0 : 1;
+    return skin_tools::AppendToPack(
+        argv[1], argv[2], {{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(RT_FRAMESTRIP)), kAnimationId, resource}});
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/png_file.h"
 #include "platform/kernel/clock.h"
 #include "platform/present/present.h"
 #include "platform/resources/resource_pack.h"
@@ -867,6 +870,57 @@ TEST_F(Frames, IconsComeFromIconResourcesAndWindowsKeepThemBySize)
     EXPECT_EQ(SendMessageA(w, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(system));
     EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(icon));
     EXPECT_EQ(SendMessageA(w, WM_GETICON, ICON_SMALL2, 0), reinterpret_cast<LRESULT>(system));
+    platform::resources::RegisterProgramPack({});
+}
+
+// The PNG bytes of a square of one colour.
+std::string SquarePng(int size, uint32_t pixel)
+{
+    platform::gdi::Bitmap square(size, size);
+    square.Fill(pixel);
+    const std::string path = ::testing::TempDir() + "kit_icon_" + std::to_string(size) + ".png";
+    EXPECT_TRUE(platform::gdi::WritePng(square, path));
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An icon resource of several PNGs holds each size, largest first; one cut short loads no icon.
+TEST_F(Frames, AnIconResourceOfSeveralPngsKeepsEverySize)
+{
+    const std::string small = SquarePng(16, 0x0000FF00), big = SquarePng(32, 0x00FF0000), odd = SquarePng(24, 0x000000FF);
+    platform::resources::PackWriter pack;
+    pack.Add(3, 130, small + big);
+    pack.Add(3, 131, odd + small);
+    pack.Add(3, 132, big + small.substr(0, small.size() / 2));
+    platform::resources::RegisterProgramPack(pack.Bytes());
+
+    struct Case {
+        int id;
+        std::vector<int> sizes;  // largest first
+        int shown;               // the size IconPixels answers: the system's 32, else the largest
+        uint32_t shownPixel;
+    } cases[] = {
+        {130, {32, 16}, 32, 0xFFFF0000},
+        {131, {24, 16}, 24, 0xFF0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(c.id));
+        ASSERT_NE(icon, nullptr);
+        std::vector<int> sizes;
+        for (const platform::input::IconImage& image : platform::input::IconImages(icon)) {
+            EXPECT_EQ(image.width, image.height);
+            EXPECT_EQ(image.argb.size(), static_cast<size_t>(image.width * image.height));
+            sizes.push_back(image.width);
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        int width = 0, height = 0;
+        std::vector<uint32_t> argb;
+        ASSERT_TRUE(platform::input::IconPixels(icon, width, height, argb));
+        EXPECT_EQ(width, c.shown);
+        EXPECT_EQ(argb.front(), c.shownPixel);
+    }
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(132)), nullptr);
     platform::resources::RegisterProgramPack({});
 }
 
