@@ -1,14 +1,14 @@
 #include "app/kit/color_track_list.h"
 
+#include "app/kit/list_colors.h"
+
 BEGIN_MESSAGE_MAP(CColorTrackList, CEditableListCtrl)
 ON_NOTIFY_REFLECT(LVN_DELETEITEM, OnDeleteItem)
 ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 END_MESSAGE_MAP()
 
 namespace {
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kTrackListBlack = RGB(0, 0, 0);
 }  // namespace
 
 CString kit::RowNumberText(int index)
@@ -16,6 +16,23 @@ CString kit::RowNumberText(int index)
     CString text;
     text.Format("%3d", index + 1);
     return text;
+}
+
+// Waiting rows are grey and the title being transferred dark red: both read on the list's white and on a
+// selected row's button face, where white text vanished and pure red fell short.
+COLORREF kit::TransferRowText(int state, int column)
+{
+    if (state < 0)
+        return kTrackListBlack;
+    if (column == 1) {
+        if (state == CColorTrackList::kWaiting)
+            return kit::kTransferWaitingText;
+        if (state == CColorTrackList::kTransferring)
+            return kit::kTransferringText;
+    } else if (column == 0) {
+        return state == CColorTrackList::kWaiting ? kit::kTransferWaitingText : kTrackListBlack;
+    }
+    return CLR_DEFAULT;
 }
 
 // The rows' items go with the window while this object can still hear LVN_DELETEITEM.
@@ -71,19 +88,9 @@ void CColorTrackList::OnCustomDraw(NMHDR* notify, LRESULT* result)
         break;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
         const auto* item = reinterpret_cast<const CTrackItem*>(GetItemData(row));
-        if (!item) {
-            draw->clrText = kBlack;
-            break;
-        }
-        const int state = item->GetRowState();
-        if (draw->iSubItem == 1) {
-            if (state == kWaiting)
-                draw->clrText = kWhite;
-            else if (state == kTransferring)
-                draw->clrText = kRed;
-        } else if (draw->iSubItem == 0) {
-            draw->clrText = state == kWaiting ? kWhite : kBlack;
-        }
+        const COLORREF text = kit::TransferRowText(item ? item->GetRowState() : -1, draw->iSubItem);
+        if (text != CLR_DEFAULT)
+            draw->clrText = text;
         break;
     }
     default:

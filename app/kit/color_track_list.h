@@ -1,5 +1,5 @@
 // A list of tracks numbered "%3d" (column 0) with their titles (column 1), coloured by each row's
-// transfer state: 0 waiting (white), 1 being transferred (red title), 2 done (the list's colours).
+// transfer state: 0 waiting (grey), 1 being transferred (red title), 2 done (the list's colours).
 // Each row owns its CTrackItem.
 #pragma once
 
@@ -25,4 +25,7 @@ protected:
 namespace kit {
 // The row number text: index + 1, three characters wide.
 CString RowNumberText(int index);
+// The text colour of a cell of the transfer lists (this one and the card list) for the row's transfer
+// state (-1: a row without an item), or CLR_DEFAULT where the list's own colours stay.
+COLORREF TransferRowText(int state, int column);
 }  // namespace kit

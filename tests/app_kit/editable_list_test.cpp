@@ -7,6 +7,7 @@
 #include "app/kit/color_track_list.h"
 #include "app/kit/convert_lists.h"
 #include "app/kit/label_edit.h"
+#include "app/kit/list_colors.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gdi/bitmap.h"
 #include "tests/app_kit/kit_fixture.h"
@@ -551,13 +552,14 @@ TEST_F(TrackLists, CustomDrawColoursTheRowsByTransferState)
     EXPECT_EQ(answer, CDRF_NOTIFYSUBITEMDRAW);
     EXPECT_EQ(draw(CDDS_ITEMPREPAINT, 0, 0, &answer).clrTextBk, RGB(4, 5, 6));
 
-    const COLORREF kept = RGB(1, 2, 3), white = RGB(255, 255, 255), black = RGB(0, 0, 0), red = RGB(255, 0, 0);
+    const COLORREF kept = RGB(1, 2, 3), grey = kit::kTransferWaitingText, black = RGB(0, 0, 0),
+                   red = kit::kTransferringText;
     struct Case {
         int row;  // = transfer state; 3 has no item
         int column;
         COLORREF text;
     } cases[] = {
-        {0, 0, white}, {0, 1, white}, {0, 2, kept},  {1, 0, black}, {1, 1, red},   {1, 2, kept},
+        {0, 0, grey},  {0, 1, grey},  {0, 2, kept},  {1, 0, black}, {1, 1, red},   {1, 2, kept},
         {2, 0, black}, {2, 1, kept},  {2, 2, kept},  {3, 0, black}, {3, 1, black}, {3, 2, black},
     };
     for (const Case& c : cases) {
@@ -566,7 +568,8 @@ TEST_F(TrackLists, CustomDrawColoursTheRowsByTransferState)
         EXPECT_EQ(answer, CDRF_DODEFAULT);
     }
 
-    // The list's own painting asks the same: only the row being transferred has a red title.
+    // The list's own painting asks the same: every title reads on the list's white ground (a waiting
+    // row's was white), and only the row being transferred has a red one.
     list.SetItemState(1, 0, LVIS_SELECTED);
     for (int row = 0; row < 3; ++row)
         list.SetItemText(row, 1, "HHHHHH");
@@ -582,13 +585,16 @@ TEST_F(TrackLists, CustomDrawColoursTheRowsByTransferState)
         list.GetItemRect(row, &cell, LVIR_BOUNDS);
         cell.left += 40;
         cell.right = cell.left + 100;
-        int red = 0;
+        int red = 0, dark = 0;
         for (int y = cell.top; y < cell.bottom; ++y)
             for (int x = cell.left; x < cell.right; ++x) {
                 const uint32_t pixel = shot.At(client.left + x, client.top + y);
-                red += ((pixel >> 16) & 0xFF) >= 200 && ((pixel >> 8) & 0xFF) <= 60 && (pixel & 0xFF) <= 60;
+                const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+                red += r >= 120 && g <= 40 && b <= 40;
+                dark += r < 160 && g < 160 && b < 160;
             }
         EXPECT_EQ(red > 0, row == 1) << "row " << row;
+        EXPECT_GT(dark, 0) << "no text shows on row " << row;
     }
 }
 

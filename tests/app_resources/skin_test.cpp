@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/color_track_list.h"
 #include "app/kit/list_colors.h"
 #include "app/resources/skin_layouts.h"
 #include "app/resources/skin_palette.h"
@@ -302,6 +303,24 @@ TEST(SkinColours, EveryTextColourStandsOutFromItsGround)
     };
     for (const Pair& p : pairs)
         EXPECT_GE(Contrast(p.text, p.ground), 4.5) << p.source;
+
+    // The transfer lists (CColorTrackList, the card list): each cell's text for every transfer state
+    // (-1: a row without an item), on the list's own ground and on a selected row's (COLOR_BTNFACE, set
+    // at the row's stage); the list's own colours where the row keeps them.
+    const struct {
+        const char* name;
+        COLORREF colour;
+    } grounds[] = {{"the list", GetSysColor(COLOR_WINDOW)}, {"a selected row", GetSysColor(COLOR_BTNFACE)}};
+    for (int state = -1; state <= CColorTrackList::kDone; ++state)
+        for (int column = 0; column < 3; ++column)
+            for (const auto& ground : grounds) {
+                const COLORREF set = kit::TransferRowText(state, column);
+                const COLORREF text = set == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : set;
+                EXPECT_GE(Contrast(text, ground.colour), 4.5)
+                    << "transfer list, state " << state << ", column " << column << " on " << ground.name;
+            }
+    // A selected row of the focused list: the kit's highlight, whatever the row's colours.
+    EXPECT_GE(Contrast(GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)), 4.5);
 }
 
 TEST(SkinColours, ContrastFollowsTheRelativeLuminanceFormula)
