@@ -273,7 +273,7 @@ LRESULT ButtonProc(HWND hwnd, ButtonState& s, UINT message, WPARAM wParam, LPARA
         return reinterpret_cast<LRESULT>(s.image);
     default: {
         LRESULT result = 0;
-        if (HandleFontAndText(hwnd, s.font, message, wParam, lParam, result))
+        if (HandleFontAndText(hwnd, s.font, message, wParam, lParam, result, s.transparent))
             return result;
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }

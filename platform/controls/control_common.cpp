@@ -106,13 +106,14 @@ bool DrawBitmapAt(HDC dc, HANDLE bitmap, int x, int y)
     return true;
 }
 
-bool HandleFontAndText(HWND control, HFONT& font, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool HandleFontAndText(HWND control, HFONT& font, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                       bool transparent)
 {
     switch (message) {
     case WM_SETFONT:
         font = reinterpret_cast<HFONT>(wParam);
         if (lParam)
-            InvalidateRect(control, nullptr, TRUE);
+            RedrawOverParent(control, transparent);
         result = 0;
         return true;
     case WM_GETFONT:
@@ -120,7 +121,7 @@ bool HandleFontAndText(HWND control, HFONT& font, UINT message, WPARAM wParam, L
         return true;
     case WM_SETTEXT:
         result = DefWindowProcA(control, message, wParam, lParam);
-        InvalidateRect(control, nullptr, TRUE);
+        RedrawOverParent(control, transparent);
         return true;
     default:
         return false;

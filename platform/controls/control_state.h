@@ -47,8 +47,10 @@ bool SendDrawItem(HWND control, UINT controlType, UINT itemId, UINT action, UINT
 bool DrawBitmapAt(HDC dc, HANDLE bitmap, int x, int y);
 SIZE BitmapSize(HANDLE bitmap);
 // What controls share for WM_SETFONT, WM_GETFONT and WM_SETTEXT (which repaints): true when the message
-// was one of them. `font` is the control's own font slot.
-bool HandleFontAndText(HWND control, HFONT& font, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// was one of them. `font` is the control's own font slot; a transparent control (one its parent gave the
+// null brush) repaints over the parent's area under it (RedrawOverParent).
+bool HandleFontAndText(HWND control, HFONT& font, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                       bool transparent = false);
 // Paints a control through BeginPaint/EndPaint (or into the DC that WM_PRINTCLIENT-style callers pass in
 // wParam), calling draw(dc) when there is a DC.
 template <typename Draw>

@@ -13,6 +13,7 @@ using namespace platform::controls;
 struct StaticState {
     HFONT font = nullptr;
     HANDLE image = nullptr;
+    bool transparent = false;  // the parent answered WM_CTLCOLORSTATIC with the null brush
 };
 
 void Paint(HWND hwnd, StaticState& s, HDC dc)
@@ -26,6 +27,9 @@ void Paint(HWND hwnd, StaticState& s, HDC dc)
         return;
     }
     HBRUSH background = ParentBrush(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
+    // Drawn without a ground of its own, the static repaints over its parent's picture of its place when it
+    // changes, so that its old text or picture does not stay under the new.
+    s.transparent = background == static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     switch (kind) {
     case SS_BLACKRECT:
     case SS_GRAYRECT:
@@ -92,14 +96,14 @@ LRESULT StaticProc(HWND hwnd, StaticState& s, UINT message, WPARAM wParam, LPARA
     case STM_SETIMAGE: {
         HANDLE previous = s.image;
         s.image = reinterpret_cast<HANDLE>(lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
+        RedrawOverParent(hwnd, s.transparent);
         return reinterpret_cast<LRESULT>(previous);
     }
     case STM_GETIMAGE:
         return reinterpret_cast<LRESULT>(s.image);
     default: {
         LRESULT result = 0;
-        if (HandleFontAndText(hwnd, s.font, message, wParam, lParam, result))
+        if (HandleFontAndText(hwnd, s.font, message, wParam, lParam, result, s.transparent))
             return result;
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }

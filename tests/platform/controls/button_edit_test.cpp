@@ -159,3 +159,52 @@ TEST_F(ButtonAndEdit, CheckAndRadioTakeTheParentsColoursAndShowItsBackground)
 }
 
 }  // namespace
+
+namespace {
+
+// Controls drawn transparently over a coloured parent (the null brush, as skinned dialogs answer): a new
+// text is drawn over the parent's picture of the place, not over the old text. Each control, its text
+// changed, shows exactly as one created with the new text.
+TEST_F(ButtonAndEdit, TransparentControlsRepaintTheParentUnderANewText)
+{
+    background_ = CreateSolidBrush(RGB(40, 90, 160));
+    onCtlColor_ = [](UINT, HDC dc) -> HBRUSH {
+        SetTextColor(dc, RGB(255, 255, 255));
+        SetBkMode(dc, TRANSPARENT);
+        return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    };
+    InvalidateRect(parent_, nullptr, TRUE);
+    Pump();
+    struct Case {
+        const char* className;
+        DWORD style;
+    } cases[] = {
+        {"Static", SS_LEFT}, {"Static", SS_RIGHT}, {"Static", SS_LEFTNOWORDWRAP}, {"Button", BS_AUTOCHECKBOX},
+    };
+    auto shoot = [&](const Case& c, bool changed, platform::gdi::Bitmap& shot) {
+        HWND control = Create(c.className, c.style, 10, 10, 160, 20, 9, changed ? "An older, longer text" : "New");
+        Pump();
+        if (changed) {
+            SetWindowTextA(control, "New");
+            Pump();
+        }
+        ASSERT_TRUE(platform::present::Snapshot(parent_, shot));
+        DestroyWindow(control);
+        Pump();
+    };
+    for (const Case& c : cases) {
+        platform::gdi::Bitmap fresh, changed;
+        shoot(c, false, fresh);
+        shoot(c, true, changed);
+        int differing = 0;
+        for (int y = 0; y < fresh.Height(); ++y)
+            for (int x = 0; x < fresh.Width(); ++x)
+                differing += fresh.Row(y)[x] != changed.Row(y)[x];
+        EXPECT_EQ(differing, 0) << "pixels of the old text left, " << c.className << " style " << c.style;
+    }
+    onCtlColor_ = nullptr;
+    DeleteObject(background_);
+    background_ = nullptr;
+}
+
+}  // namespace
