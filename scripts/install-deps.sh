@@ -8,6 +8,7 @@ packages=(
   libxerces-c-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev
   libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic
   libcairo2-dev xvfb xauth xdotool x11-apps imagemagick
+  twm  # the window manager of the Xvfb minimise test (Xvfb alone iconifies nothing)
   ffmpeg faad lame mpg123 sox libsox-fmt-all dosfstools mtools fdisk libxml2-utils xxd
   desktop-file-utils
   libdiscid-dev
