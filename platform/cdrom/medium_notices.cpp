@@ -1,6 +1,7 @@
 #include "platform/cdrom/medium_notices.h"
 
 #include <array>
+#include <memory>
 #include <mutex>
 
 #include "platform/cdrom/cd_drives.h"
@@ -13,12 +14,15 @@ namespace {
 constexpr UINT kMediumPollMs = 1000;
 
 // What the poll knows of each letter: the drive it last saw there and whether its disc was in. One lock
-// covers a whole scan, so a scan of the timer and one of a new mapping never report a change twice.
+// covers a whole scan, so that two scans never report a change twice; the timer has a lock of its own,
+// never held during a scan, since a scan's look at the drive table may load it and so map a drive.
 struct MediumPollState {
-    std::mutex lock;
-    UINT timer = 0;
-    std::array<const AudioDrive*, 26> drives{};
+    std::mutex scanLock;
+    std::array<std::shared_ptr<AudioDrive>, 26> drives;  // kept until the next scan, so never mistaken
     std::array<bool, 26> present{};
+    std::mutex timerLock;
+    UINT timer = 0;
+    bool rearmed = false;  // a drive was mapped since the last scan began
 };
 
 MediumPollState& ThePollState()
@@ -34,11 +38,12 @@ void BroadcastMedium(char letter, bool present)
 }
 
 // Polls every mapped drive that does not report its changes; a drive newer at its letter is only
-// learnt. Answers whether there was any such drive. The caller holds the state's lock.
-bool ScanMediaLocked(MediumPollState& state)
+// learnt. Answers whether there was any such drive.
+bool ScanMedia(MediumPollState& state)
 {
+    std::lock_guard guard(state.scanLock);
     bool anyPolled = false;
-    std::array<const AudioDrive*, 26> seen{};
+    std::array<std::shared_ptr<AudioDrive>, 26> seen;
     for (char letter : CdDriveLetters()) {
         auto drive = AudioDriveForLetter(letter);
         if (!drive || drive->ReportsMediumChanges())
@@ -46,9 +51,9 @@ bool ScanMediaLocked(MediumPollState& state)
         anyPolled = true;
         const bool present = drive->MediumPresent();
         const size_t slot = static_cast<size_t>(letter - 'A');
-        if (state.drives[slot] == drive.get() && state.present[slot] != present)
+        if (state.drives[slot] == drive && state.present[slot] != present)
             BroadcastMedium(letter, present);
-        seen[slot] = drive.get();
+        seen[slot] = drive;
         state.present[slot] = present;
     }
     state.drives = seen;
@@ -58,8 +63,13 @@ bool ScanMediaLocked(MediumPollState& state)
 void PollMediaOnce(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
     MediumPollState& state = ThePollState();
-    std::lock_guard guard(state.lock);
-    if (!ScanMediaLocked(state) && state.timer != 0) {
+    {
+        std::lock_guard guard(state.timerLock);
+        state.rearmed = false;
+    }
+    const bool anyPolled = ScanMedia(state);
+    std::lock_guard guard(state.timerLock);
+    if (!anyPolled && !state.rearmed && state.timer != 0) {
         timeKillEvent(state.timer);
         state.timer = 0;
     }
@@ -78,7 +88,8 @@ void NoteMediumChange(const AudioDrive& drive, bool present)
 void PollUnreportedMedia()
 {
     MediumPollState& state = ThePollState();
-    std::lock_guard guard(state.lock);
+    std::lock_guard guard(state.timerLock);
+    state.rearmed = true;
     if (state.timer == 0)
         state.timer = timeSetEvent(kMediumPollMs, 0, PollMediaOnce, 0, TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
 }
