@@ -309,7 +309,7 @@ BOOL ChangeEvent(HANDLE handle, bool signalled, bool pulse) {
             event->SetLocked(false);
         }
     }
-    NotifyWaiters();
+    NotifyObjectWaiters(*event);
     return TRUE;
 }
 }  // namespace
@@ -368,7 +368,7 @@ BOOL ReleaseMutex(HANDLE handle) {
         std::lock_guard<std::mutex> guard(LayerMutex());
         if (!mutex->ReleaseLocked(self)) return FailWith(ERROR_NOT_OWNER, FALSE);
     }
-    NotifyWaiters();
+    NotifyObjectWaiters(*mutex);
     return TRUE;
 }
 
@@ -387,7 +387,7 @@ BOOL ReleaseSemaphore(HANDLE handle, LONG releaseCount, LONG* previousCount) {
         std::lock_guard<std::mutex> guard(LayerMutex());
         if (!semaphore->ReleaseLocked(releaseCount, previousCount)) return FailWith(ERROR_TOO_MANY_POSTS, FALSE);
     }
-    NotifyWaiters();
+    NotifyObjectWaiters(*semaphore);
     return TRUE;
 }
 

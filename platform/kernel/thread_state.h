@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace platform::kernel {
 // Fields marked "layer" are guarded by the layer lock.
 struct ThreadState {
     DWORD id = 0;
-    int suspendCount = 0;     // layer
+    std::atomic<int> suspendCount{0};  // changed under the layer lock; WaitPoint reads it without
     bool parked = false;      // layer
     bool blocked = false;     // layer; blocked in a wait, looking again at each change
     bool exited = false;      // layer

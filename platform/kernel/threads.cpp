@@ -86,6 +86,9 @@ std::shared_ptr<KernelObject> CurrentThreadObject() {
 
 void WaitPoint() {
     ThreadState& self = CurrentThreadState();
+    // Most calls find the thread not suspended: a working thread's call takes no lock that its peers'
+    // waits and signals take. A suspension counted meanwhile is seen at the next wait point.
+    if (self.suspendCount.load() == 0) return;
     std::unique_lock<std::mutex> lock(LayerMutex());
     ParkWhileSuspendedLocked(lock, self);
 }

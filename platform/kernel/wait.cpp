@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <vector>
@@ -23,9 +24,15 @@ struct WaitRecord {
     DWORD result = WAIT_FAILED;
 };
 
+// Each blocked thread sleeps on the wake slot of its id, so that a signal wakes only the threads whose
+// waits name the object; threads that share a slot merely look again. Watchers of thread states (parked,
+// blocked, ended) sleep on their own variable.
+constexpr size_t kWakeSlots = 64;
+
 struct WaitState {
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable slots[kWakeSlots];
+    std::condition_variable watchers;
     std::vector<WaitRecord*> active;
 };
 
@@ -33,6 +40,9 @@ WaitState& State() {
     static WaitState* state = new WaitState;  // never destroyed: threads may wait while the process exits
     return *state;
 }
+
+size_t WakeSlotOf(const ThreadState& thread) { return (thread.id / 4) % kWakeSlots; }
+std::condition_variable& WakeSlot(const ThreadState& thread) { return State().slots[WakeSlotOf(thread)]; }
 
 bool TrySatisfyLocked(WaitRecord& record) {
     const DWORD tid = record.thread->id;
@@ -76,7 +86,27 @@ void NotifyWaiters() {
         std::lock_guard<std::mutex> guard(s.lock);
         for (WaitRecord* record : s.active) record->thread->blocked = false;
     }
-    s.changed.notify_all();
+    // A slot nobody sleeps on costs a look at its waiter count, no system call.
+    for (auto& slot : s.slots) slot.notify_all();
+    s.watchers.notify_all();
+}
+
+void NotifyObjectWaiters(const KernelObject& object) {
+    WaitState& s = State();
+    std::bitset<kWakeSlots> wake;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        for (WaitRecord* record : s.active) {
+            const bool involved = std::any_of(record->objects.begin(), record->objects.end(),
+                                              [&](const auto& o) { return o.get() == &object; });
+            if (!involved) continue;
+            record->thread->blocked = false;
+            wake.set(WakeSlotOf(*record->thread));
+        }
+    }
+    // Woken after the lock is let go, so that the waiter does not run into it at once.
+    for (size_t i = 0; i < kWakeSlots; ++i)
+        if (wake.test(i)) s.slots[i].notify_all();
 }
 
 void SetCurrentThreadWaitHook(ThreadWaitHook* hook) { CurrentThreadState().hook = hook; }
@@ -85,21 +115,21 @@ ThreadWaitHook* CurrentThreadWaitHook() { return CurrentThreadState().hook; }
 
 void ParkWhileSuspendedLocked(std::unique_lock<std::mutex>& lock, ThreadState& self) {
     WaitState& s = State();
-    while (self.suspendCount > 0) {
+    while (self.suspendCount.load() > 0) {
         if (!self.parked) {
             self.parked = true;
-            s.changed.notify_all();
+            s.watchers.notify_all();
         }
-        s.changed.wait(lock);
+        WakeSlot(self).wait(lock);
     }
     self.parked = false;
 }
 
-void WaitForLayerChangeLocked(std::unique_lock<std::mutex>& lock) { State().changed.wait(lock); }
+void WaitForLayerChangeLocked(std::unique_lock<std::mutex>& lock) { State().watchers.wait(lock); }
 
 void SatisfyBlockedWaitsLocked(KernelObject& object) {
     for (WaitRecord* record : State().active) {
-        if (record->done || record->thread->suspendCount > 0) continue;
+        if (record->done || record->thread->suspendCount.load() > 0) continue;
         const bool involved = std::any_of(record->objects.begin(), record->objects.end(),
                                           [&](const auto& o) { return o.get() == &object; });
         if (involved) TrySatisfyLocked(*record);
@@ -137,7 +167,7 @@ DWORD WaitForObjects(std::span<const std::shared_ptr<KernelObject>> objects, con
     } unblock{self};
 
     for (;;) {
-        if (!record.done && self.suspendCount > 0) {
+        if (!record.done && self.suspendCount.load() > 0) {
             ParkWhileSuspendedLocked(lock, self);
             continue;
         }
@@ -154,17 +184,18 @@ DWORD WaitForObjects(std::span<const std::shared_ptr<KernelObject>> objects, con
         if (now >= deadline) return WAIT_TIMEOUT;
         if (!self.blocked) {
             self.blocked = true;
-            s.changed.notify_all();  // for WaitUntilThreadBlocked
+            s.watchers.notify_all();  // for WaitUntilThreadBlocked
         }
+        std::condition_variable& wake = WakeSlot(self);
         if (clock::IsManual()) {
-            s.changed.wait(lock);
+            wake.wait(lock);
         } else {
             uint64_t until = deadline;
             if (hook != nullptr && options.wakeMask != 0) until = std::min(until, hook->NextDeadlineMs());
             if (until == UINT64_MAX) {
-                s.changed.wait(lock);
+                wake.wait(lock);
             } else if (until > now) {
-                s.changed.wait_for(lock, std::chrono::milliseconds(until - now));
+                wake.wait_for(lock, std::chrono::milliseconds(until - now));
             }
         }
     }

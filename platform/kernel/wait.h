@@ -29,6 +29,9 @@ namespace platform::kernel {
 std::mutex& LayerMutex();
 // Wakes every blocked wait so that it looks at its objects again.
 void NotifyWaiters();
+// Wakes only the blocked waits that name `object` (after a change of that object alone: a signal, a
+// release); other waits keep sleeping. Called without the layer lock.
+void NotifyObjectWaiters(const KernelObject& object);
 
 // A thread's extra wake sources, installed by the messaging layer for a thread that has a message queue.
 // HasInput and HasSentWork are called with the layer lock held: they may take the messaging layer's own

@@ -380,6 +380,80 @@ TEST_F(SyncTest, WaitsWakeForQueuedInputAndRunSentWork) {
     CloseHandle(self);
 }
 
+// Counts how often its thread's wait looks at its objects (each look asks the hook for input).
+class LookCounter : public platform::kernel::ThreadWaitHook {
+public:
+    bool HasInput(DWORD) override {
+        ++looks;
+        return false;
+    }
+    bool HasSentWork() override { return false; }
+    void RunSentWork() override {}
+    int looks = 0;  // layer lock
+};
+
+struct SignalCase {
+    const char* name;
+    HANDLE (*make)();
+    void (*signal)(HANDLE);
+};
+
+// Threads joined by rings signal each other for every block: a signal that woke every waiting thread of
+// the process would cost each idle one a wake-up, so a signal wakes only the waits on its object.
+TEST_F(SyncTest, ASignalWakesOnlyTheWaitsOnItsObject) {
+    const SignalCase cases[] = {
+        {"event", [] { return CreateEventA(nullptr, FALSE, FALSE, nullptr); }, [](HANDLE h) { SetEvent(h); }},
+        {"semaphore", [] { return CreateSemaphoreA(nullptr, 0, 1000, nullptr); },
+         [](HANDLE h) { ReleaseSemaphore(h, 1, nullptr); }},
+        {"mutex", [] { return CreateMutexA(nullptr, FALSE, nullptr); },
+         [](HANDLE h) {
+             WaitForSingleObject(h, 0);
+             ReleaseMutex(h);
+         }},
+    };
+    for (const SignalCase& c : cases) {
+        struct Waiter {
+            HANDLE mine = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+            LookCounter counter;
+        } waiter;
+        HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](LPVOID raw) -> DWORD {
+                auto* w = static_cast<Waiter*>(raw);
+                platform::kernel::SetCurrentThreadWaitHook(&w->counter);
+                platform::kernel::WaitOptions options;
+                options.wakeMask = 1;
+                const HANDLE handles[] = {w->mine};
+                const DWORD result = platform::kernel::WaitForHandles(handles, options);
+                platform::kernel::SetCurrentThreadWaitHook(nullptr);
+                return result;
+            },
+            &waiter, 0, nullptr);
+        ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(thread));
+        auto looks = [&] {
+            std::lock_guard<std::mutex> guard(platform::kernel::LayerMutex());
+            return waiter.counter.looks;
+        };
+        const int before = looks();
+        HANDLE other = c.make();
+        // A woken waiter counts as running until it has looked again, so each round waits for that look.
+        for (int i = 0; i < 100; ++i) {
+            c.signal(other);
+            ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(thread));
+        }
+        // A few spurious wake-ups of the condition variable aside, the waiter slept through them all.
+        EXPECT_LT(looks() - before, 10) << c.name;
+        SetEvent(waiter.mine);
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0) << c.name;
+        DWORD result = 0;
+        GetExitCodeThread(thread, &result);
+        EXPECT_EQ(result, WAIT_OBJECT_0) << c.name;
+        CloseHandle(other);
+        CloseHandle(thread);
+        CloseHandle(waiter.mine);
+    }
+}
+
 struct DateCase {
     SYSTEMTIME time;
     uint64_t fileTime;
