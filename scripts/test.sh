@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the normal build, then one clang build under
 # AddressSanitizer + UndefinedBehaviorSanitizer that runs every test again and each fuzz target for a
-# short while. Each stage prints its wall time and the CPU time of its processes.
+# short while, then a clang build under ThreadSanitizer of the test programs that drive threads. Each
+# stage prints its wall time and the CPU time of its processes.
 # ORVELLA_JOBS (default: the number of processors) sets the parallelism; ORVELLA_FUZZ_BUDGET and
-# ORVELLA_FUZZ_SECONDS the fuzz time in all and the most for one target.
+# ORVELLA_FUZZ_SECONDS the fuzz time in all and the most for one target; ORVELLA_TSAN_REPEAT how many
+# times the thread checker runs the engine's test programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${ORVELLA_JOBS:-$(nproc)}
 fuzz_seconds=${ORVELLA_FUZZ_SECONDS:-10}
 fuzz_budget=${ORVELLA_FUZZ_BUDGET:-120}
+tsan_repeat=${ORVELLA_TSAN_REPEAT:-2}
+
+# The test programs whose code under test runs on threads of its own: the stream engine and its units,
+# the operations over it, the wave devices, the card plug-in, the core's jobs and playback, and the
+# library controller. A race shows only in a run that happens to interleave it, so the engine's programs
+# run several times; the card plug-in's cases are mostly file work, and the wave test names a missing
+# library once a process, so those two run once.
+tsan_repeated=(stream_tests stream_cd_test stream_operations_test core_jobs_test core_playback_test app_controller_test)
+tsan_once=(card_plugin_test platform_wave_test)
 
 # stage NAME COMMAND...: runs one stage and reports its times.
 stage() {
@@ -73,6 +84,23 @@ sanitized_ctest() {
     ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
 }
 
+# tests_matching NAMES...: a CTest -R expression for those programs and their shards.
+tests_matching() {
+  local IFS='|'
+  echo "^($*)(/[0-9]+)?\$"
+}
+
+# halt_on_error stops a program at its first report, which then ends its log. Both groups run even
+# when the first fails, so that one CI run shows every program's report.
+tsan_ctest() {
+  local status=0
+  TSAN_OPTIONS=halt_on_error=1 GTEST_REPEAT=$tsan_repeat \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$(tests_matching "${tsan_repeated[@]}")" || status=$?
+  TSAN_OPTIONS=halt_on_error=1 \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$(tests_matching "${tsan_once[@]}")" || status=$?
+  return "$status"
+}
+
 TIMEFORMAT="== all stages: %0R s wall, %0U s user + %0S s sys CPU"
 time {
   stage "install dependencies" bash scripts/install-deps.sh
@@ -88,5 +116,11 @@ time {
     "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only"
   stage "build-fuzz/: tests" sanitized_ctest
   stage "build-fuzz/: fuzz runs" fuzz_all
+  # ThreadSanitizer cannot share a tree with AddressSanitizer; only the programs it runs are built.
+  stage "build-tsan/ (clang, ThreadSanitizer): build" \
+    build build-tsan -DCMAKE_BUILD_TYPE=Debug -DORVELLA_TSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" \
+    -- "${tsan_repeated[@]}" "${tsan_once[@]}"
+  stage "build-tsan/: tests" tsan_ctest
 }
 echo "all configurations passed"
