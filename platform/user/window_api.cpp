@@ -968,16 +968,18 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
             }
             w.needsPaint = true;
             visible = w.visible;
-            // The children that the area covers are painted again after the window (the kit draws a
-            // parent over its children's place).
+            // The children that the area to paint covers are painted again after the window (the kit draws
+            // a parent over its children's place). The area is the whole pending one: a child painted since
+            // an earlier part was added would otherwise stay under the parent's picture.
+            const RECT& area = w.invalid;
             for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
                 auto child = LookupWindowLocked(*it);
                 if (!child || !child->visible)
                     continue;
-                RECT part{std::max(add.left, child->rect.left) - child->rect.left,
-                          std::max(add.top, child->rect.top) - child->rect.top,
-                          std::min(add.right, child->rect.right) - child->rect.left,
-                          std::min(add.bottom, child->rect.bottom) - child->rect.top};
+                RECT part{std::max(area.left, child->rect.left) - child->rect.left,
+                          std::max(area.top, child->rect.top) - child->rect.top,
+                          std::min(area.right, child->rect.right) - child->rect.left,
+                          std::min(area.bottom, child->rect.bottom) - child->rect.top};
                 if (part.left < part.right && part.top < part.bottom)
                     children.emplace_back(*it, part);
             }

@@ -36,5 +36,18 @@ TEST_F(PlayerTest, TheSkinLooksAsItsGoldenImages)
     EXPECT_TRUE(test_support::MatchesGolden(shot, "app_windows/player_inactive.png"));
 }
 
+// Playing: the state glyph, the pause button with the focus, the time and the slider moving, and the
+// title and artist still shown over their scrolling lines' background after the buttons changed.
+TEST_F(PlayerTest, PlayingLooksAsItsGoldenImage)
+{
+    StartPlayer();
+    Advance(5000);
+    Click(player::kPlay);
+    ASSERT_TRUE(RunUntil([&] { return Controller().Position() >= 1000; }));
+    platform::gdi::Bitmap shot;
+    ASSERT_TRUE(platform::present::Snapshot(player_->m_hWnd, shot));
+    EXPECT_TRUE(test_support::MatchesGolden(shot, "app_windows/player_playing.png"));
+}
+
 }  // namespace
 }  // namespace player_test

@@ -57,6 +57,9 @@ TEST_F(PlayerTest, PlayPauseAndStopButtonsDriveTheDeviceAndTheDisplays)
     ASSERT_TRUE(RunUntil([&] { return Controller().PlayStateValue() == CLibraryController::kPlaying && Controller().Ready(); }));
     EXPECT_TRUE(Playing());
     EXPECT_EQ(Text(kStateDisplay), ";");
+    // The track's title and artist stay shown while it plays.
+    EXPECT_GT(player_->ScrollTextOf(kTitleText).TextWidth(), 0u);
+    EXPECT_GT(player_->ScrollTextOf(kArtistText).TextWidth(), 0u);
     EXPECT_TRUE(Enabled(kStop));
     EXPECT_TRUE(Enabled(kPause));
     EXPECT_FALSE(Enabled(kPlay));
