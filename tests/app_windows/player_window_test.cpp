@@ -585,3 +585,50 @@ TEST_F(PlayerTest, ShutDownSavesThePlaceAndTellsTheTrayWindow)
 
 }  // namespace
 }  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// A click on the position slider's channel more than 69 pixels from the player's left edge jumps there at
+// once and seeks when the slider ends its scroll; at 69 pixels or less the slider only pages as usual.
+TEST_F(PlayerTest, AClickOnThePositionChannelSeeksThereRightOf69Pixels)
+{
+    struct Case {
+        int x;         // in the player's client area
+        bool toStart;  // the track plays again from about its start
+    };
+    for (const Case& c : {Case{70, true}, Case{69, false}}) {
+        SCOPED_TRACE(c.x);
+        StartPlayer();
+        Advance(5000);
+        Click(player::kPlay);
+        ASSERT_TRUE(RunUntil([&] { return Controller().Ready() && Controller().Position() >= 1500; }));
+        RECT slider{};
+        GetWindowRect(Control(player::kPositionSlider), &slider);
+        POINT at{c.x, 0};
+        ClientToScreen(player_->m_hWnd, &at);
+        at.y = (slider.top + slider.bottom) / 2;
+        PressAt(at);
+        if (c.x > 69) {
+            EXPECT_EQ(player_->SeekClick(), 1);
+            EXPECT_LT(player_->PositionSlider().GetPos(), 100);
+        }
+        ReleaseAt(at);
+        EXPECT_EQ(player_->SeekClick(), 0);
+        ASSERT_TRUE(RunUntil([&] { return Controller().Ready() && Controller().PlayStateValue() == CLibraryController::kPlaying; }));
+        for (int i = 0; i < 10; ++i) {
+            Settle();
+            Advance(20);
+        }
+        Settle();
+        if (c.toStart)
+            EXPECT_LT(Controller().Position(), 1000);
+        else
+            EXPECT_GE(Controller().Position(), 1400);
+        player_.reset();
+        Pump();
+    }
+}
+
+}  // namespace
+}  // namespace player_test
