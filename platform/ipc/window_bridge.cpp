@@ -131,16 +131,18 @@ void Listener::Run()
 
 // Messages of the system below WM_USER may carry addresses (texts, records, timer procedures) that mean
 // nothing here and would be followed by DefWindowProc or DispatchMessage; only the harmless ones cross.
+// The list outlives the static objects, as the bridge's state does: the listener's thread serves until
+// its own static object ends, which may come after theirs.
 std::mutex& LocalMessagesLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 std::vector<uint32_t>& LocalOnlyMessages()
 {
-    static std::vector<uint32_t> messages;
-    return messages;
+    static std::vector<uint32_t>* messages = new std::vector<uint32_t>;
+    return *messages;
 }
 
 bool MayCrossProcesses(uint32_t message)
