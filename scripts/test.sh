@@ -14,12 +14,13 @@ fuzz_seconds=${ORVELLA_FUZZ_SECONDS:-10}
 fuzz_budget=${ORVELLA_FUZZ_BUDGET:-120}
 tsan_repeat=${ORVELLA_TSAN_REPEAT:-2}
 
-# The test programs whose code under test runs on threads of its own: the stream engine and its units,
-# the operations over it, the wave devices, the card plug-in, the core's jobs and playback, and the
-# library controller. A race shows only in a run that happens to interleave it, so the engine's programs
-# run several times; the card plug-in's cases are mostly file work, and the wave test names a missing
-# library once a process, so those two run once.
-tsan_repeated=(stream_tests stream_cd_test stream_operations_test core_jobs_test core_playback_test app_controller_test)
+# The test programs whose code under test runs on threads of its own: the platform's threads and waits
+# and its window bridge, the stream engine and its units, the operations over it, the wave devices, the
+# card plug-in, the core's jobs and playback, and the library controller. A race shows only in a run that
+# happens to interleave it, so most run several times; the card plug-in's cases are mostly file work, and
+# the wave test names a missing library once a process, so those two run once.
+tsan_repeated=(platform_kernel_test platform_user_test stream_tests stream_cd_test stream_operations_test
+  core_jobs_test core_playback_test app_controller_test)
 tsan_once=(card_plugin_test platform_wave_test)
 
 # stage NAME COMMAND...: runs one stage and reports its times.
