@@ -1,5 +1,7 @@
 // The worker-thread protocol every threaded unit shares: the state table of its operations and the park
-// handshake between the controlling thread and the worker.
+// handshake between the controlling thread and the worker. On the manual clock, so that the limits the
+// operations wait within never pass however slowly the worker is scheduled: every wait here ends on the
+// worker's own signal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/kernel/clock.h"
 #include "platform/win32.h"
 #include "stream/engine/asp_buffer.h"
 #include "stream/engine/aspu_worker.h"
@@ -15,6 +18,12 @@
 namespace {
 
 constexpr AspuWorkerDetails kDetails = {1, 2, 3, 4, 5, 6, 7, 8};
+
+class UnitProtocol : public ::testing::Test {
+protected:
+    void SetUp() override { platform::clock::UseManualClock(); }
+    void TearDown() override { platform::clock::UseRealClock(); }
+};
 
 // Copies its input to its output, one stream per start.
 class CopyUnit : public CAspuWorkerUnit {
@@ -100,7 +109,7 @@ void Reach(CAspu& unit, int state)
     }
 }
 
-TEST(UnitProtocol, EachOperationFromEachState)
+TEST_F(UnitProtocol, EachOperationFromEachState)
 {
     struct Case {
         int from;
@@ -135,7 +144,7 @@ TEST(UnitProtocol, EachOperationFromEachState)
     }
 }
 
-TEST(UnitProtocol, OpenParksTheWorkerAndCloseEndsIt)
+TEST_F(UnitProtocol, OpenParksTheWorkerAndCloseEndsIt)
 {
     Chain chain;
     ASSERT_EQ(chain.unit.Open(), 0);
@@ -152,7 +161,7 @@ TEST(UnitProtocol, OpenParksTheWorkerAndCloseEndsIt)
 
 // Start right after End, many times over: each start must find the worker parked from the stream before,
 // however the two threads are scheduled, so that no resumption is lost and each start runs one stream.
-TEST(UnitProtocol, RestartAfterEndNeverLosesTheWakeUp)
+TEST_F(UnitProtocol, RestartAfterEndNeverLosesTheWakeUp)
 {
     Chain chain;
     ASSERT_EQ(chain.unit.Open(), 0);
@@ -216,7 +225,7 @@ private:
 
 // Started again right after End while the worker is still inside the ended stream: Start waits for the
 // worker to leave it before it prepares the next stream.
-TEST(UnitProtocol, StartPreparesTheNextStreamOnlyOnceTheLastHasLeftTheWorker)
+TEST_F(UnitProtocol, StartPreparesTheNextStreamOnlyOnceTheLastHasLeftTheWorker)
 {
     HeldStreamUnit unit;
     ASSERT_EQ(unit.Open(), 0);
@@ -241,7 +250,7 @@ TEST(UnitProtocol, StartPreparesTheNextStreamOnlyOnceTheLastHasLeftTheWorker)
 }
 
 // A pause parks the worker wherever it waits; End or Close from the pause undo that suspension too.
-TEST(UnitProtocol, PauseParksTheWorkerAndEveryWayOutReleasesIt)
+TEST_F(UnitProtocol, PauseParksTheWorkerAndEveryWayOutReleasesIt)
 {
     for (Op way : {kResume, kEnd, kClose}) {
         SCOPED_TRACE(way);
