@@ -653,6 +653,69 @@ TEST_F(TrackReader, UnconsumedPcmIsOfferedAgainAndTheControlsFollowTheState)
     platform::clock::UseRealClock();
 }
 
+// A pause that comes as the reader reaches its track's end: the thread ends the stream (moving the
+// state on to stopped) and parks at its next wait under the pause's suspension. The resume and stop that
+// follow must still let it go, or the next play never runs.
+TEST_F(TrackReader, APauseAtTheTracksEndStillLetsTheNextPlayRun)
+{
+    if (!test_support::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    const std::string out = folder_.File("c.aac");
+    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=550:duration=1:sample_rate=44100 "
+                                         "-ac 2 -c:a aac -profile:a mpeg2_aac_low -aac_pns 0 -b:a 128k -f adts -write_mpeg2 1 " + out));
+    std::vector<uint8_t> stream;
+    for (const auto& f : Frames(ReadHostFile(out), true))
+        stream.insert(stream.end(), f.begin(), f.end());
+    sdaudio::SdTrackHandle* track = PutTrack(stream, 0, 1000);
+    ASSERT_NE(track, nullptr);
+    // Takes every offer; holds the reader inside its first end call until the test lets it go.
+    struct EndHold {
+        std::mutex m;
+        std::condition_variable cv;
+        int ends = 0;
+        bool release = false;
+        static void Callback(int32_t, uintptr_t user, const uint8_t*, uint32_t length, uint32_t kind, uint32_t* consumed)
+        {
+            auto* h = reinterpret_cast<EndHold*>(user);
+            if (kind == kFramePcm) {
+                *consumed = length;
+                return;
+            }
+            std::unique_lock lock(h->m);
+            ++h->ends;
+            h->cv.notify_all();
+            h->cv.wait(lock, [&] { return h->release; });
+        }
+        bool WaitEnds(int n)
+        {
+            std::unique_lock lock(m);
+            return cv.wait_for(lock, std::chrono::seconds(30), [&] { return ends >= n; });
+        }
+    } hold;
+    const TrackReaderControlInterface& reader = TrackReaderControl();
+    PD_TrackReader* r = nullptr;
+    ASSERT_EQ(reader.OpenCardTrack(track, &EndHold::Callback, reinterpret_cast<uintptr_t>(&hold), 0, 0, &r), 0u);
+    ASSERT_EQ(reader.PlayCardTrackFrom(0, r), 0u);
+    ASSERT_TRUE(hold.WaitEnds(1));
+    // The pause, while the thread is still inside the stream.
+    ASSERT_EQ(reader.SuspendCardTrack(r), 0u);
+    {
+        std::lock_guard lock(hold.m);
+        hold.release = true;
+    }
+    hold.cv.notify_all();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30); // only a hang guard
+    while (TrackReaderStateWord() != kReaderStopped && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_EQ(TrackReaderStateWord(), uint32_t(kReaderStopped)) << "the stream did not end";
+    // What the card track unit does when it ends a paused stream, then the next play.
+    reader.ResumeCardTrack(r);
+    EXPECT_EQ(reader.StopCardTrack(r), 0u);
+    ASSERT_EQ(reader.PlayCardTrackFrom(0, r), 0u);
+    EXPECT_TRUE(hold.WaitEnds(2)) << "the next play never ran";
+    EXPECT_EQ(reader.CloseCardTrack(r), 0u);
+}
+
 } // namespace
 } // namespace cardplug_test
 

@@ -48,6 +48,9 @@ struct PD_TrackReader {
     std::atomic<bool> run{false};
     std::atomic<bool> alive{true};
     std::atomic<bool> failed{false};
+    // Suspend took the thread's suspension and nothing has undone it yet. Kept apart from the state
+    // word, which the thread itself moves on when its stream ends.
+    std::atomic<bool> suspensionHeld{false};
     int slot = -1;
     unsigned drive = 0;
     uint32_t trackTime = 0;
@@ -65,6 +68,14 @@ std::atomic<uint32_t>& State() { return TrackReaderStateWord(); }
 
 // The record of the open track; kept after a failure of its thread until the host closes it.
 PD_TrackReader* g_current = nullptr;
+
+// Undoes the suspension Suspend took, whatever the state word says by now: a stream that ended as it
+// was suspended has left the word at its end, and its thread would otherwise stay parked for good.
+void ReleaseSuspension(PD_TrackReader* r)
+{
+    if (r->suspensionHeld.exchange(false))
+        ResumeThread(r->thread);
+}
 
 void CloseEvents(PD_TrackReader* r)
 {
@@ -393,6 +404,7 @@ uint32_t PlayCardTrackFrom(uint32_t startMs, PD_TrackReader* r)
     r->startMs = startMs;
     r->seekPending = true;
     r->run = true;
+    ReleaseSuspension(r);
     ResetEvent(r->parked);
     SetEvent(r->go);
     return 0;
@@ -401,16 +413,18 @@ uint32_t PlayCardTrackFrom(uint32_t startMs, PD_TrackReader* r)
 uint32_t StopCardTrack(PD_TrackReader* r)
 {
     const uint32_t state = State();
-    if (state == kReaderStopped)
+    if (state == kReaderStopped) {
+        if (r != nullptr && r == g_current)
+            ReleaseSuspension(r);
         return 0;
+    }
     if (r == nullptr)
         return kPdBadDevice;
     if (state == kReaderIdle || state == kReaderOpened) {
         PulseEvent(r->parked);
         return kPdBusy;
     }
-    if (state == kReaderSuspended)
-        ResumeThread(r->thread);
+    ReleaseSuspension(r);
     r->run = false;
     SetEvent(r->wake);
     WaitForSingleObject(r->parked, INFINITE);
@@ -435,19 +449,23 @@ uint32_t SuspendCardTrack(PD_TrackReader* r)
     uint32_t running = kReaderRunning;
     if (!State().compare_exchange_strong(running, kReaderSuspended))
         return kPdBusy;
-    SuspendThread(r->thread);
+    if (!r->suspensionHeld.exchange(true))
+        SuspendThread(r->thread);
     return 0;
 }
 
 uint32_t ResumeCardTrack(PD_TrackReader* r)
 {
-    if (State() != kReaderSuspended)
+    if (State() != kReaderSuspended) {
+        if (r != nullptr && r == g_current)
+            ReleaseSuspension(r);
         return kPdBusy;
+    }
     if (r == nullptr)
         return kPdBadDevice;
     uint32_t suspended = kReaderSuspended;
     const bool resumed = State().compare_exchange_strong(suspended, kReaderRunning);
-    ResumeThread(r->thread);
+    ReleaseSuspension(r);
     return resumed ? 0u : uint32_t(kPdBusy);
 }
 
@@ -455,7 +473,7 @@ uint32_t CloseCardTrack(PD_TrackReader* r)
 {
     // A reader that ended after an error is idle but still held: closing it frees it.
     if (r != nullptr && r == g_current && r->failed) {
-        ResumeThread(r->thread); // a suspension taken as it failed would keep it from ending
+        ReleaseSuspension(r); // a suspension taken as it failed would keep it from ending
         FreeRecord(r);
         State() = kReaderIdle;
         return 0;
@@ -464,8 +482,7 @@ uint32_t CloseCardTrack(PD_TrackReader* r)
         return kPdBusy;
     if (r == nullptr)
         return kPdBadDevice;
-    if (State() == kReaderSuspended)
-        ResumeThread(r->thread);
+    ReleaseSuspension(r);
     r->run = false;
     r->alive = false;
     SetEvent(r->parked);
