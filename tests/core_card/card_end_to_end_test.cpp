@@ -516,26 +516,30 @@ TEST_F(CardEndToEnd, MixedOrCdContentIsRefusedBeforeTheCardIsTouched)
 
 namespace {
 
-// The played bytes of a card track through the card player operation on the simulated device.
+// The played bytes of a card track through the card player operation on the simulated device, played to
+// its end. Only what follows this play's own start counts: a stop heard before it (the track's Play stops
+// whatever its player still held, and a player released earlier may still report) is no end of this play.
 std::vector<uint8_t> PlayOnSimulatedDevice(ITrack* track, CardSession& session)
 {
     platform::wave::test::TakePlayedBytes();
     const size_t from = session.listener.heard.size();
     EXPECT_EQ(track->Play(0, 0, -1, 0), S_OK);
-    auto ended = [&] {
+    auto end = [&]() -> int32_t {
+        bool started = false;
         for (size_t i = from; i < session.listener.heard.size(); ++i) {
             const int32_t id = session.listener.heard[i].id;
-            if (id == kEventTrackEnded || id == kEventError || id == kEventStopped)
-                return true;
+            if (id == kEventError || (started && id == kEventTrackEnded))
+                return id;
+            started = started || id == kEventPlaying;
         }
-        return false;
+        return 0;
     };
-    for (int round = 0; round < 100000 && !ended(); ++round) {
+    for (int round = 0; round < 100000 && end() == 0; ++round) {
         platform::wave::test::WaitForCallbacks();
         platform::test::PumpUntilIdle();
         platform::test::AdvanceClock(20);
     }
-    EXPECT_TRUE(ended());
+    EXPECT_EQ(end(), kEventTrackEnded);
     track->Stop();
     platform::test::PumpUntilIdle();
     return platform::wave::test::TakePlayedBytes();
