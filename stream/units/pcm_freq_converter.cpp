@@ -42,12 +42,12 @@ int16_t CAspuPcmFreqConverter::ToPcm16(float value)
 int CAspuPcmFreqConverter::SetParam(int count, const int ids[], void* values[])
 {
     Trace("SetParam");
-    channels_ = 2;
+    next_.channels = 2;
     for (int i = 0; i < count; ++i) {
         switch (ids[i]) {
-        case 16000: inputRate_ = IntAt(values, i); break;
-        case 16001: outputRate_ = IntAt(values, i); break;
-        case 16002: channels_ = IntAt(values, i) == 1 ? 1 : 2; break;
+        case 16000: next_.inputRate = IntAt(values, i); break;
+        case 16001: next_.outputRate = IntAt(values, i); break;
+        case 16002: next_.channels = IntAt(values, i) == 1 ? 1 : 2; break;
         default: break;
         }
     }
@@ -77,7 +77,8 @@ void CAspuPcmFreqConverter::ApplyEffects(int16_t* frames, int frameCount)
 int CAspuPcmFreqConverter::PrepareStart()
 {
     drained_.store(false);
-    const int mode = ModeFor(inputRate_, outputRate_);
+    run_ = next_;
+    const int mode = ModeFor(run_.inputRate, run_.outputRate);
     if (mode < 0)
         return -1;
     mode_.store(mode);
@@ -125,7 +126,7 @@ void CAspuPcmFreqConverter::RunStream()
 void CAspuPcmFreqConverter::RunPassThrough()
 {
     Work& w = *work_;
-    const uint32_t blockBytes = static_cast<uint32_t>(channels_) * kBlockFrames * 2;
+    const uint32_t blockBytes = static_cast<uint32_t>(run_.channels) * kBlockFrames * 2;
     while (WaitForOutputRoom(blockBytes)) {
         platform::kernel::WaitPoint();
         int got = 0;
@@ -135,7 +136,7 @@ void CAspuPcmFreqConverter::RunPassThrough()
                 return;
             continue;
         }
-        if (channels_ == 2)
+        if (run_.channels == 2)
             ApplyEffects(w.in, got / 4);
         Output()->Write(static_cast<uint32_t>(got), nullptr, w.in);
     }
@@ -144,11 +145,11 @@ void CAspuPcmFreqConverter::RunPassThrough()
 void CAspuPcmFreqConverter::RunConverting()
 {
     Work& w = *work_;
-    const int channels = channels_;
+    const int channels = run_.channels;
     const int mode = mode_.load();
-    w.resampler.Create(inputRate_, outputRate_);
+    w.resampler.Create(run_.inputRate, run_.outputRate);
     const uint32_t blockBytes = static_cast<uint32_t>(channels) * kBlockFrames * 2;
-    const double ratio = double(outputRate_) / double(inputRate_);
+    const double ratio = double(run_.outputRate) / double(run_.inputRate);
 
     int carried = 0;      // converted frames waiting for the next output block
     int filled = 0;       // frames in the output block

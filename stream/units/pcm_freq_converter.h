@@ -47,9 +47,15 @@ private:
     void RunConverting();
     void ApplyEffects(int16_t* frames, int frameCount);
 
-    int inputRate_ = 44100;
-    int outputRate_ = 44100;
-    int channels_ = 2;
+    struct Format {
+        int inputRate = 44100;
+        int outputRate = 44100;
+        int channels = 2;
+    };
+    // SetParam sets the next run's format while the worker may still be finishing the last run (an End
+    // does not wait for it); PrepareStart hands it over once the worker is parked.
+    Format next_;
+    Format run_;  // the worker's
     std::atomic<int> mode_{0};
     std::atomic<bool> drained_{false};
     std::mutex effectsLock_;  // effect settings change between blocks, never during one
