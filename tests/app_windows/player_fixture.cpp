@@ -146,9 +146,15 @@ void PlayerTest::SetUp()
     SetPlayerServices(services);
 }
 
+std::string PlayerTest::MediaFile(int i)
+{
+    return PlayerTestLayerPath(TheMedia()->files.at(static_cast<size_t>(i)));
+}
+
 void PlayerTest::StartPlayer()
 {
     player_ = std::make_unique<CPlayerDlg>();
+    player_->SetCommandLineFile(startFile_);
     ASSERT_TRUE(player_->CreatePlayer(CWnd::FromHandle(owner_)));
     player_->OnStartupSettings();
     SetForegroundWindow(player_->m_hWnd);

@@ -61,6 +61,10 @@ protected:
     std::string Text(int id) const { return player_->TextOf(id); }
     bool Enabled(int id) const { return IsWindowEnabled(Control(id)) != FALSE; }
     CLibraryController& Controller() { return player_->Controller(); }
+    // The layer's path of the media folder's file i (0 to 2).
+    static std::string MediaFile(int i);
+    // Makes the player with this start file (what the tray window hands it from the command line).
+    std::string startFile_;
 
     test_support::TempFolder temp_{"orvella-player"};
     platform::wave::SimulatedWaveOutOptions waveOptions_;

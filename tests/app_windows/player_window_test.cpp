@@ -10,6 +10,7 @@
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_ids.h"
 #include "app/windows/player/web_address.h"
+#include "app/shell/player_app.h"
 #include "app/windows/tray_window.h"
 #include "platform/controls/common_controls.h"
 #include "platform/dialogs/dialogs.h"
@@ -628,6 +629,46 @@ TEST_F(PlayerTest, AClickOnThePositionChannelSeeksThereRightOf69Pixels)
         player_.reset();
         Pump();
     }
+}
+
+}  // namespace
+}  // namespace player_test
+
+namespace player_test {
+namespace {
+
+TEST_F(PlayerTest, ASecondStartsFileIsOpenedAtThePcAndPlayed)
+{
+    StartPlayer();
+    Advance(5000);
+    settings::WriteText(settings::kLastCmdInfo, MediaFile(2).c_str());
+    // Without a waiting file nothing happens.
+    player_->SendMessage(UM_OPEN_COMMAND_LINE, 0, 0);
+    Pump();
+    EXPECT_EQ(Controller().PlayStateValue(), CLibraryController::kStopped);
+    player_->SendMessage(UM_OPEN_COMMAND_LINE, 1, 0);
+    ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+    EXPECT_EQ(Text(player::kNumberDisplay), "0003");
+    EXPECT_EQ(Controller().Location(), CLibraryController::kPcLocation);
+}
+
+TEST_F(PlayerTest, StartUpSettingsTakeTheProfilesRepeatModeScrollingAndStartFile)
+{
+    settings::WriteInt(settings::kRepeatMode, 2);
+    settings::WriteInt(settings::kCheckBoxes, settings::kScrollTexts);
+    startFile_ = MediaFile(1);
+    StartPlayer();
+    EXPECT_EQ(Controller().RepeatMode(), 2);
+    EXPECT_EQ(player_->RepeatPictureIndex(), 2);
+    EXPECT_EQ(player_->ScrollContinuously(), 1);
+    EXPECT_EQ(player_->LastMinimizeAnswer(), SW_SHOW);
+    ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+    EXPECT_EQ(Text(player::kNumberDisplay), "0002");
+    // The repeat mode is saved as 0 at shut-down (the controller's rule), the window's place as it is.
+    player_->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_EQ(settings::ReadInt(settings::kRepeatMode, -1), 0);
+    EXPECT_FALSE(settings::ReadText(settings::kWindowPos).empty());
 }
 
 }  // namespace
