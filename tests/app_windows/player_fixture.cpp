@@ -4,6 +4,7 @@
 
 #include "app/controller/player_command_window.h"
 #include "app/kit/kit_classes.h"
+#include "app/resources/program_resources.h"
 #include "app/model/cd_drives.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/tray_window.h"
@@ -109,6 +110,8 @@ void PlayerTest::SetUp()
     CMixerVolume::ResetProcessState();
     settings::WriteText(settings::kMediaPath, PlayerTestLayerPath(TheMedia()->folder.path()).c_str());
     CPlayerCommandWnd::SetBusyWait([](DWORD ms) { platform::clock::Advance(ms); });
+    // The program's own resources: its icon and hand cursor.
+    app::resources::RegisterProgramResources();
     for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"}) {
         HMODULE module = LoadLibraryA(name);
         ASSERT_NE(module, nullptr) << name;

@@ -14,6 +14,7 @@
 #include "app/windows/tray_window.h"
 #include "platform/controls/common_controls.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/menus/menus.h"
 #include "platform/mixer/mixer.h"
 
 namespace player_test {
@@ -669,6 +670,101 @@ TEST_F(PlayerTest, StartUpSettingsTakeTheProfilesRepeatModeScrollingAndStartFile
     Pump();
     EXPECT_EQ(settings::ReadInt(settings::kRepeatMode, -1), 0);
     EXPECT_FALSE(settings::ReadText(settings::kWindowPos).empty());
+}
+
+}  // namespace
+}  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// The hand shows over the enabled buttons, sliders and radio buttons and over the time display, the
+// arrow elsewhere and over a disabled button.
+TEST_F(PlayerTest, TheHandCursorShowsOverWhatACLickReaches)
+{
+    StartPlayer();
+    Advance(5000);
+    struct Case {
+        int id;  // 0: the body
+        bool hand;
+    };
+    const Case table[] = {{player::kPlay, true},        {player::kStop, false},        {player::kVolumeSlider, true},
+                          {player::kSourceCardRadio, true}, {player::kTimeDisplay, true}, {player::kArtistLabel, false},
+                          {player::kTitleText, false},  {0, false}};
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.id);
+        POINT at{};
+        if (c.id != 0) {
+            RECT r{};
+            GetWindowRect(Control(c.id), &r);
+            at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        } else {
+            at = WindowPoint(300, 150);
+        }
+        MoveTo(at);
+        EXPECT_EQ(platform::input::PointerOf(GetCursor()) == platform::input::Pointer::hand, c.hand);
+        // Off the control twice: the first move lets a hovered control give the capture back.
+        MoveTo(WindowPoint(300, 150));
+        MoveTo(WindowPoint(301, 150));
+    }
+}
+
+// An engine error is shown by the player's own message loop, then playback stops; while the player is
+// disabled (a box or a tool dialog is up) it is dropped.
+TEST_F(PlayerTest, AnEngineErrorIsShownLaterThenPlaybackStops)
+{
+    StartPlayer();
+    Advance(5000);
+    Click(player::kPlay);
+    ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+    AspErrorEvent error{130, 0, nullptr};
+    std::vector<std::string> shown;
+    platform::dialogs::SetModalIdleHandler([&](HWND box) {
+        char text[256] = {};
+        GetWindowTextA(box, text, sizeof text);
+        shown.push_back(text);
+        EndDialog(box, IDOK);
+    });
+    player_->EnableWindow(FALSE);
+    player_->ShowEngineMessage(&error);
+    Pump();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Controller().PlayStateValue(), CLibraryController::kPlaying);
+    player_->EnableWindow(TRUE);
+    player_->ShowEngineMessage(&error);
+    CString text;
+    text.LoadString(58036);
+    EXPECT_EQ(player_->PendingMessageText(), static_cast<const char*>(text));
+    Pump();
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    CString caption;
+    caption.LoadString(58762);
+    EXPECT_EQ(shown[0], static_cast<const char*>(caption));
+    ASSERT_TRUE(RunUntil([&] { return !Playing(); }));
+    EXPECT_EQ(Controller().PlayStateValue(), CLibraryController::kStopped);
+}
+
+// The tray icon: a left click asks the tray window to minimise or restore; a right click shows the tray
+// menu (cancelled here: nothing is chosen); another icon's clicks are not the player's.
+TEST_F(PlayerTest, TheTrayIconsClicks)
+{
+    StartPlayer();
+    player_->SendMessage(UM_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDOWN);
+    EXPECT_EQ(ownerMessages_, std::vector<UINT>({UM_TOGGLE_MINIMIZE}));
+    player_->SendMessage(UM_TRAY_NOTIFY, 2, WM_LBUTTONDOWN);
+    EXPECT_EQ(ownerMessages_.size(), 1u);
+    int menus = 0;
+    platform::dialogs::SetModalIdleHandler([&](HWND) {
+        ++menus;
+        EndMenu();
+    });
+    player_->SendMessage(UM_TRAY_NOTIFY, kTrayIconId, WM_RBUTTONDOWN);
+    Pump();
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_GE(menus, 1);
+    EXPECT_TRUE(player_->IsWindow());
+    EXPECT_EQ(ownerMessages_.size(), 1u);
 }
 
 }  // namespace

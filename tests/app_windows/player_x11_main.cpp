@@ -8,6 +8,7 @@
 
 #include "app/controller/library_controller.h"
 #include "app/kit/kit_classes.h"
+#include "app/resources/program_resources.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/tray_window.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
         return 1;
     }
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(work + "/media").c_str());
+    // The program's own resources: its icon and hand cursor.
+    app::resources::RegisterProgramResources();
     for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"})
         if (!LoadLibraryA(name)) {
             std::fprintf(stderr, "no %s\n", name);
