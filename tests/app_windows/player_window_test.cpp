@@ -15,6 +15,7 @@
 #include "platform/controls/common_controls.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/menus/menus.h"
+#include "platform/shell/shell_execute.h"
 #include "platform/mixer/mixer.h"
 
 namespace player_test {
@@ -362,8 +363,6 @@ TEST_F(PlayerTest, OnlyWebAddressesAreOpened)
     };
     for (const Case& c : table)
         EXPECT_EQ(IsWebAddress(c.address), c.web) << c.address;
-    // The program that cannot be run answers "not found".
-    EXPECT_EQ(RunWithAddress("/nonexistent/opener", "http://a/"), kOpenNotFound);
 }
 
 TEST_F(PlayerTest, TheWebButtonOpensTheProfileAddressWithTheBrowserAsOneArgument)
@@ -765,6 +764,42 @@ TEST_F(PlayerTest, TheTrayIconsClicks)
     EXPECT_GE(menus, 1);
     EXPECT_TRUE(player_->IsWindow());
     EXPECT_EQ(ownerMessages_.size(), 1u);
+}
+
+}  // namespace
+}  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// The program's opener: the desktop's opener gets the address alone, a browser gets it as its one
+// argument; one that cannot start answers "not found", which the player reports with string 58821.
+TEST_F(PlayerTest, TheProgramsOpenerHandsTheAddressOverAsOneArgument)
+{
+    std::vector<std::vector<std::string>> started;
+    DWORD answer = ERROR_SUCCESS;
+    platform::shell::test::SetProgramLauncher([&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return answer;
+    });
+    const PlayerServices defaults = DefaultServicesOfPlayer();
+    EXPECT_EQ(defaults.openAddress("", "https://orvella.example/a b"), player::kOpenDone);
+    EXPECT_EQ(defaults.openAddress("/bin/sh", "http://orvella.example/;rm -rf x"), player::kOpenDone);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0], std::vector<std::string>({"xdg-open", "https://orvella.example/a b"}));
+    EXPECT_EQ(started[1], std::vector<std::string>({"/bin/sh", "http://orvella.example/;rm -rf x"}));
+    answer = ERROR_FILE_NOT_FOUND;
+    EXPECT_EQ(defaults.openAddress("", "https://orvella.example/"), player::kOpenNotFound);
+    // Through the player: the failure is said with 58821.
+    auto services = ThePlayerServices();
+    services.openAddress = defaults.openAddress;
+    SetPlayerServices(services);
+    StartPlayer();
+    services_.Take();
+    settings::WriteText(settings::kEmdUrl, "https://orvella.example/");
+    Click(player::kWeb);
+    EXPECT_EQ(services_.Take(), Lines({"message 58821 58762"}));
+    platform::shell::test::SetProgramLauncher(nullptr);
 }
 
 }  // namespace

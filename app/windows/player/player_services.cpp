@@ -1,10 +1,12 @@
 // What the player window calls beside itself, as the program has it now: the watch of the media folder
-// and the CD drive, web addresses run by the desktop's opener, and tool dialogs that end as soon as they open (the recording, conversion,
+// and the CD drive, web addresses and the help file given to the desktop's opener or the browser, and
+// tool dialogs that end as soon as they open (the recording, conversion,
 // check-out and settings dialogs take their place as they come).
 #include "app/windows/media_watch.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/player/web_address.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/shell/shell_execute.h"
 
 namespace {
 
@@ -48,7 +50,15 @@ PlayerServices DefaultPlayerServices()
     PlayerServices services;
     services.startMediaWatch = [](HWND player) { ProgramMediaWatch().Start(player); };
     services.stopMediaWatch = [] { ProgramMediaWatch().Stop(); };
-    services.openAddress = player::RunWithAddress;
+    services.openAddress = [](const std::string& program, const std::string& address) {
+        // The desktop's opener takes the address itself; a browser gets it as its one parameter.
+        const HINSTANCE result = program.empty()
+                                     ? ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOW)
+                                     : ShellExecuteA(nullptr, "open", program.c_str(), address.c_str(), nullptr, SW_SHOW);
+        const auto code = reinterpret_cast<intptr_t>(result);
+        return code > 32 ? player::kOpenDone : code == SE_ERR_FNF ? player::kOpenNotFound : static_cast<int>(code);
+    };
+    services.showHelp = [](HWND player, const std::string& file) { WinHelpA(player, file.c_str(), HELP_CONTENTS, 0); };
     services.runToolDialog = [](int, CWnd* player) -> INT_PTR {
         CPendingToolDlg dialog;
         dialog.m_pParentWnd = player;

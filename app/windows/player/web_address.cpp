@@ -1,21 +1,11 @@
 #include "app/windows/player/web_address.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cctype>
 #include <string_view>
-#include <thread>
-
-#include "platform/mfc/cstring.h"
-
-extern char** environ;
 
 namespace player {
 
 namespace {
-
-constexpr unsigned kOpenerString = 58818;
 
 bool StartsWithNoCase(std::string_view text, std::string_view head)
 {
@@ -44,25 +34,6 @@ bool IsWebAddress(const std::string& address)
         if (c <= ' ' || c == 0x7F)
             return false;
     return true;
-}
-
-int RunWithAddress(const std::string& program, const std::string& address)
-{
-    std::string runner = program;
-    if (runner.empty()) {
-        CString opener;
-        opener.LoadString(kOpenerString);
-        runner = static_cast<const char*>(opener);
-    }
-    if (runner.empty())
-        return kOpenNotFound;
-    char* arguments[] = {runner.data(), const_cast<char*>(address.c_str()), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, runner.c_str(), nullptr, nullptr, arguments, environ) != 0)
-        return kOpenNotFound;
-    // The opener runs on by itself; its end is collected so that it leaves no zombie.
-    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
-    return kOpenDone;
 }
 
 }  // namespace player

@@ -6,15 +6,12 @@
 
 namespace player {
 
-// What opening answers: done, or the program could not be run (the system's "file not found").
+// What opening answers: done, or the program could not be run (ShellExecute's "file not found").
 inline constexpr int kOpenDone = 0;
 inline constexpr int kOpenNotFound = 2;
 
 // True for an "http://" or "https://" address (scheme in any case) with a host and no blanks or
 // control characters.
 bool IsWebAddress(const std::string& address);
-// Runs `program` (empty: the desktop's opener, string 58818) with `address` as its one argument,
-// without waiting for it; kOpenNotFound when it cannot be run.
-int RunWithAddress(const std::string& program, const std::string& address);
 
 }  // namespace player
