@@ -113,6 +113,7 @@ int CAspRingBuffer::Read(void* data, uint32_t length)
             consumerWants_.store(0);
             continue;
         }
+        WakeProducerBeforeWait();
         WaitForSingleObject(dataEvent_, INFINITE);
         consumerWants_.store(0);
     }
@@ -156,8 +157,10 @@ bool CAspRingBuffer::WaitForBytes(uint32_t length, DWORD timeoutMs)
     if (ready())
         return true;
     consumerWants_.store(length, std::memory_order_seq_cst);
-    if (!ready())
+    if (!ready()) {
+        WakeProducerBeforeWait();
         WaitForSingleObject(dataEvent_, timeoutMs);
+    }
     consumerWants_.store(0);
     return ready();
 }
@@ -166,11 +169,24 @@ bool CAspRingBuffer::WaitForRoom(uint32_t length, DWORD timeoutMs)
 {
     if (GetFreeSize() >= length)
         return true;
-    producerWants_.store(length, std::memory_order_seq_cst);
+    // Woken once half the ring is free rather than as soon as this write fits: the producer then writes
+    // many blocks per wake-up instead of one block per block read.
+    producerNeeds_.store(length, std::memory_order_seq_cst);
+    producerWants_.store(std::max(length, capacity_ / 2), std::memory_order_seq_cst);
     if (GetFreeSize() < length)
         WaitForSingleObject(roomEvent_, timeoutMs);
     producerWants_.store(0);
+    producerNeeds_.store(0);
     return GetFreeSize() >= length;
+}
+
+void CAspRingBuffer::WakeProducerBeforeWait()
+{
+    // A consumer must not sleep while the producer sleeps with room for its write: neither would wake
+    // the other until a poll ran out.
+    const uint32_t needs = producerNeeds_.load(std::memory_order_seq_cst);
+    if (needs != 0 && GetFreeSize() >= needs)
+        SetEvent(roomEvent_);
 }
 
 void CAspRingBuffer::WakeConsumer() { SetEvent(dataEvent_); }

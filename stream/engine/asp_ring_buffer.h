@@ -6,6 +6,8 @@
 // index. Reset runs on the controlling thread while the producer is parked. Indices and flags are atomics;
 // the consumer sets its waiting flag before it looks again, so a write landing between its look and its
 // wait still wakes it. Waits are waits of the platform layer, so a suspended unit parks inside them.
+// A producer waiting for room is woken once half the ring is free, or earlier when the consumer runs out
+// of data while the producer's write would fit.
 #pragma once
 
 #include <atomic>
@@ -60,6 +62,7 @@ public:
 
 private:
     uint32_t Held(uint32_t read, uint32_t write) const;
+    void WakeProducerBeforeWait();
     uint32_t Free(uint32_t read, uint32_t write) const;
 
     std::unique_ptr<uint8_t[]> storage_;
@@ -74,6 +77,7 @@ private:
     // that a consumer waiting for a block is not woken by every small write.
     std::atomic<uint32_t> consumerWants_{0};
     std::atomic<uint32_t> producerWants_{0};
+    std::atomic<uint32_t> producerNeeds_{0};  // the length the waiting producer's write takes
     HANDLE dataEvent_ = nullptr;  // auto-reset: wakes the consumer
     HANDLE roomEvent_ = nullptr;  // auto-reset: wakes a producer waiting for room
     HANDLE consumerIdle_ = nullptr;  // manual-reset: set while the consumer is not working on the ring

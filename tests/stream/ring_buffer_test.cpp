@@ -1,5 +1,5 @@
-// The byte ring between two units: capacity, wrap-around, the end mark, and a two-thread run whose
-// every byte is checked.
+// The byte ring between two units: capacity, wrap-around, the end mark, when a waiting producer is woken,
+// and a two-thread run whose every byte is checked.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -95,6 +95,55 @@ TEST(RingBuffer, BufferHandleKeepsTheArgumentOrderOfTheUnits)
     EXPECT_EQ(buffer.IsEnded(), 1);
     buffer.Read(4, &got, out);
     EXPECT_EQ(got, -1);
+}
+
+struct RoomWaiter {
+    CAspRingBuffer* ring;
+    bool fitted = false;
+};
+
+// A producer waiting for room sleeps while a consumer reads a little at a time (one wake-up per block
+// read would cost a context switch per block), and is woken at once when the consumer runs out of data
+// while the producer's write would fit: the two never sleep on each other.
+TEST(RingBuffer, AWaitingProducerSleepsUntilHalfIsFreeOrTheConsumerRunsDry)
+{
+    CAspRingBuffer ring;
+    ASSERT_TRUE(ring.Allocate(1000));
+    const std::vector<uint8_t> held = Bytes(900, 0);
+    ASSERT_EQ(ring.Write(held.data(), 900), 900);
+    RoomWaiter waiter{&ring};
+    HANDLE producer = CreateThread(
+        nullptr, 0,
+        [](LPVOID raw) -> DWORD {
+            auto* w = static_cast<RoomWaiter*>(raw);
+            w->fitted = w->ring->WaitForRoom(150, INFINITE);
+            const std::vector<uint8_t> more = Bytes(150, 132);
+            return w->fitted ? static_cast<DWORD>(w->ring->Write(more.data(), 150)) : 0;
+        },
+        &waiter, 0, nullptr);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(producer));
+    // 349 bytes free: the write fits, but the ring is not half empty and the consumer still has data.
+    std::vector<uint8_t> out(900);
+    ASSERT_EQ(ring.Read(out.data(), 250), 250);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(producer));
+    EXPECT_EQ(WaitForSingleObject(producer, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    // The consumer wants more than the ring holds: before it sleeps it wakes the producer, whose write
+    // brings what it waits for (the limit only bounds a failure).
+    const bool arrived = ring.WaitForBytes(700, 60000);
+    EXPECT_TRUE(arrived);
+    if (!arrived)
+        ring.WakeProducer();  // so that a failure ends
+    EXPECT_EQ(WaitForSingleObject(producer, INFINITE), WAIT_OBJECT_0);
+    DWORD written = 0;
+    GetExitCodeThread(producer, &written);
+    EXPECT_EQ(written, 150u);
+    EXPECT_TRUE(waiter.fitted);
+    ASSERT_EQ(ring.Read(out.data(), 800), 800);
+    EXPECT_EQ(out[0], 250);
+    EXPECT_EQ(out[649], static_cast<uint8_t>(899));
+    EXPECT_EQ(out[650], 132);
+    EXPECT_EQ(out[799], static_cast<uint8_t>(132 + 149));
+    CloseHandle(producer);
 }
 
 // A reader that asks for more than is held blocks until the writer delivers; with odd block sizes on both
