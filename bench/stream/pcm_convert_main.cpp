@@ -14,7 +14,9 @@
 #include "little_endian.h"
 #include "platform/win32.h"
 #include "stream/engine/stream_graph.h"
+#include "stream/units/file_writer.h"
 #include "stream/units/pcm_freq_converter.h"
+#include "stream/units/wave_reader.h"
 #include "tests/support/row_graph.h"
 
 namespace {
@@ -82,24 +84,43 @@ void WriteHeader(FILE* file, int channels, int rate, uint32_t dataSize)
     std::fwrite(h, 1, sizeof(h), file);
 }
 
-// The converter's own loop without the engine.
+// The converter's own loop without the engine. Its file reads and writes are as large as the chain's
+// reader and writer make them, so that the two differ in the hand-offs alone, not in system calls.
 void ConvertBare(FILE* in, FILE* out, const Input& input, int outputRate)
 {
     mp3::Mp3Resampler resampler;
     const int code = resampler.Create(input.rate, outputRate);
     const int channels = input.channels;
+    const size_t blockBytes = 1024 * static_cast<size_t>(channels) * 2;
+    std::vector<uint8_t> read(CAspuWaveReader::kBlockBytes);
+    size_t readHeld = 0;
+    size_t readAt = 0;
+    std::vector<uint8_t> pending;
+    pending.reserve(CAspuFileWriter::kCopyBytes + 3200 * 4);
     std::vector<int16_t> block(1024 * static_cast<size_t>(channels));
     std::vector<int16_t> converted16(3200 * static_cast<size_t>(channels));
     float split[2][1024];
     float converted[2][3200];
     uint32_t remaining = input.dataSize;
-    while (remaining > 0) {
-        const size_t want = std::min<size_t>(remaining, block.size() * 2);
-        const size_t got = std::fread(block.data(), 1, want, in);
+    for (;;) {
+        // One block of 1024 frames, from as many file reads as it spans.
+        size_t got = 0;
+        while (got < blockBytes) {
+            if (readAt == readHeld) {
+                readHeld = remaining > 0 ? std::fread(read.data(), 1, std::min<size_t>(remaining, read.size()), in) : 0;
+                readAt = 0;
+                if (readHeld == 0)
+                    break;
+                remaining -= static_cast<uint32_t>(readHeld);
+            }
+            const size_t take = std::min(blockBytes - got, readHeld - readAt);
+            std::memcpy(reinterpret_cast<uint8_t*>(block.data()) + got, read.data() + readAt, take);
+            readAt += take;
+            got += take;
+        }
         if (got == 0)
             break;
-        remaining -= static_cast<uint32_t>(got);
-        std::memset(reinterpret_cast<uint8_t*>(block.data()) + got, 0, block.size() * 2 - got);
+        std::memset(reinterpret_cast<uint8_t*>(block.data()) + got, 0, blockBytes - got);
         for (int i = 0; i < 1024; ++i)
             for (int c = 0; c < channels; ++c)
                 split[c][i] = block[static_cast<size_t>(i) * channels + c];
@@ -109,8 +130,14 @@ void ConvertBare(FILE* in, FILE* out, const Input& input, int outputRate)
         for (int i = 0; i < produced[0]; ++i)
             for (int c = 0; c < channels; ++c)
                 converted16[static_cast<size_t>(i) * channels + c] = CAspuPcmFreqConverter::ToPcm16(converted[c][i]);
-        std::fwrite(converted16.data(), 2, static_cast<size_t>(produced[0]) * channels, out);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(converted16.data());
+        pending.insert(pending.end(), bytes, bytes + static_cast<size_t>(produced[0]) * channels * 2);
+        if (pending.size() >= CAspuFileWriter::kCopyBytes) {
+            std::fwrite(pending.data(), 1, pending.size(), out);
+            pending.clear();
+        }
     }
+    std::fwrite(pending.data(), 1, pending.size(), out);
 }
 
 bool ConvertChain(FILE* in, FILE* out, const Input& input, int outputRate)
