@@ -1,5 +1,7 @@
 // The program's entry: picks the presenter, then runs the application object. SIGTERM, SIGINT and
-// SIGHUP close the main window, so the program ends as it does when its window is closed.
+// SIGHUP close the main window, so the program ends as it does when its window is closed. Before the
+// main window is there, a closing signal ends the box start-up waits in (no sound device, say), and
+// the close follows once start-up is done.
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -9,11 +11,15 @@
 
 #include "app/program/program_parts.h"
 #include "app/resources/program_resources.h"
+#include "platform/kernel/threads.h"
 
 namespace {
 
 std::atomic<bool> g_closeAsked{false};
 std::atomic<HWND> g_mainWindow{nullptr};
+DWORD g_interfaceThread = 0;
+// To the interface thread while it has no main window: every modal loop offers it to the application.
+constexpr UINT kUmCloseAsked = WM_APP + 0x3F0;
 
 // The application object of the program: after start-up it lets a close asked for meanwhile through.
 class COrvellaApp : public CPlayerApp {
@@ -33,6 +39,16 @@ public:
     {
         g_mainWindow = nullptr;
         return CPlayerApp::ExitInstance();
+    }
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->hwnd == nullptr && msg->message == kUmCloseAsked) {
+            // The window start-up waits on answers its close as its Cancel (a lone OK for a notice).
+            if (HWND waiting = GetActiveWindow())
+                PostMessageA(waiting, WM_CLOSE, 0, 0);
+            return TRUE;
+        }
+        return CPlayerApp::PreTranslateMessage(msg);
     }
 };
 
@@ -58,6 +74,8 @@ void WatchClosingSignals()
             g_closeAsked = true;
             if (HWND main = g_mainWindow.load())
                 PostMessageA(main, WM_CLOSE, 0, 0);
+            else
+                PostThreadMessageA(g_interfaceThread, kUmCloseAsked, 0, 0);
         }
     }).detach();
 }
@@ -76,6 +94,7 @@ int main(int argc, char** argv)
         return 1;
     }
     app::resources::RegisterProgramResources();
+    g_interfaceThread = GetCurrentThreadId();
     WatchClosingSignals();
     int code = 0;
     {

@@ -173,6 +173,26 @@ TEST_F(Program, AClosingSignalEndsItInOrderAndPutsBackTheAutoPlay)
     }
 }
 
+TEST_F(Program, AClosingSignalWhileStartUpWaitsOnTheNoSoundBoxEndsIt)
+{
+    // ALSA with an empty configuration has no "default" device on any machine: the player says so in
+    // a box that waits for its OK, in the middle of start-up, before there is a main window to close.
+    std::ofstream(temp_.File("alsa.conf")).flush();
+    auto settings = Settings("headless");
+    for (auto& [key, value] : settings)
+        if (key == "ORVELLA_WAVE")
+            value = "alsa";
+    settings.push_back({"ALSA_CONFIG_PATH", temp_.File("alsa.conf")});
+    ProgramRun run(settings, {"DISPLAY"});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.ReadUntil("wave: no sound device opens")) << run.RestOfOutput();
+    run.Signal(SIGTERM);
+    run.ReadUntil("shut-down 4:");
+    const std::string output = run.Output();
+    EXPECT_EQ(run.Wait(), 0) << output;
+    EXPECT_NE(output.find("shut-down 4: exit code 0"), std::string::npos) << output;
+}
+
 TEST_F(Program, ASecondStartHandsItsFileToTheRunningProgramAndEnds)
 {
     ProgramRun first(Settings("headless"), {"DISPLAY"});
