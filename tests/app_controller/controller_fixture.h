@@ -27,6 +27,7 @@
 #include "platform/wave/wave.h"
 #include "tests/app_controller/window_doubles.h"
 #include "tests/support/aac_encode.h"
+#include "tests/support/app_user_state.h"
 #include "tests/support/core/content_audio.h"
 #include "tests/support/stream/operation_playback.h"
 #include "tests/support/temp_folder.h"
@@ -82,13 +83,7 @@ protected:
         ASSERT_NE(TheMediaFolder(), nullptr);
         // The card device plug-in plays no part in these tests.
         platform::loader::AddModuleName("Halyard.dll", "NoCardPlugInInThisTest.so");
-        platform::registry::SetStorageFolder(temp_.File("registry"));
-        std::filesystem::create_directories(temp_.File("home"));
-        setenv("HOME", temp_.File("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", temp_.File("data").c_str(), 1);
-        platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
-        platform::drives::ClearDrives();
-        SetCdDriveLookupFactory(nullptr);
+        test_support::UseTestUserState(temp_);
         platform::clock::UseManualClock();
         PrepareDrives();
         platform::wave::UseSimulatedWaveOut(waveOptions_);

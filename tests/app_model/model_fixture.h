@@ -18,6 +18,7 @@
 #include "platform/loader/loader.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
+#include "tests/support/app_user_state.h"
 #include "tests/support/temp_folder.h"
 
 namespace model_test {
@@ -77,13 +78,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(temp_.path().empty());
-        platform::registry::SetStorageFolder(temp_.File("registry"));
-        std::filesystem::create_directories(temp_.File("home"));
-        setenv("HOME", temp_.File("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", temp_.File("data").c_str(), 1);
-        platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
-        platform::drives::ClearDrives();
-        SetCdDriveLookupFactory(nullptr);
+        test_support::UseTestUserState(temp_);
     }
     void TearDown() override
     {

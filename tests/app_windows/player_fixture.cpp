@@ -19,6 +19,7 @@
 #include "platform/registry/registry.h"
 #include "platform/timers/timers.h"
 #include "tests/support/aac_encode.h"
+#include "tests/support/app_user_state.h"
 #include "tests/support/core/content_audio.h"
 #include "tests/support/stream/operation_playback.h"
 
@@ -96,13 +97,7 @@ void PlayerTest::SetUp()
 {
     ASSERT_NE(TheMedia(), nullptr);
     platform::loader::AddModuleName("Halyard.dll", "NoCardPlugInInThisTest.so");
-    platform::registry::SetStorageFolder(temp_.File("registry"));
-    std::filesystem::create_directories(temp_.File("home"));
-    setenv("HOME", temp_.File("home").c_str(), 1);
-    setenv("XDG_DATA_HOME", temp_.File("data").c_str(), 1);
-    platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
-    platform::drives::ClearDrives();
-    SetCdDriveLookupFactory(nullptr);
+    test_support::UseTestUserState(temp_);
     platform::clock::UseManualClock();
     platform::input::ResetInputState();
     platform::wave::UseSimulatedWaveOut(waveOptions_);
