@@ -149,6 +149,11 @@ std::string PlayerTest::MediaFile(int i)
     return PlayerTestLayerPath(TheMedia()->files.at(static_cast<size_t>(i)));
 }
 
+std::string PlayerTest::MediaHostFile(int i)
+{
+    return TheMedia()->files.at(static_cast<size_t>(i));
+}
+
 void PlayerTest::StartPlayer()
 {
     player_ = std::make_unique<CPlayerDlg>();

@@ -63,6 +63,8 @@ protected:
     CLibraryController& Controller() { return player_->Controller(); }
     // The layer's path of the media folder's file i (0 to 2).
     static std::string MediaFile(int i);
+    // Its host path.
+    static std::string MediaHostFile(int i);
     // Makes the player with this start file (what the tray window hands it from the command line).
     std::string startFile_;
 

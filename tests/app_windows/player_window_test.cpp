@@ -4,16 +4,19 @@
 #include "tests/app_windows/player_fixture.h"
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "app/controller/controller_messages.h"
 #include "app/shell/profile_settings.h"
+#include "app/windows/media_watch.h"
 #include "app/windows/player/player_ids.h"
 #include "app/windows/player/web_address.h"
 #include "app/shell/player_app.h"
 #include "app/windows/tray_window.h"
 #include "platform/controls/common_controls.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/drives/paths.h"
 #include "platform/menus/menus.h"
 #include "platform/shell/shell_execute.h"
 #include "platform/mixer/mixer.h"
@@ -412,6 +415,45 @@ TEST_F(PlayerTest, AToolButtonRunsItsDialogBusyOnWithTheWatchStoppedAndRestartsI
     // The library still plays after them.
     Click(kPlay);
     ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+}
+
+// A media-folder change that reaches the player in a tool dialog's modal loop is held: the library is
+// neither reloaded nor the watch restarted under the dialog; busy off reloads it once and restarts the watch.
+TEST_F(PlayerTest, AFolderChangeDuringAToolDialogWaitsForBusyOff)
+{
+    StartPlayer();
+    Advance(5000);
+    services_.Take();
+    // The change: the media folder now holds two of the three files.
+    const std::string changed = temp_.File("changed-media");
+    std::filesystem::create_directories(changed);
+    for (int i = 0; i < 2; ++i)
+        std::filesystem::copy_file(MediaHostFile(i), changed + "/" + std::filesystem::path(MediaHostFile(i)).filename().string());
+    int entriesDuring = -1;
+    Lines linesDuring;
+    PlayerServices services = ThePlayerServices();
+    services.runToolDialog = [&](int, CWnd* player) -> INT_PTR {
+        services_.Take();
+        settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(changed).c_str());
+        player->PostMessage(UM_MEDIA_FOLDER_CHANGED);
+        Pump();  // the dialog's modal loop
+        entriesDuring = Controller().Model().Queue().EntryCount();
+        linesDuring = services_.Take();
+        return IDCANCEL;
+    };
+    SetPlayerServices(services);
+    Click(kFileConvert);
+    EXPECT_EQ(entriesDuring, 3);
+    EXPECT_EQ(linesDuring, Lines());
+    EXPECT_EQ(services_.Take(), Lines({"stop watch", "start watch"}));
+    EXPECT_EQ(Controller().Busy(), 0);
+    EXPECT_EQ(Controller().Model().Queue().EntryCount(), 2);
+    // Nothing is left held: the next busy off only restarts the watch.
+    player_->SendMessage(UM_SET_BUSY, 1);
+    player_->SendMessage(UM_SET_BUSY, 0);
+    Pump();
+    EXPECT_EQ(services_.Take(), Lines({"stop watch", "stop watch", "start watch"}));
+    EXPECT_EQ(Controller().Model().Queue().EntryCount(), 2);
 }
 
 TEST_F(PlayerTest, TheProgramsToolDialogEndsAtOnceWithThePlayerDisabledMeanwhile)

@@ -401,7 +401,10 @@ void CPlayerDlg::BusyOn()
 void CPlayerDlg::BusyOff()
 {
     controller_->SetEditingBusy(0);
-    StartMediaWatch();
+    if (folderChangeHeld_ != 0)
+        ReloadMediaFolder();
+    else
+        StartMediaWatch();
     PostMessage(WM_COMMAND, ID_PROCESS_DEVICE_QUEUE, 0);
 }
 
@@ -625,11 +628,22 @@ LRESULT CPlayerDlg::OnGetPlayerRect(WPARAM a, LPARAM w)
 
 LRESULT CPlayerDlg::OnMediaFolderChanged(WPARAM, LPARAM)
 {
+    // A notice posted just before busy on reaches us in a tool dialog's modal loop: the library is not
+    // reloaded under the dialog, nor the watch restarted, until busy off.
+    if (controller_->Busy() != 0)
+        folderChangeHeld_ = 1;
+    else
+        ReloadMediaFolder();
+    return 0;
+}
+
+void CPlayerDlg::ReloadMediaFolder()
+{
+    folderChangeHeld_ = 0;
     controller_->StopNow();
     controller_->ReloadLibrary();
     RefreshPlayer(1);
     StartMediaWatch();
-    return 0;
 }
 
 void CPlayerDlg::StartMediaWatch()

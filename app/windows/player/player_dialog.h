@@ -180,6 +180,7 @@ private:
     void OnSettingsDialog();
     void BusyOn();
     void BusyOff();
+    void ReloadMediaFolder();
     void OnWebButton();
     void OpenTrackLink();
     void OpenAddress(const std::string& address);
@@ -202,6 +203,8 @@ private:
     int scrollContinuously_ = 0;
     int finishedMask_ = 0;
     int repeatPicture_ = 0;
+    // A media-folder change that came while busy, handled at busy off.
+    int folderChangeHeld_ = 0;
     std::string commandLineFile_;
     std::string pendingText_;
     std::string pendingCaption_;
