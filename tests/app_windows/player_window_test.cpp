@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/controller/controller_messages.h"
+#include "app/shell/module_path.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/media_watch.h"
 #include "app/windows/player/player_ids.h"
@@ -17,6 +19,7 @@
 #include "platform/controls/common_controls.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/drives/paths.h"
+#include "platform/input/input.h"
 #include "platform/menus/menus.h"
 #include "platform/shell/shell_execute.h"
 #include "platform/mixer/mixer.h"
@@ -295,6 +298,56 @@ TEST_F(PlayerTest, TheCloseButtonClosesOnlyWhenReleasedOverIt)
     EXPECT_FALSE(player_->IsWindow());
     EXPECT_EQ(ownerMessages_, std::vector<UINT>({UM_PLAYER_CLOSED}));
     EXPECT_EQ(services_.Take().back(), "stop watch");
+}
+
+// The help button hands the help file beside the program to the window's help; the program's help opens
+// an existing file with the desktop's opener (its host path as the one argument) and a missing one not at all.
+TEST_F(PlayerTest, TheHelpButtonOpensTheHelpFileBesideTheProgram)
+{
+    std::vector<std::string> asked;
+    PlayerServices services = ThePlayerServices();
+    services.showHelp = [&](HWND window, const std::string& file) {
+        asked.push_back((window == player_->m_hWnd ? "player " : "other ") + file);
+    };
+    SetPlayerServices(services);
+    StartPlayer();
+    const POINT help = WindowPoint(540, 8);
+    MoveTo(help);
+    PressAt(help);
+    EXPECT_EQ(player_->FrameButtonStates().StateOf(kHitHelp).pressed, 1);
+    EXPECT_TRUE(asked.empty());
+    ReleaseAt(help);
+    EXPECT_EQ(player_->FrameButtonStates().StateOf(kHitHelp).pressed, 0);
+    EXPECT_EQ(asked, Lines({"player " + shell::ModuleFolder() + "Orvella.hlp"}));
+
+    std::vector<std::vector<std::string>> started;
+    platform::shell::test::SetProgramLauncher([&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return static_cast<DWORD>(ERROR_SUCCESS);
+    });
+    const std::string file = temp_.File("Orvella.hlp");
+    std::ofstream(file) << "help";
+    const PlayerServices defaults = DefaultServicesOfPlayer();
+    defaults.showHelp(player_->m_hWnd, platform::paths::HostPathToWindows(file));
+    defaults.showHelp(player_->m_hWnd, platform::paths::HostPathToWindows(temp_.File("Missing.hlp")));
+    platform::shell::test::SetProgramLauncher(nullptr);
+    EXPECT_EQ(started, std::vector<std::vector<std::string>>({{"xdg-open", file}}));
+}
+
+// The player's own icon is icon 128, big and small, with pixels: the X11 presenter shows only what the
+// window sets.
+TEST_F(PlayerTest, ThePlayerWindowCarriesTheProgramsIcon)
+{
+    StartPlayer();
+    const LRESULT icon = reinterpret_cast<LRESULT>(LoadIconA(nullptr, MAKEINTRESOURCEA(kWindowIconResource)));
+    ASSERT_NE(icon, 0);
+    EXPECT_EQ(player_->SendMessage(WM_GETICON, ICON_BIG, 0), icon);
+    EXPECT_EQ(player_->SendMessage(WM_GETICON, ICON_SMALL, 0), icon);
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    ASSERT_TRUE(platform::input::IconPixels(reinterpret_cast<HICON>(icon), width, height, argb));
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(argb.size(), static_cast<size_t>(width) * static_cast<size_t>(height));
 }
 
 TEST_F(PlayerTest, TheMinimiseButtonAsksTheTrayWindow)
