@@ -17,6 +17,7 @@
 #include "platform/mixer/mixer.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/shell_execute.h"
 #include "platform/timers/timers.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/app_user_state.h"
@@ -174,6 +175,8 @@ void PlayerTest::TearDown()
     g_playerTestOwnerMessages = nullptr;
     Pump();
     SetPlayerServices(DefaultServicesOfPlayer());
+    // A test that stopped at a failed assertion leaves no launcher holding its ended locals.
+    platform::shell::test::SetProgramLauncher(nullptr);
     CPlayerCommandWnd::SetBusyWait(nullptr);
     CMixerVolume::ResetProcessState();
     platform::wave::test::TakePlayedBytes();
