@@ -7,12 +7,8 @@ set -euo pipefail
 program=$1
 work=$2
 kept=$3
-for tool in xvfb-run xdotool import compare; do
-  command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
-if [ -z "${PLAYER_UNDER_XVFB:-}" ]; then
-  PLAYER_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
+source "$(dirname "$0")/../support/under_xvfb.sh"
+run_under_xvfb xdotool import compare -- "$@"
 rm -rf "$work"
 mkdir -p "$work/run" "$work/home"
 chmod 700 "$work/run"

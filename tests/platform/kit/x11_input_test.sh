@@ -9,12 +9,8 @@
 set -euo pipefail
 program=$1
 work=$2
-for tool in xvfb-run xdotool xprop xwininfo; do
-  command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
-if [ -z "${KIT_UNDER_XVFB:-}" ]; then
-  KIT_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
+source "$(dirname "$0")/../../support/under_xvfb.sh"
+run_under_xvfb xdotool xprop xwininfo -- "$@"
 rm -rf "$work"
 mkdir -p "$work"
 mkfifo "$work/said" "$work/go"
