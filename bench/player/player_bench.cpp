@@ -3,7 +3,8 @@
 // real clock) against asp-play --sim of the same content file, as whole processes in one run, alternating,
 // best CPU time of 3. Prints CPU seconds, peak memory and the ratio; the goal is a CPU ratio of at most 1.2.
 // The program is not told to quit when the track ends: it gets SIGTERM once the track's length has played
-// and its wave-out unit has ended (seen in its debugger output), or a little after, whichever comes first.
+// and its wave-out unit has ended (seen in its debugger output), or 15 s after that length at the latest.
+// The CPU time is the program's own: the manager service it starts runs as a process of its own.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
