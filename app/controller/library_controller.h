@@ -20,6 +20,7 @@
 #include "app/model/track_item.h"
 #include "content_library.h"
 #include "event_manager.h"
+#include "job_records.h"
 #include "app/cd/drive/cddb_track_text.h"
 
 class CPlayerCommandWnd;
@@ -122,6 +123,25 @@ public:
     void AttachLyricsDlg(ILyricsWindow* popup, int attach);
     void SavePlayerState();
 
+    // The tool dialogs' lists, recordings and imports. The dialog that runs a job first sets the CD
+    // settings and the picture files handed to it. Each output written joins the new outputs until the
+    // dialog has the finished ones added to the library.
+    int FillPlaylistLists(int mode);
+    int FillTrackList(ITitle* title, int mode);
+    int FillCdTrackList(ITitle* title, int mode, const std::vector<CDDBTrackText>* texts);
+    void SetJobSettings(const CdRipSettings& settings) { jobSettings_ = settings; }
+    const CdRipSettings& JobSettings() const { return jobSettings_; }
+    void SetJobPictures(std::vector<std::string> paths) { jobPictures_ = std::move(paths); }
+    int StartTrackRip(CTrackItem* item);
+    int FinishTrackRip(CTrackItem* item);
+    int AbortTrackRip(CTrackItem* item);
+    int AddRecordedTracks(int firstRow);
+    bool StartFileImport(int kind, CTrackItem* item);
+    int FinishFileImport();
+    int AbortFileImport(int kind);
+    int AddImportedTracks(int firstRow);
+    const std::vector<std::string>& NewOutputs() const { return newOutputs_; }
+
     // Window updates: view 0 the player, 1 the playlist window (whose panes are not filled here).
     void RefreshView(int view, int part);
     void UpdatePlayerWindow(int part);
@@ -190,4 +210,9 @@ private:
     void* completionObject_ = nullptr;
     int completionValue_ = 0;
     CEventTextQueue eventTexts_;
+
+    // Tool dialog jobs.
+    CdRipSettings jobSettings_;
+    std::vector<std::string> jobPictures_;
+    std::vector<std::string> newOutputs_;
 };

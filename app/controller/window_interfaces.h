@@ -11,6 +11,9 @@
 
 class CLibraryController;
 class ITitle;
+class ITrack;
+struct CDDBTrackText;
+struct ConvertFileInfo;
 
 class IControllerWindow {
 public:
@@ -76,23 +79,60 @@ protected:
     ~ITransferWindow() = default;
 };
 
+// The CD recording dialog.
 class IRecordWindow : public ITransferWindow {
+public:
+    // drives 1: the CD list combo; 0: the playlist combo.
+    virtual void AddComboItem(int drives, int index, ITitle* title) = 0;
+    // cdList 1: a row of the CD track list, with the disc's texts for it or null; 0: a library list row.
+    virtual void AddTrackRow(int cdList, int row, ITrack* track, const CDDBTrackText* texts) = 0;
+    // The library row of a finished recording now stands for its new track.
+    virtual void RemoveLibraryRow(int row, ITrack* track) = 0;
+    // The card playlist the recorded tracks are sent to (a card playlist the controller just made).
+    virtual void SetCardPlaylist(ITitle* playlist) = 0;
+
 protected:
     ~IRecordWindow() = default;
 };
 
+// The file conversion dialog.
 class IConversionWindow : public ITransferWindow {
+public:
+    virtual void AddComboItem(int list, int index, ITitle* title) = 0;
+    virtual void AddRow(int list, int row, ITrack* track) = 0;
+    // The row of a finished import now stands for its new track.
+    virtual void RemoveRow(int row, ITrack* track) = 0;
+    // The import checks of a source file: 1 when it can be imported (findings filled), else the code
+    // says why.
+    virtual int CheckMp3File(const std::string& path, int* code, ConvertFileInfo* findings) = 0;
+    virtual int CheckWaveFile(const std::string& path, int* code, ConvertFileInfo* findings) = 0;
+    // The message box for an import result code, naming the file.
+    virtual void ShowImportResult(const std::string& path, int code, int withNote) = 0;
+
 protected:
     ~IConversionWindow() = default;
 };
 
+// The check-out dialog.
 class ICheckOutWindow : public ITransferWindow {
+public:
+    // library 1: the library playlist combo; 0: the card playlist combo (index 0 the card's all-tracks
+    // list, -1 appends).
+    virtual void AddComboItem(int library, int index, ITitle* title) = 0;
+    // library 1: a row of the tracks to send; 0: a row of the card list.
+    virtual void AddRow(int library, int row, ITrack* track) = 0;
+
 protected:
     ~ICheckOutWindow() = default;
 };
 
 // The check-in dialog: while it is open over the check-out dialog, engine errors go nowhere.
 class ICheckInWindow : public IControllerWindow {
+public:
+    virtual void AddRow(int list, int row, ITrack* track) = 0;
+    // The card list it offers: the card's all-tracks list (null without one).
+    virtual void SetCardList(ITitle* allTracks) = 0;
+
 protected:
     ~ICheckInWindow() = default;
 };

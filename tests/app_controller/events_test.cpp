@@ -38,10 +38,10 @@ TEST_F(ControllerEvents, AnAwaitedErrorEndsTheWaitStoppedThenIsShown)
 
 TEST_F(ControllerEvents, AnErrorGoesToTheFirstOpenTransferDialogOrThePlayer)
 {
-    TransferDouble<IRecordWindow> record("record");
-    TransferDouble<ICheckOutWindow> checkOut("checkout");
-    TransferDouble<IConversionWindow> conversion("conversion");
-    PlainDouble<ICheckInWindow> checkIn;
+    RecordDouble record;
+    CheckOutDouble checkOut;
+    ConversionDouble conversion;
+    CheckInDouble checkIn;
     struct Case {
         bool record, checkOut, conversion, checkIn;
         const char* receiver;  // null: nobody

@@ -251,7 +251,7 @@ TEST_F(ControllerCd, RemovalAndArrivalOfTheDisc)
         {"removed at the CD", CLibraryController::kCdLocation, false, CLibraryController::kPcLocation,
          CLibraryController::kPcAvailable},
     };
-    TransferDouble<IRecordWindow> record("record");
+    RecordDouble record;
     controller_->SetRecordDialog(&record);
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);

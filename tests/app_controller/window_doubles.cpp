@@ -1,5 +1,8 @@
 #include "tests/app_controller/window_doubles.h"
 
+#include "app/cd/drive/cddb_track_text.h"
+#include "app/cd/import_check/mp3_check.h"
+#include "app/cd/import_check/wave_check.h"
 #include "app/controller/controller_messages.h"
 
 namespace controller_test {
@@ -113,5 +116,81 @@ void PlaylistDouble::DeselectAllTracks() { log.Add("DeselectAllTracks()"); }
 void PlaylistDouble::SelectListItem(int pane, int row, int keepFocus) { log.Add(Call("SelectListItem", {pane, row, keepFocus})); }
 void PlaylistDouble::SelectListItemByKey(int pane, ITitle*, int keepFocus) { log.Add(Call("SelectListItemByKey", {pane, keepFocus})); }
 void PlaylistDouble::EnableButtons(int which) { log.Add(Call("EnableButtons", {which})); }
+
+void RecordDouble::AddComboItem(int drives, int index, ITitle* title)
+{
+    log.Add(Call("AddComboItem", {drives, index}));
+    handed.titles.push_back(title);
+}
+void RecordDouble::AddTrackRow(int cdList, int row, ITrack* track, const CDDBTrackText* texts)
+{
+    log.Add(Call("AddTrackRow", {cdList, row}) + (texts ? " " + texts->title : ""));
+    handed.tracks.push_back(track);
+    handed.texts.push_back(texts);
+}
+void RecordDouble::RemoveLibraryRow(int row, ITrack* track)
+{
+    log.Add(Call("RemoveLibraryRow", {row}));
+    handed.tracks.push_back(track);
+}
+void RecordDouble::SetCardPlaylist(ITitle* playlist)
+{
+    log.Add("SetCardPlaylist()");
+    cardPlaylist = playlist;
+}
+
+void ConversionDouble::AddComboItem(int list, int index, ITitle* title)
+{
+    log.Add(Call("AddComboItem", {list, index}));
+    handed.titles.push_back(title);
+}
+void ConversionDouble::AddRow(int list, int row, ITrack* track)
+{
+    log.Add(Call("AddRow", {list, row}));
+    handed.tracks.push_back(track);
+}
+void ConversionDouble::RemoveRow(int row, ITrack* track)
+{
+    log.Add(Call("RemoveRow", {row}));
+    handed.tracks.push_back(track);
+}
+int ConversionDouble::CheckMp3File(const std::string& path, int* code, ConvertFileInfo* findings)
+{
+    log.Add("CheckMp3File(" + path + ")");
+    return cd_import::CheckMp3File(path.c_str(),
+                                   mpeg2Allowed ? cd_import::Mp3Mode::kMpeg1AndMpeg2 : cd_import::Mp3Mode::kMpeg1Only,
+                                   code, findings);
+}
+int ConversionDouble::CheckWaveFile(const std::string& path, int* code, ConvertFileInfo* findings)
+{
+    log.Add("CheckWaveFile(" + path + ")");
+    return cd_import::CheckWaveFile(path.c_str(), code, findings);
+}
+void ConversionDouble::ShowImportResult(const std::string& path, int code, int withNote)
+{
+    log.Add("ShowImportResult(" + path + ", " + std::to_string(code) + ", " + std::to_string(withNote) + ")");
+}
+
+void CheckOutDouble::AddComboItem(int library, int index, ITitle* title)
+{
+    log.Add(Call("AddComboItem", {library, index}));
+    handed.titles.push_back(title);
+}
+void CheckOutDouble::AddRow(int library, int row, ITrack* track)
+{
+    log.Add(Call("AddRow", {library, row}));
+    handed.tracks.push_back(track);
+}
+
+void CheckInDouble::AddRow(int list, int row, ITrack* track)
+{
+    log.Add(Call("AddRow", {list, row}));
+    handed.tracks.push_back(track);
+}
+void CheckInDouble::SetCardList(ITitle* allTracks)
+{
+    log.Add("SetCardList()");
+    cardList = allTracks;
+}
 
 }  // namespace controller_test

@@ -104,6 +104,48 @@ private:
     LoggedWindow window_;
 };
 
+// What the list-filling calls hand a dialog: the logged call names the arguments, and the objects
+// passed are kept in order beside it.
+struct HandedObjects {
+    std::vector<ITitle*> titles;
+    std::vector<ITrack*> tracks;
+    std::vector<const CDDBTrackText*> texts;
+};
+
+class RecordDouble : public TransferDouble<IRecordWindow> {
+public:
+    RecordDouble() : TransferDouble<IRecordWindow>("record") {}
+    void AddComboItem(int drives, int index, ITitle* title) override;
+    void AddTrackRow(int cdList, int row, ITrack* track, const CDDBTrackText* texts) override;
+    void RemoveLibraryRow(int row, ITrack* track) override;
+    void SetCardPlaylist(ITitle* playlist) override;
+    HandedObjects handed;
+    ITitle* cardPlaylist = nullptr;
+};
+
+// The conversion dialog: its checks are the program's own MP3 and WAVE import checks.
+class ConversionDouble : public TransferDouble<IConversionWindow> {
+public:
+    ConversionDouble() : TransferDouble<IConversionWindow>("conversion") {}
+    void AddComboItem(int list, int index, ITitle* title) override;
+    void AddRow(int list, int row, ITrack* track) override;
+    void RemoveRow(int row, ITrack* track) override;
+    int CheckMp3File(const std::string& path, int* code, ConvertFileInfo* findings) override;
+    int CheckWaveFile(const std::string& path, int* code, ConvertFileInfo* findings) override;
+    void ShowImportResult(const std::string& path, int code, int withNote) override;
+    HandedObjects handed;
+    // Whether the MP3 check also takes MPEG-2 files.
+    bool mpeg2Allowed = false;
+};
+
+class CheckOutDouble : public TransferDouble<ICheckOutWindow> {
+public:
+    CheckOutDouble() : TransferDouble<ICheckOutWindow>("checkout") {}
+    void AddComboItem(int library, int index, ITitle* title) override;
+    void AddRow(int library, int row, ITrack* track) override;
+    HandedObjects handed;
+};
+
 template <class Interface>
 class PlainDouble : public Interface {
 public:
@@ -113,6 +155,14 @@ public:
 
 private:
     LoggedWindow window_;
+};
+
+class CheckInDouble : public PlainDouble<ICheckInWindow> {
+public:
+    void AddRow(int list, int row, ITrack* track) override;
+    void SetCardList(ITitle* allTracks) override;
+    HandedObjects handed;
+    ITitle* cardList = nullptr;
 };
 
 }  // namespace controller_test
