@@ -15,8 +15,10 @@
 
 #include "app/controller/event_text_queue.h"
 #include "app/controller/mixer_volume.h"
+#include "app/controller/new_playlist_info.h"
 #include "app/controller/window_interfaces.h"
 #include "app/model/library_model.h"
+#include "app/model/playlist_item.h"
 #include "app/model/track_item.h"
 #include "content_library.h"
 #include "event_manager.h"
@@ -99,9 +101,45 @@ public:
     void AddDownloadedItem(const char* path);
     void DeleteItemById(const char* path);
 
-    // Playlists and tracks.
+    // Playlist and track editing. Each returns the code its window shows; none shows a message itself.
+    // CreatePlaylist: 0 done; 1 the playlist's file exists; 2 the playlist cannot be made; 3 no card
+    // drive; 4 the card cannot be asked; 5 the card refuses it; 6 its file cannot be saved; 100 no library.
+    int CreatePlaylist(NewPlaylistInfo info);
+    // The item's edited name and reading become the playlist's (location 2 or 4): 1 done, 0 failed or
+    // refused, or the core's nonzero failure of writing the file.
+    int RenamePlaylist(const CPlaylistItem& item, int location);
+    // 1 done; 6 the all-tracks list; 5 its file or card entry cannot be deleted; 4 the library refuses.
     int DeletePlaylist(ITitle* playlist);
+    // The tracks join the item's playlist, which takes the item's edited name and reading: 0 done (always
+    // on the card), 1 no playlist or the save failed (the tracks are taken out again).
+    int AddTracksToPlaylist(const CPlaylistItem& item, const std::vector<CTrackItem*>& tracks);
+    // The tracks are added to the playlist, which is written to its file or the card; 0.
+    int SavePlaylistTracks(ITitle* playlist, const std::vector<ITrack*>& tracks);
+    // The first PC user playlist whose stored (coded) name is `codedName`; null when none.
+    void FindPlaylistByName(const std::string& codedName, ITitle** out);
+    // The playlist window's delete: 0 done (or nothing current), 2 the library refused, 3 the playlist
+    // refused, 8 the playlist went with its last track, 10 the library became empty, 100 no library,
+    // 101 the library cannot tell its current playlist.
+    int DeleteTrack(ITrack* track);
+    // 1 done, 0 failed; *playlistDeleted = 1 when the playlist went with its last track.
+    int RemoveTrackFromPlaylist(ITitle* playlist, ITrack* track, int* playlistDeleted);
+    // The track leaves every playlist and the library, its files deleted: 1 done, 0 a playlist could not
+    // be written.
     int DeleteTrackFromLibrary(ITrack* track);
+    // The item's edited texts are written into every playlist that holds its track and into the track's
+    // own file: 1 done, 0 failed.
+    int SaveTrackInfo(const CTrackItem& item);
+    // The selected rows of the track pane (queue entries from 0) move after row `target`: 1 moved, 0
+    // nothing to do.
+    int MoveTracks(int target, const std::vector<int>& selected);
+    // Empty playlists of the location (2 the PC, 4 the card) are deleted with their files.
+    void DeleteEmptyPlaylists(int location);
+    // The playlist window's refresh: part 0 both panes with their saved layout, 2 the playlist pane, 3 the
+    // track pane.
+    void UpdatePlaylistWindow(int part);
+    // The location's playlists, and the play queue's entries.
+    void FillPlaylistPane();
+    void FillTrackPane();
 
     // Sources and drives.
     int SelectSource(int location, int refresh);
@@ -142,7 +180,7 @@ public:
     int AddImportedTracks(int firstRow);
     const std::vector<std::string>& NewOutputs() const { return newOutputs_; }
 
-    // Window updates: view 0 the player, 1 the playlist window (whose panes are not filled here).
+    // Window updates: view 0 the player, 1 the playlist window.
     void RefreshView(int view, int part);
     void UpdatePlayerWindow(int part);
     // The library's all-tracks list made again (after a tool dialog added tracks); 1 when done.

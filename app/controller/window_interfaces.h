@@ -65,6 +65,21 @@ public:
     virtual void SelectListItem(int pane, int row, int keepFocus) = 0;
     virtual void SelectListItemByKey(int pane, ITitle* key, int keepFocus) = 0;
     virtual void EnableButtons(int which) = 0;
+    // Row operations. UpdateList: operation 0 inserts a playlist row at `index` for `title` (texts: the
+    // CD list's name and reading in title and romanizedTitle), 1 a track row for `track` (texts: the CD
+    // track's title, title reading, artist and artist reading), 2 the playlist pane's placeholder row,
+    // 3 the track pane's placeholder row (the delete button then replaces the check-in buttons). The
+    // unused object and `texts` are null.
+    virtual void UpdateList(int operation, int index, ITitle* title, ITrack* track, const CDDBTrackText* texts) = 0;
+    // In pane 0 or 1: how 0 deletes every selected row, 1 row `index` (when it exists), 2 all rows. Other
+    // panes: pane - 1.
+    virtual int DeleteListItems(int pane, int how, int index) = 0;
+    // Pane 1 is sorted again by its sort column and direction; other panes: pane - 1.
+    virtual int SortTrackList(int pane) = 0;
+    // The pane's column widths from the profile (or from its width when none are saved).
+    virtual void RestoreLayout(int pane) = 0;
+    // The pane's window (0 playlists, 1 tracks): told UM_LIST_SCROLLED after the controller filled it.
+    virtual HWND PaneHandle(int pane) const = 0;
 
 protected:
     ~IPlaylistWindow() = default;

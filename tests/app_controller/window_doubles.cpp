@@ -4,6 +4,9 @@
 #include "app/cd/import_check/mp3_check.h"
 #include "app/cd/import_check/wave_check.h"
 #include "app/controller/controller_messages.h"
+#include "app/kit/owner_draw_list_ctrl.h"
+#include "app/model/playlist_item.h"
+#include "app/model/track_item.h"
 
 namespace controller_test {
 namespace {
@@ -34,7 +37,7 @@ std::string Call(const char* name, std::initializer_list<long long> arguments)
 
 }  // namespace
 
-LoggedWindow::LoggedWindow(CallLog& log) : log_(log)
+LoggedWindow::LoggedWindow(CallLog& log, std::string name) : log_(log), name_(std::move(name))
 {
     RegisterDoubleClass(&LoggedWindow::Procedure);
     hwnd_ = CreateWindowExA(0, kDoubleClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -60,6 +63,9 @@ LRESULT CALLBACK LoggedWindow::Procedure(HWND window, UINT message, WPARAM wPara
         case UM_PROGRESS_NEXT_ITEM:
         case UM_PROGRESS_PERCENT:
             self->log_.Add(Call("message", {static_cast<long long>(message), static_cast<long long>(wParam), lParam}));
+            return 0;
+        case UM_LIST_SCROLLED:
+            self->log_.Add(self->name_ + " UM_LIST_SCROLLED");
             return 0;
         default:
             break;
@@ -114,8 +120,34 @@ void PlayerDouble::SetVolumeRange(int maximum) { log.Add(Call("SetVolumeRange", 
 
 void PlaylistDouble::DeselectAllTracks() { log.Add("DeselectAllTracks()"); }
 void PlaylistDouble::SelectListItem(int pane, int row, int keepFocus) { log.Add(Call("SelectListItem", {pane, row, keepFocus})); }
-void PlaylistDouble::SelectListItemByKey(int pane, ITitle*, int keepFocus) { log.Add(Call("SelectListItemByKey", {pane, keepFocus})); }
+void PlaylistDouble::SelectListItemByKey(int pane, ITitle* key, int keepFocus)
+{
+    const std::string name = key ? CPlaylistItem(key).GetDisplayName() : "null";
+    log.Add("SelectListItemByKey(" + std::to_string(pane) + ", " + name + ", " + std::to_string(keepFocus) + ")");
+}
 void PlaylistDouble::EnableButtons(int which) { log.Add(Call("EnableButtons", {which})); }
+void PlaylistDouble::UpdateList(int operation, int index, ITitle* title, ITrack* track, const CDDBTrackText* texts)
+{
+    std::string object = "none";
+    if (title != nullptr)
+        object = CPlaylistItem(title).GetDisplayName();
+    else if (track != nullptr)
+        object = CTrackItem(track).GetDisplayTitle();
+    log.Add("UpdateList(" + std::to_string(operation) + ", " + std::to_string(index) + ", " + object + ", " +
+            (texts ? texts->title : std::string("none")) + ")");
+}
+int PlaylistDouble::DeleteListItems(int pane, int how, int index)
+{
+    log.Add(Call("DeleteListItems", {pane, how, index}));
+    return 0;
+}
+int PlaylistDouble::SortTrackList(int pane)
+{
+    log.Add(Call("SortTrackList", {pane}));
+    return pane == 1 ? 0 : pane - 1;
+}
+void PlaylistDouble::RestoreLayout(int pane) { log.Add(Call("RestoreLayout", {pane})); }
+HWND PlaylistDouble::PaneHandle(int pane) const { return pane == 0 ? playlistPane_.Handle() : trackPane_.Handle(); }
 
 void RecordDouble::AddComboItem(int drives, int index, ITitle* title)
 {

@@ -27,7 +27,8 @@ private:
 // A hidden top-level window of the layer whose messages of interest are logged.
 class LoggedWindow {
 public:
-    explicit LoggedWindow(CallLog& log);
+    // `name` prefixes the logged messages (a pane of a window); empty for the window itself.
+    explicit LoggedWindow(CallLog& log, std::string name = {});
     ~LoggedWindow();
     LoggedWindow(const LoggedWindow&) = delete;
     LoggedWindow& operator=(const LoggedWindow&) = delete;
@@ -36,6 +37,7 @@ public:
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     CallLog& log_;
+    std::string name_;
     HWND hwnd_ = nullptr;
 };
 
@@ -75,16 +77,25 @@ private:
 
 class PlaylistDouble : public IPlaylistWindow {
 public:
-    PlaylistDouble() : window_(log) {}
+    PlaylistDouble() : window_(log), playlistPane_(log, "pane 0"), trackPane_(log, "pane 1") {}
     HWND Handle() const override { return window_.Handle(); }
     void DeselectAllTracks() override;
     void SelectListItem(int pane, int row, int keepFocus) override;
+    // Logs the key by its display name.
     void SelectListItemByKey(int pane, ITitle* key, int keepFocus) override;
     void EnableButtons(int which) override;
+    // Logs rows by their display texts: a playlist's name, a track's title, the CD texts' title.
+    void UpdateList(int operation, int index, ITitle* title, ITrack* track, const CDDBTrackText* texts) override;
+    int DeleteListItems(int pane, int how, int index) override;
+    int SortTrackList(int pane) override;
+    void RestoreLayout(int pane) override;
+    HWND PaneHandle(int pane) const override;
     CallLog log;
 
 private:
     LoggedWindow window_;
+    LoggedWindow playlistPane_;
+    LoggedWindow trackPane_;
 };
 
 // A transfer dialog (record, conversion, check-out): logs the errors it is given.
