@@ -550,6 +550,17 @@ void CLibraryController::OnLibraryEvent(unsigned eventId, int* record)
             player_->ShowEngineMessage(error);
         break;
     }
+    case kEventCardArrived:
+    case kEventCardRemoved: {
+        if (record == nullptr)
+            break;
+        const int device = record[0] & 0xFFFF;
+        if (eventId == kEventCardArrived)
+            OnCardArrived(device, record[1]);
+        else
+            OnCardRemoved(device, record[1]);
+        break;
+    }
     case kEventDownloadAdded:
     case kEventDownloadRemoved: {
         // The record's first word points at the package's path, UTF-16.
@@ -840,13 +851,28 @@ int CLibraryController::SelectSource(int location, int refresh)
         break;
     case kPcLocation:
         model_->CloseCdSource();
+        if (CCardDriveMap::Entry* card = cardDrives_.Current(); card != nullptr && card->cookie != 0) {
+            model_->CloseCardSource(card->cookie);
+            card->cookie = 0;
+        }
         model_->SetCurrentPlaylist(model_->AllTracksPlaylist(), mode);
         model_->SetCurrentIndex(1);
         result = 1;
         break;
+    case kCardLocation:
+        // The card's source is opened afresh, so that the card's lists are read again.
+        if (CCardDriveMap::Entry* card = cardDrives_.Current(); card != nullptr) {
+            if (card->cookie != 0) {
+                model_->CloseCardSource(card->cookie);
+                card->cookie = 0;
+            }
+            selectingCardLocation_ = true;
+            const int state = GetCardState(1);
+            selectingCardLocation_ = false;
+            result = state == kCardReadyProtected || state == kCardOpenWritable ? 1 : 0;
+        }
+        break;
     default:
-        // A card source opens only for a card that has arrived; none has.
-        result = 0;
         break;
     }
     ResetPlayState();

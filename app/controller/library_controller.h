@@ -8,11 +8,13 @@
 #pragma once
 
 #include <bitset>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/controller/card_drives.h"
 #include "app/controller/event_text_queue.h"
 #include "app/controller/mixer_volume.h"
 #include "app/controller/new_playlist_info.h"
@@ -151,6 +153,60 @@ public:
     int LookUpDiscTexts(const std::string& driveLetter, std::vector<CDDBTrackText>* out);
     const std::vector<CDDBTrackText>& DiscTexts() const { return discTexts_; }
 
+    // Memory cards. Drive numbers: 1 = A:. Card state codes (GetCardState, PrepareCardFolder, SelectSource):
+    enum CardState {
+        kCardNoDrive = 102,         // no current card drive
+        kCardMissing = 104,         // no card in the drive
+        kCardUnprepared = 105,      // not prepared for SD-Audio (PrepareCardFolder: preparing it failed)
+        kCardStatusFailed = 106,    // the card's status cannot be read
+        kCardReadyProtected = 107,  // ready, write-protected
+        kCardOpenFailed = 108,      // the card's content source cannot be opened
+        kCardOpenWritable = 109,    // the source is open and the card writable
+        kCardWritable = 110,        // (without opening) the card is writable
+        kCardFolderReady = 111,     // the card folder exists or was prepared
+        kCardFat32 = 112,
+        kCardNtfs = 113,
+    };
+    // Events 29 and 30; handled also after the player window has gone.
+    void OnCardArrived(int device, int drive);
+    void OnCardRemoved(int device, int drive);
+    // Sets or clears the card-present availability bit; leaving the card location when cleared there.
+    void SetCardPresent(int present);
+    // With openSource the card's content source is opened when it is closed.
+    int GetCardState(int openSource);
+    // Free and used bytes of a card in the map: 1; 0 (both 0) for a drive not in the map.
+    int GetCardSpace(int drive, int64_t* freeBytes, int64_t* usedBytes);
+    // The card's all-tracks list's count at the card location (4), else -1.
+    int GetCardTrackCount(int location);
+    // `out` = `base` when no card playlist has that name, else base + full-width "-" + full-width n for
+    // the first free n from 0. The count of card playlists and the suffix used go only through non-null
+    // pointers; the suffix is not written when the base is free.
+    void MakeUniqueCardPlaylistName(std::string& out, const std::string& base, int* playlistCount, int* suffix);
+    int PrepareCardFolder();
+    // 0 done; 1 failed; 2 formatting refused; 3 the card's drive cannot be locked.
+    int InitializeCard(int format);
+    void RefreshCardLibrary();
+    void WriteCardPictureFile();
+    // Bytes the item's track needs on the card; 0 on failure.
+    int64_t GetTrackTransferSize(const CTrackItem& item);
+    // Takes a track out of a card playlist or, from the card's all-tracks list, off the card; the result
+    // (and a card job's later result) is a UM_CONTROLLER_NOTIFY code for `replyWindow`.
+    int RemoveCardTrack(ITitle* playlist, ITrack* track, HWND replyWindow);
+    int RemoveTrackFromCardPlaylist(ITitle* playlist, ITrack* track);
+    int TakeTrackOffCard(ITrack* track);
+    int StartCardTransferJob(ITrack* track);
+    int EraseCardTrack(ITrack* track);
+    void OnCardTransferDone(int eventId, void* object, int value);
+    // Check-out of one track to a card playlist; a refusal is shown in a message box.
+    bool CheckCardForTransfer(ITrack* track, ITitle* cardPlaylist);
+    bool EndTrackCheckOutNoWait(const CTrackItem* item);
+    bool EndTrackCheckOut(const CTrackItem* item);
+    int CurrentCardDrive() const { return cardDrives_.CurrentDrive(); }
+    // 1 after a state check found the card ready and write-protected (107), 0 after one opened a writable
+    // card (109): card edits are refused while it is 1.
+    int CardWriteProtected() const { return cardWriteProtected_; }
+    const CCardDriveMap& CardDrives() const { return cardDrives_; }
+
     // Player settings.
     void CheckWaveAudio();
     void VolumeUp();
@@ -253,4 +309,9 @@ private:
     CdRipSettings jobSettings_;
     std::vector<std::string> jobPictures_;
     std::vector<std::string> newOutputs_;
+
+    CCardDriveMap cardDrives_;
+    int cardWriteProtected_ = 0;
+    bool selectingCardLocation_ = false;
+    HWND cardReplyWindow_ = nullptr;
 };
