@@ -18,6 +18,7 @@
 #include "app/controller/event_text_queue.h"
 #include "app/controller/mixer_volume.h"
 #include "app/controller/new_playlist_info.h"
+#include "app/controller/tool_job_state.h"
 #include "app/controller/window_interfaces.h"
 #include "app/model/library_model.h"
 #include "app/model/playlist_item.h"
@@ -268,6 +269,12 @@ private:
     int CurrentTrackLength() const;
     void RedisplayNumberAndPosition();
     bool PlayQueueEmpty() const;
+    // Tool dialog jobs: the picture list handed to the next job; the end of the job this controller
+    // started (its output kept, or deleted and dropped); the new outputs added to the library.
+    const EmbeddedFileList* PreparePictureList();
+    void EndToolJob(bool discardOutput);
+    void RestoreRipBlockLength();
+    void AddNewOutputsToLibrary(int firstRow, bool recorded);
 
     std::vector<CDDBTrackText> discTexts_;
     int ready_ = 1;
@@ -314,4 +321,5 @@ private:
     int cardWriteProtected_ = 0;
     bool selectingCardLocation_ = false;
     HWND cardReplyWindow_ = nullptr;
+    CToolJobState toolJob_;
 };
