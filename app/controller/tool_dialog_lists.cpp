@@ -32,6 +32,12 @@ int CLibraryController::FillPlaylistLists(int mode)
             checkInDialog_->SetCardList(model_->CardAllTracksPlaylist());
         return 1;
     }
+    // A dialog that is not open is handed nothing: nothing is added to it.
+    const bool dialogOpen = (mode == 1) || ((mode == 2 || mode == 3) && recordDialog_ != nullptr) ||
+                            ((mode == 4 || mode == 5) && checkOutDialog_ != nullptr) ||
+                            (mode == 6 && conversionDialog_ != nullptr);
+    if (!dialogOpen)
+        return 0;
     ITitle* allTracks = model_->AllTracksPlaylist();
     ITitle* cardAllTracks = model_->CardAllTracksPlaylist();
     int index = 0;
@@ -44,32 +50,29 @@ int CLibraryController::FillPlaylistLists(int mode)
         case 2:
             if (!ToolListTitleIs(title, &ITitle::IsKind1))
                 continue;
-            if (recordDialog_ != nullptr)
-                recordDialog_->AddComboItem(1, index, title);
+            recordDialog_->AddComboItem(1, index, title);
             break;
         case 3:
         case 6:
             if (title == allTracks || !IsPcUserPlaylist(title))
                 continue;
-            if (mode == 3 && recordDialog_ != nullptr)
+            if (mode == 3)
                 recordDialog_->AddComboItem(0, index, title);
-            else if (mode == 6 && conversionDialog_ != nullptr)
+            else
                 conversionDialog_->AddComboItem(1, index, title);
             break;
         case 4:
             if (title != allTracks && !IsPcUserPlaylist(title))
                 continue;
-            if (checkOutDialog_ != nullptr)
-                checkOutDialog_->AddComboItem(1, title == allTracks ? 0 : index, title);
+            checkOutDialog_->AddComboItem(1, title == allTracks ? 0 : index, title);
             break;
         case 5:
             if (!ToolListTitleIs(title, &ITitle::IsOnCard))
                 continue;
-            if (checkOutDialog_ != nullptr)
-                checkOutDialog_->AddComboItem(0, title == cardAllTracks ? 0 : -1, title);
+            checkOutDialog_->AddComboItem(0, title == cardAllTracks ? 0 : -1, title);
             break;
         default:
-            return 0;
+            break;
         }
         ++index;
     }
