@@ -22,13 +22,18 @@ void CLibraryController::OnCardArrived(int device, int drive)
 void CLibraryController::OnCardRemoved(int /*device*/, int drive)
 {
     CCardDriveMap::Entry removed;
-    if (cardDrives_.Remove(drive, &removed) && removed.cookie != 0)
+    const bool wasShown = cardDrives_.Remove(drive, &removed) && removed.cookie != 0;
+    if (wasShown)
         model_->CloseCardSource(removed.cookie);
     if (checkOutDialog_ != nullptr)
         SendMessageA(checkOutDialog_->Handle(), WM_COMMAND, ID_CARD_REMOVED, 0);
     else if (recordDialog_ != nullptr)
         SendMessageA(recordDialog_->Handle(), WM_COMMAND, ID_CARD_REMOVED, 0);
-    SetCardPresent(0);
+    // The card flag stays while another card is in; the player leaves the card location when the card it
+    // showed has gone, since the other card's contents are not open.
+    if (wasShown && location_ == kCardLocation && !cardDrives_.Empty())
+        SelectSource(kPcLocation, 1);
+    SetCardPresent(cardDrives_.Empty() ? 0 : 1);
 }
 
 void CLibraryController::SetCardPresent(int present)
