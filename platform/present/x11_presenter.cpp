@@ -27,6 +27,7 @@
 #include "platform/present/present.h"
 #include "platform/text/codepage.h"
 #include "platform/user/user.h"
+#include "platform/present/x11_display.h"
 #include "platform/present/x11_functions.h"
 
 namespace platform::present {
@@ -61,6 +62,7 @@ struct X11 {
 
 Kind g_kind = Kind::headless;
 X11* g_x = nullptr;
+std::atomic<x11::ForeignEventHandler> g_foreignEvents{nullptr};
 
 void WakeReader()
 {
@@ -452,8 +454,11 @@ bool Iconified(Window window)
 void Deliver(XEvent& event)
 {
     HWND hwnd = HandleOf(event.xany.window);
-    if (!hwnd)
+    if (!hwnd) {
+        if (x11::ForeignEventHandler handler = g_foreignEvents.load())
+            handler(event);
         return;
+    }
     RECT frame{};
     GetWindowRect(hwnd, &frame);
     auto screenPoint = [&](int x, int y) { return POINT{frame.left + x, frame.top + y}; };
@@ -647,6 +652,7 @@ void Stop()
     g_x->reader.join();
     gdi::SetSurfaceListener(nullptr);
     input::SetCursorListener(nullptr);
+    x11::TrayDisplayClosing(g_x->display);
     {
         std::lock_guard<std::mutex> guard(g_x->lock);
         for (auto& [hwnd, window] : g_x->windows)
@@ -662,5 +668,27 @@ void Stop()
     delete gone;
     g_kind = Kind::headless;
 }
+
+namespace x11 {
+
+Display* LockDisplay()
+{
+    if (!g_x)
+        return nullptr;
+    XLockDisplay(g_x->display);
+    return g_x->display;
+}
+
+void UnlockDisplay()
+{
+    present::UnlockDisplay();
+}
+
+void SetForeignEventHandler(ForeignEventHandler handler)
+{
+    g_foreignEvents = handler;
+}
+
+}  // namespace x11
 
 }  // namespace platform::present

@@ -3,18 +3,29 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
+#include "platform/input/input.h"
 #include "platform/kernel/errors.h"
 #include "platform/present/present.h"
+#include "platform/shell/tray_host.h"
 
 namespace platform::shell {
 
 namespace {
 
+struct ShownTrayIcon {
+    test::TrayIcon icon;
+    TrayHost* host = nullptr;  // null: the headless recorder
+};
+
+// Hosts are called under `callLock` only: a host's click report, which takes `lock`, may come from a thread
+// of the host while a call waits for that host.
 struct TrayState {
+    std::mutex callLock;
     std::mutex lock;
     bool headlessHost = true;
-    std::vector<test::TrayIcon> icons;
+    std::vector<ShownTrayIcon> icons;
 };
 
 TrayState& Tray()
@@ -23,16 +34,30 @@ TrayState& Tray()
     return state;
 }
 
-bool HostPresentLocked(const TrayState& state)
+std::vector<ShownTrayIcon>::iterator FindTrayIconLocked(TrayState& state, HWND window, UINT id)
 {
-    // Only the headless recorder hosts icons so far.
-    return present::Current() == present::Kind::headless && state.headlessHost;
+    return std::find_if(state.icons.begin(), state.icons.end(),
+                        [&](const ShownTrayIcon& shown) { return shown.icon.window == window && shown.icon.id == id; });
 }
 
-// A host drops the icons of windows that are gone.
-void DropOrphansLocked(TrayState& state)
+// A host drops the icons of windows that are gone. Runs under the call lock.
+void DropOrphanTrayIcons(TrayState& state)
 {
-    std::erase_if(state.icons, [](const test::TrayIcon& icon) { return !IsWindow(icon.window); });
+    std::vector<ShownTrayIcon> orphans;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        for (auto it = state.icons.begin(); it != state.icons.end();) {
+            if (IsWindow(it->icon.window)) {
+                ++it;
+            } else {
+                orphans.push_back(*it);
+                it = state.icons.erase(it);
+            }
+        }
+    }
+    for (const ShownTrayIcon& orphan : orphans)
+        if (orphan.host)
+            orphan.host->Remove(orphan.icon.window, orphan.icon.id);
 }
 
 std::string TipOf(const NOTIFYICONDATAA& data)
@@ -50,7 +75,52 @@ void Apply(test::TrayIcon& icon, const NOTIFYICONDATAA& data)
         icon.tip = TipOf(data);
 }
 
+TrayIconView ViewOf(const test::TrayIcon& icon)
+{
+    return TrayIconView{icon.window, icon.id, icon.icon, icon.tip};
+}
+
+// Headless, the recorder hosts every icon; under X11 the first host that takes it. False when none does.
+bool AddToHost(TrayState& state, const test::TrayIcon& icon, TrayHost*& host)
+{
+    if (present::Current() == present::Kind::headless) {
+        host = nullptr;
+        std::lock_guard<std::mutex> guard(state.lock);
+        return state.headlessHost;
+    }
+    for (TrayHost* candidate : {&XEmbedTray()}) {
+        if (candidate->Add(ViewOf(icon))) {
+            host = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+void TrayIconClicked(HWND window, UINT id, POINT screen, std::initializer_list<UINT> mouseMessages)
+{
+    UINT callback = 0;
+    {
+        TrayState& state = Tray();
+        std::lock_guard<std::mutex> guard(state.lock);
+        auto found = FindTrayIconLocked(state, window, id);
+        if (found == state.icons.end() || found->icon.callbackMessage == 0)
+            return;
+        callback = found->icon.callbackMessage;
+    }
+    SetCursorPos(screen.x, screen.y);
+    for (UINT mouse : mouseMessages)
+        PostMessageA(window, callback, id, static_cast<LPARAM>(mouse));
+}
+
+void TrayHostGone(TrayHost& host)
+{
+    TrayState& state = Tray();
+    std::lock_guard<std::mutex> guard(state.lock);
+    std::erase_if(state.icons, [&](const ShownTrayIcon& shown) { return shown.host == &host; });
+}
 
 namespace test {
 
@@ -58,8 +128,11 @@ std::vector<TrayIcon> TrayIcons()
 {
     TrayState& state = Tray();
     std::lock_guard<std::mutex> guard(state.lock);
-    DropOrphansLocked(state);
-    return state.icons;
+    std::vector<TrayIcon> icons;
+    for (const ShownTrayIcon& shown : state.icons)
+        if (IsWindow(shown.icon.window))
+            icons.push_back(shown.icon);
+    return icons;
 }
 
 void SetTrayHost(bool present)
@@ -68,7 +141,7 @@ void SetTrayHost(bool present)
     std::lock_guard<std::mutex> guard(state.lock);
     state.headlessHost = present;
     if (!present)
-        state.icons.clear();
+        std::erase_if(state.icons, [](const ShownTrayIcon& shown) { return shown.host == nullptr; });
 }
 
 bool ClickTrayIcon(HWND window, UINT id, UINT mouseMessage)
@@ -77,11 +150,10 @@ bool ClickTrayIcon(HWND window, UINT id, UINT mouseMessage)
     {
         TrayState& state = Tray();
         std::lock_guard<std::mutex> guard(state.lock);
-        auto found = std::find_if(state.icons.begin(), state.icons.end(),
-                                  [&](const TrayIcon& icon) { return icon.window == window && icon.id == id; });
-        if (found == state.icons.end() || found->callbackMessage == 0)
+        auto found = FindTrayIconLocked(state, window, id);
+        if (found == state.icons.end() || found->icon.callbackMessage == 0)
             return false;
-        callback = found->callbackMessage;
+        callback = found->icon.callbackMessage;
     }
     return PostMessageA(window, callback, id, static_cast<LPARAM>(mouseMessage)) != FALSE;
 }
@@ -92,34 +164,60 @@ bool ClickTrayIcon(HWND window, UINT id, UINT mouseMessage)
 
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
 {
-    using platform::shell::test::TrayIcon;
+    using platform::shell::ShownTrayIcon;
     if (!data || data->cbSize < sizeof(NOTIFYICONDATAA))
         return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
-    auto& state = platform::shell::Tray();
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (!platform::shell::HostPresentLocked(state))
-        return platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE);
-    platform::shell::DropOrphansLocked(state);
-    auto found = std::find_if(state.icons.begin(), state.icons.end(),
-                              [&](const TrayIcon& icon) { return icon.window == data->hWnd && icon.id == data->uID; });
-    switch (message) {
-    case NIM_ADD:
-        if (found != state.icons.end() || !IsWindow(data->hWnd))
-            return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
-        state.icons.push_back(TrayIcon{data->hWnd, data->uID, 0, nullptr, {}});
-        platform::shell::Apply(state.icons.back(), *data);
-        return TRUE;
-    case NIM_MODIFY:
-        if (found == state.icons.end())
-            return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
-        platform::shell::Apply(*found, *data);
-        return TRUE;
-    case NIM_DELETE:
-        if (found == state.icons.end())
-            return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
-        state.icons.erase(found);
-        return TRUE;
-    default:
+    if (message != NIM_ADD && message != NIM_MODIFY && message != NIM_DELETE)
         return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    auto& state = platform::shell::Tray();
+    std::lock_guard<std::mutex> calls(state.callLock);
+    if (platform::present::Current() == platform::present::Kind::headless) {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (!state.headlessHost)
+            return platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE);
+    }
+    platform::shell::DropOrphanTrayIcons(state);
+    std::optional<ShownTrayIcon> existing;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        auto found = platform::shell::FindTrayIconLocked(state, data->hWnd, data->uID);
+        if (found != state.icons.end())
+            existing = *found;
+    }
+    switch (message) {
+    case NIM_ADD: {
+        if (existing || !IsWindow(data->hWnd))
+            return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
+        ShownTrayIcon added{{data->hWnd, data->uID, 0, nullptr, {}}, nullptr};
+        platform::shell::Apply(added.icon, *data);
+        if (!platform::shell::AddToHost(state, added.icon, added.host))
+            return platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE);
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.icons.push_back(std::move(added));
+        return TRUE;
+    }
+    case NIM_MODIFY: {
+        if (!existing)
+            return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
+        platform::shell::Apply(existing->icon, *data);
+        if (existing->host && !existing->host->Change(platform::shell::ViewOf(existing->icon)))
+            return platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE);
+        std::lock_guard<std::mutex> guard(state.lock);
+        auto found = platform::shell::FindTrayIconLocked(state, data->hWnd, data->uID);
+        if (found != state.icons.end())
+            *found = std::move(*existing);
+        return TRUE;
+    }
+    default: {  // NIM_DELETE
+        if (!existing)
+            return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
+        if (existing->host)
+            existing->host->Remove(data->hWnd, data->uID);
+        std::lock_guard<std::mutex> guard(state.lock);
+        auto found = platform::shell::FindTrayIconLocked(state, data->hWnd, data->uID);
+        if (found != state.icons.end())
+            state.icons.erase(found);
+        return TRUE;
+    }
     }
 }
