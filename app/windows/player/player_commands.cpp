@@ -13,6 +13,8 @@
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/player/player_ids.h"
+#include "app/windows/popups/lyrics_dialog.h"
+#include "app/windows/popups/picture_dialog.h"
 #include "app/windows/media_watch.h"
 #include "app/windows/player/web_address.h"
 #include "app/windows/tray_window.h"
@@ -478,6 +480,7 @@ void CPlayerDlg::OnSettingsDialog()
     CWaitCursor wait;
     const int bits = settings::ReadInt(settings::kCheckBoxes, settings::defaults::kCheckBoxes);
     scrollContinuously_ = (bits & settings::kScrollTexts) ? 1 : 0;
+    AttachPopups(bits);
     controller_->SetSlideInterval(-1);
     if (!controller_->OpenCdSource() && controller_->Location() == CLibraryController::kCdLocation)
         OnPcSource();
@@ -707,7 +710,24 @@ LRESULT CPlayerDlg::OnShowPlayerMessage(WPARAM, LPARAM)
 void CPlayerDlg::OnMove(int x, int y)
 {
     CDialog::OnMove(x, y);
+    // The pop-ups are placed again beside the player the next time they open.
+    picture_->MarkReposition();
+    lyrics_->MarkReposition();
     SetFocus();
+}
+
+void CPlayerDlg::AttachPopups(int bits)
+{
+    controller_->AttachPictureDlg(picture_.get(), (bits & settings::kShowPictures) ? 1 : 0);
+    controller_->AttachLyricsDlg(lyrics_.get(), (bits & settings::kShowLyrics) ? 1 : 0);
+}
+
+void CPlayerDlg::HidePopups()
+{
+    // Hidden, not closed: they stay so until the end of playback closes them.
+    for (CWnd* popup : {static_cast<CWnd*>(picture_.get()), static_cast<CWnd*>(lyrics_.get())})
+        if (popup->m_hWnd)
+            popup->ShowWindow(SW_HIDE);
 }
 
 void CPlayerDlg::OnSetFocus(CWnd*)
@@ -734,6 +754,7 @@ void CPlayerDlg::OnStartupSettings()
     // The playlist window opens here (bit 0, or Player/ShowList 0) once it exists.
     controller_->SetRepeatMode(settings::ReadInt(settings::kRepeatMode, settings::defaults::kRepeatMode));
     scrollContinuously_ = (bits & settings::kScrollTexts) ? 1 : 0;
+    AttachPopups(bits);
     StartMediaWatch();
     if (!commandLineFile_.empty() && controller_->OpenFile(commandLineFile_))
         PlayCurrent();
@@ -752,6 +773,9 @@ void CPlayerDlg::OnDestroy()
     settings::WriteText(settings::kWindowPos, position);
     controller_->SavePlayerState();
     settings::WriteInt(settings::kShowList, settings::defaults::kShowList);
+    for (CWnd* popup : {static_cast<CWnd*>(picture_.get()), static_cast<CWnd*>(lyrics_.get())})
+        if (popup->m_hWnd)
+            popup->DestroyWindow();
     CDialog::OnDestroy();
     for (UINT_PTR timer : {1, 2, 3, 4})
         KillTimer(timer);

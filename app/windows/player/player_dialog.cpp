@@ -8,6 +8,8 @@
 #include "app/shell/profile_settings.h"
 #include "app/shell/text_utilities.h"
 #include "app/windows/player/player_ids.h"
+#include "app/windows/popups/lyrics_dialog.h"
+#include "app/windows/popups/picture_dialog.h"
 #include "app/windows/player/player_template.h"
 #include "platform/controls/common_controls.h"
 #include "platform/ipc/window_bridge.h"
@@ -65,6 +67,8 @@ CPlayerDlg::CPlayerDlg() : CDialog(kTemplateId)
     titleText_.m_background.LoadBitmap("STC_KYOKU_SCROLL");
     artistText_.m_background.LoadBitmap("STC_ARTIST_SCROLL");
     handCursor_ = ::LoadCursorA(AfxGetInstanceHandle(), "HAND_CURSOR");
+    picture_ = std::make_unique<CPictureDlg>(this);
+    lyrics_ = std::make_unique<CLyricsDlg>(this);
     controller_ = std::make_unique<CLibraryController>(this);
 }
 
@@ -72,6 +76,9 @@ CPlayerDlg::~CPlayerDlg()
 {
     if (m_hWnd)
         DestroyWindow();
+    // The pop-ups leave the controller's event manager before it goes.
+    lyrics_.reset();
+    picture_.reset();
     // The controller goes first: its last calls may still reach this window's displays.
     if (controller_)
         controller_->PlayerWindowGone();

@@ -17,6 +17,8 @@
 #include "platform/mfc/afxwin.h"
 
 class CLibraryController;
+class CLyricsDlg;
+class CPictureDlg;
 
 // What the player calls beside itself: the media-folder watch, the opener of web addresses and the
 // tool dialogs. The program sets the real ones; tests record the calls.
@@ -49,6 +51,9 @@ public:
     // Makes the window (hidden until the start-up settings show it) owned by `owner`.
     BOOL CreatePlayer(CWnd* owner);
     CLibraryController& Controller() { return *controller_; }
+    // The pop-ups the player owns and places.
+    CLyricsDlg& LyricsPopup() { return *lyrics_; }
+    CPictureDlg& PicturePopup() { return *picture_; }
 
     // IPlayerWindow.
     HWND Handle() const override { return m_hWnd; }
@@ -190,6 +195,12 @@ private:
     void RefreshPlayer(int part);
     void ScrollLineTexts(int line, CScrollText** texts, int* bits, int& count);
 
+    // Attaches each pop-up to the controller's events as the settings' check boxes say.
+    void AttachPopups(int bits);
+    void HidePopups();
+
+    std::unique_ptr<CPictureDlg> picture_;
+    std::unique_ptr<CLyricsDlg> lyrics_;
     std::unique_ptr<CLibraryController> controller_;
     int frameActive_ = 1;
     CFrameButtons frame_;

@@ -125,7 +125,8 @@ void CPlayerDlg::OnFrameButtonReleased(UINT hit)
     } else if (hit == kHitMinimize) {
         if (CWnd* tray = GetOwner())
             lastMinimizeAnswer_ = static_cast<int>(tray->SendMessage(UM_TOGGLE_MINIMIZE));
-        // The playlist window and the pop-ups hide with the player, when there are any.
+        // The playlist window hides with the player once there is one; the pop-ups hide now.
+        HidePopups();
     } else if (hit == kHitHelp) {
         CString name;
         name.LoadString(kHelpFileString);

@@ -1,0 +1,36 @@
+#include "app/windows/popups/picture_copy.h"
+
+#include <algorithm>
+#include <cstring>
+
+size_t PictureRowBytes(int width)
+{
+    return (static_cast<size_t>(std::max(width, 0)) * 3 + 3) & ~static_cast<size_t>(3);
+}
+
+RECT ClipDirtyRect(const RECT& dirty, int pictureWidth, int pictureHeight, const PictureSection& section)
+{
+    const LONG right = std::min<LONG>({dirty.right, pictureWidth, section.width});
+    const LONG bottom = std::min<LONG>({dirty.bottom, pictureHeight, section.height});
+    const LONG left = std::max<LONG>(dirty.left, 0);
+    const LONG top = std::max<LONG>(dirty.top, 0);
+    if (left >= right || top >= bottom)
+        return RECT{0, 0, 0, 0};
+    return RECT{left, top, right, bottom};
+}
+
+void CopyBlockToSection(const uint8_t* block, size_t blockStride, const RECT& clipped, const PictureSection& section)
+{
+    const int width = clipped.right - clipped.left;
+    const int rows = clipped.bottom - clipped.top;
+    if (!block || !section.bits || width <= 0 || rows <= 0)
+        return;
+    // Block row k is picture row bottom - 1 - k, which the bottom-up section keeps at row height - bottom + k.
+    const size_t firstRow = static_cast<size_t>(section.height - clipped.bottom);
+    const size_t bytes = static_cast<size_t>(width) * 3;
+    for (int k = 0; k < rows; ++k) {
+        uint8_t* target = section.bits + (firstRow + static_cast<size_t>(k)) * section.stride +
+                          static_cast<size_t>(clipped.left) * 3;
+        std::memcpy(target, block + static_cast<size_t>(k) * blockStride, bytes);
+    }
+}
