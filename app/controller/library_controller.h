@@ -261,6 +261,8 @@ public:
     std::bitset<64> AwaitedEvents() const { return awaited_; }
 
 private:
+    // The current card drive's device number and card source cookie; false without a current card drive.
+    bool CurrentCardSource(int* device, int32_t* cookie) const;
     void StopPlayback(bool atOnce);
     void MoveToEntry(int position, int rememberedState);
     void AwaitPlayback();

@@ -27,7 +27,8 @@ void CLibraryController::RefreshView(int view, int part)
 {
     if (view == 0)
         UpdatePlayerWindow(part);
-    // The playlist window's panes are filled by the playlist window's own refresh.
+    else if (view == 1)
+        UpdatePlaylistWindow(part);
 }
 
 void CLibraryController::UpdatePlayerWindow(int part)

@@ -89,8 +89,7 @@ protected:
         platform::wave::UseSimulatedWaveOut(waveOptions_);
         platform::mixer::UseSimulatedMixer();
         CMixerVolume::ResetProcessState();
-        settings::WriteText(settings::kMediaPath,
-                            platform::paths::HostPathToWindows(TheMediaFolder()->folder.path()).c_str());
+        settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(MediaFolderHostPath()).c_str());
         CPlayerCommandWnd::SetBusyWait([this](DWORD ms) {
             busyAt_.push_back(platform::clock::NowMs());
             stoppedBeforeBusy_.push_back(!AnyPlaying());
@@ -117,6 +116,8 @@ protected:
 
     // Drives the test's machine has, mapped before the controller opens its library.
     virtual void PrepareDrives() {}
+    // The media folder the controller opens: the suite's shared one unless a test changes its files.
+    virtual std::string MediaFolderHostPath() const { return TheMediaFolder()->folder.path(); }
     void Pump() { platform::test::PumpUntilIdle(); }
     static std::string LayerPath(const std::string& host) { return platform::paths::HostPathToWindows(host); }
 

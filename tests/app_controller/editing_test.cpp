@@ -1,0 +1,350 @@
+// Playlists and tracks edited through the controller on a media folder of its own (copies of the three
+// content files), with the files read back by the library-list harness through a second content library.
+#include "tests/app_controller/controller_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "app/model/item_holders.h"
+#include "app/model/playlist_item.h"
+#include "app/shell/name_code.h"
+#include "platform/files/files.h"
+#include "tests/support/outside_tool.h"
+
+namespace controller_test {
+namespace {
+
+// Playlist names of double-byte characters only, which the stored name code leaves as they are.
+const std::string kNameA = "\x93\xFA\x96\x7B";  // 日本
+const std::string kNameB = "\x89\xB9\x8A\x79";  // 音楽
+const std::string kNameC = "\x89\xCC\x8E\x8C";  // 歌詞
+const char kUtf8A[] = "日本";
+const char kUtf8B[] = "音楽";
+const char kUtf8C[] = "歌詞";
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ControllerEditing : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(media_.path().empty());
+        for (const std::string& file : TheMediaFolder()->files)
+            std::filesystem::copy_file(file, media_.File(std::filesystem::path(file).filename().string()));
+        const char* tmp = std::getenv("TMPDIR");
+        savedTmp_ = tmp != nullptr ? tmp : "";
+        hadTmp_ = tmp != nullptr;
+        setenv("TMPDIR", scratch_.path().c_str(), 1);
+        ControllerTest::SetUp();
+        filesBefore_ = FolderNames(media_.path());
+    }
+    void TearDown() override
+    {
+        ControllerTest::TearDown();
+        // Nothing is ever written to the shared temporary folder.
+        EXPECT_TRUE(FolderNames(scratch_.path()).empty());
+        if (hadTmp_)
+            setenv("TMPDIR", savedTmp_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    std::string MediaFolderHostPath() const override { return media_.path(); }
+
+    ITitle* AllTracks() { return controller_->Model().AllTracksPlaylist(); }
+    // The all-tracks list's track of the content file named "Track n".
+    ITrack* TrackNamed(int n)
+    {
+        CItemEnumerator walk;
+        walk.AttachPlaylist(AllTracks());
+        for (ITrack* track = walk.NextTrack(); track != nullptr; track = walk.NextTrack())
+            if (CTrackItem(track).GetStoredName() == "Track " + std::to_string(n))
+                return track;
+        return nullptr;
+    }
+    int Create(const std::string& name, std::vector<int> numbers)
+    {
+        std::vector<std::unique_ptr<CTrackItem>> items;
+        NewPlaylistInfo info;
+        info.name = name;
+        info.reading = "reading";
+        for (int n : numbers) {
+            items.push_back(std::make_unique<CTrackItem>(TrackNamed(n)));
+            info.tracks.push_back(items.back().get());
+        }
+        return controller_->CreatePlaylist(info);
+    }
+    ITitle* Playlist(const std::string& name)
+    {
+        std::string coded;
+        EncodeWideName(coded, name);
+        ITitle* title = nullptr;
+        controller_->FindPlaylistByName(coded, &title);
+        return title;
+    }
+    // The playlist's file as the host names it (in UTF-8).
+    std::string PlaylistFile(const std::string& name) const { return media_.File(HostName(name) + ".sdi"); }
+    static std::string HostName(const std::string& name)
+    {
+        return name == kNameA ? kUtf8A : name == kNameB ? kUtf8B : name == kNameC ? kUtf8C : name;
+    }
+    // The track names of the queue, in entry order.
+    std::vector<std::string> QueueNames()
+    {
+        std::vector<std::string> names;
+        const CPlayQueue& queue = controller_->Model().Queue();
+        for (int entry = 1; entry <= queue.EntryCount(); ++entry)
+            names.push_back(CTrackItem(queue.TrackAt(entry)).GetStoredName());
+        return names;
+    }
+    // The library that a fresh content library reads from the media folder: per title (by name), its
+    // tracks' names; empty when the harness is not built (sanitizer builds).
+    std::map<std::string, std::vector<std::string>> ReadBack()
+    {
+        std::map<std::string, std::vector<std::string>> titles;
+        const char* bin = std::getenv("ORVELLA_BIN_DIR");
+        if (bin == nullptr)
+            return titles;
+        const std::string harness = std::string(bin) + "/../bench/library-list";
+        if (access(harness.c_str(), X_OK) != 0)
+            return titles;
+        std::istringstream lines(test_support::ToolOutput(harness + " '" + LayerPath(media_.path()) + "'"));
+        std::string line;
+        std::string current;
+        while (std::getline(lines, line)) {
+            std::vector<std::string> fields;
+            std::istringstream split(line);
+            for (std::string field; std::getline(split, field, '\t');)
+                fields.push_back(field);
+            if (fields.size() >= 2 && fields[0] == "title") {
+                current = fields[1];
+                titles[current];
+            } else if (fields.size() >= 4 && fields[0] == "track") {
+                titles[current].push_back(fields[2] + "/" + fields[3]);
+            }
+        }
+        return titles;
+    }
+    static bool HaveHarness()
+    {
+        const char* bin = std::getenv("ORVELLA_BIN_DIR");
+        return bin != nullptr && access((std::string(bin) + "/../bench/library-list").c_str(), X_OK) == 0;
+    }
+    // Files other than those there at the start.
+    std::vector<std::string> NewFiles()
+    {
+        std::vector<std::string> added;
+        for (const std::string& name : FolderNames(media_.path()))
+            if (std::find(filesBefore_.begin(), filesBefore_.end(), name) == filesBefore_.end())
+                added.push_back(name);
+        return added;
+    }
+
+    test_support::TempFolder media_{"controller-editing"};
+    test_support::TempFolder scratch_{"controller-scratch"};
+    std::string savedTmp_;
+    bool hadTmp_ = false;
+    std::vector<std::string> filesBefore_;
+};
+
+TEST_F(ControllerEditing, CreatePlaylistCodesAndTheFileItWrites)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> tracks;
+        int code;
+    };
+    const Case table[] = {
+        {kNameA, {1, 3}, 0},
+        {kNameA, {2}, 1},              // its file exists: nothing is made
+        {"..\\outside", {1}, 6},       // a name that is no file name
+        {"a/b", {1}, 6},
+        {"\x83\x5C", {2}, 0},          // ソ: a trail byte that is a backslash is part of its character
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Create(c.name, c.tracks), c.code);
+    }
+    ASSERT_NE(Playlist(kNameA), nullptr);
+    EXPECT_EQ(CPlaylistItem(Playlist(kNameA)).GetCount(), 2);
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(kNameA)));
+    EXPECT_NE(Playlist("\x83\x5C"), nullptr);
+    EXPECT_EQ(NewFiles().size(), 2u);
+    if (HaveHarness()) {
+        const auto titles = ReadBack();
+        ASSERT_TRUE(titles.count(kUtf8A));
+        EXPECT_EQ(titles.at(kUtf8A), (std::vector<std::string>{"Track 1/Artist", "Track 3/Artist"}));
+    }
+}
+
+TEST_F(ControllerEditing, RenameMovesTheFileOrKeepsEverythingWhenItCannot)
+{
+    ASSERT_EQ(Create(kNameA, {1}), 0);
+    ASSERT_EQ(Create(kNameB, {2}), 0);
+    ITitle* a = Playlist(kNameA);
+    ASSERT_NE(a, nullptr);
+    const auto rename = [&](ITitle* title, const std::string& to) {
+        CPlaylistItem item(title);
+        item.SetEditedName(to, true);
+        item.SetEditedReading("new reading");
+        return controller_->RenamePlaylist(item, CLibraryController::kPcLocation);
+    };
+    // Onto a taken name: refused, both files and the names as they were.
+    EXPECT_EQ(rename(a, kNameB), 0);
+    EXPECT_EQ(Playlist(kNameA), a);
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(kNameA)));
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(kNameB)));
+    // The old file cannot go (read-only): the new one is taken away again.
+    ASSERT_TRUE(SetFileAttributesA(LayerPath(PlaylistFile(kNameA)).c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(rename(a, kNameC), 0);
+    EXPECT_EQ(Playlist(kNameA), a);
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(kNameA)));
+    EXPECT_FALSE(std::filesystem::exists(PlaylistFile(kNameC)));
+    ASSERT_TRUE(SetFileAttributesA(LayerPath(PlaylistFile(kNameA)).c_str(), FILE_ATTRIBUTE_NORMAL));
+    // Done: the file has the new name and holds the new name.
+    EXPECT_EQ(rename(a, kNameC), 1);
+    EXPECT_EQ(Playlist(kNameC), a);
+    EXPECT_FALSE(std::filesystem::exists(PlaylistFile(kNameA)));
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(kNameC)));
+    EXPECT_EQ(zov::TextOf(a, &ITitle::GetPackagePath), LayerPath(PlaylistFile(kNameC)));
+    // The reading alone: the same file, replaced.
+    EXPECT_EQ(rename(a, kNameC), 1);
+    // The all-tracks list and other locations are refused.
+    EXPECT_EQ(rename(AllTracks(), kNameA), 0);
+    CPlaylistItem item(a);
+    EXPECT_EQ(controller_->RenamePlaylist(item, CLibraryController::kCdLocation), 0);
+    EXPECT_EQ(NewFiles(), (std::vector<std::string>{std::string(kUtf8C) + ".sdi", std::string(kUtf8B) + ".sdi"}));
+    if (HaveHarness()) {
+        const auto titles = ReadBack();
+        EXPECT_TRUE(titles.count(kUtf8C));
+        EXPECT_TRUE(titles.count(kUtf8B));
+        EXPECT_FALSE(titles.count(kUtf8A));
+    }
+}
+
+TEST_F(ControllerEditing, DeletingTheLastTrackOfAPlaylistDeletesItAndOfTheLibraryRebuildsTheList)
+{
+    ASSERT_EQ(Create(kNameA, {1}), 0);
+    ASSERT_EQ(Create(kNameB, {1, 2}), 0);
+    ITitle* a = Playlist(kNameA);
+    ASSERT_TRUE(controller_->SelectPlaylist(a, nullptr));
+    EXPECT_EQ(controller_->DeleteTrack(TrackNamed(1)), 8);
+    EXPECT_EQ(Playlist(kNameA), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(PlaylistFile(kNameA)));
+
+    ASSERT_TRUE(controller_->SelectPlaylist(AllTracks(), nullptr));
+    struct Step {
+        int track;
+        int code;
+        size_t filesLeft;  // content files
+    };
+    const Step steps[] = {{1, 0, 2}, {2, 0, 1}, {3, 10, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.track);
+        ITrack* track = TrackNamed(s.track);
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(controller_->DeleteTrack(track), s.code);
+        size_t content = 0;
+        for (const std::string& file : TheMediaFolder()->files)
+            content += std::filesystem::exists(media_.File(std::filesystem::path(file).filename().string()));
+        EXPECT_EQ(content, s.filesLeft);
+    }
+    // Playlist B lost track 1 (its file rewritten), then went with track 2.
+    EXPECT_EQ(Playlist(kNameB), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(PlaylistFile(kNameB)));
+    EXPECT_NE(AllTracks(), nullptr);
+    EXPECT_EQ(CPlaylistItem(AllTracks()).GetCount(), 0);
+}
+
+TEST_F(ControllerEditing, AContentFileIsDeletedOnlyAfterEveryPlaylistNamingItWasRewritten)
+{
+    ASSERT_EQ(Create(kNameA, {1, 2}), 0);
+    ASSERT_TRUE(SetFileAttributesA(LayerPath(PlaylistFile(kNameA)).c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(controller_->SelectPlaylist(AllTracks(), nullptr));
+    const std::string content = TheMediaFolder()->files[0];
+    EXPECT_EQ(controller_->DeleteTrack(TrackNamed(1)), 2);
+    EXPECT_TRUE(std::filesystem::exists(media_.File(std::filesystem::path(content).filename().string())));
+    SetFileAttributesA(LayerPath(PlaylistFile(kNameA)).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(ControllerEditing, MovingRowsFourAndFiveAfterRowOneOfSix)
+{
+    ASSERT_EQ(Create(kNameA, {1, 2, 3, 1, 2, 3}), 0);
+    ASSERT_TRUE(controller_->SelectPlaylist(Playlist(kNameA), nullptr));
+    EXPECT_EQ(controller_->MoveTracks(1, {}), 0);
+    EXPECT_EQ(controller_->MoveTracks(4, {4, 5}), 0);
+    EXPECT_EQ(controller_->MoveTracks(1, {4, 5}), 1);
+    // Rows 0, 1, 4, 5, 2, 3; the first moved track is current.
+    const std::vector<std::string> order{"Track 1", "Track 2", "Track 2", "Track 3", "Track 3", "Track 1"};
+    EXPECT_EQ(QueueNames(), order);
+    EXPECT_EQ(controller_->GetCurrentTrackNumber(), 3);
+    if (HaveHarness()) {
+        const auto titles = ReadBack();
+        ASSERT_TRUE(titles.count(kUtf8A));
+        std::vector<std::string> read;
+        for (const std::string& name : order)
+            read.push_back(name + "/Artist");
+        EXPECT_EQ(titles.at(kUtf8A), read);
+    }
+}
+
+TEST_F(ControllerEditing, SavedTextsReachEveryPlaylistAndTheContentFileWhichKeepsItsCreationTime)
+{
+    ASSERT_EQ(Create(kNameA, {2}), 0);
+    ASSERT_EQ(Create(kNameB, {1, 2, 3}), 0);
+    ASSERT_EQ(Create(kNameC, {2, 1, 2}), 0);
+    const std::string content = LayerPath(media_.File(std::filesystem::path(TheMediaFolder()->files[1]).filename().string()));
+    const FILETIME created{0x12345678, 0x01C00000};
+    {
+        HANDLE file = CreateFileA(content.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(SetFileTime(file, &created, nullptr, nullptr));
+        CloseHandle(file);
+    }
+    ASSERT_TRUE(controller_->SelectPlaylist(Playlist(kNameC), nullptr));
+    ASSERT_EQ(controller_->SetCurrentTrack(0, 2, 0), 1);
+
+    CTrackItem item(TrackNamed(2));
+    item.SetEditedTitle("New Title", false);
+    item.SetEditedArtist("New Artist", false);
+    item.SetEditedTitleReading("new title reading");
+    item.SetEditedArtistReading("new artist reading");
+    EXPECT_EQ(controller_->SaveTrackInfo(item), 1);
+
+    // The current playlist and entry stay.
+    EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), Playlist(kNameC));
+    EXPECT_EQ(controller_->GetCurrentTrackNumber(), 2);
+    EXPECT_EQ(QueueNames(), (std::vector<std::string>{"New Title", "Track 1", "New Title"}));
+    HANDLE file = CreateFileA(content.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetFileTime(file, &now, nullptr, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(now.dwLowDateTime, created.dwLowDateTime);
+    EXPECT_EQ(now.dwHighDateTime, created.dwHighDateTime);
+    EXPECT_EQ(NewFiles(), (std::vector<std::string>{std::string(kUtf8A) + ".sdi", std::string(kUtf8C) + ".sdi", std::string(kUtf8B) + ".sdi"}));
+    if (HaveHarness()) {
+        const auto titles = ReadBack();
+        const std::string edited = "New Title/New Artist";
+        EXPECT_EQ(titles.at(kUtf8A), (std::vector<std::string>{edited}));
+        EXPECT_EQ(titles.at(kUtf8B), (std::vector<std::string>{"Track 1/Artist", edited, "Track 3/Artist"}));
+        EXPECT_EQ(titles.at(kUtf8C), (std::vector<std::string>{edited, "Track 1/Artist", edited}));
+        int inContentFiles = 0;
+        for (const auto& [name, tracks] : titles)
+            inContentFiles += name != kUtf8A && name != kUtf8B && name != kUtf8C &&
+                              std::count(tracks.begin(), tracks.end(), edited);
+        EXPECT_EQ(inContentFiles, 1);
+    }
+}
+
+}  // namespace
+}  // namespace controller_test
