@@ -27,7 +27,7 @@ int PlaylistTrackCount(ITitle* title)
     return title != nullptr && title->GetTrackCount(&count) == S_OK ? count : 0;
 }
 
-std::vector<ITrack*> PlaylistTracks(ITitle* title)
+std::vector<ITrack*> EditedPlaylistTracks(ITitle* title)
 {
     std::vector<ITrack*> tracks;
     const int count = PlaylistTrackCount(title);
@@ -39,7 +39,7 @@ std::vector<ITrack*> PlaylistTracks(ITitle* title)
     return tracks;
 }
 
-void RefillPlaylist(ITitle* title, const std::vector<ITrack*>& tracks)
+void RefillEditedPlaylist(ITitle* title, const std::vector<ITrack*>& tracks)
 {
     title->RemoveAllTracks();
     for (ITrack* track : tracks)
@@ -237,7 +237,7 @@ int CLibraryController::AddTracksToPlaylist(const CPlaylistItem& item, const std
     IContentLibrary* library = model_->Library();
     if (title == nullptr || library == nullptr)
         return 1;
-    const std::vector<ITrack*> before = PlaylistTracks(title);
+    const std::vector<ITrack*> before = EditedPlaylistTracks(title);
     for (CTrackItem* track : tracks)
         if (track != nullptr)
             title->AddTrack(track->GetTrack());
@@ -251,7 +251,7 @@ int CLibraryController::AddTracksToPlaylist(const CPlaylistItem& item, const std
     int result = 0;
     if (title->SavePackage(path.c_str()) != S_OK) {
         // Taking the playlist back to its old tracks keeps a track that was there twice where it was.
-        RefillPlaylist(title, before);
+        RefillEditedPlaylist(title, before);
         title->SavePackage(path.c_str());
         result = 1;
     }
@@ -334,7 +334,7 @@ int CLibraryController::MoveTracks(int target, const std::vector<int>& selected)
     std::vector<ITrack*> order = before;
     order.insert(order.end(), moved.begin(), moved.end());
     order.insert(order.end(), after.begin(), after.end());
-    for (ITrack* track : PlaylistTracks(playlist))
+    for (ITrack* track : EditedPlaylistTracks(playlist))
         if (std::find(queue.Tracks().begin(), queue.Tracks().end(), track) == queue.Tracks().end())
             order.push_back(track);
 

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr int kPlaylistPane = 0;
-constexpr int kTrackPane = 1;
-constexpr int kDeleteAllRows = 2;
-constexpr int kInsertPlaylistRow = 0;
-constexpr int kInsertTrackRow = 1;
-constexpr int kPlaylistPlaceholder = 2;
-constexpr int kTrackPlaceholder = 3;
+constexpr int kViewPlaylistPane = 0;
+constexpr int kViewTrackPane = 1;
+constexpr int kViewDeleteAllRows = 2;
+constexpr int kViewPlaylistRow = 0;
+constexpr int kViewTrackRow = 1;
+constexpr int kViewPlaylistPlaceholder = 2;
+constexpr int kViewTrackPlaceholder = 3;
 
 bool ViewTitleAnswers(ITitle* title, HRESULT (ITitle::*query)(int32_t*))
 {
@@ -34,7 +34,7 @@ int ViewTrackCount(ITitle* title)
 }
 
 // The name under which the CD source lists the disc in the drive the profile names.
-std::string CdListName()
+std::string ViewCdListName()
 {
     const std::string drive = settings::ReadText(settings::kCdMediaPath);
     char name[32];
@@ -51,9 +51,9 @@ void CLibraryController::UpdatePlaylistWindow(int part)
     switch (part) {
     case 0:
         FillPlaylistPane();
-        playlistWindow_->RestoreLayout(kPlaylistPane);
+        playlistWindow_->RestoreLayout(kViewPlaylistPane);
         FillTrackPane();
-        playlistWindow_->RestoreLayout(kTrackPane);
+        playlistWindow_->RestoreLayout(kViewTrackPane);
         playlistWindow_->EnableButtons(-1);
         break;
     case 2:
@@ -72,19 +72,19 @@ void CLibraryController::FillPlaylistPane()
 {
     if (playlistWindow_ == nullptr)
         return;
-    playlistWindow_->DeleteListItems(kPlaylistPane, kDeleteAllRows, 0);
+    playlistWindow_->DeleteListItems(kViewPlaylistPane, kViewDeleteAllRows, 0);
     ITitle* allTracks = nullptr;
     int row = 0;
     if (location_ == kPcLocation || location_ == kCardLocation) {
         allTracks = location_ == kPcLocation ? model_->AllTracksPlaylist() : model_->CardAllTracksPlaylist();
         if (ViewTrackCount(allTracks) == 0) {
-            playlistWindow_->UpdateList(kPlaylistPlaceholder, 0, nullptr, nullptr, nullptr);
-            SendMessageA(playlistWindow_->PaneHandle(kPlaylistPane), UM_LIST_SCROLLED, 0, 0);
+            playlistWindow_->UpdateList(kViewPlaylistPlaceholder, 0, nullptr, nullptr, nullptr);
+            SendMessageA(playlistWindow_->PaneHandle(kViewPlaylistPane), UM_LIST_SCROLLED, 0, 0);
             return;
         }
-        playlistWindow_->UpdateList(kInsertPlaylistRow, row++, allTracks, nullptr, nullptr);
+        playlistWindow_->UpdateList(kViewPlaylistRow, row++, allTracks, nullptr, nullptr);
     }
-    const std::string cdName = location_ == kCdLocation ? CdListName() : std::string();
+    const std::string cdName = location_ == kCdLocation ? ViewCdListName() : std::string();
     CItemEnumerator titles;
     titles.AttachLibrary(model_->Library());
     for (ITitle* title = titles.NextTitle(); title != nullptr; title = titles.NextTitle()) {
@@ -105,33 +105,33 @@ void CLibraryController::FillPlaylistPane()
             listed = writable && onCard;
         }
         if (listed)
-            playlistWindow_->UpdateList(kInsertPlaylistRow, row++, title, nullptr, texts);
+            playlistWindow_->UpdateList(kViewPlaylistRow, row++, title, nullptr, texts);
     }
     titles.Release();
-    playlistWindow_->SelectListItemByKey(kPlaylistPane, model_->GetCurrentPlaylist(), 0);
-    playlistWindow_->SortTrackList(kPlaylistPane);
+    playlistWindow_->SelectListItemByKey(kViewPlaylistPane, model_->GetCurrentPlaylist(), 0);
+    playlistWindow_->SortTrackList(kViewPlaylistPane);
 }
 
 void CLibraryController::FillTrackPane()
 {
     if (playlistWindow_ == nullptr)
         return;
-    playlistWindow_->DeleteListItems(kTrackPane, kDeleteAllRows, 0);
+    playlistWindow_->DeleteListItems(kViewTrackPane, kViewDeleteAllRows, 0);
     const CPlayQueue& queue = model_->Queue();
     if (queue.EntryCount() == 0) {
-        playlistWindow_->UpdateList(kTrackPlaceholder, 0, nullptr, nullptr, nullptr);
-        SendMessageA(playlistWindow_->PaneHandle(kTrackPane), UM_LIST_SCROLLED, 0, 0);
+        playlistWindow_->UpdateList(kViewTrackPlaceholder, 0, nullptr, nullptr, nullptr);
+        SendMessageA(playlistWindow_->PaneHandle(kViewTrackPane), UM_LIST_SCROLLED, 0, 0);
         return;
     }
     const bool cdTexts = location_ == kCdLocation && !discTexts_.empty();
     for (int i = 0; i < queue.EntryCount(); ++i) {
         const size_t textIndex = static_cast<size_t>(i) + 1;
         const CDDBTrackText* texts = cdTexts && textIndex < discTexts_.size() ? &discTexts_[textIndex] : nullptr;
-        playlistWindow_->UpdateList(kInsertTrackRow, i, nullptr, queue.TrackAt(i + 1), texts);
+        playlistWindow_->UpdateList(kViewTrackRow, i, nullptr, queue.TrackAt(i + 1), texts);
     }
     ITitle* current = model_->GetCurrentPlaylist();
     if (location_ == kCdLocation ||
         (current != nullptr && (current == model_->AllTracksPlaylist() || current == model_->CardAllTracksPlaylist())))
-        playlistWindow_->SortTrackList(kTrackPane);
-    playlistWindow_->SelectListItem(kTrackPane, GetCurrentTrackNumber() - 1, 0);
+        playlistWindow_->SortTrackList(kViewTrackPane);
+    playlistWindow_->SelectListItem(kViewTrackPane, GetCurrentTrackNumber() - 1, 0);
 }

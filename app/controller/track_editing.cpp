@@ -25,7 +25,7 @@ int TrackEditCount(ITitle* title)
     return title != nullptr && title->GetTrackCount(&count) == S_OK ? count : 0;
 }
 
-std::vector<ITitle*> LibraryTitles(IContentLibrary* library)
+std::vector<ITitle*> EditedLibraryTitles(IContentLibrary* library)
 {
     std::vector<ITitle*> titles;
     CItemEnumerator walk;
@@ -36,7 +36,7 @@ std::vector<ITitle*> LibraryTitles(IContentLibrary* library)
 }
 
 // A playlist that is written to a file of its own, as opposed to the card or the all-tracks list.
-HRESULT SaveOwnPackage(ITitle* title)
+HRESULT SaveEditedOwnPackage(ITitle* title)
 {
     return title->SavePackage(zov::TextOf(title, &ITitle::GetPackagePath).c_str());
 }
@@ -77,7 +77,7 @@ int CLibraryController::RemoveTrackFromPlaylist(ITitle* playlist, ITrack* track,
         // A card playlist is written to the card, not to a file.
         if (TrackEditAnswers(playlist, &ITitle::IsOnCard))
             return playlist->UpdateOnCardDefault() == S_OK ? 1 : 0;
-        return SaveOwnPackage(playlist) == S_OK ? 1 : 0;
+        return SaveEditedOwnPackage(playlist) == S_OK ? 1 : 0;
     }
     if (DeletePlaylist(playlist) != 1)
         return 0;
@@ -101,7 +101,7 @@ int CLibraryController::DeleteTrackFromLibrary(ITrack* track)
 
     // The playlists are rewritten first and the track's files deleted only when every one of them was:
     // a failure leaves the files that playlists still name.
-    std::vector<ITitle*> titles = LibraryTitles(library);
+    std::vector<ITitle*> titles = EditedLibraryTitles(library);
     std::stable_partition(titles.begin(), titles.end(), [&](ITitle* title) { return title != allTracks; });
     for (ITitle* title : titles) {
         bool removed = false;
@@ -122,7 +122,7 @@ int CLibraryController::DeleteTrackFromLibrary(ITrack* track)
         if (!removed || title == allTracks || !TrackEditAnswers(title, &ITitle::IsWritable))
             continue;
         if (TrackEditCount(title) > 0) {
-            if (SaveOwnPackage(title) != S_OK)
+            if (SaveEditedOwnPackage(title) != S_OK)
                 return 0;
         } else {
             if (title->DeletePackage() != S_OK)
@@ -171,7 +171,7 @@ int CLibraryController::SaveTrackInfo(const CTrackItem& item)
     int result = 1;
     std::vector<ITitle*> contentTitles;
     std::vector<std::string> contentPaths;
-    for (ITitle* title : LibraryTitles(library)) {
+    for (ITitle* title : EditedLibraryTitles(library)) {
         std::vector<ITrack*> copy;
         const int count = TrackEditCount(title);
         for (int32_t position = 1; position <= count; ++position) {
@@ -205,7 +205,7 @@ int CLibraryController::SaveTrackInfo(const CTrackItem& item)
                 title->AddTrack(track);
         if (TrackEditAnswers(title, &ITitle::IsWritable)) {
             if (title != allTracks && !TrackEditAnswers(title, &ITitle::IsOnCard))
-                SaveOwnPackage(title);
+                SaveEditedOwnPackage(title);
             continue;
         }
         // The track's own content file: written beside itself, then put in its place in one step.
