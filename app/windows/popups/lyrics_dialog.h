@@ -41,6 +41,7 @@ public:
     void SetController(CLibraryController* controller) override { controller_ = controller; }
     void AttachEventManager(IEventManager* events) override;
     void ListenEvents(int listen) override;
+    IEventManager* EventManager() const { return listening_.Manager(); }
 
     // 1 when the current track has a non-empty "LYRICS" text (kept); 0 without a current track (the old
     // text kept) or without one.

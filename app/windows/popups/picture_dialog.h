@@ -42,6 +42,7 @@ public:
     void SetController(CLibraryController* controller) override { controller_ = controller; }
     void AttachEventManager(IEventManager* events) override;
     void ListenEvents(int listen) override;
+    IEventManager* EventManager() const { return listening_.Manager(); }
 
     IMenuPage* GetCurrentPage() const;
     int HasPicture() const;
