@@ -2,6 +2,7 @@
 // that asked (the playlist window or the check-in dialog).
 #include "app/controller/controller_messages.h"
 #include "app/controller/library_controller.h"
+#include "app/model/item_holders.h"
 #include "platform/win32.h"
 
 namespace {
@@ -79,6 +80,7 @@ void CLibraryController::OnCardTransferDone(int eventId, void* object, int /*val
     if (eventId == kEventError) {
         track->CancelJob();
     } else if (track->AbortJob() == S_OK) {
+        ForgetCardTrack(track);
         code = CardListHoldsTracks(model_->CardAllTracksPlaylist()) ? kCardTrackRemoved : kCardListEmptied;
     }
     if (cardReplyWindow_ != nullptr)
@@ -89,5 +91,22 @@ int CLibraryController::EraseCardTrack(ITrack* track)
 {
     if (track == nullptr || track->DeleteFromCard() != S_OK)
         return kCardOperationFailed;
+    ForgetCardTrack(track);
     return CardListHoldsTracks(model_->CardAllTracksPlaylist()) ? kCardTrackRemoved : kCardListEmptied;
+}
+
+void CLibraryController::ForgetCardTrack(ITrack* track)
+{
+    // The core takes the track off the card but leaves it in the card's lists of the library, which would
+    // then count a track the card no longer has.
+    track->AddRef();
+    CItemEnumerator titles;
+    titles.AttachLibrary(model_->Library());
+    for (ITitle* title = titles.NextTitle(); title != nullptr; title = titles.NextTitle()) {
+        int32_t onCard = 0;
+        if (title->IsOnCard(&onCard) == S_OK && onCard != 0)
+            title->RemoveTrack(track);
+    }
+    titles.Release();
+    track->Release();
 }

@@ -415,7 +415,7 @@ void CLibraryController::SetRepeatMode(int mode)
     repeatMode_ = mode;
     if (ITitle* playlist = model_->GetCurrentPlaylist()) {
         const int entry = GetCurrentTrackNumber();
-        playlist->SetPlayMode(PlayModeOfRepeatMode(mode), kApplyPlayMode, kShuffleCurrentFirst);
+        playlist->SetPlayMode(PlayModeOfPlaylist(playlist, mode), kApplyPlayMode, kShuffleCurrentFirst);
         model_->Queue().BuildOrder(playlist, entry);
         if (mode == 0)
             model_->SetCurrentIndex(entry);

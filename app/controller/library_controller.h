@@ -263,6 +263,8 @@ public:
 private:
     // The current card drive's device number and card source cookie; false without a current card drive.
     bool CurrentCardSource(int* device, int32_t* cookie) const;
+    // Drops a track that has left the card from the card's lists in the library.
+    void ForgetCardTrack(ITrack* track);
     void StopPlayback(bool atOnce);
     void MoveToEntry(int position, int rememberedState);
     void AwaitPlayback();

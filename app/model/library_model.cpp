@@ -300,7 +300,7 @@ bool CLibraryModel::SetCurrentPlaylist(ITitle* playlist, int repeatMode)
     if (library_->SetCurrentTitle(playlist) != S_OK)
         return false;
     SetCurrentIndex(1);
-    playlist->SetPlayMode(PlayModeOfRepeatMode(repeatMode), kApplyPlayMode, kShuffleCurrentFirst);
+    playlist->SetPlayMode(PlayModeOfPlaylist(playlist, repeatMode), kApplyPlayMode, kShuffleCurrentFirst);
     SetCurrentIndex(1);
     queue_.Load(playlist, -1);
     return true;

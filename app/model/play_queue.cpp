@@ -15,6 +15,14 @@ bool IsShuffled(int playMode)
 
 }  // namespace
 
+int PlayModeOfPlaylist(ITitle* playlist, int repeatMode)
+{
+    int32_t onCard = 0;
+    if (playlist != nullptr && playlist->IsOnCard(&onCard) == S_OK && onCard != 0)
+        return 1;
+    return PlayModeOfRepeatMode(repeatMode);
+}
+
 int PlayModeOfRepeatMode(int repeatMode)
 {
     switch (repeatMode) {

@@ -43,6 +43,9 @@ private:
 
 // The core's play mode for a repeat mode (0 normal, 1 repeat one, 2 repeat all, 3 shuffle).
 int PlayModeOfRepeatMode(int repeatMode);
+// The play mode a playlist is given for a repeat mode: a card playlist always plays in list order
+// without repeating, as the card's own players do.
+int PlayModeOfPlaylist(ITitle* playlist, int repeatMode);
 
 // Arguments of ITitle::SetPlayMode as the program uses them: list order, applied at once, and the shuffle
 // that moves the current track to the front.
