@@ -119,7 +119,7 @@ BOOL CPlayerDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         controller_->SetRepeatMode(-1);
         return TRUE;
     case kList:
-        // The playlist window opens and closes here once it exists.
+        OnListButton();
         return TRUE;
     case kWeb:
         OnWebButton();
@@ -270,7 +270,9 @@ BOOL CPlayerDlg::PreTranslateMessage(MSG* msg)
             }
         }
     }
-    // The playlist window, once it exists, takes the keys while it is in the foreground.
+    // The playlist window takes the keys while it is in the foreground.
+    if (PlaylistWindowOpen() && ::GetForegroundWindow() == playlist_->m_hWnd)
+        return playlist_->PreTranslateMessage(msg);
     return CDialog::PreTranslateMessage(msg);
 }
 
@@ -422,6 +424,8 @@ LRESULT CPlayerDlg::OnSetBusy(WPARAM busy, LPARAM)
 void CPlayerDlg::RunToolDialog(int id, int closedCode)
 {
     BusyOn();
+    if (PlaylistWindowOpen())
+        playlist_->EnableWindow(FALSE);
     PlayerServices& services = ThePlayerServices();
     if (services.runToolDialog)
         services.runToolDialog(id, this);
@@ -473,6 +477,8 @@ void CPlayerDlg::OnSettingsDialog()
 {
     const std::string mediaPath = settings::ReadText(settings::kMediaPath);
     BusyOn();
+    if (PlaylistWindowOpen())
+        playlist_->EnableWindow(FALSE);
     PlayerServices& services = ThePlayerServices();
     if (services.runToolDialog)
         services.runToolDialog(kOption, this);
@@ -487,6 +493,7 @@ void CPlayerDlg::OnSettingsDialog()
     if (settings::ReadText(settings::kMediaPath) != mediaPath)
         controller_->ReloadLibrary();
     RefreshPlayer(1);
+    RefreshPlaylistPanes();
     BusyOff();
 }
 
@@ -502,6 +509,7 @@ LRESULT CPlayerDlg::OnToolDialogClosed(WPARAM code, LPARAM)
         controller_->SelectSource(CLibraryController::kPcLocation, 0);
     controller_->ReloadPlayQueue(-1);
     RefreshPlayer(1);
+    RefreshPlaylistPanes();
     BusyOff();
     return 0;
 }
@@ -553,6 +561,27 @@ void CPlayerDlg::OnTrayMinimize()
 {
     if (CWnd* tray = GetOwner())
         lastMinimizeAnswer_ = static_cast<int>(tray->SendMessage(UM_TOGGLE_MINIMIZE));
+    if (PlaylistWindowOpen())
+        playlist_->ToggleShow();
+}
+
+void CPlayerDlg::OnListButton()
+{
+    if (PlaylistWindowOpen()) {
+        playlist_->PostMessage(WM_CLOSE);
+        return;
+    }
+    playlist_->SetController(controller_.get());
+    playlist_->Open(SW_RESTORE);
+}
+
+void CPlayerDlg::RefreshPlaylistPanes()
+{
+    if (!PlaylistWindowOpen())
+        return;
+    playlist_->EnableWindow(TRUE);
+    controller_->RefreshView(1, 2);
+    controller_->RefreshView(1, 3);
 }
 
 void CPlayerDlg::ShowTrayMenu()
@@ -614,7 +643,14 @@ void CPlayerDlg::PlacePopup(int* a, int* width)
     *width = r.Width();
     a[0] = r.left;
     const int screen = ::GetSystemMetrics(SM_CYSCREEN);
-    // A docked playlist window, once there is one, puts the pop-up below itself.
+    CRect list;
+    if (PlaylistWindowOpen() && playlist_->Docked()) {
+        playlist_->GetWindowRect(&list);
+        if (list.bottom + kPopupRoomBelow <= screen) {
+            a[1] = list.bottom;
+            return;
+        }
+    }
     a[1] = r.bottom + kPopupRoomBelow <= screen ? r.bottom : r.top;
 }
 
@@ -646,6 +682,7 @@ void CPlayerDlg::ReloadMediaFolder()
     controller_->StopNow();
     controller_->ReloadLibrary();
     RefreshPlayer(1);
+    RefreshPlaylistPanes();
     StartMediaWatch();
 }
 
@@ -713,6 +750,8 @@ void CPlayerDlg::OnMove(int x, int y)
     // The pop-ups are placed again beside the player the next time they open.
     picture_->MarkReposition();
     lyrics_->MarkReposition();
+    if (PlaylistWindowOpen())
+        playlist_->SnapToPlayer(0);
     SetFocus();
 }
 
@@ -751,7 +790,6 @@ void CPlayerDlg::OnClose()
 void CPlayerDlg::OnStartupSettings()
 {
     const int bits = settings::ReadInt(settings::kCheckBoxes, settings::defaults::kCheckBoxes);
-    // The playlist window opens here (bit 0, or Player/ShowList 0) once it exists.
     controller_->SetRepeatMode(settings::ReadInt(settings::kRepeatMode, settings::defaults::kRepeatMode));
     scrollContinuously_ = (bits & settings::kScrollTexts) ? 1 : 0;
     AttachPopups(bits);
@@ -761,6 +799,8 @@ void CPlayerDlg::OnStartupSettings()
     RefreshPlayer(0);
     lastMinimizeAnswer_ = SW_SHOW;
     ShowWindow(SW_SHOW);
+    if ((bits & 1) != 0 || settings::ReadInt(settings::kShowList, settings::defaults::kShowList) == 0)
+        OnListButton();
 }
 
 void CPlayerDlg::OnDestroy()
@@ -772,7 +812,12 @@ void CPlayerDlg::OnDestroy()
                   static_cast<int>(r.right), static_cast<int>(r.bottom));
     settings::WriteText(settings::kWindowPos, position);
     controller_->SavePlayerState();
-    settings::WriteInt(settings::kShowList, settings::defaults::kShowList);
+    if (PlaylistWindowOpen()) {
+        settings::WriteInt(settings::kShowList, playlist_->Closed() ? 1 : 0);
+        playlist_->SendMessage(WM_CLOSE);
+    } else if (!listStateSaved_) {
+        settings::WriteInt(settings::kShowList, 1);
+    }
     for (CWnd* popup : {static_cast<CWnd*>(picture_.get()), static_cast<CWnd*>(lyrics_.get())})
         if (popup->m_hWnd)
             popup->DestroyWindow();

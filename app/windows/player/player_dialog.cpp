@@ -67,15 +67,21 @@ CPlayerDlg::CPlayerDlg() : CDialog(kTemplateId)
     titleText_.m_background.LoadBitmap("STC_KYOKU_SCROLL");
     artistText_.m_background.LoadBitmap("STC_ARTIST_SCROLL");
     handCursor_ = ::LoadCursorA(AfxGetInstanceHandle(), "HAND_CURSOR");
+    playlist_ = std::make_unique<CPlaylistDlg>(this);
     picture_ = std::make_unique<CPictureDlg>(this);
     lyrics_ = std::make_unique<CLyricsDlg>(this);
     controller_ = std::make_unique<CLibraryController>(this);
+    playlist_->SetController(controller_.get());
+    controller_->SetPlaylistWindow(playlist_.get());
 }
 
 CPlayerDlg::~CPlayerDlg()
 {
     if (m_hWnd)
         DestroyWindow();
+    if (controller_)
+        controller_->SetPlaylistWindow(nullptr);
+    playlist_.reset();
     // The pop-ups leave the controller's event manager before it goes.
     lyrics_.reset();
     picture_.reset();
@@ -422,10 +428,15 @@ void CPlayerDlg::ShowPosition(int milliseconds, int endDrag)
 int CPlayerDlg::ShowMessage(UINT textId, UINT captionId, UINT type)
 {
     // The playlist window, when there is one, is disabled while the box is up.
+    const bool listEnabled = PlaylistWindowOpen() && playlist_->IsWindowEnabled();
+    if (listEnabled)
+        playlist_->EnableWindow(FALSE);
     PlayerServices& services = ThePlayerServices();
-    if (services.showMessage)
-        return services.showMessage(m_hWnd, textId, captionId, type);
-    return ShowMessageById(m_hWnd, textId, captionId, type);
+    const int answer = services.showMessage ? services.showMessage(m_hWnd, textId, captionId, type)
+                                            : ShowMessageById(m_hWnd, textId, captionId, type);
+    if (listEnabled && PlaylistWindowOpen())
+        playlist_->EnableWindow(TRUE);
+    return answer;
 }
 
 void CPlayerDlg::PlayCurrent()

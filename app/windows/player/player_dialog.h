@@ -14,6 +14,7 @@
 #include "app/kit/skin_slider.h"
 #include "app/kit/static_bitmap.h"
 #include "app/windows/frame_buttons.h"
+#include "app/windows/playlist/playlist_dialog.h"
 #include "platform/mfc/afxwin.h"
 
 class CLibraryController;
@@ -54,6 +55,8 @@ public:
     // The pop-ups the player owns and places.
     CLyricsDlg& LyricsPopup() { return *lyrics_; }
     CPictureDlg& PicturePopup() { return *picture_; }
+    // The playlist window the player owns (its window exists only while open).
+    CPlaylistDlg& PlaylistWindow() { return *playlist_; }
 
     // IPlayerWindow.
     HWND Handle() const override { return m_hWnd; }
@@ -190,6 +193,9 @@ private:
     void OpenTrackLink();
     void OpenAddress(const std::string& address);
     void OnTrayMinimize();
+    void OnListButton();
+    void RefreshPlaylistPanes();
+    bool PlaylistWindowOpen() const { return playlist_ != nullptr && playlist_->m_hWnd != nullptr; }
     void ShowTrayMenu();
     void OnFrameButtonReleased(UINT hit);
     void RefreshPlayer(int part);
@@ -201,6 +207,7 @@ private:
 
     std::unique_ptr<CPictureDlg> picture_;
     std::unique_ptr<CLyricsDlg> lyrics_;
+    std::unique_ptr<CPlaylistDlg> playlist_;
     std::unique_ptr<CLibraryController> controller_;
     int frameActive_ = 1;
     CFrameButtons frame_;

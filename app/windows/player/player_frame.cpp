@@ -125,7 +125,8 @@ void CPlayerDlg::OnFrameButtonReleased(UINT hit)
     } else if (hit == kHitMinimize) {
         if (CWnd* tray = GetOwner())
             lastMinimizeAnswer_ = static_cast<int>(tray->SendMessage(UM_TOGGLE_MINIMIZE));
-        // The playlist window hides with the player once there is one; the pop-ups hide now.
+        if (PlaylistWindowOpen())
+            playlist_->Show(SW_HIDE);
         HidePopups();
     } else if (hit == kHitHelp) {
         CString name;

@@ -1,6 +1,7 @@
 #include "app/windows/player/tray_menu.h"
 
 #include "app/windows/player/player_ids.h"
+#include "app/windows/playlist/playlist_template.h"
 #include "platform/menus/menus.h"
 
 namespace player {
@@ -12,9 +13,9 @@ const platform::menus::MenuTemplate& TrayMenuTemplate()
     using platform::menus::MenuItemTemplate;
     static const platform::menus::MenuTemplate menu = [] {
         platform::menus::MenuTemplate m;
-        // The playlist window's two popups come with it.
-        m.items.push_back(MenuItemTemplate{"Playlist", 0, MF_POPUP, {}});
-        m.items.push_back(MenuItemTemplate{"Track", 0, MF_POPUP, {}});
+        // The playlist window's two popups come first.
+        m.items.push_back(playlist::PlaylistPopupTemplate());
+        m.items.push_back(playlist::TrackPopupTemplate());
         m.items.push_back(MenuItemTemplate{
             "Tray",
             0,
