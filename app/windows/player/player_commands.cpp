@@ -784,6 +784,13 @@ void CPlayerDlg::OnSysCommand(UINT command, LPARAM lParam)
 void CPlayerDlg::OnClose()
 {
     Default();
+    // The playlist window goes before the player's own destruction begins (owned windows are destroyed
+    // first), so that whether it was open is still known here.
+    if (PlaylistWindowOpen()) {
+        settings::WriteInt(settings::kShowList, playlist_->Closed() ? 1 : 0);
+        playlist_->SendMessage(WM_CLOSE);
+        listStateSaved_ = 1;
+    }
     DestroyWindow();
 }
 

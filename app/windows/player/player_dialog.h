@@ -223,6 +223,8 @@ private:
     int repeatPicture_ = 0;
     // A media-folder change that came while busy, handled at busy off.
     int folderChangeHeld_ = 0;
+    // The close recorded whether the playlist window was open.
+    int listStateSaved_ = 0;
     std::string commandLineFile_;
     std::string pendingText_;
     std::string pendingCaption_;

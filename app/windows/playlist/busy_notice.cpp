@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/win32.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {

@@ -81,6 +81,7 @@ protected:
     void OnNcLButtonDown(UINT hit, CPoint point);
     void OnNcLButtonUp(UINT hit, CPoint point);
     void OnNcMouseMove(UINT hit, CPoint point);
+    void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
     BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/controller/library_controller.h"
+#include "platform/win32.h"
 #include "app/windows/playlist/playlist_dialog.h"
 #include "app/windows/playlist/playlist_ids.h"
 

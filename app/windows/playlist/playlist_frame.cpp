@@ -108,6 +108,17 @@ void CPlaylistDlg::OnMouseMove(UINT flags, CPoint point)
     CDialog::OnMouseMove(flags, point);
 }
 
+void CPlaylistDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    // While the close box holds the mouse for its hover look, a press anywhere comes here.
+    if (frame_.AnyCaptured()) {
+        ClientToScreen(&point);
+        OnNcLButtonDown(HitTest(point), point);
+        return;
+    }
+    CDialog::OnLButtonDown(flags, point);
+}
+
 void CPlaylistDlg::OnLButtonUp(UINT flags, CPoint point)
 {
     if (dragging_) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cd/drive/cddb_track_text.h"
+#include "app/kit/label_edit.h"
 #include "app/text/mbcs_text.h"
 #include "app/windows/playlist/list_panes.h"
 #include "app/windows/playlist/playlist_ids.h"

@@ -1,6 +1,7 @@
 #include "app/windows/playlist/playlist_template.h"
 
 #include "app/windows/playlist/playlist_ids.h"
+#include "platform/win32.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/controls.h"
 

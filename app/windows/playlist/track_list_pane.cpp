@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/cd/drive/cddb_track_text.h"
+#include "app/kit/label_edit.h"
 #include "app/shell/text_utilities.h"
 #include "app/text/mbcs_compare.h"
 #include "app/windows/playlist/list_panes.h"

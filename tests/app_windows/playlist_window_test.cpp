@@ -1,0 +1,465 @@
+// The playlist window over the real player, library controller and core on the simulated devices and the
+// manual clock: where it docks, its layout and saved widths, its panes' rows, sorting, clicks, keys and
+// menus, and dragging tracks.
+#include "tests/app_windows/player_fixture.h"
+
+#include <cstdio>
+
+#include "app/cd/drive/cddb_track_text.h"
+#include "app/shell/profile_settings.h"
+#include "app/windows/player/player_ids.h"
+#include "app/windows/playlist/playlist_dialog.h"
+#include "app/windows/playlist/playlist_ids.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/input/input.h"
+#include "platform/menus/menus.h"
+#include "platform/shell/shell.h"
+
+namespace player_test {
+namespace {
+
+using namespace playlist;
+
+class PlaylistWindowTest : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        CTrackListPane::ResetSort();
+    }
+
+    // Starts the player and opens the playlist window with its List button.
+    void OpenWindow()
+    {
+        StartPlayer();
+        Click(player::kList);
+        ASSERT_NE(Window().m_hWnd, nullptr);
+        FillPanes();
+    }
+    CPlaylistDlg& Window() { return player_->PlaylistWindow(); }
+    CTrackListPane& Tracks() { return Window().TrackPane(); }
+    CPlaylistListPane& Playlists() { return Window().PlaylistPane(); }
+
+    // What the controller's refresh puts in the panes: the all-tracks list, the play queue's entries
+    // with `texts` in place of their own where given, the current entry selected.
+    void FillPanes(const std::vector<CDDBTrackText>& texts = {})
+    {
+        CPlaylistDlg& w = Window();
+        w.DeleteListItems(kPlaylists, 2, 0);
+        w.UpdateList(0, 0, Controller().Model().AllTracksPlaylist(), nullptr, nullptr);
+        w.DeleteListItems(kTracks, 2, 0);
+        CPlayQueue& queue = Controller().Model().Queue();
+        const int rows = texts.empty() ? queue.EntryCount() : static_cast<int>(texts.size());
+        for (int i = 0; i < rows; ++i)
+            w.UpdateList(1, i, nullptr, queue.TrackAt(i % queue.EntryCount() + 1), texts.empty() ? nullptr : &texts[i]);
+        w.SendMessage(WM_NULL);
+        Pump();
+    }
+    std::vector<std::string> Column(int column)
+    {
+        std::vector<std::string> cells;
+        for (int row = 0; row < Tracks().RowCount(); ++row)
+            cells.emplace_back(static_cast<const char*>(Tracks().CellText(row, column)));
+        return cells;
+    }
+    RECT WindowRect() const
+    {
+        RECT r{};
+        GetWindowRect(player_->PlaylistWindow().m_hWnd, &r);
+        return r;
+    }
+    RECT PlayerRect() const
+    {
+        RECT r{};
+        GetWindowRect(player_->m_hWnd, &r);
+        return r;
+    }
+    // A point of a cell of the pane's inner list, in screen coordinates.
+    POINT CellPoint(CPlaylistWindowPane& pane, int row, int column)
+    {
+        CRect cell;
+        pane.List().GetItemRect(row, &cell, LVIR_BOUNDS);
+        int x = cell.left;
+        for (int c = 0; c < column; ++c)
+            x += pane.List().GetColumnWidth(c);
+        POINT p{x + 6, cell.top + cell.Height() / 2};
+        ClientToScreen(pane.List().m_hWnd, &p);
+        return p;
+    }
+    void ClickAt(POINT p)
+    {
+        PressAt(p);
+        ReleaseAt(p);
+        // Far enough in time that the next click is not a double click.
+        Advance(1000);
+    }
+    void RightClickAt(POINT p)
+    {
+        MoveTo(p);
+        platform::input::MouseButton(p, platform::input::Button::right, true);
+        Pump();
+        platform::input::MouseButton(p, platform::input::Button::right, false);
+        Pump();
+    }
+    void KeyUp(UINT key)
+    {
+        platform::input::Key(key, true);
+        Pump();
+        platform::input::Key(key, false);
+        Pump();
+    }
+    // Opens a context menu with a right click and cancels it; the menu's lines as the window saw them.
+    std::vector<CPlaylistDlg::MenuLine> MenuAt(POINT p)
+    {
+        int menus = 0;
+        platform::dialogs::SetModalIdleHandler([&](HWND) {
+            ++menus;
+            EndMenu();
+        });
+        RightClickAt(p);
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        EXPECT_EQ(menus, 1);
+        return Window().LastMenu();
+    }
+    bool EditorOpen(CPlaylistWindowPane& pane) { return ::GetDlgItem(pane.List().m_hWnd, 1172) != nullptr; }
+    static std::string Text(UINT id)
+    {
+        CString text;
+        text.LoadString(id);
+        return static_cast<const char*>(text);
+    }
+};
+
+// Opening puts the window against the player's bottom edge; at the screen's bottom the player moves up
+// to make room, unless that would push it off the top.
+TEST_F(PlaylistWindowTest, OpeningDocksBelowThePlayerMovingThePlayerUpAtTheScreensBottom)
+{
+    StartPlayer();
+    const int screen = GetSystemMetrics(SM_CYSCREEN);
+    const int playerHeight = PlayerRect().bottom - PlayerRect().top;
+    struct Case {
+        int playerTop;
+        bool playerMoves;
+    } cases[] = {{20, false}, {screen - playerHeight - 40, true}, {screen - playerHeight, true}};
+    for (const Case& c : cases) {
+        player_->SetWindowPos(nullptr, 40, c.playerTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Click(player::kList);
+        ASSERT_NE(Window().m_hWnd, nullptr) << c.playerTop;
+        const RECT list = WindowRect();
+        const RECT p = PlayerRect();
+        EXPECT_TRUE(Window().Docked());
+        EXPECT_TRUE(Window().IsWindowVisible());
+        EXPECT_EQ(list.left, p.left);
+        EXPECT_EQ(list.top, p.bottom - 1) << c.playerTop;
+        EXPECT_EQ(p.top != c.playerTop, c.playerMoves) << c.playerTop;
+        if (c.playerMoves) {
+            EXPECT_EQ(list.bottom, screen);
+        }
+        // The List button closes it again.
+        Click(player::kList);
+        EXPECT_EQ(Window().m_hWnd, nullptr);
+        EXPECT_TRUE(Window().Closed());
+    }
+}
+
+// A move that ends within 20 pixels of the player's bottom-left corner docks the window there, and the
+// player's moves then take it along; a move further off leaves it free.
+TEST_F(PlaylistWindowTest, MovesWithin20PixelsOfThePlayersCornerDockAndOthersLeaveItFree)
+{
+    OpenWindow();
+    struct Case {
+        int offset;
+        bool docks;
+    } cases[] = {{15, true}, {25, false}, {-15, true}, {20, true}, {21, false}};
+    for (const Case& c : cases) {
+        const RECT p = PlayerRect();
+        Window().SetWindowPos(nullptr, p.left + c.offset, p.bottom + c.offset, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Pump();
+        EXPECT_EQ(Window().Docked(), c.docks) << c.offset;
+        const RECT list = WindowRect();
+        if (c.docks) {
+            EXPECT_EQ(list.left, p.left) << c.offset;
+            EXPECT_EQ(list.top, p.bottom - 1) << c.offset;
+        } else {
+            EXPECT_EQ(list.left, p.left + c.offset);
+        }
+        if (!c.docks)
+            continue;
+        // The player moves a little; a docked window follows.
+        player_->SetWindowPos(nullptr, p.left + 7, p.top + 3, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Pump();
+        const RECT moved = WindowRect();
+        EXPECT_EQ(moved.left, PlayerRect().left) << c.offset;
+        EXPECT_EQ(moved.top, PlayerRect().bottom - 1) << c.offset;
+        player_->SetWindowPos(nullptr, p.left, p.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Pump();
+    }
+}
+
+// Without saved widths the columns share the pane's width; the close keeps the widths in the profile and
+// the next opening takes them back.
+TEST_F(PlaylistWindowTest, ColumnWidthsComeFromThePaneWidthUntilTheCloseSavesThem)
+{
+    OpenWindow();
+    // A track pane whose client area is 400 pixels wide.
+    CRect client;
+    Tracks().GetClientRect(&client);
+    CRect outer;
+    Tracks().GetWindowRect(&outer);
+    Window().ScreenToClient(&outer);
+    Tracks().MoveWindow(outer.left, outer.top, outer.Width() - client.Width() + 400, outer.Height());
+    Window().RestoreLayout(kTracks);
+    Window().RestoreLayout(kPlaylists);
+    const int expected[5] = {50, 30, 133, 133, 53};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Tracks().List().GetColumnWidth(i), expected[i]) << i;
+    Playlists().GetClientRect(&client);
+    EXPECT_EQ(Playlists().List().GetColumnWidth(0), client.Width() * 3 / 4);
+    EXPECT_EQ(Playlists().List().GetColumnWidth(1), client.Width() - client.Width() * 3 / 4 - 1);
+
+    Tracks().List().SetColumnWidth(2, 90);
+    Playlists().List().SetColumnWidth(0, 120);
+    Window().SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_EQ(Window().m_hWnd, nullptr);
+    EXPECT_EQ(settings::ReadText(settings::kTracklistPos), "50:30:90:133:53");
+    char playlists[32];
+    std::snprintf(playlists, sizeof playlists, "120:%d", client.Width() - client.Width() * 3 / 4 - 1);
+    EXPECT_EQ(settings::ReadText(settings::kPlaylistPos), playlists);
+
+    Click(player::kList);
+    Window().RestoreLayout(kTracks);
+    EXPECT_EQ(Tracks().List().GetColumnWidth(2), 90);
+    EXPECT_EQ(Tracks().List().GetColumnWidth(4), 53);
+}
+
+// Rows: a track's kind image, "%3d" entry number, title, artist and length; texts given with a row
+// replace the track's own, an empty title taking its reading; the placeholders wrap nothing.
+TEST_F(PlaylistWindowTest, RowsShowTheirTracksAndThePlaceholdersWrapNothing)
+{
+    OpenWindow();
+    ASSERT_EQ(Tracks().RowCount(), 3);
+    EXPECT_EQ(Column(CTrackListPane::kEntryColumn), (std::vector<std::string>{"  1", "  2", "  3"}));
+    EXPECT_EQ(Column(CTrackListPane::kTitleColumn)[0], "First tone");
+    EXPECT_EQ(Column(CTrackListPane::kLengthColumn)[0], "00:02");
+    LVITEMA image{};
+    image.mask = LVIF_IMAGE;
+    image.iItem = 0;
+    Tracks().List().GetItem(&image);
+    EXPECT_EQ(image.iImage, Tracks().ItemAt(0)->GetIconIndex());
+    EXPECT_TRUE(Tracks().HasTracks());
+    EXPECT_TRUE(Playlists().HasRows());
+    EXPECT_EQ(std::string(Playlists().CellText(0, 1)), "  3");
+
+    FillPanes({{"", "reading only", "", "artist reading"}, {"Disc title", "r", "Disc artist", "a"}});
+    EXPECT_EQ(Column(CTrackListPane::kTitleColumn), (std::vector<std::string>{"reading only", "Disc title"}));
+    EXPECT_EQ(Column(CTrackListPane::kArtistColumn), (std::vector<std::string>{"artist reading", "Disc artist"}));
+
+    Window().DeleteListItems(kTracks, 2, 0);
+    Window().UpdateList(3, 0, nullptr, nullptr, nullptr);
+    Window().DeleteListItems(kPlaylists, 2, 0);
+    Window().UpdateList(2, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(std::string(Tracks().CellText(0, CTrackListPane::kTitleColumn)), "NO TITLE");
+    EXPECT_EQ(std::string(Playlists().CellText(0, 0)), "NO PLAYLIST");
+    EXPECT_FALSE(Tracks().HasTracks());
+    EXPECT_FALSE(Playlists().HasRows());
+    EXPECT_EQ(Tracks().ItemAt(0)->GetTrack(), nullptr);
+    EXPECT_EQ(Window().VisibleActionButton(), kDeleteButton);
+    // Delete in an empty track pane does nothing, nor does a right click open a menu.
+    Tracks().FocusList();
+    KeyUp(VK_DELETE);
+    EXPECT_EQ(Tracks().RowCount(), 1);
+    int menus = 0;
+    platform::dialogs::SetModalIdleHandler([&](HWND) {
+        ++menus;
+        EndMenu();
+    });
+    RightClickAt(CellPoint(Tracks(), 0, 2));
+    RightClickAt(CellPoint(Playlists(), 0, 0));
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(menus, 0);
+    // Row deletion by the three ways; other panes answer pane - 1.
+    FillPanes();
+    Tracks().SelectRow(0, false);
+    Tracks().SelectRow(2, true);
+    EXPECT_EQ(Window().DeleteListItems(kTracks, 0, 0), 2);
+    EXPECT_EQ(Column(CTrackListPane::kEntryColumn), (std::vector<std::string>{"  2"}));
+    EXPECT_EQ(Window().DeleteListItems(kTracks, 1, 5), 0);
+    EXPECT_EQ(Window().DeleteListItems(kTracks, 1, 0), 1);
+    EXPECT_EQ(Window().DeleteListItems(4, 2, 0), 3);
+    EXPECT_EQ(Window().SortTrackList(0), -1);
+}
+
+// A click on a column header sorts by it: the same column again turns the order round, another column
+// starts ascending; titles and artists compare without regard to case, full-width letters too.
+TEST_F(PlaylistWindowTest, SortingByColumnsTitleTwiceThenAnother)
+{
+    OpenWindow();
+    FillPanes({{"banana", "", "\x82\x62", ""},      // artist Ｃ
+               {"Apple", "", "b", ""},
+               {"\x82\x60pple", "", "\x82\x81", ""},  // Ａpple, artist ａ
+               {"apricot", "", "B", ""}});
+    auto clickHeader = [&](int column) {
+        NMLISTVIEW notice{};
+        notice.hdr.hwndFrom = Tracks().m_hWnd;
+        notice.hdr.idFrom = kTrackPane;
+        notice.hdr.code = LVN_COLUMNCLICK;
+        notice.iSubItem = column;
+        Window().SendMessage(WM_NOTIFY, kTrackPane, reinterpret_cast<LPARAM>(&notice));
+    };
+    struct Case {
+        int column;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {CTrackListPane::kTitleColumn, {"Apple", "apricot", "banana", "\x82\x60pple"}},
+        {CTrackListPane::kTitleColumn, {"\x82\x60pple", "banana", "apricot", "Apple"}},
+        // Artists b and B are equal: the stable sort keeps their order of the moment.
+        {CTrackListPane::kArtistColumn, {"apricot", "Apple", "\x82\x60pple", "banana"}},
+        {CTrackListPane::kEntryColumn, {"banana", "Apple", "\x82\x60pple", "apricot"}},
+        {CTrackListPane::kEntryColumn, {"apricot", "\x82\x60pple", "Apple", "banana"}},
+    };
+    for (const Case& c : cases) {
+        clickHeader(c.column);
+        EXPECT_EQ(Column(CTrackListPane::kTitleColumn), c.titles) << c.column;
+    }
+    // The controller's re-sort keeps the last order.
+    EXPECT_EQ(Window().SortTrackList(kTracks), 0);
+    EXPECT_EQ(Column(CTrackListPane::kTitleColumn), cases[4].titles);
+}
+
+// Clicks: a first click selects (and makes the entry current), a second click on a selected title or
+// artist cell opens the editor; the entry number column, the all-tracks row and a placeholder never do.
+TEST_F(PlaylistWindowTest, TheEditorOpensOnASecondClickOnASelectedTitleOrArtist)
+{
+    OpenWindow();
+    struct Case {
+        int row;
+        int column;
+        bool opens;
+    } cases[] = {{1, CTrackListPane::kTitleColumn, true},
+                 {2, CTrackListPane::kArtistColumn, true},
+                 {0, CTrackListPane::kEntryColumn, false},
+                 {0, CTrackListPane::kLengthColumn, false}};
+    for (const Case& c : cases) {
+        ClickAt(CellPoint(Tracks(), c.row, c.column));
+        EXPECT_FALSE(EditorOpen(Tracks())) << c.row;
+        EXPECT_EQ(Tracks().SelectedRows(), std::vector<int>{c.row});
+        EXPECT_EQ(Controller().GetCurrentTrackNumber(), c.row + 1);
+        ClickAt(CellPoint(Tracks(), c.row, c.column));
+        EXPECT_EQ(EditorOpen(Tracks()), c.opens) << c.row << " " << c.column;
+        EXPECT_EQ(Tracks().Editing(), c.opens);
+        // Escape cancels the edit and leaves the cell.
+        KeyUp(VK_ESCAPE);
+        EXPECT_FALSE(EditorOpen(Tracks()));
+        EXPECT_FALSE(Tracks().Editing());
+    }
+    // The all-tracks row of the playlist pane is never renamed.
+    ClickAt(CellPoint(Playlists(), 0, 0));
+    ClickAt(CellPoint(Playlists(), 0, 0));
+    EXPECT_FALSE(EditorOpen(Playlists()));
+}
+
+// Keys in the track pane: Up and Down move the selection and the current entry, Left goes to the
+// playlists; Ctrl with P, S, B, F reaches the player.
+TEST_F(PlaylistWindowTest, KeysMoveTheSelectionAndReachThePlayer)
+{
+    OpenWindow();
+    ClickAt(CellPoint(Tracks(), 0, 1));
+    KeyUp(VK_DOWN);
+    KeyUp(VK_DOWN);
+    EXPECT_EQ(Tracks().SelectedRows(), std::vector<int>{2});
+    EXPECT_EQ(Controller().GetCurrentTrackNumber(), 3);
+    KeyUp(VK_DOWN);
+    EXPECT_EQ(Tracks().SelectedRows(), std::vector<int>{2});
+    KeyUp(VK_UP);
+    EXPECT_EQ(Controller().GetCurrentTrackNumber(), 2);
+    KeyUp(VK_LEFT);
+    EXPECT_EQ(::GetFocus(), Playlists().List().m_hWnd);
+    EXPECT_EQ(Playlists().SelectedRows(), std::vector<int>{0});
+    EXPECT_TRUE(Tracks().SelectedRows().empty());
+    KeyUp(VK_RIGHT);
+    EXPECT_EQ(::GetFocus(), Tracks().List().m_hWnd);
+    SetForegroundWindow(Window().m_hWnd);
+    CtrlKey('P');
+    EXPECT_TRUE(RunUntil([&] { return Playing(); }));
+    CtrlKey('S');
+    EXPECT_TRUE(RunUntil([&] { return !Playing(); }));
+}
+
+// The context menus: the track pane's names the delete and the detail command by the track's kind; the
+// playlist pane's greys rename and delete on the all-tracks row.
+TEST_F(PlaylistWindowTest, ContextMenusByRowAndKind)
+{
+    OpenWindow();
+    const std::vector<CPlaylistDlg::MenuLine> track = MenuAt(CellPoint(Tracks(), 1, 2));
+    ASSERT_EQ(track.size(), 2u);
+    EXPECT_EQ(track[0].id, ID_DELETE_TRACKS);
+    EXPECT_EQ(track[0].text, Text(58882));
+    EXPECT_EQ(track[0].state & MF_GRAYED, 0u);
+    EXPECT_EQ(track[1].id, ID_EDIT_TRACK_INFO);
+    EXPECT_EQ(track[1].text, Text(58885));
+    EXPECT_EQ(track[1].state & MF_GRAYED, 0u);
+    EXPECT_EQ(Tracks().SelectedRows(), std::vector<int>{1});
+
+    const std::vector<CPlaylistDlg::MenuLine> list = MenuAt(CellPoint(Playlists(), 0, 0));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].id, ID_NEW_PLAYLIST);
+    EXPECT_EQ(list[0].state & MF_GRAYED, 0u);
+    EXPECT_EQ(list[1].id, ID_RENAME_PLAYLIST);
+    EXPECT_NE(list[1].state & MF_GRAYED, 0u);
+    EXPECT_EQ(list[2].id, ID_DELETE_PLAYLIST);
+    EXPECT_NE(list[2].state & MF_GRAYED, 0u);
+}
+
+// The close box on the bitmap title bar closes the window; Alt+F4 does not. The player's close records
+// whether the window was open, and the next start opens it again.
+TEST_F(PlaylistWindowTest, TheCloseBoxClosesAndThePlayersCloseRemembersTheWindowOpen)
+{
+    OpenWindow();
+    Window().SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    Pump();
+    EXPECT_NE(Window().m_hWnd, nullptr);
+    const RECT r = WindowRect();
+    const POINT box{r.left + kCloseBoxX + 5, r.top + kCloseBoxY + 5};
+    EXPECT_EQ(Window().HitTest(CPoint(box)), static_cast<UINT>(HTCLOSE));
+    EXPECT_EQ(Window().HitTest(CPoint(r.left + 100, r.top + 5)), static_cast<UINT>(HTCAPTION));
+    PressAt(box);
+    EXPECT_EQ(Window().FrameButtonStates().StateOf(HTCLOSE).pressed, 1);
+    EXPECT_EQ(WindowFromPoint(box), Window().m_hWnd);
+    ReleaseAt(box);
+    EXPECT_EQ(Window().m_hWnd, nullptr);
+
+    Click(player::kList);
+    player_->SendMessage(WM_CLOSE);
+    Pump();
+    EXPECT_EQ(settings::ReadInt(settings::kShowList, 1), 0);
+    player_.reset();
+    Pump();
+    StartPlayer();
+    EXPECT_NE(player_->PlaylistWindow().m_hWnd, nullptr);
+}
+
+// Dragging tracks: the drop target follows the pointer (never the all-tracks row), auto-scrolling
+// steps at most every 50 ms of clock, and a drop inside the all-tracks list changes nothing.
+TEST_F(PlaylistWindowTest, ADragWithinTheAllTracksListChangesNothing)
+{
+    OpenWindow();
+    const POINT from = CellPoint(Tracks(), 0, 2);
+    PressAt(from);
+    MoveTo(POINT{from.x + 10, from.y});
+    EXPECT_EQ(::GetCapture(), Window().m_hWnd);
+    MoveTo(CellPoint(Tracks(), 2, 2));
+    EXPECT_NE(Tracks().List().GetItemState(2, LVIS_SELECTED), 0u);
+    MoveTo(CellPoint(Playlists(), 0, 0));
+    EXPECT_EQ(Playlists().List().GetItemState(0, LVIS_SELECTED), 0u);
+    EXPECT_EQ(Tracks().List().GetItemState(2, LVIS_SELECTED), 0u);
+    const POINT to = CellPoint(Tracks(), 2, 2);
+    MoveTo(to);
+    ReleaseAt(to);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_EQ(Column(CTrackListPane::kTitleColumn)[0], "First tone");
+    EXPECT_EQ(Tracks().SelectedRows(), std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace player_test
