@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controller/editing_files.h"
+#include "app/controller/held_tracks.h"
 #include "app/controller/library_controller.h"
 #include "app/model/item_holders.h"
 #include "app/shell/name_code.h"
@@ -27,16 +28,14 @@ int PlaylistTrackCount(ITitle* title)
     return title != nullptr && title->GetTrackCount(&count) == S_OK ? count : 0;
 }
 
-std::vector<ITrack*> EditedPlaylistTracks(ITitle* title)
+void HoldPlaylistTracks(ITitle* title, CHeldTracks& out)
 {
-    std::vector<ITrack*> tracks;
     const int count = PlaylistTrackCount(title);
     for (int32_t position = 1; position <= count; ++position) {
         ITrack* track = nullptr;
         if (title->GetTrackAt(position, &track) == S_OK && track != nullptr)
-            tracks.push_back(track);
+            out.Add(track);
     }
-    return tracks;
 }
 
 void RefillEditedPlaylist(ITitle* title, const std::vector<ITrack*>& tracks)
@@ -237,7 +236,8 @@ int CLibraryController::AddTracksToPlaylist(const CPlaylistItem& item, const std
     IContentLibrary* library = model_->Library();
     if (title == nullptr || library == nullptr)
         return 1;
-    const std::vector<ITrack*> before = EditedPlaylistTracks(title);
+    CHeldTracks before;
+    HoldPlaylistTracks(title, before);
     for (CTrackItem* track : tracks)
         if (track != nullptr)
             title->AddTrack(track->GetTrack());
@@ -251,7 +251,7 @@ int CLibraryController::AddTracksToPlaylist(const CPlaylistItem& item, const std
     int result = 0;
     if (title->SavePackage(path.c_str()) != S_OK) {
         // Taking the playlist back to its old tracks keeps a track that was there twice where it was.
-        RefillEditedPlaylist(title, before);
+        RefillEditedPlaylist(title, before.Tracks());
         title->SavePackage(path.c_str());
         result = 1;
     }
@@ -331,15 +331,18 @@ int CLibraryController::MoveTracks(int target, const std::vector<int>& selected)
             if (ITrack* track = queue.TrackAt(row + 1))
                 after.push_back(track);
     // Tracks whose content is away are in the playlist but not in the queue's rows: they stay, at the end.
-    std::vector<ITrack*> order = before;
-    order.insert(order.end(), moved.begin(), moved.end());
-    order.insert(order.end(), after.begin(), after.end());
-    for (ITrack* track : EditedPlaylistTracks(playlist))
+    CHeldTracks order;
+    for (const std::vector<ITrack*>* part : {&before, &moved, &after})
+        for (ITrack* track : *part)
+            order.Add(track);
+    CHeldTracks listed;
+    HoldPlaylistTracks(playlist, listed);
+    for (ITrack* track : listed.Tracks())
         if (std::find(queue.Tracks().begin(), queue.Tracks().end(), track) == queue.Tracks().end())
-            order.push_back(track);
+            order.Add(track);
 
     playlist->RemoveAllTracks();
-    SavePlaylistTracks(playlist, order);
+    SavePlaylistTracks(playlist, order.Tracks());
     const int entry = static_cast<int>(before.size()) + 1;
     model_->SetCurrentIndex(entry);
     playlist->SetPlayMode(playMode, kApplyPlayMode, kShuffleCurrentFirst);

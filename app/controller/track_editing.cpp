@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controller/editing_files.h"
+#include "app/controller/held_tracks.h"
 #include "app/controller/library_controller.h"
 #include "app/model/item_holders.h"
 #include "core/util/bstr_text.h"
@@ -172,12 +173,12 @@ int CLibraryController::SaveTrackInfo(const CTrackItem& item)
     std::vector<ITitle*> contentTitles;
     std::vector<std::string> contentPaths;
     for (ITitle* title : EditedLibraryTitles(library)) {
-        std::vector<ITrack*> copy;
+        CHeldTracks copy;
         const int count = TrackEditCount(title);
         for (int32_t position = 1; position <= count; ++position) {
             ITrack* at = nullptr;
             title->GetTrackAt(position, &at);
-            copy.push_back(at);
+            copy.Add(at);
         }
         size_t removed = 0;
         ITrack* found = nullptr;
@@ -191,7 +192,7 @@ int CLibraryController::SaveTrackInfo(const CTrackItem& item)
             found->SetRomanizedName(nameReading.c_str());
             const size_t at = removed + static_cast<size_t>(position) - 1;
             if (at < copy.size())
-                copy[at] = found;
+                copy.Replace(at, found);
             title->RemoveTrack(found);
             ++removed;
             found = nullptr;
@@ -200,7 +201,7 @@ int CLibraryController::SaveTrackInfo(const CTrackItem& item)
             continue;
         // Taken out and put back in their order, so that each playlist keeps its order.
         title->RemoveAllTracks();
-        for (ITrack* track : copy)
+        for (ITrack* track : copy.Tracks())
             if (track != nullptr)
                 title->AddTrack(track);
         if (TrackEditAnswers(title, &ITitle::IsWritable)) {

@@ -127,6 +127,8 @@ TEST_F(ControllerEditing, AContentFileIsDeletedOnlyAfterEveryPlaylistNamingItWas
 TEST_F(ControllerEditing, MovingRowsFourAndFiveAfterRowOneOfSix)
 {
     ASSERT_EQ(Create(kNameA, {1, 2, 3, 1, 2, 3}), 0);
+    // Read from its file, the playlist holds the only references to its tracks.
+    controller_->ReloadLibrary();
     ASSERT_TRUE(controller_->SelectPlaylist(Playlist(kNameA), nullptr));
     EXPECT_EQ(controller_->MoveTracks(1, {}), 0);
     EXPECT_EQ(controller_->MoveTracks(4, {4, 5}), 0);
@@ -158,6 +160,8 @@ TEST_F(ControllerEditing, SavedTextsReachEveryPlaylistAndTheContentFileWhichKeep
         ASSERT_TRUE(SetFileTime(file, &created, nullptr, nullptr));
         CloseHandle(file);
     }
+    // Read from their files, the playlists hold the only references to their tracks.
+    controller_->ReloadLibrary();
     ASSERT_TRUE(controller_->SelectPlaylist(Playlist(kNameC), nullptr));
     ASSERT_EQ(controller_->SetCurrentTrack(0, 2, 0), 1);
 

@@ -1,0 +1,72 @@
+// Saving a track's edited title through the library controller (save-track-info) when 20 playlists and
+// its own content file (a 3-minute track) hold it, against cp of the same 21 files into another folder, as
+// whole processes in one run, best CPU time of 3 each. Prints CPU seconds, peak memory and the ratio
+// ours / cp; the goal is a CPU ratio of at most 2.0. The same program only opening the library is shown
+// too, for the share of starting (loading the core and its plug-ins, reading the 21 files). The folder is
+// temporary unless given as the argument.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/common/process_comparison.h"
+#include "bench/common/process_cost.h"
+#include "tests/support/aac_encode.h"
+#include "tests/support/core/content_audio.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr int kTrackInfoRuns = 3;
+constexpr int kTrackInfoPlaylists = 20;
+constexpr int kTrackInfoSeconds = 180;
+constexpr double kTrackInfoGoal = 2.0;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    test_support::TempFolder temp{"track-info-bench"};
+    const std::string base = argc > 1 ? argv[1] : temp.path();
+    const std::string media = base + "/media";
+    const std::string copies = base + "/copies";
+    std::filesystem::create_directories(media);
+    std::filesystem::create_directories(copies);
+
+    const std::vector<uint8_t> adts = test_support::EncodeAdts(
+        test_support::SineTone(440.0, 44100, 2, kTrackInfoSeconds), 44100, 2, 128000);
+    if (adts.empty() || test_support::WriteAacContentFile(media, adts, "Benchmark track").empty()) {
+        std::fprintf(stderr, "track_info_bench: the content file cannot be written\n");
+        return 1;
+    }
+    const std::string harness = benchsupport::BesideThisProgram("save-track-info");
+    if (benchsupport::RunProcess({harness, "make", media, std::to_string(kTrackInfoPlaylists)}).cpuSeconds < 0) {
+        std::fprintf(stderr, "track_info_bench: save-track-info cannot make the playlists\n");
+        return 1;
+    }
+    std::vector<std::string> copy{"cp"};
+    for (const auto& entry : std::filesystem::directory_iterator(media))
+        copy.push_back(entry.path().string());
+    const size_t files = copy.size() - 1;
+    copy.push_back(copies);
+
+    const benchsupport::ProcessCost ours =
+        benchsupport::BestOf(kTrackInfoRuns, {harness, "save", media, "Edited title"});
+    const benchsupport::ProcessCost opening = benchsupport::BestOf(kTrackInfoRuns, {harness, "open", media, "-"});
+    const benchsupport::ProcessCost theirs = benchsupport::BestOf(kTrackInfoRuns, copy);
+    std::printf("SaveTrackInfo of a %d s track held in %d playlists (%zu files)\n", kTrackInfoSeconds,
+                kTrackInfoPlaylists, files);
+    std::printf("  %-16s %8s %8s\n", "", "CPU s", "peak MB");
+    std::printf("  %-16s %8.3f %8.1f\n", "save-track-info", ours.cpuSeconds, ours.peakMegabytes);
+    std::printf("  %-16s %8.3f %8.1f\n", "(opening only)", opening.cpuSeconds, opening.peakMegabytes);
+    std::printf("  %-16s %8.3f %8.1f\n", "cp", theirs.cpuSeconds, theirs.peakMegabytes);
+    if (!ours.Ok() || !theirs.Ok()) {
+        std::fprintf(stderr, "track_info_bench: a program failed\n");
+        return 1;
+    }
+    const double ratio = ours.cpuSeconds / std::max(theirs.cpuSeconds, 0.001);
+    std::printf("  CPU ratio ours / cp: %.2f (goal at most %.1f): %s\n", ratio, kTrackInfoGoal,
+                ratio <= kTrackInfoGoal ? "met" : "not met");
+    return 0;
+}
