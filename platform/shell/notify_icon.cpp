@@ -80,7 +80,8 @@ TrayIconView ViewOf(const test::TrayIcon& icon)
     return TrayIconView{icon.window, icon.id, icon.icon, icon.tip};
 }
 
-// Headless, the recorder hosts every icon; under X11 the first host that takes it. False when none does.
+// Headless, the recorder hosts every icon; under X11 the first host that takes it (a status-notifier
+// watcher, else the XEmbed tray). False when none does.
 bool AddToHost(TrayState& state, const test::TrayIcon& icon, TrayHost*& host)
 {
     if (present::Current() == present::Kind::headless) {
@@ -88,7 +89,7 @@ bool AddToHost(TrayState& state, const test::TrayIcon& icon, TrayHost*& host)
         std::lock_guard<std::mutex> guard(state.lock);
         return state.headlessHost;
     }
-    for (TrayHost* candidate : {&XEmbedTray()}) {
+    for (TrayHost* candidate : {&StatusNotifierTray(), &XEmbedTray()}) {
         if (candidate->Add(ViewOf(icon))) {
             host = candidate;
             return true;

@@ -1,7 +1,8 @@
 // The notification area: Shell_NotifyIcon adds, changes and deletes a window's icons; a click on one
 // posts the icon's callback message to its window (wParam the icon id, lParam the mouse message).
-// Headless, a recorder stands for the tray host: tests read the icons and click them. Under X11 the
-// icons go to the XEmbed system tray; without one an add fails and a program goes without its icon.
+// Headless, a recorder stands for the tray host: tests read the icons and click them. Under X11 an icon
+// goes to a status-notifier watcher on the session bus, else to the XEmbed system tray; without either an
+// add fails and a program goes without its icon.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // Inside libplatform: the tray hosts that Shell_NotifyIcon hands icons to when a presenter shows real
-// windows (the XEmbed system tray), and what they report back.
+// windows (a status-notifier watcher on the session bus, the XEmbed system tray), and what they report back.
 #pragma once
 
 #include <initializer_list>
@@ -28,6 +28,7 @@ public:
 };
 
 // The hosts, in the order an add tries them.
+TrayHost& StatusNotifierTray();
 TrayHost& XEmbedTray();
 
 // A click on an icon as its host saw it: the cursor is put at `screen`, then the icon's callback message is

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The program's tray icon under Xvfb. With the tests' own XEmbed tray running, the icon docks in it, a
-# click on the icon hides the player and the next shows it again, and the icon's menu ends the program;
-# without a tray the program starts all the same and its close button ends it. Each run ends in order:
-# exit code 0, the AutoPlay put back, the window bridge's socket gone, no process left, the icon out of
-# the tray. The manager service the program starts is stopped at the end.
-# Usage: x11_tray_test.sh <program> <xembed tray host> <work folder>
+# click on the icon hides the player and the next shows it again, and the icon's menu ends the program.
+# With the tests' own status-notifier watcher on a private session bus as well, the icon is an item
+# registered with the watcher instead: its properties describe it, Activate hides and shows the player, and
+# ContextMenu opens the same menu at the point given. Without a tray the program starts all the same and
+# its close button ends it. Each run ends in order: exit code 0, the AutoPlay put back, the window bridge's
+# socket gone, no process left, the icon gone from its tray. The manager service is stopped at the end.
+# Usage: x11_tray_test.sh <program> <xembed tray host> <status-notifier watcher> <work folder>
 set -euo pipefail
 program=$1
 tray_host=$2
-work=$3
+watcher=$3
+work=$4
 source "$(dirname "$0")/../support/under_xvfb.sh"
-run_under_xvfb xdotool xwininfo -- "$@"
+run_under_xvfb xdotool xwininfo dbus-daemon gdbus -- "$@"
 rm -rf "$work"
 mkdir -p "$work"
 export ORVELLA_DEBUG_OUTPUT=1 ORVELLA_WAVE=simulated
@@ -80,6 +83,12 @@ check_ended() {
 }
 
 player_of() { windows_of "$1" | awk '$2 == "592x155" {print $3, $4; exit}'; }
+# Chooses the icon menu's exit item (130x81: minimise/restore, a separator, exit, a separator, about).
+choose_exit() {
+  wait_until window_sized "$pid" 130x81 || fail "$1 showed no menu"
+  read -r menu_x menu_y < <(windows_of "$pid" | awk '$2 == "130x81" {print $3, $4; exit}')
+  xdotool mousemove $((menu_x + 65)) $((menu_y + 40)) click 1
+}
 
 # --- With the tray.
 run=$work/tray
@@ -94,13 +103,54 @@ xdotool mousemove "$icon_x" "$icon_y" click 1
 wait_until no_window_sized "$pid" 592x155 || fail "a click on the icon did not hide the player"
 xdotool click 1
 wait_until window_sized "$pid" 592x155 || fail "a second click on the icon did not show the player"
-# The icon's menu (130x81: minimise/restore, a separator, exit, a separator, about) shows at the pointer.
 xdotool click 3
-wait_until window_sized "$pid" 130x81 || fail "a right click on the icon showed no menu"
-read -r menu_x menu_y < <(windows_of "$pid" | awk '$2 == "130x81" {print $3, $4; exit}')
-xdotool mousemove $((menu_x + 65)) $((menu_y + 40)) click 1
+choose_exit "a right click on the icon"
 check_ended
 wait_until line_in "$run/tray.txt" "^undocked $icon" || fail "the icon stayed in the tray"
+tray_output=$run/tray.txt
+
+# --- With a status-notifier watcher too: the icon is its item, and nothing docks in the XEmbed tray.
+run=$work/notifier
+mkdir -p "$run"
+dbus-daemon --session --nofork --nopidfile --print-address=1 > "$run/bus.txt" 2> /dev/null &
+pids+=("$!")
+wait_until line_in "$run/bus.txt" . || fail "the private session bus did not start"
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus.txt")
+export DBUS_SESSION_BUS_ADDRESS
+"$watcher" > "$run/watcher.txt" 2>&1 &
+pids+=("$!")
+wait_until line_in "$run/watcher.txt" "^ready" || fail "the test watcher did not start"
+start_program notifier
+wait_until line_in "$run/watcher.txt" "^registered" || fail "no item registered with the watcher"
+item=$(awk '/^registered/ {print $2; exit}' "$run/watcher.txt")
+[ "$(grep -c "^docked" "$tray_output")" = 1 ] || fail "the icon docked in the XEmbed tray as well"
+item_call() { gdbus call --session --dest "$item" --object-path /StatusNotifierItem --method "$@"; }
+property() { item_call org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"; }
+expect_property() {
+  local got
+  got=$(property "$1") || fail "the item has no $1"
+  [ "$got" = "$2" ] || fail "the item's $1 is $got, not $2"
+}
+# The title and the tip are the program's tray tip, as the player window's caption shows it.
+expect_property Id "(<'orvella'>,)"
+expect_property Title "(<'OrvellaV2'>,)"
+expect_property Status "(<'Active'>,)"
+expect_property Category "(<'ApplicationStatus'>,)"
+expect_property ItemIsMenu "(<false>,)"
+expect_property ToolTip "(<('', @a(iiay) [], 'OrvellaV2', '')>,)"
+# Every size of icon 143, as opaque ARGB in network order (alpha byte first).
+pixmaps=$(property IconPixmap)
+[[ "$pixmaps" == *"(32, 32, [byte 0xff,"* ]] || fail "the item's pixmaps lack the 32x32 icon: ${pixmaps:0:120}"
+item_call org.kde.StatusNotifierItem.Activate 10 10 > /dev/null
+wait_until no_window_sized "$pid" 592x155 || fail "Activate did not hide the player"
+item_call org.kde.StatusNotifierItem.Activate 10 10 > /dev/null
+wait_until window_sized "$pid" 592x155 || fail "Activate did not show the player again"
+item_call org.kde.StatusNotifierItem.ContextMenu 500 500 > /dev/null
+choose_exit "ContextMenu"
+[ "$menu_x,$menu_y" = "435,500" ] || fail "the menu showed at $menu_x,$menu_y, not centred below 500,500"
+check_ended
+wait_until line_in "$run/watcher.txt" "^unregistered $item" || fail "the item stayed with the watcher"
+unset DBUS_SESSION_BUS_ADDRESS
 
 # --- Without a tray: the program starts without its icon, and the close button ends it.
 start_program no-tray
@@ -108,4 +158,4 @@ read -r player_x player_y < <(player_of "$pid")
 xdotool mousemove $((player_x + 581)) $((player_y + 9)) click 1
 check_ended
 if grep -qi "error" "$run/stderr.txt"; then fail "errors were reported"; fi
-echo "the icon docked, hid and showed the player and ended the program; without a tray the close button did"
+echo "the icon docked, or registered with a watcher, hid and showed the player and ended the program; without a tray the close button did"

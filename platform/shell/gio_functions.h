@@ -1,0 +1,45 @@
+// The GLib, GObject and GIO functions of the status-notifier tray, loaded with their libraries when the
+// first tray icon is added under X11 (platform/loader/lazy_symbols.h). Included after <gio/gio.h>.
+#pragma once
+
+#include <gio/gio.h>
+
+#include "platform/loader/lazy_symbols.h"
+
+#define g_dbus_connection_call_sync ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_connection_call_sync)
+#define g_dbus_connection_close_sync ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_connection_close_sync)
+#define g_dbus_connection_emit_signal ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_connection_emit_signal)
+#define g_dbus_connection_get_unique_name ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_connection_get_unique_name)
+#define g_dbus_connection_new_for_address_sync ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_connection_new_for_address_sync)
+#define g_dbus_connection_register_object ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_connection_register_object)
+#define g_dbus_connection_set_exit_on_close ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_connection_set_exit_on_close)
+#define g_dbus_connection_unregister_object ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_connection_unregister_object)
+#define g_dbus_method_invocation_return_value ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_method_invocation_return_value)
+#define g_dbus_node_info_new_for_xml ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_node_info_new_for_xml)
+#define g_dbus_node_info_unref ORVELLA_LAZY(ORVELLA_GIO_SONAME, g_dbus_node_info_unref)
+#define g_error_free ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_error_free)
+#define g_main_context_invoke ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_main_context_invoke)
+#define g_main_context_new ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_main_context_new)
+#define g_main_context_pop_thread_default ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_main_context_pop_thread_default)
+#define g_main_context_push_thread_default ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_main_context_push_thread_default)
+#define g_main_context_unref ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_main_context_unref)
+#define g_main_loop_new ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_main_loop_new)
+#define g_main_loop_quit ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_main_loop_quit)
+#define g_main_loop_run ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_main_loop_run)
+#define g_main_loop_unref ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_main_loop_unref)
+#define g_object_unref ORVELLA_LAZY(ORVELLA_GOBJECT_SONAME, g_object_unref)
+#define g_variant_builder_add_value ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_builder_add_value)
+#define g_variant_builder_end ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_builder_end)
+#define g_variant_builder_init ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_builder_init)
+#define g_variant_get ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_get)
+#define g_variant_get_child_value ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_get_child_value)
+#define g_variant_get_variant ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_get_variant)
+#define g_variant_is_of_type ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_is_of_type)
+#define g_variant_new ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_new)
+#define g_variant_new_boolean ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_new_boolean)
+#define g_variant_new_fixed_array ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_new_fixed_array)
+#define g_variant_new_int32 ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_new_int32)
+#define g_variant_new_string ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_new_string)
+#define g_variant_get_boolean ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_get_boolean)
+#define g_variant_type_checked_ ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_type_checked_)
+#define g_variant_unref ORVELLA_LAZY(ORVELLA_GLIB_SONAME, g_variant_unref)
