@@ -198,5 +198,52 @@ TEST_F(ControllerEditing, SavedTextsReachEveryPlaylistAndTheContentFileWhichKeep
     }
 }
 
+TEST_F(ControllerEditing, AddedTracksAreSavedAndTheListReadAgainOrTakenOutWhenTheSaveFails)
+{
+    ASSERT_EQ(Create(kNameA, {1}), 0);
+    const auto add = [&](std::vector<int> numbers) {
+        CPlaylistItem item(Playlist(kNameA));
+        std::vector<std::unique_ptr<CTrackItem>> tracks;
+        std::vector<CTrackItem*> pointers;
+        for (int n : numbers) {
+            tracks.push_back(std::make_unique<CTrackItem>(TrackNamed(n)));
+            pointers.push_back(tracks.back().get());
+        }
+        return controller_->AddTracksToPlaylist(item, pointers);
+    };
+    ASSERT_TRUE(controller_->SelectPlaylist(Playlist(kNameA), nullptr));
+    EXPECT_EQ(add({2, 1}), 0);
+    ASSERT_NE(Playlist(kNameA), nullptr);
+    EXPECT_EQ(CPlaylistItem(Playlist(kNameA)).GetCount(), 3);
+    // The playlist read again is the current one in place of the old.
+    EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), Playlist(kNameA));
+    EXPECT_EQ(QueueNames(), (std::vector<std::string>{"Track 1", "Track 2", "Track 1"}));
+    ASSERT_TRUE(SetFileAttributesA(LayerPath(PlaylistFile(kNameA)).c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(add({3}), 1);
+    ASSERT_NE(Playlist(kNameA), nullptr);
+    EXPECT_EQ(CPlaylistItem(Playlist(kNameA)).GetCount(), 3);
+    SetFileAttributesA(LayerPath(PlaylistFile(kNameA)).c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (HaveHarness()) {
+        EXPECT_EQ(ReadBack().at(kUtf8A), (std::vector<std::string>{"Track 1/Artist", "Track 2/Artist", "Track 1/Artist"}));
+    }
+    // Without a playlist: 1.
+    EXPECT_EQ(controller_->AddTracksToPlaylist(CPlaylistItem(), {}), 1);
+}
+
+TEST_F(ControllerEditing, OnlyEmptyPcPlaylistsLoseTheirFiles)
+{
+    ASSERT_EQ(Create(kNameA, {1}), 0);
+    ASSERT_EQ(Create(kNameB, {2}), 0);
+    ASSERT_EQ(Playlist(kNameA)->RemoveTrack(TrackNamed(1)), S_OK);
+    controller_->DeleteEmptyPlaylists(CLibraryController::kCdLocation);
+    EXPECT_NE(Playlist(kNameA), nullptr);
+    controller_->DeleteEmptyPlaylists(CLibraryController::kPcLocation);
+    EXPECT_EQ(Playlist(kNameA), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(PlaylistFile(kNameA)));
+    EXPECT_NE(Playlist(kNameB), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(kNameB)));
+    EXPECT_NE(AllTracks(), nullptr);
+}
+
 }  // namespace
 }  // namespace controller_test
