@@ -3,9 +3,11 @@
 # click on the icon hides the player and the next shows it again, and the icon's menu ends the program.
 # With the tests' own status-notifier watcher on a private session bus as well, the icon is an item
 # registered with the watcher instead: its properties describe it, Activate hides and shows the player, and
-# ContextMenu opens the same menu at the point given. Without a tray the program starts all the same and
-# its close button ends it. Each run ends in order: exit code 0, the AutoPlay put back, the window bridge's
-# socket gone, no process left, the icon gone from its tray. The manager service is stopped at the end.
+# ContextMenu opens the same menu at the point given. A watcher that knows no host leaves the icon to the
+# XEmbed tray, and when that tray ends the icon goes with it instead of showing as a window of its own.
+# Without any tray (a session bus without a watcher) the program starts all the same and its close button
+# ends it. Each run ends in order: exit code 0, the AutoPlay put back, the window bridge's socket gone, no
+# process left, the icon gone from its tray. The manager service is stopped at the end.
 # Usage: x11_tray_test.sh <program> <xembed tray host> <status-notifier watcher> <work folder>
 set -euo pipefail
 program=$1
@@ -17,7 +19,8 @@ run_under_xvfb xdotool xwininfo dbus-daemon gdbus -- "$@"
 rm -rf "$work"
 mkdir -p "$work"
 export ORVELLA_DEBUG_OUTPUT=1 ORVELLA_WAVE=simulated
-unset ORVELLA_PRESENTER DBUS_SESSION_BUS_ADDRESS
+# No session bus at first: neither the machine's nor a user's.
+unset ORVELLA_PRESENTER DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR
 pids=()
 stop_all() {
   local pid state
@@ -94,7 +97,8 @@ choose_exit() {
 run=$work/tray
 mkdir -p "$run"
 "$tray_host" > "$run/tray.txt" 2>&1 &
-pids+=("$!")
+tray_pid=$!
+pids+=("$tray_pid")
 wait_until line_in "$run/tray.txt" "^ready" || fail "the test tray did not start"
 start_program tray
 wait_until line_in "$run/tray.txt" "^docked" || fail "the icon did not dock"
@@ -118,7 +122,8 @@ wait_until line_in "$run/bus.txt" . || fail "the private session bus did not sta
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus.txt")
 export DBUS_SESSION_BUS_ADDRESS
 "$watcher" > "$run/watcher.txt" 2>&1 &
-pids+=("$!")
+watcher_pid=$!
+pids+=("$watcher_pid")
 wait_until line_in "$run/watcher.txt" "^ready" || fail "the test watcher did not start"
 start_program notifier
 wait_until line_in "$run/watcher.txt" "^registered" || fail "no item registered with the watcher"
@@ -150,9 +155,31 @@ choose_exit "ContextMenu"
 [ "$menu_x,$menu_y" = "435,500" ] || fail "the menu showed at $menu_x,$menu_y, not centred below 500,500"
 check_ended
 wait_until line_in "$run/watcher.txt" "^unregistered $item" || fail "the item stayed with the watcher"
-unset DBUS_SESSION_BUS_ADDRESS
 
-# --- Without a tray: the program starts without its icon, and the close button ends it.
+# --- A watcher without a host: the icon docks in the XEmbed tray, and goes when that tray ends.
+kill "$watcher_pid"
+wait "$watcher_pid" 2> /dev/null || true
+run=$work/no-host
+mkdir -p "$run"
+"$watcher" --no-host > "$run/watcher.txt" 2>&1 &
+watcher_pid=$!
+pids+=("$watcher_pid")
+wait_until line_in "$run/watcher.txt" "^ready" || fail "the test watcher did not start again"
+start_program no-host
+wait_until line_in "$tray_output" "^docked" || fail "the icon did not dock"
+[ "$(grep -c "^docked" "$tray_output")" = 2 ] || fail "the icon did not dock in the XEmbed tray"
+! line_in "$run/watcher.txt" "^registered" || fail "the icon registered with a watcher that shows no items"
+read -r _ icon _ < <(grep "^docked" "$tray_output" | tail -n 1)
+kill "$tray_pid"
+icon_gone() { ! xwininfo -id "$icon" > /dev/null 2>&1; }
+wait_until icon_gone || fail "the icon stayed as a window of its own when the tray ended"
+read -r player_x player_y < <(player_of "$pid")
+xdotool mousemove $((player_x + 581)) $((player_y + 9)) click 1
+check_ended
+kill "$watcher_pid"
+
+# --- Without a tray, on a session bus without a watcher: the program starts without its icon, and the
+# close button ends it.
 start_program no-tray
 read -r player_x player_y < <(player_of "$pid")
 xdotool mousemove $((player_x + 581)) $((player_y + 9)) click 1

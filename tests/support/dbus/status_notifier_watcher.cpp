@@ -1,6 +1,6 @@
 // A status-notifier watcher for the tests, on the session bus it is started on (a private one): it owns
-// org.kde.StatusNotifierWatcher, says a host is registered (so programs show their items to it) and
-// reports on stdout, one line each:
+// org.kde.StatusNotifierWatcher, says a host is registered (so programs show their items to it; with
+// --no-host it says none is) and reports on stdout, one line each:
 //   ready                  the name is owned
 //   registered SERVICE     an item registered (its bus name)
 //   unregistered SERVICE   that name left the bus
@@ -27,6 +27,7 @@ constexpr char kWatcherXml[] = R"xml(<node>
 </node>)xml";
 
 std::vector<std::string> g_items;
+bool g_hostRegistered = true;
 
 void Report(const std::string& line)
 {
@@ -70,7 +71,7 @@ GVariant* GetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*
 {
     const std::string name = property;
     if (name == "IsStatusNotifierHostRegistered")
-        return g_variant_new_boolean(TRUE);
+        return g_variant_new_boolean(g_hostRegistered);
     if (name == "ProtocolVersion")
         return g_variant_new_int32(0);
     GVariantBuilder items;
@@ -84,8 +85,9 @@ const GDBusInterfaceVTable kVTable = {MethodCall, GetProperty, nullptr, {}};
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_hostRegistered = !(argc > 1 && std::string(argv[1]) == "--no-host");
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!connection) {
