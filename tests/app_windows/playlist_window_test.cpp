@@ -4,6 +4,8 @@
 #include "tests/app_windows/player_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "app/cd/drive/cddb_track_text.h"
 #include "app/shell/profile_settings.h"
@@ -14,6 +16,7 @@
 #include "platform/input/input.h"
 #include "platform/menus/menus.h"
 #include "platform/shell/shell.h"
+#include "platform/win32.h"
 
 namespace player_test {
 namespace {
@@ -26,6 +29,99 @@ protected:
     {
         PlayerTest::SetUp();
         CTrackListPane::ResetSort();
+        platform::shell::test::TakeAskedBoxes();
+        // The playlists of another test are no longer there.
+        RemoveMadeFiles();
+    }
+    void TearDown() override
+    {
+        PlayerTest::TearDown();
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        RemoveMadeFiles();
+    }
+    static std::filesystem::path MediaFolderPath()
+    {
+        return std::filesystem::path(MediaHostFile(0)).parent_path();
+    }
+    // Every file of the media folder but the three tracks'.
+    static void RemoveMadeFiles()
+    {
+        std::vector<std::filesystem::path> made;
+        for (const auto& entry : std::filesystem::directory_iterator(MediaFolderPath())) {
+            bool track = false;
+            for (int i = 0; i < 3; ++i)
+                track = track || entry.path() == std::filesystem::path(MediaHostFile(i));
+            if (!track)
+                made.push_back(entry.path());
+        }
+        for (const auto& path : made)
+            std::filesystem::remove_all(path);
+    }
+    // A playlist file of the media folder, by its name in code page 932.
+    static std::filesystem::path PlaylistFile(const std::string& name)
+    {
+        return MediaFolderPath() / std::filesystem::u8path(Utf8(name) + ".sdi");
+    }
+    static std::string Utf8(const std::string& cp932)
+    {
+        const int wide = MultiByteToWideChar(932, 0, cp932.c_str(), -1, nullptr, 0);
+        std::u16string w(static_cast<size_t>(wide), u'\0');
+        MultiByteToWideChar(932, 0, cp932.c_str(), -1, w.data(), wide);
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string out(static_cast<size_t>(bytes), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), bytes, nullptr, nullptr);
+        out.pop_back();
+        return out;
+    }
+    // The texts of the message boxes asked since the last look.
+    static std::vector<std::string> AskedTexts()
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : platform::shell::test::TakeAskedBoxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+    std::vector<std::string> PlaylistNames()
+    {
+        std::vector<std::string> names;
+        for (int row = 0; row < Playlists().RowCount(); ++row)
+            names.emplace_back(static_cast<const char*>(Playlists().CellText(row, 0)));
+        return names;
+    }
+    int PlaylistRow(const std::string& name)
+    {
+        const std::vector<std::string> names = PlaylistNames();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void Command(UINT id)
+    {
+        Window().SendMessage(WM_COMMAND, id);
+        Pump();
+    }
+    // Makes a playlist with the new-playlist command; its name.
+    std::string NewPlaylist()
+    {
+        const std::vector<std::string> before = PlaylistNames();
+        platform::shell::test::QueueMessageBoxAnswer(IDOK);
+        Command(ID_NEW_PLAYLIST);
+        for (const std::string& name : PlaylistNames())
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                return name;
+        return "";
+    }
+    // Renames a playlist row in place: a click selects it, a second opens the editor, Enter ends it.
+    void RenameInPlace(int row, const std::string& text)
+    {
+        ClickAt(CellPoint(Playlists(), row, 0));
+        ClickAt(CellPoint(Playlists(), row, 0));
+        HWND editor = ::GetDlgItem(Playlists().List().m_hWnd, 1172);
+        ASSERT_NE(editor, nullptr);
+        SetWindowTextA(editor, text.c_str());
+        KeyUp(VK_RETURN);
+        EXPECT_EQ(::GetDlgItem(Playlists().List().m_hWnd, 1172), nullptr);
     }
 
     // Starts the player and opens the playlist window with its List button.
@@ -459,6 +555,122 @@ TEST_F(PlaylistWindowTest, ADragWithinTheAllTracksListChangesNothing)
     EXPECT_EQ(::GetCapture(), nullptr);
     EXPECT_EQ(Column(CTrackListPane::kTitleColumn)[0], "First tone");
     EXPECT_EQ(Tracks().SelectedRows(), std::vector<int>{0});
+}
+
+// The new-playlist command numbers its playlists past the names the pane shows and the playlist files
+// of the media folder, and says that it made one.
+TEST_F(PlaylistWindowTest, NewPlaylistsAreNumberedPastShownNamesAndFiles)
+{
+    OpenWindow();
+    const std::string base = Text(58733);
+    std::ofstream(PlaylistFile(base + "\x82\x50")) << "not a playlist";  // プレイリスト１
+    EXPECT_EQ(NewPlaylist(), base + "\x82\x51");
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{Text(50012)});
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(base + "\x82\x51")));
+    EXPECT_EQ(NewPlaylist(), base + "\x82\x52");
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(base + "\x82\x52")));
+}
+
+// Renaming in place: the name must be given, usable as a file name, free among the rows and the
+// playlist files (its own name is), and at most 30 characters; an accepted name renames the file.
+TEST_F(PlaylistWindowTest, RenamingInPlaceChecksTheNameThenRenamesTheFile)
+{
+    OpenWindow();
+    const std::string first = NewPlaylist();
+    const std::string second = NewPlaylist();
+    AskedTexts();
+    std::ofstream(PlaylistFile("taken")) << "not a playlist";
+    const std::string thirty(30, 'n');
+    struct Case {
+        std::string name;
+        UINT refusal;  // 0: accepted
+    } cases[] = {
+        {"", 50025},
+        {"a/b", 50026},
+        {second, 50011},
+        {"taken", 50011},
+        {thirty + "n", 58823},
+        {first, 0},  // its own name
+        {thirty, 0},
+        {"\x83\x5c\x83\x93\x83\x4f", 0},  // ソング: a trail byte 0x5C is no separator
+    };
+    std::string current = first;
+    for (const Case& c : cases) {
+        const int row = PlaylistRow(current);
+        ASSERT_GT(row, 0) << c.name;
+        if (c.refusal != 0)
+            platform::shell::test::QueueMessageBoxAnswer(IDOK);
+        RenameInPlace(row, c.name);
+        if (c.refusal != 0) {
+            EXPECT_EQ(AskedTexts(), std::vector<std::string>{Text(c.refusal)}) << c.name;
+            EXPECT_EQ(PlaylistRow(current), row) << c.name;
+            EXPECT_TRUE(std::filesystem::exists(PlaylistFile(current))) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(AskedTexts().empty()) << c.name;
+        EXPECT_GT(PlaylistRow(c.name), 0) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(PlaylistFile(c.name))) << c.name;
+        if (c.name != current) {
+            EXPECT_FALSE(std::filesystem::exists(PlaylistFile(current))) << c.name;
+        }
+        current = c.name;
+    }
+}
+
+// The rename command asks the name dialog and checks its name as an in-place rename does.
+TEST_F(PlaylistWindowTest, TheRenameCommandTakesTheDialogsName)
+{
+    OpenWindow();
+    const std::string first = NewPlaylist();
+    const std::string second = NewPlaylist();
+    AskedTexts();
+    ClickAt(CellPoint(Playlists(), PlaylistRow(first), 0));
+    auto renameTo = [&](const std::string& name) {
+        platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+            SetDlgItemTextA(dialog, 1022, name.c_str());
+            SetDlgItemTextA(dialog, 1023, "READING");
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+        Command(ID_RENAME_PLAYLIST);
+        platform::dialogs::SetModalIdleHandler(nullptr);
+    };
+    platform::shell::test::QueueMessageBoxAnswer(IDOK);
+    renameTo(second);
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{Text(50011)});
+    EXPECT_GT(PlaylistRow(first), 0);
+    renameTo("Road songs");
+    EXPECT_TRUE(AskedTexts().empty());
+    EXPECT_GT(PlaylistRow("Road songs"), 0);
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile("Road songs")));
+    EXPECT_FALSE(std::filesystem::exists(PlaylistFile(first)));
+    EXPECT_TRUE(player_->IsWindowEnabled());
+}
+
+// Deleting a playlist asks first: No keeps it, Yes deletes its file and row; the all-tracks list is
+// never deleted.
+TEST_F(PlaylistWindowTest, DeletingAPlaylistAsksFirst)
+{
+    OpenWindow();
+    const std::string made = NewPlaylist();
+    AskedTexts();
+    ClickAt(CellPoint(Playlists(), PlaylistRow(made), 0));
+    platform::shell::test::QueueMessageBoxAnswer(IDNO);
+    Command(ID_DELETE_PLAYLIST);
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{Text(57353)});
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(made)));
+    EXPECT_GT(PlaylistRow(made), 0);
+    platform::shell::test::QueueMessageBoxAnswer(IDYES);
+    Command(ID_DELETE_PLAYLIST);
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{Text(57353)});
+    EXPECT_FALSE(std::filesystem::exists(PlaylistFile(made)));
+    EXPECT_EQ(PlaylistRow(made), -1);
+    EXPECT_EQ(Controller().Model().GetCurrentPlaylist(), Controller().Model().AllTracksPlaylist());
+
+    ClickAt(CellPoint(Playlists(), 0, 0));
+    platform::shell::test::QueueMessageBoxAnswer(IDOK);
+    Command(ID_DELETE_PLAYLIST);
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{Text(50030)});
+    EXPECT_EQ(Playlists().RowCount(), 1);
 }
 
 }  // namespace
