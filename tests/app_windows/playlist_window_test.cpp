@@ -112,6 +112,45 @@ protected:
                 return name;
         return "";
     }
+    // A new playlist holding the library's tracks, repeated to `count` entries.
+    std::string PlaylistOf(int count)
+    {
+        const std::string name = NewPlaylist();
+        AskedTexts();
+        const CPlaylistRowItem* row = Playlists().ItemAt(PlaylistRow(name));
+        EXPECT_NE(row, nullptr);
+        if (row == nullptr)
+            return name;
+        std::vector<CTrackItem> tracks;
+        for (int i = 0; i < count; ++i)
+            tracks.emplace_back(Controller().Model().Queue().TrackAt(i % 3 + 1));
+        std::vector<CTrackItem*> items;
+        for (CTrackItem& t : tracks)
+            items.push_back(&t);
+        EXPECT_EQ(Controller().AddTracksToPlaylist(CPlaylistItem(row->GetPlaylist()), items), 0);
+        Controller().RefreshView(1, 2);
+        Pump();
+        return name;
+    }
+    int TrackCountOf(const std::string& playlist)
+    {
+        const CPlaylistRowItem* row = Playlists().ItemAt(PlaylistRow(playlist));
+        return row != nullptr ? CPlaylistItem(row->GetPlaylist()).GetCount() : -1;
+    }
+    // Drags the selected tracks, pressing on `row` (Ctrl held: the other selected rows stay), to `to`.
+    void DragTracks(int row, POINT to)
+    {
+        const POINT from = CellPoint(Tracks(), row, 2);
+        // Not so soon after the last press that this one is a double click.
+        Advance(1000);
+        platform::input::Key(VK_CONTROL, true);
+        PressAt(from);
+        platform::input::Key(VK_CONTROL, false);
+        MoveTo(POINT{from.x, from.y + 6});
+        MoveTo(to);
+        ReleaseAt(to);
+    }
+
     // Renames a playlist row in place: a click selects it, a second opens the editor, Enter ends it.
     void RenameInPlace(int row, const std::string& text)
     {
@@ -671,6 +710,72 @@ TEST_F(PlaylistWindowTest, DeletingAPlaylistAsksFirst)
     Command(ID_DELETE_PLAYLIST);
     EXPECT_EQ(AskedTexts(), std::vector<std::string>{Text(50030)});
     EXPECT_EQ(Playlists().RowCount(), 1);
+}
+
+// Dropping tracks on a playlist adds them while it stays below 100 tracks; at 100 or more nothing is added
+// and the window says why. The all-tracks row takes no drop.
+TEST_F(PlaylistWindowTest, DroppingTracksOnAPlaylistAddsThemBelow100)
+{
+    OpenWindow();
+    const std::string ninetySix = PlaylistOf(96);
+    const std::string ninetySeven = PlaylistOf(97);
+    ASSERT_EQ(TrackCountOf(ninetySix), 96);
+    ASSERT_EQ(TrackCountOf(ninetySeven), 97);
+    ClickAt(CellPoint(Playlists(), 0, 0));
+    ASSERT_EQ(Controller().Model().GetCurrentPlaylist(), Controller().Model().AllTracksPlaylist());
+    struct Case {
+        std::string target;  // "" the all-tracks row
+        int countAfter;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {ninetySeven, 97, {Text(58825)}},
+        {ninetySix, 99, {}},
+        {"", -1, {}},
+    };
+    for (const Case& c : cases) {
+        Tracks().SelectRow(1, false);
+        Tracks().SelectRow(2, true);
+        if (!c.boxes.empty())
+            platform::shell::test::QueueMessageBoxAnswer(IDOK);
+        const int row = c.target.empty() ? 0 : PlaylistRow(c.target);
+        DragTracks(0, CellPoint(Playlists(), row, 0));
+        EXPECT_EQ(::GetCapture(), nullptr);
+        EXPECT_EQ(AskedTexts(), c.boxes) << c.target;
+        if (!c.target.empty()) {
+            EXPECT_EQ(TrackCountOf(c.target), c.countAfter) << c.target;
+        }
+        EXPECT_EQ(Tracks().RowCount(), 3);
+        EXPECT_TRUE(Window().IsWindowEnabled());
+        EXPECT_TRUE(player_->IsWindowEnabled());
+        EXPECT_EQ(Controller().Busy(), 0);
+    }
+    // The file holds the three tracks added: read again from the media folder, the playlist has 99.
+    Controller().ReloadLibrary();
+    Controller().RefreshView(1, 2);
+    Pump();
+    EXPECT_EQ(TrackCountOf(ninetySix), 99);
+}
+
+// Dropping inside the track pane of a playlist moves the dragged entries there; the playlist's file keeps
+// the new order.
+TEST_F(PlaylistWindowTest, DroppingInsideAPlaylistReordersItsFile)
+{
+    OpenWindow();
+    const std::string name = PlaylistOf(3);
+    ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
+    ASSERT_EQ(Tracks().RowCount(), 3);
+    const std::vector<std::string> before = Column(CTrackListPane::kTitleColumn);
+    Tracks().SelectRow(1, false);
+    // The first entry goes below the last.
+    DragTracks(0, CellPoint(Tracks(), 2, 2));
+    const std::vector<std::string> after = Column(CTrackListPane::kTitleColumn);
+    EXPECT_EQ(after, (std::vector<std::string>{before[2], before[0], before[1]}));
+    Controller().ReloadLibrary();
+    Controller().RefreshView(1, 2);
+    Pump();
+    ClickAt(CellPoint(Playlists(), 0, 0));
+    ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
+    EXPECT_EQ(Column(CTrackListPane::kTitleColumn), after);
 }
 
 }  // namespace
