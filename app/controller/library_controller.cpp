@@ -630,8 +630,11 @@ void CLibraryController::ProcessQueuedEvents()
         return;
     model_->SetCurrentIndex(1);
     ReloadPlayQueue(-1);
-    if (playlistWindow_ != nullptr)
+    if (playlistWindow_ != nullptr) {
+        FillPlaylistPane();
+        FillTrackPane();
         playlistWindow_->EnableButtons(-1);
+    }
 }
 
 int CLibraryController::FindItemById(const char* path, ITrack** out)
@@ -811,8 +814,11 @@ int CLibraryController::SelectSource(int location, int refresh)
     }
     if (refresh)
         UpdatePlayerWindow(0);
-    if (refresh && playlistWindow_ != nullptr)
+    if (refresh && playlistWindow_ != nullptr) {
+        FillPlaylistPane();
+        FillTrackPane();
         playlistWindow_->EnableButtons(-1);
+    }
     return result;
 }
 

@@ -91,6 +91,18 @@ TEST_F(PlaylistView, WithoutAWindowNothingIsFilled)
     controller_->SetPlaylistWindow(&playlist_);
 }
 
+TEST_F(PlaylistView, ASourceSwitchWithRefreshRefillsBothPanes)
+{
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kPcLocation, 1), 1);
+    const Log log = playlist_.log.Take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "DeleteListItems(0, 2, 0)");
+    EXPECT_NE(std::find(log.begin(), log.end(), "DeleteListItems(1, 2, 0)"), log.end());
+    EXPECT_EQ(log.back(), "EnableButtons(-1)");
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kPcLocation, 0), 1);
+    EXPECT_TRUE(playlist_.log.Take().empty());
+}
+
 // An empty media folder: each pane gets only its placeholder row and is told that its view changed.
 class EmptyLibraryView : public ControllerTest {
 protected:
