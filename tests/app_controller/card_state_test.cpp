@@ -1,6 +1,11 @@
 // Cards coming and going under the controller, and what it answers about them.
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 
+#include "app/windows/transfer/playlist_manager_image.h"
+#include "event_manager_events.h"
+#include "platform/files/directory_volume.h"
 #include "tests/app_controller/card_controller_fixture.h"
 
 namespace card_controller_test {
@@ -132,6 +137,151 @@ TEST_F(CardControllerTest, SpaceIsTheCardsOwnIn64Bits)
     EXPECT_EQ(static_cast<uint64_t>(freeBytes + usedBytes), total.QuadPart);
     EXPECT_LE(static_cast<uint64_t>(freeBytes), totalFree.QuadPart);
     EXPECT_EQ(controller_->GetCardSpace(DriveOf(kSecond), &freeBytes, &usedBytes), 0);
+}
+
+
+// A folder drive that reports the file system it is given, standing for a card formatted with it.
+class ReportedFileSystemVolume : public platform::files::Volume {
+public:
+    ReportedFileSystemVolume(const std::string& hostRoot, std::string fileSystem)
+        : inner_(platform::files::MakeDirectoryVolume(hostRoot, DRIVE_REMOVABLE)), fileSystem_(std::move(fileSystem))
+    {
+    }
+    UINT DriveType() const override { return inner_->DriveType(); }
+    DWORD Open(const std::string& path, const platform::files::OpenRequest& request,
+               std::shared_ptr<platform::files::FileObject>* file, bool* created) override
+    {
+        return inner_->Open(path, request, file, created);
+    }
+    DWORD Stat(const std::string& path, platform::files::FileInfo* info) override { return inner_->Stat(path, info); }
+    DWORD SetAttributes(const std::string& path, DWORD attributes) override
+    {
+        return inner_->SetAttributes(path, attributes);
+    }
+    DWORD Delete(const std::string& path) override { return inner_->Delete(path); }
+    DWORD Rename(const std::string& from, const std::string& to, bool replace) override
+    {
+        return inner_->Rename(from, to, replace);
+    }
+    DWORD CreateDirectory(const std::string& path) override { return inner_->CreateDirectory(path); }
+    DWORD RemoveDirectory(const std::string& path) override { return inner_->RemoveDirectory(path); }
+    DWORD List(const std::string& directory, std::vector<platform::files::FileInfo>* entries) override
+    {
+        return inner_->List(directory, entries);
+    }
+    DWORD Space(platform::files::SpaceInfo* space) override { return inner_->Space(space); }
+    DWORD Information(platform::files::VolumeInfo* info) override
+    {
+        const DWORD result = inner_->Information(info);
+        info->fileSystem = fileSystem_;
+        return result;
+    }
+
+private:
+    std::shared_ptr<platform::files::Volume> inner_;
+    std::string fileSystem_;
+};
+
+TEST_F(CardControllerTest, PreparingRefusesCardsOfOtherFileSystemsEvenWithTheFolder)
+{
+    StartController();
+    const struct {
+        char letter;
+        const char* fileSystem;
+        bool withFolder;
+        int state;
+    } cases[] = {
+        {'K', "FAT32", false, CLibraryController::kCardFat32},
+        {'L', "FAT32", true, CLibraryController::kCardFat32},
+        {'M', "NTFS", true, CLibraryController::kCardNtfs},
+    };
+    for (const auto& c : cases) {
+        test_support::TempFolder root("card-file-system");
+        if (c.withFolder)
+            std::filesystem::create_directories(root.File("Sd_audio"));
+        platform::drives::MapDrive(c.letter, std::make_shared<ReportedFileSystemVolume>(root.path(), c.fileSystem));
+        // The core's announcement of a card in that drive.
+        DeviceEventRecord arrived{0x30000 | 3, DriveOf(c.letter)};
+        controller_->Model().EventManager()->FireEvent(kEventCardArrived, &arrived);
+        ASSERT_EQ(controller_->CurrentCardDrive(), DriveOf(c.letter));
+        EXPECT_EQ(controller_->CardDrives().Find(DriveOf(c.letter))->device, 3);
+        EXPECT_EQ(controller_->PrepareCardFolder(), c.state) << c.fileSystem;
+        EXPECT_EQ(std::filesystem::exists(root.File("Sd_audio")), c.withFolder) << "nothing made";
+        DeviceEventRecord removed{3, DriveOf(c.letter)};
+        controller_->Model().EventManager()->FireEvent(kEventCardRemoved, &removed);
+        platform::drives::UnmapDrive(c.letter);
+    }
+    EXPECT_EQ(controller_->CurrentCardDrive(), -1);
+}
+
+class CardArrivalTest : public CardControllerTest {
+protected:
+    static constexpr char kPlmPath[] = "G:\\SD_AUDIO\\SD_AUDIO.PLM";
+
+    // A card prepared by an earlier run of the program, then taken out.
+    void PrepareCardAndStop()
+    {
+        InsertCard(kFirst);
+        StartController();
+        ASSERT_TRUE(WaitForCardCount(1));
+        ASSERT_EQ(controller_->PrepareCardFolder(), CLibraryController::kCardFolderReady);
+        StopController();
+    }
+    std::optional<std::string> PlmOnImage()
+    {
+        bool ok = false;
+        const std::string bytes = ImageOn(kFirst).GetFile("/SD_AUDIO/SD_AUDIO.PLM", &ok);
+        return ok ? std::optional<std::string>(bytes) : std::nullopt;
+    }
+    std::string PlmAttributes()
+    {
+        const fat_test::ToolResult listed = ImageOn(kFirst).Mtools("mattrib", {"::/SD_AUDIO/SD_AUDIO.PLM"});
+        std::string letters;
+        for (char c : listed.output.substr(0, listed.output.find("::/")))
+            if (c != ' ')
+                letters += c;
+        std::sort(letters.begin(), letters.end());
+        return letters;
+    }
+    static unsigned Checked(const std::string& bytes)
+    {
+        return CheckPlaylistManagerImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+};
+
+TEST_F(CardArrivalTest, ADamagedPlaylistManagerFileIsRepairedBeforeTheCardIsShown)
+{
+    PrepareCardAndStop();
+    const std::optional<std::string> sound = PlmOnImage();
+    ASSERT_TRUE(sound.has_value());
+    ASSERT_EQ(Checked(*sound), kPlmFileSound);
+    // The header's tag is broken while the card is out of the program.
+    ASSERT_TRUE(SetFileAttributesA(kPlmPath, FILE_ATTRIBUTE_NORMAL));
+    HANDLE file = CreateFileA(kPlmPath, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "X", 1, &written, nullptr));
+    CloseHandle(file);
+    ASSERT_EQ(Checked(PlmOnImage().value_or("")), kPlmDamaged);
+
+    StartController();
+    ASSERT_TRUE(WaitForCardCount(1));
+    const std::optional<std::string> repaired = PlmOnImage();
+    ASSERT_TRUE(repaired.has_value());
+    EXPECT_EQ(Checked(*repaired), kPlmFileSound);
+    EXPECT_EQ(*repaired, *sound) << "an empty card's file is made whole again";
+    EXPECT_EQ(PlmAttributes(), "AHR");
+    // The device plug-in read the damaged file as the card came, before the repair: it holds the card as
+    // unprepared until the card comes again, and then takes it up.
+    EXPECT_EQ(controller_->GetCardState(0), CLibraryController::kCardUnprepared);
+    cards_.front().reader->SetPresent(false);
+    ASSERT_TRUE(WaitForCardCount(0));
+    cards_.front().reader->SetPresent(true);
+    ASSERT_TRUE(WaitForCardCount(1));
+    EXPECT_EQ(PlmOnImage().value_or(""), *sound) << "a sound file is left alone";
+    EXPECT_EQ(controller_->GetCardState(1), CLibraryController::kCardOpenWritable);
+    const fat_test::ToolResult fsck = ImageOn(kFirst).Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
 }
 
 }  // namespace

@@ -100,6 +100,17 @@ CardImage::~CardImage() {
     std::filesystem::remove_all(folder_, ignored);
 }
 
+bool CardImage::FollowPartitionTable() {
+    const std::string head = ReadWholeFile(image_).substr(0, 512);
+    if (head.size() < 512) return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(head.data());
+    if (p[510] != 0x55 || p[511] != 0xAA || p[446 + 4] == 0) return false;
+    const uint32_t start = le::Load32(p + 446 + 8);
+    if (start == 0) return false;
+    offset_ = start;
+    return true;
+}
+
 std::string CardImage::MtoolsImage() const {
     return offset_ == 0 ? image_ : image_ + "@@" + std::to_string(uint64_t(offset_) * 512);
 }

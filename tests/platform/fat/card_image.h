@@ -29,6 +29,9 @@ public:
 
     const std::string& Path() const { return image_; }
     const std::string& Folder() const { return folder_; }
+    // After the card was formatted with a partition table: the tools look at the file system of the
+    // first partition from now on. False when the image holds no partition table.
+    bool FollowPartitionTable();
     // The mtools image argument ("card.img" or "card.img@@offset").
     std::string MtoolsImage() const;
 
