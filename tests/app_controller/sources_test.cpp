@@ -216,6 +216,33 @@ TEST_F(ControllerCd, TheCdListHoldsTheDiscsAudioTracksAndASwitchToItTakesIt)
     EXPECT_EQ(controller_->GetCurrentTrackNumber(), 3);
 }
 
+TEST_F(ControllerCd, ThePanesShowTheCdListAndItsTracksWithTheDiscsTexts)
+{
+    ChangeDisc(true, 3);
+    controller_->SetPlaylistWindow(&playlist_);
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kCdLocation, 1), 1);
+    Log rows;
+    for (const std::string& line : playlist_.log.Take())
+        if (line.rfind("UpdateList", 0) == 0 || line.rfind("Sort", 0) == 0)
+            rows.push_back(line);
+    const std::string list = CPlaylistItem(controller_->Model().GetCurrentPlaylist()).GetDisplayName();
+    const CPlayQueue& queue = controller_->Model().Queue();
+    ASSERT_EQ(queue.EntryCount(), 3);
+    const auto track = [&](int entry) { return CTrackItem(queue.TrackAt(entry)).GetDisplayTitle(); };
+    EXPECT_EQ(rows, (Log{"UpdateList(0, 0, " + list + ", |Disc)", "SortTrackList(0)",
+                         "UpdateList(1, 0, " + track(1) + ", |One)", "UpdateList(1, 1, " + track(2) + ", |Two)",
+                         "UpdateList(1, 2, " + track(3) + ", |Three)", "SortTrackList(1)"}));
+    // Another drive named in the profile: its list, which is not there, is not shown; nor is this one.
+    settings::WriteText(settings::kCdMediaPath, "E");
+    controller_->FillPlaylistPane();
+    rows.clear();
+    for (const std::string& line : playlist_.log.Take())
+        if (line.rfind("UpdateList", 0) == 0)
+            rows.push_back(line);
+    EXPECT_TRUE(rows.empty());
+    controller_->SetPlaylistWindow(nullptr);
+}
+
 TEST_F(ControllerCd, ACdTrackPlays)
 {
     ASSERT_EQ(controller_->SelectSource(CLibraryController::kCdLocation, 1), 1);

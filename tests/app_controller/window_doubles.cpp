@@ -134,7 +134,7 @@ void PlaylistDouble::UpdateList(int operation, int index, ITitle* title, ITrack*
     else if (track != nullptr)
         object = CTrackItem(track).GetDisplayTitle();
     log.Add("UpdateList(" + std::to_string(operation) + ", " + std::to_string(index) + ", " + object + ", " +
-            (texts ? texts->title : std::string("none")) + ")");
+            (texts ? texts->title + "|" + texts->romanizedTitle : std::string("none")) + ")");
 }
 int PlaylistDouble::DeleteListItems(int pane, int how, int index)
 {

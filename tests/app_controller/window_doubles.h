@@ -84,7 +84,7 @@ public:
     // Logs the key by its display name.
     void SelectListItemByKey(int pane, ITitle* key, int keepFocus) override;
     void EnableButtons(int which) override;
-    // Logs rows by their display texts: a playlist's name, a track's title, the CD texts' title.
+    // Logs rows by their display texts: a playlist's name, a track's title, the CD texts' title|reading.
     void UpdateList(int operation, int index, ITitle* title, ITrack* track, const CDDBTrackText* texts) override;
     int DeleteListItems(int pane, int how, int index) override;
     int SortTrackList(int pane) override;
