@@ -396,8 +396,10 @@ int CLibraryController::SelectPlaylist(ITitle* playlist, ITrack* track)
     StopNow();
     if (playlist == nullptr || !model_->SetCurrentPlaylist(playlist, repeatMode_))
         return 0;
-    if (playlistWindow_ != nullptr)
+    if (playlistWindow_ != nullptr) {
+        FillTrackPane();
         playlistWindow_->EnableButtons(-1);
+    }
     SelectTrack(track, 0);
     if (playlistWindow_ != nullptr)
         playlistWindow_->SelectListItemByKey(0, model_->GetCurrentPlaylist(), 0);

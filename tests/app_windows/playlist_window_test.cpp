@@ -9,7 +9,9 @@
 
 #include "app/cd/drive/cddb_track_text.h"
 #include "app/shell/profile_settings.h"
+#include "app/windows/dialogs/confirm_dialog.h"
 #include "app/windows/player/player_ids.h"
+#include "app/windows/playlist/busy_notice.h"
 #include "app/windows/playlist/playlist_dialog.h"
 #include "app/windows/playlist/playlist_ids.h"
 #include "platform/dialogs/dialogs.h"
@@ -115,6 +117,7 @@ protected:
     // A new playlist holding the library's tracks, repeated to `count` entries.
     std::string PlaylistOf(int count)
     {
+        Controller().SelectPlaylist(Controller().Model().AllTracksPlaylist(), nullptr);
         const std::string name = NewPlaylist();
         AskedTexts();
         const CPlaylistRowItem* row = Playlists().ItemAt(PlaylistRow(name));
@@ -149,6 +152,50 @@ protected:
         MoveTo(POINT{from.x, from.y + 6});
         MoveTo(to);
         ReleaseAt(to);
+    }
+
+    // Answers the confirmations in turn: 'Y' yes, 'N' no, 'A' yes to all, 'C' cancel, 'E' Escape, 'X'
+    // closes the playlist window under the question and then answers yes. Counts the questions asked.
+    void AnswerQuestions(const std::string& answers, int* asked)
+    {
+        auto next = std::make_shared<size_t>(0);
+        platform::dialogs::SetModalIdleHandler([this, answers, asked, next](HWND dialog) {
+            if (GetDlgItem(dialog, CConfirmDlg::kTextId) == nullptr)
+                return;
+            const char answer = *next < answers.size() ? answers[*next] : 'C';
+            ++*next;
+            ++*asked;
+            const bool many = GetDlgItem(dialog, CConfirmDlg::kManyYes) != nullptr;
+            const bool erase = GetDlgItem(dialog, CConfirmDlg::kEraseYes) != nullptr;
+            int button = 0;
+            switch (answer) {
+            case 'Y': button = erase ? CConfirmDlg::kEraseYes : many ? CConfirmDlg::kManyYes : CConfirmDlg::kSingleYes; break;
+            case 'N': button = erase ? CConfirmDlg::kEraseNo : many ? CConfirmDlg::kManyNo : CConfirmDlg::kSingleNo; break;
+            case 'A': button = erase ? CConfirmDlg::kEraseAll : CConfirmDlg::kManyAll; break;
+            case 'C': button = CConfirmDlg::kManyCancel; break;
+            case 'X':
+                Window().SendMessage(WM_CLOSE);
+                button = many ? CConfirmDlg::kManyYes : CConfirmDlg::kSingleYes;
+                break;
+            default: break;
+            }
+            if (button != 0)
+                SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(button), 0);
+            else
+                SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+    }
+    // Input, the busy state and the notice are back as they were before a walk.
+    void ExpectInputBack()
+    {
+        if (Window().m_hWnd != nullptr) {
+            EXPECT_TRUE(Window().IsWindowEnabled());
+            EXPECT_FALSE(Window().Removing());
+        }
+        EXPECT_TRUE(player_->IsWindowEnabled());
+        EXPECT_EQ(Controller().Busy(), 0);
+        EXPECT_EQ(TheBusyNotice(), nullptr);
+        EXPECT_EQ(::GetCapture(), nullptr);
     }
 
     // Renames a playlist row in place: a click selects it, a second opens the editor, Enter ends it.
@@ -776,6 +823,78 @@ TEST_F(PlaylistWindowTest, DroppingInsideAPlaylistReordersItsFile)
     ClickAt(CellPoint(Playlists(), 0, 0));
     ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
     EXPECT_EQ(Column(CTrackListPane::kTitleColumn), after);
+}
+
+// Removing the selected entries of a playlist asks for each (from the last up) until yes to all: no
+// keeps one, cancel and Escape end the walk; the playlist that loses its last entry goes, and the
+// all-tracks list becomes current. Input and the busy state come back in every case.
+TEST_F(PlaylistWindowTest, RemovingTracksFromAPlaylistByTheAnswers)
+{
+    OpenWindow();
+    struct Case {
+        std::string answers;
+        int questions;
+        std::vector<std::string> left;  // titles left, "-" when the playlist went
+    } cases[] = {
+        {"YYY", 3, {"-"}},
+        {"NYN", 3, {"First tone", "Third tone"}},
+        {"A", 1, {"-"}},
+        {"YC", 2, {"First tone", "A second tone whose title is long enough to scroll"}},
+        {"E", 1, {"First tone", "A second tone whose title is long enough to scroll", "Third tone"}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = PlaylistOf(3);
+        ASSERT_EQ(TrackCountOf(name), 3) << c.answers << " queue " << Controller().Model().Queue().EntryCount();
+        ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
+        ASSERT_EQ(Tracks().RowCount(), 3) << c.answers;
+        Tracks().SelectRow(0, false);
+        Tracks().SelectRow(1, true);
+        Tracks().SelectRow(2, true);
+        int asked = 0;
+        AnswerQuestions(c.answers == "E" ? "" : c.answers, &asked);
+        if (c.answers == "E") {
+            platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+                ++asked;
+                SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);  // what Escape sends
+            });
+        }
+        Tracks().FocusList();
+        KeyUp(VK_DELETE);
+        Pump();
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        EXPECT_EQ(asked, c.questions) << c.answers;
+        if (c.left.front() == "-") {
+            EXPECT_EQ(PlaylistRow(name), -1) << c.answers;
+            EXPECT_FALSE(std::filesystem::exists(PlaylistFile(name))) << c.answers;
+            EXPECT_EQ(Controller().Model().GetCurrentPlaylist(), Controller().Model().AllTracksPlaylist());
+        } else {
+            ClickAt(CellPoint(Playlists(), 0, 0));
+            ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
+            EXPECT_EQ(Column(CTrackListPane::kTitleColumn), c.left) << c.answers;
+        }
+        EXPECT_TRUE(AskedTexts().empty()) << c.answers;
+        ExpectInputBack();
+        // The library keeps every track.
+        EXPECT_EQ(CPlaylistItem(Controller().Model().AllTracksPlaylist()).GetCount(), 3);
+    }
+}
+
+// The window closed while a question of the walk is up: the walk ends with it, and input and the
+// player's busy state come back.
+TEST_F(PlaylistWindowTest, ClosingTheWindowMidWalkGivesInputBack)
+{
+    OpenWindow();
+    const std::string name = PlaylistOf(3);
+    ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
+    Tracks().SelectRow(0, false);
+    Tracks().SelectRow(1, true);
+    int asked = 0;
+    AnswerQuestions("X", &asked);
+    Command(ID_DELETE_TRACKS);
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Window().m_hWnd, nullptr);
+    ExpectInputBack();
 }
 
 }  // namespace
