@@ -8,6 +8,7 @@
 
 #include "platform/mixer/alsa_mixer_functions.h"
 #include "platform/mixer/mixer_backend.h"
+#include "platform/wave/alsa_library.h"
 
 namespace platform::mixer {
 namespace {
@@ -32,7 +33,7 @@ struct AlsaSpeakers {
 
 bool FindAlsaSpeakers(AlsaSpeakers& out)
 {
-    if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+    if (!wave::AlsaReady())
         return false;
     snd_mixer_t* raw = nullptr;
     if (snd_mixer_open(&raw, 0) < 0)
@@ -84,7 +85,7 @@ public:
     {
         // Whether the machine has a mixer is asked once, as the wave device's presence is.
         // Without libasound the machine has no mixer the layer can reach.
-        if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+        if (!wave::AlsaReady())
             return 0;
         static const UINT count = [] {
             snd_mixer_t* raw = nullptr;

@@ -7,6 +7,7 @@
 
 #include "platform/loader/lazy_symbols.h"
 
+#define snd_lib_error_set_handler ORVELLA_LAZY(ORVELLA_ASOUND_SONAME, snd_lib_error_set_handler)
 #define snd_pcm_close ORVELLA_LAZY(ORVELLA_ASOUND_SONAME, snd_pcm_close)
 #define snd_pcm_delay ORVELLA_LAZY(ORVELLA_ASOUND_SONAME, snd_pcm_delay)
 #define snd_pcm_drop ORVELLA_LAZY(ORVELLA_ASOUND_SONAME, snd_pcm_drop)

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/wave/wave_in_device.h"
+#include "platform/wave/alsa_library.h"
 #include "platform/wave/wave_port.h"
 #include "platform/wave/alsa_functions.h"
 
@@ -59,7 +60,7 @@ void ReadLoop(HWAVEIN d)
 
 UINT AlsaWaveInDevices()
 {
-    if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+    if (!wave::AlsaReady())
         return 0;
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) != 0)
@@ -70,7 +71,7 @@ UINT AlsaWaveInDevices()
 
 MMRESULT AlsaWaveInOpen(LPHWAVEIN in, const WAVEFORMATEX& format, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
 {
-    if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+    if (!wave::AlsaReady())
         return MMSYSERR_NODRIVER;
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_CAPTURE, 0) != 0)

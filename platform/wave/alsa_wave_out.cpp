@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/debug/debug.h"
+#include "platform/wave/alsa_library.h"
 #include "platform/wave/wave_port.h"
 #include "platform/wave/alsa_functions.h"
 
@@ -24,7 +25,7 @@ public:
 
     MMRESULT Open(const WAVEFORMATEX& format, DoneHandler done) override
     {
-        if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+        if (!wave::AlsaReady())
             return MMSYSERR_NODRIVER;
         if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
             return MMSYSERR_ALLOCATED;
@@ -191,7 +192,7 @@ private:
 
 UINT AlsaWaveOutDevices()
 {
-    if (!lazy::Available(ORVELLA_ASOUND_SONAME))
+    if (!wave::AlsaReady())
         return 0;
     static const UINT count = [] {
         snd_pcm_t* pcm = nullptr;
