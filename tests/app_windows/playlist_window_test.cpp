@@ -383,19 +383,24 @@ TEST_F(PlaylistWindowTest, MovesWithin20PixelsOfThePlayersCornerDockAndOthersLea
 TEST_F(PlaylistWindowTest, ColumnWidthsComeFromThePaneWidthUntilTheCloseSavesThem)
 {
     OpenWindow();
-    // A track pane whose client area is 400 pixels wide.
+    // A track pane whose list is 400 pixels wide.
     CRect client;
-    Tracks().GetClientRect(&client);
+    Tracks().List().GetClientRect(&client);
     CRect outer;
     Tracks().GetWindowRect(&outer);
     Window().ScreenToClient(&outer);
     Tracks().MoveWindow(outer.left, outer.top, outer.Width() - client.Width() + 400, outer.Height());
+    Tracks().List().GetClientRect(&client);
+    ASSERT_EQ(client.Width(), 400);
     Window().RestoreLayout(kTracks);
     Window().RestoreLayout(kPlaylists);
     const int expected[5] = {50, 30, 133, 133, 53};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Tracks().List().GetColumnWidth(i), expected[i]) << i;
-    Playlists().GetClientRect(&client);
+    // The columns fit the list: no horizontal bar.
+    EXPECT_FALSE(Tracks().HorizontalShown());
+    EXPECT_FALSE(Playlists().HorizontalShown());
+    Playlists().List().GetClientRect(&client);
     EXPECT_EQ(Playlists().List().GetColumnWidth(0), client.Width() * 3 / 4);
     EXPECT_EQ(Playlists().List().GetColumnWidth(1), client.Width() - client.Width() * 3 / 4 - 1);
 

@@ -275,8 +275,10 @@ void CPlaylistDlg::RestoreLayout(int pane)
     CPlaylistWindowPane* target = PaneOf(pane);
     if (target == nullptr || m_hWnd == nullptr)
         return;
+    // The columns share the width of the list inside the pane's frame: shared out of the pane's own
+    // width they would overflow the list by a few pixels and always bring the horizontal bar.
     CRect client;
-    target->GetClientRect(&client);
+    target->List().GetClientRect(&client);
     const int w = client.Width();
     int widths[5] = {};
     const int count = pane == kTracks ? 5 : 2;
