@@ -17,9 +17,10 @@ TEST_F(ControllerEditing, CreatePlaylistCodesAndTheFileItWrites)
         {"..\\outside", {1}, 6},       // a name that is no file name
         {"a/b", {1}, 6},
         {"\x83\x5C", {2}, 0},          // ソ: a trail byte that is a backslash is part of its character
+        {std::string(300, 'x'), {1}, 6},  // too long for the file system: the file cannot be saved
     };
     for (const Case& c : table) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.substr(0, 20));
         EXPECT_EQ(Create(c.name, c.tracks), c.code);
     }
     ASSERT_NE(Playlist(kNameA), nullptr);
