@@ -902,5 +902,97 @@ TEST_F(PlaylistWindowTest, ClosingTheWindowMidWalkGivesInputBack)
     ExpectInputBack();
 }
 
+// The track pane's kind images are whole 16 x 16 pictures in kind order: image n is the bitmap of
+// kind image n, pixel for pixel, and the kinds that no track selects are blank.
+TEST_F(PlaylistWindowTest, KindImageNShowsKindN)
+{
+    OpenWindow();
+    HIMAGELIST images = Tracks().List().GetImageList(LVSIL_SMALL);
+    ASSERT_NE(images, nullptr);
+    ASSERT_EQ(ImageList_GetImageCount(images), 7);
+    int width = 0, height = 0;
+    ImageList_GetIconSize(images, &width, &height);
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(height, 16);
+    HDC screen = GetDC(nullptr);
+    HDC drawn = CreateCompatibleDC(screen);
+    HDC source = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ oldCanvas = SelectObject(drawn, canvas);
+    for (int kind = 0; kind < 7; ++kind) {
+        RECT all{0, 0, 16, 16};
+        FillRect(drawn, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ImageList_Draw(images, kind, drawn, 0, 0, ILD_NORMAL);
+        if (kTrackKindImageNames[kind] == nullptr) {
+            int lit = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    lit += GetPixel(drawn, x, y) != RGB(0, 0, 0) ? 1 : 0;
+            EXPECT_EQ(lit, 0) << kind;
+            continue;
+        }
+        CBitmap bitmap;
+        ASSERT_TRUE(bitmap.LoadBitmap(kTrackKindImageNames[kind])) << kind;
+        BITMAP info{};
+        bitmap.GetObject(sizeof info, &info);
+        EXPECT_EQ(info.bmWidth, 16) << kind;
+        EXPECT_EQ(info.bmHeight, 16) << kind;
+        HGDIOBJ oldSource = SelectObject(source, bitmap.m_hObject);
+        int differing = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const COLORREF want = GetPixel(source, x, y);
+                // The mask colour shows the background.
+                if (want != RGB(255, 0, 255) && GetPixel(drawn, x, y) != want)
+                    ++differing;
+            }
+        SelectObject(source, oldSource);
+        EXPECT_EQ(differing, 0) << kind;
+    }
+    SelectObject(drawn, oldCanvas);
+    DeleteObject(canvas);
+    DeleteDC(source);
+    DeleteDC(drawn);
+    ReleaseDC(nullptr, screen);
+    // A track row's image is its kind's.
+    LVITEMA row{};
+    row.mask = LVIF_IMAGE;
+    Tracks().List().GetItem(&row);
+    EXPECT_EQ(row.iImage, 0);  // an own AAC track
+}
+
+// While tracks are dragged, the pointer below the track list scrolls it one row at a time, at most once
+// every 50 ms of clock however often the pointer moves.
+TEST_F(PlaylistWindowTest, AutoScrollStepsAtMostEvery50Ms)
+{
+    OpenWindow();
+    std::vector<CDDBTrackText> texts(30);
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i].title = "Row " + std::to_string(i);
+    FillPanes(texts);
+    ASSERT_EQ(Tracks().List().GetTopIndex(), 0);
+    const POINT from = CellPoint(Tracks(), 0, 2);
+    Advance(1000);
+    PressAt(from);
+    MoveTo(POINT{from.x, from.y + 6});
+    ASSERT_EQ(::GetCapture(), Window().m_hWnd);
+    RECT list{};
+    GetWindowRect(Tracks().List().m_hWnd, &list);
+    const POINT below{from.x, list.bottom + 3};
+    struct Step {
+        uint64_t advanceMs;
+        int moves;
+        int top;
+    } steps[] = {{0, 4, 1}, {49, 3, 1}, {1, 1, 2}, {50, 2, 3}, {200, 1, 4}};
+    for (const Step& step : steps) {
+        platform::test::AdvanceClock(step.advanceMs);
+        for (int i = 0; i < step.moves; ++i)
+            MoveTo(POINT{below.x + i, below.y});
+        EXPECT_EQ(Tracks().List().GetTopIndex(), step.top) << step.advanceMs;
+    }
+    ReleaseAt(below);
+    EXPECT_EQ(::GetCapture(), nullptr);
+}
+
 }  // namespace
 }  // namespace player_test
