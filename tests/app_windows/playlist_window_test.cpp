@@ -994,5 +994,43 @@ TEST_F(PlaylistWindowTest, AutoScrollStepsAtMostEvery50Ms)
     EXPECT_EQ(::GetCapture(), nullptr);
 }
 
+// The detail button and the edit command open the track's detail dialog with the player disabled and
+// busy on: read-only while playing for the button, editable for the command but for downloaded tracks.
+TEST_F(PlaylistWindowTest, TheDetailDialogOpensReadOnlyWhilePlaying)
+{
+    OpenWindow();
+    struct Seen {
+        ITrack* track;
+        bool readOnly, editable, playerEnabled;
+        int busy;
+    };
+    std::vector<Seen> seen;
+    CPlaylistDlg::DetailRunner previous = CPlaylistDlg::TrackDetailRunner();
+    CPlaylistDlg::TrackDetailRunner() = [&](CWnd*, ITrack* track, bool readOnly, bool editable) {
+        seen.push_back({track, readOnly, editable, player_->IsWindowEnabled() != FALSE, Controller().Busy()});
+        return IDOK;
+    };
+    ClickAt(CellPoint(Tracks(), 1, 1));
+    Command(kDetailButton);
+    Click(player::kPlay);
+    ASSERT_TRUE(RunUntil([&] { return Playing(); }));
+    Command(kDetailButton);
+    Command(ID_EDIT_TRACK_INFO);
+    CPlaylistDlg::TrackDetailRunner() = previous;
+    ASSERT_EQ(seen.size(), 3u);
+    const bool readOnly[3] = {false, true, false};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].track, Controller().Model().Queue().TrackAt(2)) << i;
+        EXPECT_EQ(seen[i].readOnly, readOnly[i]) << i;
+        EXPECT_EQ(seen[i].editable, i == 2) << i;
+        EXPECT_FALSE(seen[i].playerEnabled) << i;
+        EXPECT_EQ(seen[i].busy, 1) << i;
+    }
+    // The edit command stopped playback; the entry stays the current one.
+    EXPECT_TRUE(RunUntil([&] { return !Playing() && player_->IsWindowEnabled(); }));
+    EXPECT_EQ(Controller().GetCurrentTrackNumber(), 2);
+    ExpectInputBack();
+}
+
 }  // namespace
 }  // namespace player_test

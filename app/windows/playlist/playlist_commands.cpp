@@ -256,12 +256,56 @@ void CPlaylistDlg::OnDeleteButton()
         OnDeleteTracks();
 }
 
+int CPlaylistDlg::RunDetail(bool readOnly, bool editable)
+{
+    if (controller_ == nullptr)
+        return IDCANCEL;
+    ITitle* playlist = controller_->Model().GetCurrentPlaylist();
+    ITrack* track = controller_->Model().GetCurrentTrack();
+    if (playlist == nullptr || track == nullptr)
+        return 0;
+    const bool playerEnabled = player_ != nullptr && player_->m_hWnd != nullptr && player_->IsWindowEnabled();
+    if (playerEnabled)
+        player_->EnableWindow(FALSE);
+    SetBusy(1);
+    controller_->SetDetailDialogOpen(1);
+    // The track detail dialog comes with its own window; until then the stand-in ends at once.
+    const int answer = TrackDetailRunner()(this, track, readOnly, editable);
+    controller_->SetDetailDialogOpen(0);
+    SetBusy(0);
+    if (playerEnabled && player_->m_hWnd != nullptr)
+        player_->EnableWindow(TRUE);
+    if (answer == IDOK && m_hWnd != nullptr)
+        OnNameEditDone(kTracks, 0);
+    return answer == 0 ? IDCANCEL : answer;
+}
+
 void CPlaylistDlg::OnDetail()
 {
-    // The track detail dialog opens here once it exists.
+    if (controller_ == nullptr)
+        return;
+    const int entry = controller_->GetCurrentTrackNumber();
+    const int state = controller_->PlayStateValue();
+    const bool readOnly = state == CLibraryController::kPlaying || state == CLibraryController::kPaused ||
+                          controller_->Held() || !controller_->Ready();
+    if (RunDetail(readOnly, false) == IDOK)
+        controller_->SetCurrentTrack(0, entry, 0);
 }
 
 void CPlaylistDlg::OnEditTrackInfo()
 {
-    // As the detail button, with the dialog's editing on.
+    if (controller_ == nullptr)
+        return;
+    controller_->Stop();
+    const int entry = controller_->GetCurrentTrackNumber();
+    const CTrackRowItem* item = tracks_.ItemAt(tracks_.FirstSelectedRow());
+    const int kind = item != nullptr ? item->GetKind() : CTrackItem::kMissing;
+    RunDetail(false, kind != CTrackItem::kDownloaded && kind != 6);
+    controller_->SetCurrentTrack(0, entry, 0);
+}
+
+CPlaylistDlg::DetailRunner& CPlaylistDlg::TrackDetailRunner()
+{
+    static DetailRunner runner = [](CWnd*, ITrack*, bool, bool) { return IDCANCEL; };
+    return runner;
 }

@@ -4,6 +4,7 @@
 // library controller, which fills and selects the panes through the operations of IPlaylistWindow.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ public:
     // Whether a card track can go back to the library (the card's move button and menu text).
     bool CanTrackReturnToLibrary(ITrack* track);
     BOOL PreTranslateMessage(MSG* msg) override;
+
+    // Runs the track detail dialog modal over `owner` for the track (read-only, or with its editing
+    // switched on); its answer. The dialog's own window sets it.
+    using DetailRunner = std::function<int(CWnd* owner, ITrack* track, bool readOnly, bool editable)>;
+    static DetailRunner& TrackDetailRunner();
 
     // For the frame and for tests.
     CPlaylistListPane& PlaylistPane() { return playlists_; }
@@ -125,6 +131,7 @@ private:
     void OnDeleteTracks();
     void OnDetail();
     void OnEditTrackInfo();
+    int RunDetail(bool readOnly, bool editable);
     int ValidatePlaylistName(CPlaylistItem& item);
     int ValidateTrackTexts(CTrackRowItem& item);
 
