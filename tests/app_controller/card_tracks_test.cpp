@@ -7,6 +7,7 @@
 #include "app/controller/card_drives.h"
 #include "app/model/item_holders.h"
 #include "app/shell/name_code.h"
+#include "core/util/bstr_text.h"
 #include "core_factories.h"
 #include "platform/mfc/cstring.h"
 #include "platform/shell/shell.h"
@@ -381,6 +382,70 @@ TEST_F(CardTracksTest, FormattingAtTheCardLocationEmptiesTheCardAndOpensItAgain)
     EXPECT_EQ(Count(CardFolder(), "AOB"), 0u) << CardFolder();
     EXPECT_NE(CardFolder().find("SD_AUDIO PLM"), std::string::npos) << CardFolder();
     EXPECT_EQ(controller_->GetCardState(1), CLibraryController::kCardOpenWritable);
+    const fat_test::ToolResult fsck = ImageOn(kLetter).Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+}
+
+
+TEST_F(CardTracksTest, TakingTracksOutOfACardPlaylistRewritesItAndTheLastOneDeletesIt)
+{
+    StartWithPreparedCard();
+    ITitle* mix = NewCardPlaylist("Mix");
+    ASSERT_TRUE(CheckOut(LibraryTrack(1), mix));
+    ASSERT_TRUE(CheckOut(LibraryTrack(2), mix));
+    for (ITitle* title : made_)
+        title->Release();
+    made_.clear();
+    controller_->RefreshCardLibrary();
+    // The card's playlists as the card gives them back: name and track count.
+    const auto cardPlaylists = [&] {
+        std::vector<std::pair<std::string, int>> found;
+        CItemEnumerator titles;
+        titles.AttachLibrary(controller_->Model().Library());
+        for (ITitle* title = titles.NextTitle(); title != nullptr; title = titles.NextTitle()) {
+            int32_t onCard = 0, count = 0;
+            if (title == controller_->Model().CardAllTracksPlaylist() || title->IsOnCard(&onCard) != S_OK || !onCard)
+                continue;
+            title->GetTrackCount(&count);
+            std::string name;
+            DecodeWideName(name, zov::TextOf(title, &ITitle::GetName));
+            found.emplace_back(name, count);
+        }
+        return found;
+    };
+    const auto findMix = [&]() -> ITitle* {
+        CItemEnumerator titles;
+        titles.AttachLibrary(controller_->Model().Library());
+        for (ITitle* title = titles.NextTitle(); title != nullptr; title = titles.NextTitle()) {
+            std::string name;
+            DecodeWideName(name, zov::TextOf(title, &ITitle::GetName));
+            int32_t onCard = 0;
+            if (name == "Mix" && title->IsOnCard(&onCard) == S_OK && onCard)
+                return title;
+        }
+        return nullptr;
+    };
+    ASSERT_EQ(cardPlaylists(), (std::vector<std::pair<std::string, int>>{{"Mix", 2}}));
+    ITitle* card = findMix();
+    ASSERT_NE(card, nullptr);
+    ITrack* first = nullptr;
+    ASSERT_EQ(card->GetTrackAt(1, &first), S_OK);
+    ReplyWindow reply;
+    EXPECT_EQ(controller_->RemoveCardTrack(card, first, reply.Handle()), 0);
+    EXPECT_TRUE(reply.codes.empty()) << "nothing to confirm for a playlist";
+    controller_->RefreshCardLibrary();
+    EXPECT_EQ(cardPlaylists(), (std::vector<std::pair<std::string, int>>{{"Mix", 1}}));
+    EXPECT_EQ(controller_->GetCardTrackCount(CLibraryController::kCardLocation), 2) << "the tracks stay on the card";
+
+    card = findMix();
+    ASSERT_NE(card, nullptr);
+    ITrack* last = nullptr;
+    ASSERT_EQ(card->GetTrackAt(1, &last), S_OK);
+    EXPECT_EQ(controller_->RemoveTrackFromCardPlaylist(card, last), 8);
+    controller_->RefreshCardLibrary();
+    EXPECT_TRUE(cardPlaylists().empty());
+    EXPECT_EQ(controller_->GetCardTrackCount(CLibraryController::kCardLocation), 2);
+    EXPECT_EQ(controller_->RemoveTrackFromCardPlaylist(nullptr, last), 2);
     const fat_test::ToolResult fsck = ImageOn(kLetter).Fsck();
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
 }
