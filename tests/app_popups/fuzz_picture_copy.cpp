@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int pictureHeight = TakeInt32(data, size) % 300;
     const int sectionWidth = 1 + static_cast<int>(static_cast<uint32_t>(TakeInt32(data, size)) % 64);
     const int sectionHeight = 1 + static_cast<int>(static_cast<uint32_t>(TakeInt32(data, size)) % 64);
-    const size_t stride = PictureRowBytes(sectionWidth);
+    const size_t stride = SectionRowBytes(sectionWidth);
     std::vector<uint8_t> bits(stride * static_cast<size_t>(sectionHeight), 0);
     const PictureSection section{bits.data(), sectionWidth, sectionHeight, stride};
     const RECT clipped = ClipDirtyRect(dirty, pictureWidth, pictureHeight, section);
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int y = 0; y < sectionHeight; ++y) {
         for (int x = 0; x < sectionWidth; ++x) {
             const bool inside = x >= clipped.left && x < clipped.right && y >= clipped.top && y < clipped.bottom;
-            const uint8_t value = bits[static_cast<size_t>(sectionHeight - 1 - y) * stride + static_cast<size_t>(x) * 3];
+            const uint8_t value = bits[static_cast<size_t>(sectionHeight - 1 - y) * stride + static_cast<size_t>(x) * 4];
             if (value != (inside ? 0xAB : 0))
                 std::abort();
         }

@@ -12,13 +12,13 @@ namespace {
 
 struct Section {
     Section(int width, int height)
-        : stride(PictureRowBytes(width)), store(std::make_unique<uint8_t[]>(stride * static_cast<size_t>(height)))
+        : stride(SectionRowBytes(width)), store(std::make_unique<uint8_t[]>(stride * static_cast<size_t>(height)))
     {
         view = PictureSection{store.get(), width, height, stride};
         std::fill(store.get(), store.get() + stride * static_cast<size_t>(height), 0);
     }
     // The pixel at picture row y (top-down), column x: its first byte.
-    uint8_t At(int x, int y) const { return store[static_cast<size_t>(view.height - 1 - y) * stride + static_cast<size_t>(x) * 3]; }
+    uint8_t At(int x, int y) const { return store[static_cast<size_t>(view.height - 1 - y) * stride + static_cast<size_t>(x) * 4]; }
     size_t stride;
     std::unique_ptr<uint8_t[]> store;
     PictureSection view;

@@ -3,6 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// B, G, R bytes to the kit's B, G, R, 0 pixels; whole words are stored, so the loop stays short.
+void WidenPictureRow(const uint8_t* __restrict source, uint8_t* __restrict target, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const uint32_t pixel = static_cast<uint32_t>(source[3 * x]) | static_cast<uint32_t>(source[3 * x + 1]) << 8 |
+                               static_cast<uint32_t>(source[3 * x + 2]) << 16;
+        std::memcpy(target + 4 * static_cast<size_t>(x), &pixel, 4);
+    }
+}
+
+}  // namespace
+
 size_t PictureRowBytes(int width)
 {
     return (static_cast<size_t>(std::max(width, 0)) * 3 + 3) & ~static_cast<size_t>(3);
@@ -27,10 +41,9 @@ void CopyBlockToSection(const uint8_t* block, size_t blockStride, const RECT& cl
         return;
     // Block row k is picture row bottom - 1 - k, which the bottom-up section keeps at row height - bottom + k.
     const size_t firstRow = static_cast<size_t>(section.height - clipped.bottom);
-    const size_t bytes = static_cast<size_t>(width) * 3;
     for (int k = 0; k < rows; ++k) {
         uint8_t* target = section.bits + (firstRow + static_cast<size_t>(k)) * section.stride +
-                          static_cast<size_t>(clipped.left) * 3;
-        std::memcpy(target, block + static_cast<size_t>(k) * blockStride, bytes);
+                          static_cast<size_t>(clipped.left) * 4;
+        WidenPictureRow(block + static_cast<size_t>(k) * blockStride, target, width);
     }
 }

@@ -230,28 +230,34 @@ void CPictureDlg::ReadPictureSize()
 void CPictureDlg::ResizeToPicture()
 {
     IMenuPage* page = GetCurrentPage();
-    DropSection();
-    if (!page || !page->HasPicture())
+    if (!page || !page->HasPicture()) {
+        DropSection();
         return;
+    }
     const int width = page->GetPictureWidth();
     const int height = page->GetPictureHeight();
     pageWidth_ = width;
     pageHeight_ = height;
     // The view is 24-bit; any other depth paints black rather than being read with the wrong layout.
-    if (page->GetPictureBitsPerPixel() == kPictureBitsPerPixel && width > 0 && height > 0) {
+    // The section is 32-bit, the kit's own pixels, so that painting it converts nothing. A page of the
+    // section's size reuses it: the whole page is copied into it below.
+    const bool readable = page->GetPictureBitsPerPixel() == kPictureBitsPerPixel && width > 0 && height > 0;
+    if (!readable || section_.width != width || section_.height != height)
+        DropSection();
+    if (readable && !section_.bits) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = width;
         info.bmiHeader.biHeight = height;
         info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = kPictureBitsPerPixel;
+        info.bmiHeader.biBitCount = kSectionBitsPerPixel;
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
         CClientDC dc(this);
         HBITMAP section = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (section && bits) {
             bitmap_.Attach(section);
-            section_ = PictureSection{static_cast<uint8_t*>(bits), width, height, PictureRowBytes(width)};
+            section_ = PictureSection{static_cast<uint8_t*>(bits), width, height, SectionRowBytes(width)};
         } else if (section) {
             ::DeleteObject(section);
         }
@@ -285,10 +291,12 @@ void CPictureDlg::CopyDirtyPart()
     if (IsEmptyPictureRect(clipped))
         return;
     const size_t stride = PictureRowBytes(clipped.right - clipped.left);
-    std::vector<uint8_t> block(stride * static_cast<size_t>(clipped.bottom - clipped.top));
-    if (page->CopyPictureRect(&clipped, block.data(), static_cast<int32_t>(stride)) == nullptr)
+    const size_t bytes = stride * static_cast<size_t>(clipped.bottom - clipped.top);
+    if (block_.size() < bytes)
+        block_.resize(bytes);
+    if (page->CopyPictureRect(&clipped, block_.data(), static_cast<int32_t>(stride)) == nullptr)
         return;
-    CopyBlockToSection(block.data(), stride, clipped, section_);
+    CopyBlockToSection(block_.data(), stride, clipped, section_);
 }
 
 BOOL CPictureDlg::OnInitDialog()
@@ -363,6 +371,7 @@ void CPictureDlg::OnDestroy()
 {
     CDialog::OnDestroy();
     DropSection();
+    block_ = {};
     dirty_ = RECT{};
     GetWindowRect(&windowRect_);
     if (showPending_) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/controller/window_interfaces.h"
 #include "app/windows/popups/picture_copy.h"
@@ -89,6 +90,7 @@ private:
     int showPending_ = 0;
     CBitmap bitmap_;
     PictureSection section_;
+    std::vector<uint8_t> block_;  // the core's rows of the changed part, kept for the next copy
     RECT windowRect_{};
     std::unique_ptr<CPictureListener> listener_;
     PopupListening listening_;
