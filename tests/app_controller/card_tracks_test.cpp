@@ -236,6 +236,20 @@ TEST_F(CardTracksTest, TheCheckInJobPostsItsEndToTheWindowThatAsked)
     EXPECT_EQ(reply.codes, std::vector<int>{0});
     EXPECT_EQ(controller_->Ready(), 1);
     EXPECT_EQ(Count(CardFolder(), "AOB"), 1u) << CardFolder();
+    // A job that ends with the core's error is cancelled, and the window hears of a failure; the error
+    // itself goes to the player. (The core's check-in reports no error of its own: the error comes as the
+    // core would send it.)
+    reply.codes.clear();
+    player_.log.Take();
+    ASSERT_EQ(controller_->StartCardTransferJob(CardTrack(1)), 9);
+    AspErrorEvent error{};
+    error.code = 58021;
+    controller_->Model().EventManager()->FireEvent(kEventError, &error);
+    ASSERT_TRUE(RunUntil([&] { return !reply.codes.empty(); }));
+    EXPECT_EQ(reply.codes, std::vector<int>{2});
+    EXPECT_EQ(controller_->Ready(), 1);
+    const auto shown = player_.log.Take();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "ShowEngineMessage(58021)"), shown.end());
     // A library track is no card track: the job does not start.
     EXPECT_EQ(controller_->StartCardTransferJob(LibraryTrack(1)), 2);
     EXPECT_EQ(controller_->Ready(), 1);
