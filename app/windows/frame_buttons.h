@@ -20,6 +20,21 @@ struct FrameButtonLook {
     int x, y;  // window pixels
 };
 
+// A skinned dialog's frame: its client background, its title bars and where its close button sits.
+// Bars left null are chosen later (the progress window's follow its mode).
+struct SkinnedFrameRow {
+    const char* background;
+    const char* barActive;
+    const char* barInactive;
+    int closeX, closeY;  // window pixels
+};
+
+namespace frames {
+inline constexpr SkinnedFrameRow kProgress{"01RIPPROG_BASE", nullptr, nullptr, 304, 2};
+inline constexpr SkinnedFrameRow kCheckOut{"04CHECKOUT_BASE", "04CHECKOUTBAR_U", "04CHECKOUTBAR_X", 714, 2};
+inline constexpr SkinnedFrameRow kCheckIn{"06CHECKIN_BASE", "06CHECKINBAR_U", "06CHECKINBAR_X", 434, 2};
+}  // namespace frames
+
 class CFrameButtons {
 public:
     struct State {

@@ -1,0 +1,201 @@
+#include "app/transfer/transfer_dialog.h"
+
+#include <memory>
+
+#include "app/kit/color_track_list.h"
+#include "app/kit/convert_lists.h"
+#include "app/model/track_item.h"
+#include "app/shell/name_code.h"
+#include "app/shell/text_utilities.h"
+#include "app/transfer/transfer_ids.h"
+#include "app/transfer/transfer_progress_dialog.h"
+#include "platform/files/files.h"
+#include "platform/registry/profile.h"
+
+BEGIN_MESSAGE_MAP(CTransferDlg, CSkinnedDialog)
+ON_MESSAGE(UM_VALIDATE_NEW_NAME, OnValidateName)
+END_MESSAGE_MAP()
+
+namespace {
+constexpr UINT kNoSpaceInfoText = 58844;
+constexpr UINT kNoSpaceInfoCaption = 58002;
+constexpr UINT kNameTooLongText = 58823;
+constexpr UINT kReadingNotSingleByteText = 50023;
+constexpr UINT kNameCheckCaption = 58001;
+}  // namespace
+
+CString transfer::DefaultPlaylistName(int number)
+{
+    return CString("\x83\x76\x83\x8C\x83\x43\x83\x8A\x83\x58\x83\x67") + ToFullWidthNumber(number).c_str();
+}
+
+CString transfer::DefaultPlaylistReading(int number)
+{
+    CString reading;
+    reading.Format("PLAYLIST%d", number);
+    return reading;
+}
+
+CTransferDlg::CTransferDlg(UINT templateId, CWnd* parent, const SkinnedFrameRow& frame)
+    : CSkinnedDialog(templateId, parent, frame)
+{
+}
+
+CTransferDlg::~CTransferDlg()
+{
+    DestroyProgress();
+}
+
+void CTransferDlg::DestroyProgress()
+{
+    if (progress_ == nullptr)
+        return;
+    std::unique_ptr<CTransferProgressDlg> progress(progress_);
+    progress_ = nullptr;
+    if (progress->m_hWnd)
+        progress->DestroyWindow();
+}
+
+int CTransferDlg::MapOperationStatus(int code)
+{
+    return code == 21 || code == 140 ? 0 : code;
+}
+
+void CTransferDlg::OnOperationStatus(const AspErrorEvent* record)
+{
+    if (record == nullptr || record->code == 10)
+        return;
+    PostMessage(UM_TRANSFER_STATUS, static_cast<WPARAM>(MapOperationStatus(record->code)), 0);
+}
+
+BOOL CTransferDlg::GetDiskSpace(const char* root, uint64_t* free, uint64_t* used)
+{
+    *free = 0;
+    *used = 0;
+    ULARGE_INTEGER available{}, total{}, totalFree{};
+    if (!GetDiskFreeSpaceExA(root, &available, &total, &totalFree)) {
+        MessageBoxById(kNoSpaceInfoText, kNoSpaceInfoCaption, MB_OK);
+        return FALSE;
+    }
+    *free = available.QuadPart / 1000;
+    const uint64_t all = total.QuadPart / 1000;
+    *used = all > *free ? all - *free : 0;
+    if (m_hWnd)
+        InvalidateRect(nullptr, FALSE);
+    return TRUE;
+}
+
+int CTransferDlg::CollectCheckedItems(CListCtrl* source, CListCtrl* destination)
+{
+    if (source == nullptr || destination == nullptr)
+        return 1;
+    int n = destination->GetItemCount();
+    const int rows = source->GetItemCount();
+    for (int row = 0; row < rows; ++row) {
+        if (!source->GetCheck(row))
+            continue;
+        const DWORD_PTR data = source->GetItemData(row);
+        if (mode_ == kConvertMode) {
+            auto* list = dynamic_cast<CConvertDestList*>(destination);
+            if (list && data)
+                list->AddFileRow(n, reinterpret_cast<const ConvertFileInfo*>(data));
+        } else if (auto* list = dynamic_cast<CColorTrackList*>(destination); list && data) {
+            list->InsertTrackRow(n, new CTrackItem(*reinterpret_cast<const CTrackItem*>(data)), kRowWaiting);
+        }
+        ++n;
+    }
+    return 1;
+}
+
+void CTransferDlg::CheckAllRows(CListCtrl* list, BOOL check)
+{
+    const int rows = list->GetItemCount();
+    for (int row = 0; row < rows; ++row)
+        list->SetCheck(row, check);
+}
+
+void CTransferDlg::MakeDefaultPlaylistName(CComboBox* combo, CWnd* reading)
+{
+    for (int number = 1;; ++number) {
+        const CString name = transfer::DefaultPlaylistName(number);
+        if (combo->FindStringExact(-1, name) >= 0)
+            continue;
+        // Card playlists are no files; the library's are, and a file of the name takes it.
+        if (mode_ != kCheckOutMode && !IsPlaylistFileFree(name))
+            continue;
+        combo->SetWindowText(name);
+        if (reading != nullptr)
+            reading->SetWindowText(transfer::DefaultPlaylistReading(number));
+        return;
+    }
+}
+
+int CTransferDlg::CountDoneRows(CListCtrl* list)
+{
+    int done = 0;
+    const int rows = list->GetItemCount();
+    for (int row = 0; row < rows; ++row) {
+        const auto* item = reinterpret_cast<const CTrackItem*>(list->GetItemData(row));
+        if (item && item->GetRowState() == kRowDone)
+            ++done;
+    }
+    return done;
+}
+
+int64_t CTransferDlg::SumItemSizes(CListCtrl* list, int from)
+{
+    if (list == nullptr)
+        return 0;
+    int64_t sum = 0;
+    const int rows = list->GetItemCount();
+    for (int row = from; row < rows; ++row) {
+        const auto* item = reinterpret_cast<const CTrackItem*>(list->GetItemData(row));
+        if (item == nullptr)
+            break;
+        sum += item->GetLength();
+    }
+    return sum;
+}
+
+int CTransferDlg::MessageBoxById(UINT textId, UINT captionId, UINT type)
+{
+    return ShowMessageById(m_hWnd, textId, captionId, type);
+}
+
+int CTransferDlg::MessageBoxText(const CString& text, const CString& caption, UINT type)
+{
+    return ::MessageBoxA(m_hWnd, text, caption, type);
+}
+
+LRESULT CTransferDlg::OnValidateName(WPARAM itemWord, LPARAM isTitle)
+{
+    const auto* item = reinterpret_cast<const CTrackItem*>(itemWord);
+    if (item == nullptr)
+        return 0;
+    const std::string name = item->GetEditedName();
+    const int length = GetMbcsLength(name.c_str());
+    if (length > (isTitle ? transfer::kMaxTitleChars : transfer::kMaxReadingChars)) {
+        ShowMessageById(m_hWnd, kNameTooLongText, kNameCheckCaption, MB_OK);
+        return 0;
+    }
+    if (isTitle)
+        return 1;
+    CString decoded;
+    DecodeWideName(decoded, CString(name.c_str()));
+    if (!IsSingleByteText(decoded)) {
+        ShowMessageById(m_hWnd, kReadingNotSingleByteText, kNameCheckCaption, MB_OK);
+        return 0;
+    }
+    return 1;
+}
+
+BOOL CTransferDlg::MediaFolderExists()
+{
+    const std::string folder = platform::profile::GetProfileString("Settings", "MediaPath", "");
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(folder.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return FALSE;
+    FindClose(search);
+    return TRUE;
+}
