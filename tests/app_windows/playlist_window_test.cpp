@@ -165,8 +165,8 @@ protected:
             const char answer = *next < answers.size() ? answers[*next] : 'C';
             ++*next;
             ++*asked;
-            const bool many = GetDlgItem(dialog, CConfirmDlg::kManyYes) != nullptr;
-            const bool erase = GetDlgItem(dialog, CConfirmDlg::kEraseYes) != nullptr;
+            const bool many = IsWindowVisible(GetDlgItem(dialog, CConfirmDlg::kManyYes)) != FALSE;
+            const bool erase = IsWindowVisible(GetDlgItem(dialog, CConfirmDlg::kEraseYes)) != FALSE;
             int button = 0;
             switch (answer) {
             case 'Y': button = erase ? CConfirmDlg::kEraseYes : many ? CConfirmDlg::kManyYes : CConfirmDlg::kSingleYes; break;

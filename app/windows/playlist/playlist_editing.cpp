@@ -129,8 +129,11 @@ void CPlaylistDlg::OnNewPlaylist()
 {
     if (controller_ == nullptr)
         return;
+    // At the card location the pane may show only its placeholder (a card without tracks): the new
+    // playlist still belongs to the card.
     const CPlaylistRowItem* first = playlists_.ItemAt(0);
-    const bool card = first != nullptr && first->GetPlaylist() != nullptr && first->GetLocation() == CPlaylistItem::kCard;
+    const bool card = controller_->Location() == CLibraryController::kCardLocation ||
+                      (first != nullptr && first->GetPlaylist() != nullptr && first->GetLocation() == CPlaylistItem::kCard);
     if (card) {
         if (controller_->CardWriteProtected()) {
             ShowMessage(kLockedText, kLockedCaption, MB_OK);

@@ -1,0 +1,318 @@
+// The playlist window at the memory-card location: the real player, controller, core and card device
+// plug-in over a FAT16 card image in a simulated reader. Tracks are checked out to a card playlist, then
+// taken off the card through the window's removal walk, whose erase question decides what is erased;
+// mtools and fsck.fat look at the card from outside.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/controller/controller_messages.h"
+#include "app/controller/library_controller.h"
+#include "app/controller/mixer_volume.h"
+#include "app/controller/player_command_window.h"
+#include "app/kit/kit_classes.h"
+#include "app/model/item_holders.h"
+#include "app/resources/program_resources.h"
+#include "app/shell/profile_settings.h"
+#include "app/windows/dialogs/confirm_dialog.h"
+#include "app/windows/player/player_dialog.h"
+#include "app/windows/player/player_ids.h"
+#include "app/windows/playlist/busy_notice.h"
+#include "app/windows/playlist/playlist_dialog.h"
+#include "app/windows/playlist/playlist_ids.h"
+#include "app/windows/tray_window.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/drives/drives.h"
+#include "platform/drives/paths.h"
+#include "platform/kernel/clock.h"
+#include "platform/loader/loader.h"
+#include "platform/mixer/mixer.h"
+#include "platform/registry/profile.h"
+#include "platform/scsi/scsi_devices.h"
+#include "platform/shell/shell.h"
+#include "platform/timers/timers.h"
+#include "platform/wave/wave.h"
+#include "platform/win32.h"
+#include "tests/platform/fat/card_image.h"
+#include "tests/support/aac_encode.h"
+#include "tests/support/app_user_state.h"
+#include "tests/support/core/content_audio.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
+
+namespace playlist_card_test {
+namespace {
+
+using namespace playlist;
+
+constexpr char kCardLetter = 'G';
+
+// The progress window the check-out reports to: it keeps whether a track's job ended.
+class ProgressWindow : public IProgressWindow {
+public:
+    ProgressWindow()
+    {
+        WNDCLASSA c{};
+        c.lpfnWndProc = &ProgressWindow::Procedure;
+        c.lpszClassName = "PlaylistCardProgress";
+        RegisterClassA(&c);
+        hwnd_ = CreateWindowExA(0, "PlaylistCardProgress", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~ProgressWindow()
+    {
+        if (hwnd_ != nullptr)
+            DestroyWindow(hwnd_);
+    }
+    HWND Handle() const override { return hwnd_; }
+    int ended = 0;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (self != nullptr && message == UM_PROGRESS_NEXT_ITEM)
+            ++self->ended;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    HWND hwnd_ = nullptr;
+};
+
+bool HaveCardTools()
+{
+    for (const char* tool : {"mkfs.fat", "mdir", "mcopy", "fsck.fat"})
+        if (!test_support::HaveTool(tool))
+            return false;
+    return true;
+}
+
+class PlaylistCardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveCardTools())
+            GTEST_SKIP() << "mkfs.fat, mtools and fsck.fat make and judge the card";
+        test_support::UseTestUserState(temp_);
+        platform::loader::AddModuleName("Halyard.dll", "Halyard.so");
+        platform::clock::UseManualClock();
+        platform::input::ResetInputState();
+        platform::wave::UseSimulatedWaveOut();
+        platform::mixer::UseSimulatedMixer();
+        CMixerVolume::ResetProcessState();
+        CPlayerCommandWnd::SetBusyWait([](DWORD ms) { platform::clock::Advance(ms); });
+        for (int i = 0; i < 3; ++i) {
+            const std::vector<uint8_t> adts = test_support::EncodeAdts(
+                test_support::SineTone(440.0 * (i + 1), 44100, 2, 1.5), 44100, 2, 128000);
+            ASSERT_FALSE(adts.empty());
+            const std::string name = "Tone " + std::to_string(i + 1);
+            ASSERT_FALSE(test_support::WriteAacContentFile(media_.path(), adts, name.c_str()).empty());
+        }
+        settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(media_.path()).c_str());
+        app::resources::RegisterProgramResources();
+        for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"}) {
+            HMODULE module = LoadLibraryA(name);
+            ASSERT_NE(module, nullptr) << name;
+            libraries_.push_back(module);
+        }
+        ASSERT_TRUE(RegisterFocusRadioButtonClass() && RegisterScrollTextClass() && RegisterStaticBitmapClass() &&
+                    RegisterOwnerDrawScrollBarClass());
+        PlayerServices services;
+        services.showMessage = [](HWND, UINT text, UINT, UINT) {
+            ADD_FAILURE() << "the player showed message " << text;
+            return IDOK;
+        };
+        SetPlayerServices(services);
+        platform::shell::test::TakeAskedBoxes();
+    }
+    void TearDown() override
+    {
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        player_.reset();
+        Pump();
+        progress_.reset();
+        SetPlayerServices(DefaultServicesOfPlayer());
+        CPlayerCommandWnd::SetBusyWait(nullptr);
+        CMixerVolume::ResetProcessState();
+        platform::drives::ClearDrives();
+        if (image_)
+            scsi::DetachDisk(kCardLetter);
+        image_.reset();
+        for (HMODULE module : libraries_)
+            FreeLibrary(module);
+        platform::clock::UseRealClock();
+        platform::profile::SetRegistryKey(nullptr, nullptr);
+    }
+
+    void Pump() { platform::test::PumpUntilIdle(); }
+    // The card monitor runs on a thread of its own: the clock moves a pass at a time, bounded by the
+    // wall clock, while the GUI thread is pumped.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            platform::clock::Advance(250);
+            for (int i = 0; i < 20 && !done(); ++i) {
+                Pump();
+                std::this_thread::yield();
+            }
+        }
+        return done();
+    }
+    CLibraryController& Controller() { return player_->Controller(); }
+    CPlaylistDlg& Window() { return player_->PlaylistWindow(); }
+
+    // The player with its playlist window at the card location of a prepared card; the card playlist
+    // "Mix" holds `tracks` library tracks checked out to it.
+    void StartOnCard(int tracks, bool writeProtected = false)
+    {
+        image_ = std::make_unique<fat_test::CardImage>(16, 16 * 1024, "CARD");
+        image_->MapAs(kCardLetter, false);
+        player_ = std::make_unique<CPlayerDlg>();
+        ASSERT_TRUE(player_->CreatePlayer(nullptr));
+        player_->OnStartupSettings();
+        Pump();
+        ASSERT_TRUE(RunUntil([&] { return Controller().CardDrives().Drives().size() == 1; }));
+        ASSERT_EQ(Controller().PrepareCardFolder(), CLibraryController::kCardFolderReady);
+        progress_ = std::make_unique<ProgressWindow>();
+        Controller().SetProgressDialog(progress_.get());
+        ITitle* all = Controller().Model().AllTracksPlaylist();
+        ASSERT_NE(all, nullptr);
+        ASSERT_EQ(Controller().SelectSource(CLibraryController::kCardLocation, 1), 1);
+        player_->SendMessage(WM_COMMAND, player::kList);
+        Pump();
+        ASSERT_NE(Window().m_hWnd, nullptr);
+        platform::shell::test::QueueMessageBoxAnswer(IDOK);
+        Window().SendMessage(WM_COMMAND, ID_NEW_PLAYLIST);
+        Pump();
+        platform::shell::test::TakeAskedBoxes();
+        // The card shows no playlist until it holds a track: the new one is found in the library.
+        ITitle* mix = nullptr;
+        CItemEnumerator titles;
+        titles.AttachLibrary(Controller().Model().Library());
+        for (ITitle* title = titles.NextTitle(); title != nullptr; title = titles.NextTitle()) {
+            int32_t onCard = 0;
+            if (title != Controller().Model().CardAllTracksPlaylist() && title->IsOnCard(&onCard) == S_OK && onCard)
+                mix = title;
+        }
+        titles.Release();
+        ASSERT_NE(mix, nullptr);
+        for (int i = 1; i <= tracks; ++i) {
+            ITrack* track = nullptr;
+            ASSERT_EQ(all->GetTrackAt(i, &track), S_OK);
+            const int before = progress_->ended;
+            ASSERT_TRUE(Controller().CheckCardForTransfer(track, mix)) << i;
+            ASSERT_TRUE(RunUntil([&] { return progress_->ended > before; })) << i;
+            CTrackItem item(track);
+            ASSERT_TRUE(Controller().EndTrackCheckOut(&item)) << i;
+        }
+        Controller().RefreshCardLibrary();
+        Controller().RefreshView(1, 0);
+        Pump();
+        if (writeProtected) {
+            // The card's protection shows at the next state check.
+            scsi::DetachDisk(kCardLetter);
+            image_->MapAs(kCardLetter, true);
+        }
+    }
+    size_t AudioFilesOnCard() const
+    {
+        const std::string listing = image_->Mtools("mdir", {"-a", "::/SD_AUDIO"}).output;
+        size_t n = 0;
+        for (size_t at = listing.find("AOB"); at != std::string::npos; at = listing.find("AOB", at + 1))
+            ++n;
+        return n;
+    }
+    // Opens the card's all-tracks list and selects all its rows.
+    void SelectAllCardTracks()
+    {
+        Controller().SelectPlaylist(Controller().Model().CardAllTracksPlaylist(), nullptr);
+        Pump();
+        CTrackListPane& tracks = Window().TrackPane();
+        for (int row = 0; row < tracks.RowCount(); ++row)
+            tracks.SelectRow(row, row > 0);
+    }
+    static std::string Text(UINT id)
+    {
+        CString text;
+        text.LoadString(id);
+        return static_cast<const char*>(text);
+    }
+
+    test_support::TempFolder temp_{"orvella-playlist-card"};
+    test_support::TempFolder media_{"orvella-playlist-card-media"};
+    std::unique_ptr<fat_test::CardImage> image_;
+    std::unique_ptr<CPlayerDlg> player_;
+    std::unique_ptr<ProgressWindow> progress_;
+    std::vector<HMODULE> libraries_;
+};
+
+struct EraseCase {
+    const char* name;
+    std::vector<std::string> eraseAnswers;  // "yes", "all", "no", "escape", "close"
+    size_t filesLeft;
+};
+
+class PlaylistCardEraseTest : public PlaylistCardTest, public ::testing::WithParamInterface<EraseCase> {};
+
+// Taking tracks off the card: after the removal question, the erase question decides each track; only
+// yes (or yes to all) erases, while no, Escape and the close box keep the track. The card stays sound,
+// and input and the busy state come back.
+TEST_P(PlaylistCardEraseTest, OnlyAYesToTheEraseQuestionErasesACardTrack)
+{
+    const EraseCase& c = GetParam();
+    StartOnCard(2);
+    ASSERT_EQ(AudioFilesOnCard(), 2u);
+    SelectAllCardTracks();
+    ASSERT_EQ(Window().TrackPane().RowCount(), 2);
+    size_t erase = 0;
+    int removalQuestions = 0;
+    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+        if (GetDlgItem(dialog, CConfirmDlg::kTextId) == nullptr)
+            return;
+        if (!IsWindowVisible(GetDlgItem(dialog, CConfirmDlg::kEraseYes))) {
+            // The removal question: yes to all, so that only the erase question is asked after it.
+            ++removalQuestions;
+            SendMessageA(dialog, WM_COMMAND, CConfirmDlg::kManyAll, 0);
+            return;
+        }
+        const std::string answer = erase < c.eraseAnswers.size() ? c.eraseAnswers[erase] : "no";
+        ++erase;
+        if (answer == "yes")
+            SendMessageA(dialog, WM_COMMAND, CConfirmDlg::kEraseYes, 0);
+        else if (answer == "all")
+            SendMessageA(dialog, WM_COMMAND, CConfirmDlg::kEraseAll, 0);
+        else if (answer == "no")
+            SendMessageA(dialog, WM_COMMAND, CConfirmDlg::kEraseNo, 0);
+        else if (answer == "escape")
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        else
+            SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    Window().SendMessage(WM_COMMAND, ID_DELETE_TRACKS);
+    ASSERT_TRUE(RunUntil([&] { return !Window().Removing(); }));
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(removalQuestions, 1);
+    EXPECT_EQ(erase, c.eraseAnswers.size());
+    EXPECT_EQ(AudioFilesOnCard(), c.filesLeft);
+    const fat_test::ToolResult fsck = image_->Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    EXPECT_TRUE(Window().IsWindowEnabled());
+    EXPECT_TRUE(player_->IsWindowEnabled());
+    EXPECT_EQ(Controller().Busy(), 0);
+    EXPECT_EQ(TheBusyNotice(), nullptr);
+    EXPECT_TRUE(platform::shell::test::TakeAskedBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PlaylistCardEraseTest,
+                         ::testing::Values(EraseCase{"NoAndEscape", {"no", "escape"}, 2},
+                                           EraseCase{"CloseBoxThenYes", {"close", "yes"}, 1},
+                                           EraseCase{"YesToAll", {"all"}, 0}),
+                         [](const ::testing::TestParamInfo<EraseCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace playlist_card_test
