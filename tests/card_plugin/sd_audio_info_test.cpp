@@ -259,6 +259,23 @@ TEST(SdAudioInfo, InterruptedSaveIsTakenBackFromItsBackups)
     EXPECT_FALSE(disk.Exists(kDir + "\\SD_AUDIO.plb"));
 }
 
+TEST(SdAudioInfo, TakingBackAnInterruptedSaveKeepsFilesThatHaveNoBackup)
+{
+    MemoryCardFiles disk;
+    SampleCard().WriteTo(disk, kDir);
+    // Only the playlist manager's backup stands (the others were removed when the save before ended):
+    // the track manager has nothing to be replaced by and must stay.
+    disk.Rename(kDir + "\\SD_AUDIO.PLM", kDir + "\\SD_AUDIO.plb");
+    const std::vector<uint8_t> trackManager = disk.Find(kDir + "\\SD_AUDIO.TKM")->bytes;
+    int rc = -1;
+    InfoPtr info = Load(disk, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(Snapshot(*info), kSampleSnapshot);
+    ASSERT_TRUE(disk.Exists(kDir + "\\SD_AUDIO.TKM"));
+    EXPECT_EQ(disk.Find(kDir + "\\SD_AUDIO.TKM")->bytes, trackManager);
+    EXPECT_FALSE(disk.Exists(kDir + "\\SD_AUDIO.plb"));
+}
+
 TEST(SdAudioInfo, SaveWritesOnlyTheFilesInUseAndRecordsTheirTimes)
 {
     MemoryCardFiles disk;

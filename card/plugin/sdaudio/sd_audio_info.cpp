@@ -40,12 +40,15 @@ void RecoverInterruptedSave(CSdAudioInfo* info)
     for (auto& pair : pairs) {
         const std::string& current = *pair[0];
         const std::string& backup = *pair[1];
+        // A file without a backup was not part of the save that stopped (or its backup was already
+        // removed): it stays, since nothing could take its place.
+        if (!files.Exists(backup))
+            continue;
         if (files.Exists(current)) {
             files.SetAttributes(current, kAttrNormal);
             files.Remove(current);
         }
-        if (files.Exists(backup))
-            files.Rename(backup, current);
+        files.Rename(backup, current);
     }
 }
 
