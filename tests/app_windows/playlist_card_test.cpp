@@ -314,5 +314,54 @@ INSTANTIATE_TEST_SUITE_P(Answers, PlaylistCardEraseTest,
                                            EraseCase{"YesToAll", {"all"}, 0}),
                          [](const ::testing::TestParamInfo<EraseCase>& info) { return info.param.name; });
 
+// While the card's state check finds it write-protected, every edit on the card is refused with the
+// card message before anything is asked or written: new playlists, renames, deletes, removals, drops.
+TEST_F(PlaylistCardTest, EditsAreRefusedWhileTheCardIsWriteProtected)
+{
+    StartOnCard(1, true);
+    ASSERT_EQ(Controller().GetCardState(0), CLibraryController::kCardReadyProtected);
+    ASSERT_EQ(Controller().CardWriteProtected(), 1);
+    ASSERT_EQ(Controller().Location(), CLibraryController::kCardLocation);
+    const size_t files = AudioFilesOnCard();
+    SelectAllCardTracks();
+    ASSERT_GT(Window().TrackPane().RowCount(), 0);
+    platform::dialogs::SetModalIdleHandler([](HWND dialog) {
+        ADD_FAILURE() << "a dialog was opened";
+        EndDialog(dialog, IDCANCEL);
+    });
+    for (UINT command : {ID_NEW_PLAYLIST, ID_RENAME_PLAYLIST, ID_DELETE_PLAYLIST, ID_DELETE_TRACKS}) {
+        platform::shell::test::QueueMessageBoxAnswer(IDOK);
+        Window().SendMessage(WM_COMMAND, command);
+        Pump();
+        const auto boxes = platform::shell::test::TakeAskedBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << command;
+        EXPECT_EQ(boxes[0].text, Text(50041)) << command;
+        EXPECT_EQ(boxes[0].caption, Text(58005)) << command;
+    }
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(AudioFilesOnCard(), files);
+    EXPECT_TRUE(Window().IsWindowEnabled());
+    EXPECT_EQ(Controller().Busy(), 0);
+}
+
+// On the card a 100th playlist row refuses the new-playlist command.
+TEST_F(PlaylistCardTest, AHundredCardPlaylistRowsRefuseANewOne)
+{
+    StartOnCard(1);
+    CPlaylistDlg& window = Window();
+    ITitle* cardList = Controller().Model().CardAllTracksPlaylist();
+    window.DeleteListItems(kPlaylists, 2, 0);
+    for (int row = 0; row < 100; ++row)
+        window.UpdateList(0, row, cardList, nullptr, nullptr);
+    platform::shell::test::QueueMessageBoxAnswer(IDOK);
+    window.SendMessage(WM_COMMAND, ID_NEW_PLAYLIST);
+    Pump();
+    const auto boxes = platform::shell::test::TakeAskedBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Text(50007));
+    // Row 0 of a card list shows the card's own name for its all-tracks list.
+    EXPECT_EQ(std::string(window.PlaylistPane().CellText(0, 0)), Text(58723));
+}
+
 }  // namespace
 }  // namespace playlist_card_test
