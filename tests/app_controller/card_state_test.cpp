@@ -54,11 +54,17 @@ TEST_F(CardControllerTest, TheLastCardLeavingClearsTheCardFlagAndTheEventsAreHea
     auto reader = InsertCard(kFirst);
     StartController();
     ASSERT_TRUE(WaitForCardCount(1));
+    ASSERT_EQ(controller_->PrepareCardFolder(), CLibraryController::kCardFolderReady);
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kCardLocation, 1), 1);
+    EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), controller_->Model().CardAllTracksPlaylist());
     controller_->PlayerWindowGone();
     reader->SetPresent(false);
     ASSERT_TRUE(WaitForCardCount(0));
     EXPECT_EQ(controller_->CurrentCardDrive(), -1);
     EXPECT_EQ(controller_->AvailabilityFlags() & CLibraryController::kCardPresent, 0u);
+    EXPECT_EQ(controller_->Location(), CLibraryController::kPcLocation);
+    EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), controller_->Model().AllTracksPlaylist());
+    EXPECT_EQ(controller_->Model().CardAllTracksPlaylist(), nullptr);
 }
 
 TEST_F(CardControllerTest, StateCodesFollowTheCard)

@@ -442,9 +442,19 @@ TEST_F(CardTracksTest, TakingTracksOutOfACardPlaylistRewritesItAndTheLastOneDele
     ASSERT_EQ(cardPlaylists(), (std::vector<std::pair<std::string, int>>{{"Mix", 2}}));
     ITitle* card = findMix();
     ASSERT_NE(card, nullptr);
+    ReplyWindow reply;
+    // A card that cannot be written keeps its playlist: the removal says the save failed.
+    cards_.front().reader->SetWriteProtected(true);
     ITrack* first = nullptr;
     ASSERT_EQ(card->GetTrackAt(1, &first), S_OK);
-    ReplyWindow reply;
+    EXPECT_EQ(controller_->RemoveCardTrack(card, first, reply.Handle()), 3);
+    cards_.front().reader->SetWriteProtected(false);
+    controller_->RefreshCardLibrary();
+    ASSERT_EQ(cardPlaylists(), (std::vector<std::pair<std::string, int>>{{"Mix", 2}}));
+    card = findMix();
+    ASSERT_NE(card, nullptr);
+    first = nullptr;
+    ASSERT_EQ(card->GetTrackAt(1, &first), S_OK);
     EXPECT_EQ(controller_->RemoveCardTrack(card, first, reply.Handle()), 0);
     EXPECT_TRUE(reply.codes.empty()) << "nothing to confirm for a playlist";
     controller_->RefreshCardLibrary();
@@ -455,6 +465,16 @@ TEST_F(CardTracksTest, TakingTracksOutOfACardPlaylistRewritesItAndTheLastOneDele
     ASSERT_NE(card, nullptr);
     ITrack* last = nullptr;
     ASSERT_EQ(card->GetTrackAt(1, &last), S_OK);
+    // The last track takes the playlist with it; on a card that cannot be written the playlist stays and
+    // the deletion's own failure is returned.
+    cards_.front().reader->SetWriteProtected(true);
+    EXPECT_EQ(controller_->RemoveTrackFromCardPlaylist(card, last), 5);
+    cards_.front().reader->SetWriteProtected(false);
+    controller_->RefreshCardLibrary();
+    EXPECT_EQ(cardPlaylists(), (std::vector<std::pair<std::string, int>>{{"Mix", 1}}));
+    card = findMix();
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->GetTrackAt(1, &last), S_OK);
     EXPECT_EQ(controller_->RemoveTrackFromCardPlaylist(card, last), 8);
     controller_->RefreshCardLibrary();
     EXPECT_TRUE(cardPlaylists().empty());
@@ -462,6 +482,28 @@ TEST_F(CardTracksTest, TakingTracksOutOfACardPlaylistRewritesItAndTheLastOneDele
     EXPECT_EQ(controller_->RemoveTrackFromCardPlaylist(nullptr, last), 2);
     const fat_test::ToolResult fsck = ImageOn(kLetter).Fsck();
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+}
+
+
+TEST_F(CardTracksTest, ReadingTheCardAgainKeepsThePcPlaylistAndItsEntry)
+{
+    StartWithPreparedCard();
+    ITitle* mix = NewCardPlaylist("Mix");
+    ASSERT_TRUE(CheckOut(LibraryTrack(1), mix));
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kPcLocation, 1), 1);
+    EXPECT_EQ(controller_->CardDrives().Find(DriveOf(kLetter))->cookie, 0) << "the PC library closes the card";
+    ASSERT_EQ(controller_->SetCurrentTrack(0, 2, 0), 1);
+    controller_->RefreshCardLibrary();
+    EXPECT_NE(controller_->CardDrives().Find(DriveOf(kLetter))->cookie, 0);
+    EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), controller_->Model().AllTracksPlaylist());
+    EXPECT_EQ(controller_->GetCurrentTrackNumber(), 2);
+    EXPECT_EQ(controller_->GetCardTrackCount(CLibraryController::kCardLocation), 1);
+
+    // At the card location the card's list is read again and its first entry taken.
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kCardLocation, 1), 1);
+    controller_->RefreshCardLibrary();
+    EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), controller_->Model().CardAllTracksPlaylist());
+    EXPECT_EQ(controller_->GetCurrentTrackNumber(), 1);
 }
 
 }  // namespace
