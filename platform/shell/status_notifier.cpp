@@ -114,8 +114,10 @@ bool WatcherShowsItems(GDBusConnection* connection)
     return shown;
 }
 
+// Replies already given (to the click that deleted the icon, say) go out before the connection closes.
 void CloseBus(GDBusConnection* connection)
 {
+    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
     g_dbus_connection_close_sync(connection, nullptr, nullptr);
     g_object_unref(connection);
 }
@@ -306,13 +308,17 @@ bool StatusNotifierHost::Add(const TrayIconView& view)
             }
         }
     }
-    std::lock_guard<std::mutex> guard(lock_);
-    auto found = std::find_if(items_.begin(), items_.end(), [&](const NotifierItem& i) { return i.serial == item.serial; });
-    if (registered) {
-        found->registration = registration;
-        return true;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found =
+            std::find_if(items_.begin(), items_.end(), [&](const NotifierItem& i) { return i.serial == item.serial; });
+        if (registered) {
+            found->registration = registration;
+            return true;
+        }
+        items_.erase(found);
     }
-    items_.erase(found);
+    // Not under the lock: the loop's thread may be waiting for it to answer a call.
     if (registration != 0)
         RunOnLoop([&] { g_dbus_connection_unregister_object(connection, registration); });
     CloseBus(connection);

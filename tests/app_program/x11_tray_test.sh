@@ -41,7 +41,7 @@ wait_until() {
     sleep 0.05
   done
 }
-line_in() { grep -q "$2" "$1"; }
+line_in() { grep -q "$2" "$1" 2> /dev/null; }
 # The visible X windows of a process with their sizes, one "id WIDTHxHEIGHT X Y" a line.
 windows_of() {
   local window

@@ -4,6 +4,7 @@
 //   ready                  the name is owned
 //   registered SERVICE     an item registered (its bus name)
 //   unregistered SERVICE   that name left the bus
+//   signal MEMBER          an item sent a signal (NewIcon, NewTitle...)
 // Tests call the items themselves (gdbus). It ends on SIGTERM or when the bus goes.
 #include <gio/gio.h>
 
@@ -83,6 +84,11 @@ GVariant* GetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*
 
 const GDBusInterfaceVTable kVTable = {MethodCall, GetProperty, nullptr, {}};
 
+void ItemSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* member, GVariant*, gpointer)
+{
+    Report(std::string("signal ") + member);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -97,6 +103,8 @@ int main(int argc, char** argv)
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
     g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", node->interfaces[0], &kVTable, nullptr,
                                       nullptr, nullptr);
+    g_dbus_connection_signal_subscribe(connection, nullptr, "org.kde.StatusNotifierItem", nullptr, "/StatusNotifierItem",
+                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE, ItemSignal, nullptr, nullptr);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_bus_own_name_on_connection(
         connection, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,

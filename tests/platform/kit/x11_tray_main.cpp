@@ -1,0 +1,118 @@
+// A window with a tray icon under X11, for the script that drives it through the test tray and the test
+// status-notifier watcher. It adds icon 128 (a dark blue square, 32 and 16 pixels) with the tip "first tip"
+// and prints, one line each:
+//   added <result>            the add's answer (1 or 0); with 0 the program ends
+//   click <mouse message>     each callback message's lParam, in hex (0x201 left down, 0x202 left up...)
+//   at <x> <y>                the cursor when a button's up message arrives
+//   modified <result>         after the left button's up: icon 129 (an orange square, 32 pixels), tip
+//                             "second tip"
+//   deleted <result>          after the right button's up; then the program ends
+//   end
+//
+//   kit_x11_tray <work folder>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/png_file.h"
+#include "platform/present/present.h"
+#include "platform/resources/resource_pack.h"
+#include "platform/resources/resources.h"
+#include "platform/shell/notify_icon.h"
+#include "platform/user/user.h"
+
+namespace {
+
+constexpr UINT kTrayCallback = WM_APP + 5;
+constexpr UINT kTrayId = 3;
+
+void Say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string SquarePng(const std::string& folder, int size, uint32_t pixel)
+{
+    platform::gdi::Bitmap square(size, size);
+    square.Fill(pixel);
+    const std::string path = folder + "/square" + std::to_string(size) + "-" + std::to_string(pixel) + ".png";
+    if (!platform::gdi::WritePng(square, path))
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+BOOL Notify(HWND window, DWORD message, UINT icon, const char* tip)
+{
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = kTrayId;
+    data.uFlags = NIF_MESSAGE | NIF_TIP | (icon ? NIF_ICON : 0);
+    data.uCallbackMessage = kTrayCallback;
+    data.hIcon = icon ? LoadIconA(nullptr, MAKEINTRESOURCEA(icon)) : nullptr;
+    std::strncpy(data.szTip, tip, sizeof data.szTip - 1);
+    return Shell_NotifyIconA(message, &data);
+}
+
+LRESULT CALLBACK TrayOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != kTrayCallback || wParam != kTrayId)
+        return DefWindowProcA(window, message, wParam, lParam);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(lParam));
+    Say(std::string("click ") + hex);
+    const UINT mouse = static_cast<UINT>(lParam);
+    if (mouse == WM_LBUTTONUP || mouse == WM_MBUTTONUP || mouse == WM_RBUTTONUP) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        Say("at " + std::to_string(cursor.x) + " " + std::to_string(cursor.y));
+    }
+    if (mouse == WM_LBUTTONUP)
+        Say("modified " + std::to_string(Notify(window, NIM_MODIFY, 129, "second tip")));
+    if (mouse == WM_RBUTTONUP) {
+        Say("deleted " + std::to_string(Notify(window, NIM_DELETE, 0, "")));
+        DestroyWindow(window);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kit_x11_tray <work folder>\n");
+        return 2;
+    }
+    if (platform::present::Start() != platform::present::Kind::x11) {
+        std::fprintf(stderr, "no X display\n");
+        return 77;
+    }
+    platform::resources::PackWriter pack;
+    pack.Add(3, 128, SquarePng(argv[1], 32, 0x00206080) + SquarePng(argv[1], 16, 0x00206080));
+    pack.Add(3, 129, SquarePng(argv[1], 32, 0x00C04020));
+    platform::resources::RegisterProgramPack(pack.Bytes());
+
+    WNDCLASSA c{};
+    c.lpfnWndProc = TrayOwnerProc;
+    c.lpszClassName = "KitTrayOwner";
+    RegisterClassA(&c);
+    HWND window = CreateWindowExA(0, c.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    const BOOL added = Notify(window, NIM_ADD, 128, "first tip");
+    Say("added " + std::to_string(added));
+    MSG msg;
+    while (added && IsWindow(window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    if (IsWindow(window))
+        DestroyWindow(window);
+    Say("end");
+    platform::present::Stop();
+    return 0;
+}
