@@ -4,8 +4,10 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +53,10 @@ double ChildCpuSeconds(std::vector<std::string> args, const std::string& stdoutP
 ProcessCost RunMeasured(const std::vector<std::string>& args, const std::string& stdoutPath,
                         const std::vector<std::string>& extraEnv)
 {
-    std::vector<std::string> strings = args;
+    // The program starts from the small measuring process, so that its peak memory is its own and not
+    // this (larger) process's; that process reports the program's costs on descriptor 3.
+    std::vector<std::string> strings{ORVELLA_MEASURE_CHILD};
+    strings.insert(strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : strings)
         argv.push_back(a.data());
@@ -71,25 +76,42 @@ ProcessCost RunMeasured(const std::vector<std::string>& args, const std::string&
     }
     envp.push_back(nullptr);
 
+    ProcessCost cost;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return cost;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, report[1], 3);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ProcessCost cost;
+    close(report[1]);
+    std::string line;
+    if (rc == 0) {
+        char buffer[128];
+        ssize_t n;
+        while ((n = read(report[0], buffer, sizeof buffer)) > 0 ||
+               (n < 0 && errno == EINTR))
+            if (n > 0)
+                line.append(buffer, size_t(n));
+    }
+    close(report[0]);
     if (rc != 0)
         return cost;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return cost;
-    cost.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    cost.peakMegabytes = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    long long userMicros = 0, systemMicros = 0;
+    long maxRssKilobytes = 0;
+    if (std::sscanf(line.c_str(), "%lld %lld %ld", &userMicros, &systemMicros, &maxRssKilobytes) != 3)
+        return cost;
+    cost.cpuSeconds = double(userMicros + systemMicros) * 1e-6;
+    cost.peakMegabytes = double(maxRssKilobytes) / 1024.0;
     return cost;
 }
 
