@@ -269,6 +269,8 @@ TEST_F(CardArrivalTest, ADamagedPlaylistManagerFileIsRepairedBeforeTheCardIsShow
     ASSERT_TRUE(WriteFile(file, "X", 1, &written, nullptr));
     CloseHandle(file);
     ASSERT_EQ(Checked(PlmOnImage().value_or("")), kPlmDamaged);
+    // The card comes back later: the repair's write carries another time than the damage's.
+    platform::clock::Advance(10000);
 
     StartController();
     ASSERT_TRUE(WaitForCardCount(1));
@@ -277,9 +279,10 @@ TEST_F(CardArrivalTest, ADamagedPlaylistManagerFileIsRepairedBeforeTheCardIsShow
     EXPECT_EQ(Checked(*repaired), kPlmFileSound);
     EXPECT_EQ(*repaired, *sound) << "an empty card's file is made whole again";
     EXPECT_EQ(PlmAttributes(), "AHR");
-    // The device plug-in read the damaged file as the card came, before the repair: it holds the card as
-    // unprepared until the card comes again, and then takes it up.
-    EXPECT_EQ(controller_->GetCardState(0), CLibraryController::kCardUnprepared);
+    // The device plug-in read the damaged file as the card came, before the repair; it reads the card
+    // again when asked about it.
+    EXPECT_EQ(controller_->GetCardState(1), CLibraryController::kCardOpenWritable);
+    // Taken out and put back, the card is still sound.
     cards_.front().reader->SetPresent(false);
     ASSERT_TRUE(WaitForCardCount(0));
     cards_.front().reader->SetPresent(true);

@@ -247,6 +247,11 @@ uint32_t GetDeviceStatus(PD_DeviceInfo* device, PD_DeviceStatus* out)
     DeviceSlot& slot = Devices().slots[index];
     if (slot.info.drive == 0)
         return kPdNoCard;
+    // A card found damaged as it came is read again once its management files have changed (the host
+    // repairs the playlist manager as the card arrives); else it would stay unprepared until it came again,
+    // and preparing it would delete what it holds.
+    if (slot.damaged && CardFilesChanged(index, false))
+        ReloadCard(index);
     const uint32_t state = CardState(slot);
     *out = PD_DeviceStatus{};
     out->slotInUse = 1;
