@@ -68,18 +68,23 @@ LRESULT OwnerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CTransferDlg::WindowProc(message, wParam, lParam);
 }
 
-void TransferTest::SetUp()
+bool LoadTransferResources()
 {
-    platform::clock::UseManualClock();
-    platform::input::ResetInputState();
-    test_support::UseTestUserState(temp_);
     static const bool ready = [] {
         app::resources::RegisterProgramResources();
         return LoadLibraryA("kestrelStrJp.dll") && LoadLibraryA("kestrelBmpJp.dll") &&
                LoadLibraryA("kestrelExtendBmpJp.dll") && RegisterFocusRadioButtonClass() &&
                RegisterScrollTextClass() && RegisterStaticBitmapClass() && RegisterOwnerDrawScrollBarClass();
     }();
-    ASSERT_TRUE(ready);
+    return ready;
+}
+
+void TransferTest::SetUp()
+{
+    platform::clock::UseManualClock();
+    platform::input::ResetInputState();
+    test_support::UseTestUserState(temp_);
+    ASSERT_TRUE(LoadTransferResources());
     if (!platform::dialogs::FindDialogTemplate(MAKEINTRESOURCEA(OwnerDlg::kTemplate)))
         platform::dialogs::RegisterDialogTemplate(OwnerDlg::kTemplate, &OwnerTemplate());
     platform::shell::test::TakeAskedBoxes();

@@ -63,6 +63,9 @@ protected:
     std::vector<ITrack*> tracks_;
 };
 
+// Loads the string and bitmap libraries and registers the kit's classes, once; false when one failed.
+bool LoadTransferResources();
+
 // The colour of a bitmap's pixel (0x00RRGGBB) by its name in the skins.
 uint32_t SkinPixel(const char* name, int x, int y);
 // The colour of a top-level window's pixel as shown.

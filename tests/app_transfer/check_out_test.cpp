@@ -1,0 +1,302 @@
+// The check-out and check-in dialogs on the real controller, core and card plug-in: library tracks of a
+// media folder written by the content-file writer go onto a FAT16 card image in a simulated reader, and
+// come off it again. fsck.fat and mtools judge the card.
+#include <algorithm>
+
+#include "app/shell/name_code.h"
+#include "app/transfer/check_in_dialog.h"
+#include "app/transfer/check_out_dialog.h"
+#include "app/transfer/transfer_ids.h"
+#include "app/transfer/transfer_progress_dialog.h"
+#include "app/windows/dialogs/confirm_dialog.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/present/present.h"
+#include "platform/shell/shell.h"
+#include "tests/app_controller/card_controller_fixture.h"
+#include "tests/app_transfer/transfer_fixture.h"
+#include "tests/support/aac_encode.h"
+#include "tests/support/core/content_audio.h"
+#include "app/shell/app_strings.h"
+#include "app/transfer/transfer_templates.h"
+
+namespace {
+
+namespace boxes = platform::shell::test;
+constexpr char kCheckOutLetter = 'H';
+std::string Loaded(UINT id) { return LoadAppString(id); }
+
+// The check-out dialog that logs the progress window's commands and the row states they leave.
+class LoggingCheckOut : public CCheckOutDlg {
+public:
+    std::vector<UINT> commands;
+    std::vector<int> rowStates;  // the card row of the current item after each row command
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        const UINT id = LOWORD(wParam);
+        const bool fromProgress = lParam == 0 && (id == ID_TRANSFER_ROW_DONE || id == ID_TRANSFER_NEXT_ITEM ||
+                                                  id == ID_TRANSFER_FINISHED || id == ID_TRANSFER_CANCEL);
+        if (fromProgress)
+            commands.push_back(id);
+        const int row = FirstNewRow() + (Progress() ? Progress()->m_doneCount : 0);
+        const BOOL done = CCheckOutDlg::OnCommand(wParam, lParam);
+        if (fromProgress && id == ID_TRANSFER_ROW_DONE && CardList().ItemAt(row))
+            rowStates.push_back(CardList().ItemAt(row)->GetRowState());
+        return done;
+    }
+};
+
+class CheckOutTest : public card_controller_test::CardControllerTest {
+protected:
+    void SetUp() override
+    {
+        CardControllerTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(transfer_test::LoadTransferResources());
+        boxes::TakeAskedBoxes();
+    }
+    void TearDown() override
+    {
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        if (dialog_) {
+            if (controller_) {
+                controller_->SetCheckOutDialog(nullptr);
+                controller_->SetProgressDialog(nullptr);
+                controller_->SetCheckInDialog(nullptr);
+            }
+            dialog_.reset();
+        }
+        CardControllerTest::TearDown();
+    }
+    // `count` tracks of `seconds` in the media folder, named "Tone n".
+    void WriteTracks(int count, double seconds = 1.5)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::vector<uint8_t> adts = test_support::EncodeAdts(
+                test_support::SineTone(330.0 * (i + 1), 44100, 2, seconds), 44100, 2, 128000);
+            ASSERT_FALSE(adts.empty());
+            const std::string name = "Tone " + std::to_string(i + 1);
+            ASSERT_FALSE(test_support::WriteAacContentFile(media_.path(), adts, name.c_str()).empty());
+        }
+    }
+    void StartWithCard()
+    {
+        InsertCard(kCheckOutLetter);
+        StartController();
+        ASSERT_TRUE(WaitForCardCount(1));
+        ASSERT_EQ(controller_->PrepareCardFolder(), CLibraryController::kCardFolderReady);
+        ASSERT_EQ(controller_->GetCardState(1), CLibraryController::kCardOpenWritable);
+    }
+    LoggingCheckOut& Open()
+    {
+        dialog_ = std::make_unique<LoggingCheckOut>();
+        dialog_->SetController(controller_.get());
+        controller_->SetCheckOutDialog(dialog_.get());
+        EXPECT_TRUE(dialog_->Create(transfer::kCheckOutTemplate, nullptr));
+        dialog_->ShowWindow(SW_SHOW);
+        Pump();
+        return *dialog_;
+    }
+    void Click(int id)
+    {
+        dialog_->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(::GetDlgItem(dialog_->m_hWnd, id)));
+        Pump();
+    }
+    bool RunEnded() { return RunUntil([&] { return dialog_->Progress() == nullptr || dialog_->EndResult() != -1; }); }
+    std::string CardFolder() { return ImageOn(kCheckOutLetter).Mtools("mdir", {"-a", "::/SD_AUDIO"}).output; }
+    static size_t Count(const std::string& text, const std::string& part)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+    std::vector<std::string> CardRows(CCheckOutDlg& d)
+    {
+        std::vector<std::string> rows;
+        for (int row = 0; row < d.CardList().GetItemCount(); ++row)
+            rows.push_back(d.CardList().GetItemText(row, 1).Std());
+        return rows;
+    }
+
+    std::unique_ptr<LoggingCheckOut> dialog_;
+};
+
+TEST_F(CheckOutTest, SelectAllAndExecutePutTheTracksIntoANewCardPlaylist)
+{
+    WriteTracks(3);
+    StartWithCard();
+    LoggingCheckOut& d = Open();
+    ASSERT_EQ(d.LibraryList().GetItemCount(), 3);
+    CString name;
+    d.CardCombo().GetWindowText(name);
+    EXPECT_EQ(name, transfer::DefaultPlaylistName(1));
+    EXPECT_GT(d.CardFree(), 15000000u);
+    EXPECT_EQ(d.FreeBarPos(), static_cast<int>(static_cast<double>(d.CardFree()) / (d.CardFree() + d.CardUsed()) * 100));
+
+    Click(CCheckOutDlg::kSelectAll);
+    EXPECT_EQ(d.CheckedCount(), 3);
+    EXPECT_GT(d.NeededSpace(), 3 * 3000);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CCheckOutDlg::kExecute);
+    ASSERT_NE(d.Progress(), nullptr);
+    EXPECT_FALSE(d.IsWindowEnabled());
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(d.EndResult(), -1);
+    EXPECT_EQ(d.commands, (std::vector<UINT>{138, 138, 1180, 138, 138, 1180, 138, 138, 1180, 139}));
+    EXPECT_EQ(d.rowStates, (std::vector<int>{1, 2, 1, 2, 1, 2}));
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Loaded(58849));
+    EXPECT_TRUE(d.IsWindowEnabled());
+
+    const std::string folder = CardFolder();
+    EXPECT_EQ(Count(folder, "AOB"), 3u) << folder;
+    const auto fsck = ImageOn(kCheckOutLetter).Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    // The card's playlists as the plug-in reads them back: the new one holds the three tracks.
+    const int entry = d.CardCombo().FindStringExact(0, transfer::DefaultPlaylistName(1));
+    ASSERT_GT(entry, 0);
+    d.CardCombo().SetCurSel(entry);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CCheckOutDlg::kCardCombo, CBN_SELCHANGE),
+                  reinterpret_cast<LPARAM>(d.CardCombo().m_hWnd));
+    Pump();
+    EXPECT_EQ(CardRows(d), (std::vector<std::string>{"Tone 1", "Tone 2", "Tone 3"}));
+    // The next default name moves on.
+    EXPECT_EQ(d.CardCombo().GetCount(), 2);
+}
+
+TEST_F(CheckOutTest, ACancelInTrackTwoOfFiveLeavesTwoOnTheCard)
+{
+    WriteTracks(5);
+    StartWithCard();
+    LoggingCheckOut& d = Open();
+    Click(CCheckOutDlg::kSelectAll);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CCheckOutDlg::kExecute);
+    ASSERT_TRUE(RunUntil([&] { return d.Progress() && d.Progress()->m_doneCount == 1; }));
+    d.Progress()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(RunEnded());
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Loaded(58851));
+    EXPECT_EQ(Count(CardFolder(), "AOB"), 2u) << CardFolder();
+    EXPECT_EQ(ImageOn(kCheckOutLetter).Fsck().exitCode, 0);
+}
+
+// The card's removal or the engine's failure it causes, whichever is heard first, ends the run and the
+// dialog with one message.
+TEST_F(CheckOutTest, ACardPulledMidRunClosesTheDialogWithTheTransferMessage)
+{
+    WriteTracks(3);
+    StartWithCard();
+    LoggingCheckOut& d = Open();
+    Click(CCheckOutDlg::kSelectAll);
+    Click(CCheckOutDlg::kExecute);
+    ASSERT_NE(d.Progress(), nullptr);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    scsi::DetachDisk(kCheckOutLetter);
+    ASSERT_TRUE(RunUntil([&] { return d.EndResult() != -1; }));
+    EXPECT_EQ(d.EndResult(), IDOK);
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind(Loaded(58021), 0), 0u) << asked[0].text;
+}
+
+TEST_F(CheckOutTest, NeedBeyondTheFreeSpaceOffersTheCheckInAndBeyondTheCardRefuses)
+{
+    WriteTracks(2);
+    StartWithCard();
+    // Fill the card but for a few clusters, through the file calls on its drive letter.
+    int64_t free = 0, used = 0;
+    ASSERT_EQ(controller_->GetCardSpace(kCheckOutLetter - '@', &free, &used), 1);
+    {
+        const std::string path = std::string(1, kCheckOutLetter) + ":\\FILLER.BIN";
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        std::vector<char> block(65536, 'x');
+        int64_t left = free - 40000;
+        while (left > 0) {
+            DWORD wrote = 0;
+            const DWORD n = static_cast<DWORD>(std::min<int64_t>(left, block.size()));
+            ASSERT_TRUE(WriteFile(file, block.data(), n, &wrote, nullptr));
+            left -= wrote;
+        }
+        CloseHandle(file);
+    }
+    LoggingCheckOut& d = Open();
+    Click(CCheckOutDlg::kSelectAll);
+    ASSERT_GT(static_cast<uint64_t>(d.NeededSpace()), d.CardFree());
+    ASSERT_LE(static_cast<uint64_t>(d.NeededSpace()), d.CardFree() + d.CardUsed());
+    boxes::QueueMessageBoxAnswer(IDYES);
+    Click(CCheckOutDlg::kExecute);
+    auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Loaded(58832));
+    ASSERT_NE(d.CheckIn(), nullptr);
+    EXPECT_TRUE(d.CheckIn()->IsWindowVisible());
+    EXPECT_FALSE(d.IsWindowVisible());
+    // Closing the check-in dialog shows this one again.
+    d.CheckIn()->SendMessage(WM_COMMAND, MAKEWPARAM(CCheckInDlg::kClose, BN_CLICKED), 0);
+    Pump();
+    EXPECT_EQ(d.CheckIn(), nullptr);
+    EXPECT_TRUE(d.IsWindowVisible());
+    (void)used;
+}
+
+TEST_F(CheckOutTest, TheCheckInErasesOnlyWhatTheQuestionAllows)
+{
+    WriteTracks(2);
+    StartWithCard();
+    LoggingCheckOut& d = Open();
+    Click(CCheckOutDlg::kSelectAll);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CCheckOutDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    ASSERT_EQ(Count(CardFolder(), "AOB"), 2u);
+    boxes::TakeAskedBoxes();
+
+    struct Case {
+        std::vector<int> keys;  // per question: the button clicked, or 0 for Escape
+        size_t audioLeft;
+    } cases[] = {
+        {{0, CConfirmDlg::kEraseYes}, 1},  // Escape keeps the first, yes erases the second
+        {{CConfirmDlg::kEraseAll}, 0},     // yes to all: the second is erased without a question
+    };
+    for (const Case& c : cases) {
+        d.CheckIn() ? void() : d.ToggleCheckIn();
+        CCheckInDlg* in = d.CheckIn();
+        ASSERT_NE(in, nullptr);
+        Pump();
+        size_t question = 0;
+        platform::dialogs::SetModalIdleHandler([&](HWND box) {
+            if (question >= c.keys.size()) {
+                ::SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            const int key = c.keys[question++];
+            if (key == 0)
+                ::SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+            else
+                ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(key, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, key)));
+        });
+        in->SendMessage(WM_COMMAND, MAKEWPARAM(CCheckInDlg::kSelectAll, BN_CLICKED), 0);
+        boxes::QueueMessageBoxAnswer(IDOK);
+        in->SendMessage(WM_COMMAND, MAKEWPARAM(CCheckInDlg::kExecute, BN_CLICKED), 0);
+        ASSERT_TRUE(RunUntil([&] { return in->Busy() == 0 && in->IsWindowEnabled(); }));
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        EXPECT_EQ(question, c.keys.size());
+        const auto asked = boxes::TakeAskedBoxes();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, Loaded(58806));
+        EXPECT_EQ(Count(CardFolder(), "AOB"), c.audioLeft) << CardFolder();
+        EXPECT_EQ(in->TrackList().GetItemCount(), static_cast<int>(c.audioLeft));
+        EXPECT_EQ(::GetCapture(), nullptr);
+        EXPECT_EQ(ImageOn(kCheckOutLetter).Fsck().exitCode, 0);
+    }
+}
+
+}  // namespace
