@@ -19,7 +19,7 @@ constexpr char kNoSdAudioReason[] =
 constexpr char kNoPlaylistReason[] = "\r\n(Playlist\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B)";
 constexpr char kNoTrackReason[] = "\r\n(Track,Playlist\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B)";
 
-std::string Decimal(long value)
+std::string CheckOutReasonNumber(long value)
 {
     char text[24];
     std::snprintf(text, sizeof text, "%ld", value);
@@ -52,14 +52,14 @@ bool CLibraryController::CheckCardForTransfer(ITrack* track, ITitle* cardPlaylis
     int32_t onCard = 0;
     const HRESULT asked = cardPlaylist->IsOnCard(&onCard);
     if (asked != S_OK || onCard == 0)
-        return refuse(Decimal(asked));
+        return refuse(CheckOutReasonNumber(asked));
     if (track == nullptr)
         return refuse(kNoTrackReason);
     const HRESULT started = track->StartCheckOut(cardPlaylist);
     if (started == S_OK)
         return true;
     if (checkOutDialog_ != nullptr)
-        refuse(Decimal(started));
+        refuse(CheckOutReasonNumber(started));
     return false;
 }
 

@@ -7,9 +7,9 @@
 namespace {
 
 // Kinds whose content file is copied as it stands when its format has no bit rate.
-bool CopiedWhole(int32_t kind) { return kind == 1 || kind == 2 || kind == 4 || kind == 6; }
+bool CardCopiesContentFile(int32_t kind) { return kind == 1 || kind == 2 || kind == 4 || kind == 6; }
 
-int64_t ContentFileSize(ITrack* track, IEventManager* events)
+int64_t CardTransferFileSize(ITrack* track, IEventManager* events)
 {
     std::string path;
     zov::ResolvePackUrlPath(path, zov::TextOf(track, &ITrack::GetAudioCel), events);
@@ -31,8 +31,8 @@ int64_t CLibraryController::GetTrackTransferSize(const CTrackItem& item)
         return 0;
     int32_t kind = -1;
     track->GetContentType(&kind);
-    if (CopiedWhole(kind) && bitRate == 0)
-        return ContentFileSize(track, eventManager_);
+    if (CardCopiesContentFile(kind) && bitRate == 0)
+        return CardTransferFileSize(track, eventManager_);
     int32_t duration = 0;
     if (track->GetDuration(&duration) != S_OK)
         return 0;
