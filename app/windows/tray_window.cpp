@@ -74,7 +74,7 @@ int CTrayWnd::OnCreate(LPCREATESTRUCT create)
         return -1;
     trayIcon_ = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(kTrayIconResource));
     if (trayIcon_)
-        NotifyIcon(NIM_ADD, trayIcon_);
+        iconShown_ = NotifyIcon(NIM_ADD, trayIcon_) != FALSE;
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowIcon_));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowIcon_));
     about_.Create(IDD_ABOUTBOX, this);
@@ -165,6 +165,17 @@ LRESULT CTrayWnd::OnPlayerClosed(WPARAM, LPARAM)
 
 LRESULT CTrayWnd::OnToggleMinimize(WPARAM, LPARAM)
 {
+    // Minimising the tray window hides the player, which only the icon brings back. Without an icon the
+    // player itself is minimised, so that the desktop shows it as a minimised window to restore.
+    if (!iconShown_ && player_ && player_->GetSafeHwnd()) {
+        if (player_->IsIconic()) {
+            player_->ShowWindow(SW_RESTORE);
+            player_->SetForegroundWindow();
+            return SW_RESTORE;
+        }
+        player_->ShowWindow(SW_MINIMIZE);
+        return SW_MINIMIZE;
+    }
     LRESULT result;
     if (IsIconic()) {
         ShowWindow(SW_RESTORE);

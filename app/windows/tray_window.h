@@ -44,6 +44,8 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
     CWnd* Player() const { return player_.get(); }
+    // Whether the notification area took the icon (a desktop without a tray host has none).
+    bool HasTrayIcon() const { return iconShown_; }
     CAboutDlg& About() { return about_; }
 
 protected:
@@ -69,4 +71,5 @@ private:
     HICON windowIcon_ = nullptr;
     HICON trayIcon_ = nullptr;
     HICON lastIcon_ = nullptr;
+    bool iconShown_ = false;
 };

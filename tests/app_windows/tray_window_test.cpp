@@ -172,6 +172,27 @@ TEST_F(TrayWindow, WithoutATrayHostTheStartGoesOnWithoutAnIcon)
     EXPECT_EQ(player_->startUpSettings, 1);
 }
 
+TEST_F(TrayWindow, WithoutAnIconTheMinimiseToggleMinimisesThePlayerItself)
+{
+    // Hidden with its owner, the player could only come back through the icon: it is minimised instead.
+    platform::shell::test::SetTrayHost(false);
+    Start();
+    ASSERT_FALSE(tray_->HasTrayIcon());
+    struct Step {
+        LRESULT answer;
+        bool playerMinimised;
+    };
+    for (const Step& step : {Step{SW_MINIMIZE, true}, Step{SW_RESTORE, false}, Step{SW_MINIMIZE, true},
+                             Step{SW_RESTORE, false}}) {
+        EXPECT_EQ(::SendMessageA(Tray(), UM_TOGGLE_MINIMIZE, 0, 0), step.answer);
+        platform::test::PumpUntilIdle();
+        EXPECT_EQ(::IsIconic(player_->GetSafeHwnd()) != FALSE, step.playerMinimised);
+        EXPECT_TRUE(::IsWindowVisible(player_->GetSafeHwnd()));
+        EXPECT_FALSE(::IsIconic(Tray()));
+        EXPECT_FALSE(::IsWindowVisible(Tray()));
+    }
+}
+
 TEST_F(TrayWindow, ThePlayerClosingEndsTheTrayWindowAndItsMark)
 {
     Start();
