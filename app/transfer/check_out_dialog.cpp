@@ -13,8 +13,6 @@
 #include "platform/kernel/threads.h"
 #include "platform/resources/resources.h"
 
-namespace skins = app::resources::skins;
-
 namespace {
 
 constexpr UINT kAppTitleString = 57344;
@@ -237,9 +235,7 @@ BOOL CCheckOutDlg::OnInitDialog()
     CWaitCursor wait;
     CTransferDlg::OnInitDialog();
     FitToSkin();
-    for (const skins::Place& p : skins::kCheckOutControls)
-        if (CWnd* control = GetDlgItem(p.id))
-            control->MoveWindow(p.x, p.y, p.width, p.height);
+    // The template puts the controls at their places (a combo box keeps its field's height there).
     struct {
         CSkinButton& button;
         const char* stem;
