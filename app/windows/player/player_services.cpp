@@ -1,10 +1,12 @@
 // What the player window calls beside itself, as the program has it now: the watch of the media folder
 // and the CD drive, web addresses and the help file given to the desktop's opener or the browser, and
-// tool dialogs that end as soon as they open (the recording, conversion,
-// check-out and settings dialogs take their place as they come).
+// the settings dialog, and tool dialogs that end as soon as they open (the recording, conversion and
+// check-out dialogs take their place as they come).
 #include "app/windows/media_watch.h"
 #include "app/windows/player/player_dialog.h"
+#include "app/windows/player/player_ids.h"
 #include "app/windows/player/web_address.h"
+#include "app/windows/settings/setting_dialog.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/shell/shell_execute.h"
 
@@ -59,9 +61,14 @@ PlayerServices DefaultPlayerServices()
         return code > 32 ? player::kOpenDone : code == SE_ERR_FNF ? player::kOpenNotFound : static_cast<int>(code);
     };
     services.showHelp = [](HWND player, const std::string& file) { WinHelpA(player, file.c_str(), HELP_CONTENTS, 0); };
-    services.runToolDialog = [](int, CWnd* player) -> INT_PTR {
+    services.runToolDialog = [](int button, CWnd* owner) -> INT_PTR {
+        if (button == player::kOption) {
+            CSettingDlg settings(owner);
+            settings.m_controller = &static_cast<CPlayerDlg*>(owner)->Controller();
+            return settings.DoModal();
+        }
         CPendingToolDlg dialog;
-        dialog.m_pParentWnd = player;
+        dialog.m_pParentWnd = owner;
         return dialog.DoModal();
     };
     return services;

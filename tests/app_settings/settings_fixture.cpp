@@ -1,0 +1,149 @@
+#include "tests/app_settings/settings_fixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/controller/mixer_volume.h"
+#include "app/controller/player_command_window.h"
+#include "app/kit/kit_classes.h"
+#include "app/resources/program_resources.h"
+#include "app/shell/profile_settings.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/drives/drives.h"
+#include "platform/input/input.h"
+#include "platform/kernel/clock.h"
+#include "platform/loader/loader.h"
+#include "platform/mixer/mixer.h"
+#include "platform/registry/profile.h"
+#include "platform/scsi/scsi_devices.h"
+#include "platform/shell/shell.h"
+#include "platform/timers/timers.h"
+#include "platform/wave/wave.h"
+#include "tests/support/aac_encode.h"
+#include "tests/support/app_user_state.h"
+#include "tests/support/core/content_audio.h"
+
+namespace settings_test {
+
+void SettingsTest::SetUp()
+{
+    test_support::UseTestUserState(temp_);
+    platform::loader::AddModuleName("Halyard.dll", "Halyard.so");
+    platform::clock::UseManualClock();
+    platform::input::ResetInputState();
+    platform::wave::UseSimulatedWaveOut();
+    platform::mixer::UseSimulatedMixer();
+    CMixerVolume::ResetProcessState();
+    CPlayerCommandWnd::SetBusyWait([](DWORD ms) { platform::clock::Advance(ms); });
+    platform::drives::ClearDrives();
+    std::filesystem::create_directories(drive_.File("music"));
+    std::filesystem::create_directories(drive_.File("cd1"));
+    std::filesystem::create_directories(drive_.File("cd2"));
+    std::filesystem::create_directories(drive_.File("net"));
+    platform::drives::MapDirectoryDrive('C', drive_.File("root"), DRIVE_FIXED);
+    std::filesystem::create_directories(drive_.File("root/music"));
+    platform::drives::MapDirectoryDrive('D', drive_.File("cd1"), DRIVE_CDROM);
+    platform::drives::MapDirectoryDrive('E', drive_.File("cd2"), DRIVE_CDROM);
+    platform::drives::MapDirectoryDrive('R', drive_.File("net"), DRIVE_REMOTE);
+    settings::WriteText(settings::kMediaPath, "C:\\music");
+    app::resources::RegisterProgramResources();
+    for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"}) {
+        HMODULE module = LoadLibraryA(name);
+        ASSERT_NE(module, nullptr) << name;
+        libraries_.push_back(module);
+    }
+    ASSERT_TRUE(RegisterFocusRadioButtonClass() && RegisterScrollTextClass() && RegisterStaticBitmapClass() &&
+                RegisterOwnerDrawScrollBarClass());
+    PlayerServices services;
+    services.runToolDialog = DefaultServicesOfPlayer().runToolDialog;
+    services.showMessage = [](HWND, UINT text, UINT, UINT) {
+        ADD_FAILURE() << "the player showed message " << text;
+        return IDOK;
+    };
+    SetPlayerServices(services);
+    platform::shell::test::ClearAnswers();
+}
+
+void SettingsTest::TearDown()
+{
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    player_.reset();
+    Pump();
+    SetPlayerServices(DefaultServicesOfPlayer());
+    CPlayerCommandWnd::SetBusyWait(nullptr);
+    CMixerVolume::ResetProcessState();
+    if (image_)
+        scsi::DetachDisk(kCardLetter);
+    image_.reset();
+    platform::drives::ClearDrives();
+    for (HMODULE module : libraries_)
+        FreeLibrary(module);
+    platform::shell::test::ClearAnswers();
+    platform::clock::UseRealClock();
+    platform::profile::SetRegistryKey(nullptr, nullptr);
+}
+
+void SettingsTest::Pump()
+{
+    platform::test::PumpUntilIdle();
+}
+
+bool SettingsTest::RunUntil(const std::function<bool()>& done)
+{
+    // Bounded by the wall clock only so that a fault ends the test; the steps are the clock's.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        platform::clock::Advance(250);
+        for (int i = 0; i < 20 && !done(); ++i) {
+            Pump();
+            std::this_thread::yield();
+        }
+    }
+    return done();
+}
+
+void SettingsTest::StartPlayer(bool withCard)
+{
+    if (withCard) {
+        image_ = std::make_unique<fat_test::CardImage>(16, 16 * 1024, "CARD");
+        image_->MapAs(kCardLetter, false);
+    }
+    player_ = std::make_unique<CPlayerDlg>();
+    ASSERT_TRUE(player_->CreatePlayer(nullptr));
+    player_->OnStartupSettings();
+    Pump();
+    if (withCard) {
+        ASSERT_TRUE(RunUntil([&] { return Controller().CardDrives().Drives().size() == 1; }));
+    }
+    ASSERT_TRUE(RunUntil([&] { return Controller().Ready() != 0; }));
+}
+
+void SettingsTest::Steps(std::vector<Step> steps)
+{
+    steps_ = std::move(steps);
+    next_ = 0;
+    platform::dialogs::SetModalIdleHandler([this](HWND dialog) {
+        if (next_ < steps_.size())
+            steps_[next_++](dialog);
+        else
+            EndDialog(dialog, -2);
+    });
+}
+
+std::vector<std::string> SettingsTest::Boxes()
+{
+    std::vector<std::string> out;
+    for (const auto& box : platform::shell::test::TakeAskedBoxes())
+        out.push_back(box.text + "|" + box.caption);
+    return out;
+}
+
+std::string SettingsTest::Text(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return static_cast<const char*>(text);
+}
+
+}  // namespace settings_test
