@@ -247,6 +247,86 @@ TEST_F(CheckOutTest, NeedBeyondTheFreeSpaceOffersTheCheckInAndBeyondTheCardRefus
     (void)used;
 }
 
+TEST_F(CheckOutTest, AnEngineFailureEndsTheRunAndTheDialogWithItsMessage)
+{
+    WriteTracks(1);
+    StartWithCard();
+    const struct {
+        int status;
+        std::string text;
+    } cases[] = {
+        {30, Loaded(58021) + "(30)"},
+        {142, Loaded(57350)},
+        {144, Loaded(57351)},
+        {140, Loaded(58021) + "(0)"},  // passed on as 0, and still a failure that ends the run
+    };
+    for (const auto& c : cases) {
+        LoggingCheckOut& d = Open();
+        Click(CCheckOutDlg::kSelectAll);
+        Click(CCheckOutDlg::kExecute);
+        ASSERT_NE(d.Progress(), nullptr);
+        const HWND progressWindow = d.Progress()->m_hWnd;
+        boxes::QueueMessageBoxAnswer(IDOK);
+        AspErrorEvent record{c.status, 3, nullptr};
+        d.OnOperationStatus(&record);
+        Pump();
+        EXPECT_EQ(d.EndResult(), IDOK) << c.status;
+        EXPECT_FALSE(::IsWindow(progressWindow)) << c.status;
+        const auto asked = boxes::TakeAskedBoxes();
+        ASSERT_EQ(asked.size(), 1u) << c.status;
+        EXPECT_EQ(asked[0].text, c.text);
+        EXPECT_EQ(asked[0].caption, Loaded(58762));
+        EXPECT_EQ(asked[0].owner, nullptr) << "the progress window is gone before the box";
+        RunUntil([&] { return controller_->Ready() != 0; });
+        controller_->SetCheckOutDialog(nullptr);
+        controller_->SetProgressDialog(nullptr);
+        dialog_.reset();
+    }
+}
+
+TEST_F(CheckOutTest, TheAllTracksNameIsNoNewPlaylistName)
+{
+    WriteTracks(1);
+    StartWithCard();
+    LoggingCheckOut& d = Open();
+    Click(CCheckOutDlg::kSelectAll);
+    d.CardCombo().SetWindowText(Loaded(58723).c_str());
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CCheckOutDlg::kExecute);
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Loaded(50011));
+    EXPECT_EQ(d.Progress(), nullptr);
+    EXPECT_EQ(d.EndResult(), -1);
+    EXPECT_EQ(d.CardCombo().GetCount(), 1) << "no playlist was made";
+    EXPECT_EQ(Count(CardFolder(), "AOB"), 0u);
+}
+
+TEST_F(CheckOutTest, ASelectionLargerThanTheCardIsRefused)
+{
+    WriteTracks(2, 20.0);
+    // A card of 512 KB: two tracks of 20 s do not fit even when it is empty.
+    InsertedCard small{kCheckOutLetter, std::make_unique<fat_test::CardImage>(12, 512, "SMALL"), nullptr};
+    small.reader = small.image->MapAs(kCheckOutLetter);
+    cards_.push_back(std::move(small));
+    StartController();
+    ASSERT_TRUE(WaitForCardCount(1));
+    ASSERT_EQ(controller_->PrepareCardFolder(), CLibraryController::kCardFolderReady);
+    ASSERT_EQ(controller_->GetCardState(1), CLibraryController::kCardOpenWritable);
+    LoggingCheckOut& d = Open();
+    Click(CCheckOutDlg::kSelectAll);
+    ASSERT_GT(static_cast<uint64_t>(d.NeededSpace()), d.CardFree() + d.CardUsed());
+    EXPECT_EQ(d.NeededBarPos(), 100) << "a bar never passes its end";
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CCheckOutDlg::kExecute);
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Loaded(50020));
+    EXPECT_EQ(d.Progress(), nullptr);
+    EXPECT_EQ(d.CheckIn(), nullptr);
+    EXPECT_EQ(d.EndResult(), -1);
+}
+
 TEST_F(CheckOutTest, TheCheckInErasesOnlyWhatTheQuestionAllows)
 {
     WriteTracks(2);
