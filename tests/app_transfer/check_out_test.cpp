@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/shell/name_code.h"
+#include "core_factories.h"
 #include "app/transfer/check_in_dialog.h"
 #include "app/transfer/check_out_dialog.h"
 #include "app/transfer/transfer_ids.h"
@@ -325,6 +326,34 @@ TEST_F(CheckOutTest, ASelectionLargerThanTheCardIsRefused)
     EXPECT_EQ(d.Progress(), nullptr);
     EXPECT_EQ(d.CheckIn(), nullptr);
     EXPECT_EQ(d.EndResult(), -1);
+}
+
+TEST_F(CheckOutTest, ACardWithNinetyNinePlaylistsOpensOnItsAllTracksList)
+{
+    WriteTracks(1);
+    StartWithCard();
+    const int device = controller_->CardDrives().Find(kCheckOutLetter - '@')->device;
+    for (int i = 1; i <= 99; ++i) {
+        ITitle* title = CreateCoreObject<ITitle>(6);
+        ASSERT_NE(title, nullptr);
+        title->Init(controller_->Model().Library(), 3, 0, "");
+        std::string coded;
+        EncodeWideName(coded, "List " + std::to_string(i));
+        title->SetName(coded.c_str());
+        ASSERT_EQ(title->CreateOnCard(device, 0), S_OK) << i;
+        title->Release();
+    }
+    controller_->RefreshCardLibrary();
+    boxes::QueueMessageBoxAnswer(IDOK);
+    LoggingCheckOut& d = Open();
+    auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Loaded(50007));
+    EXPECT_EQ(asked[0].caption, Loaded(57344));
+    EXPECT_EQ(d.CardCombo().GetCount(), CCheckOutDlg::kFullCombo);
+    EXPECT_EQ(d.CardCombo().GetCurSel(), 0);
+    EXPECT_EQ(d.DestinationSelection(), 0);
+    EXPECT_TRUE(d.ReadingEdit().GetStyle() & ES_READONLY);
 }
 
 TEST_F(CheckOutTest, TheCheckInErasesOnlyWhatTheQuestionAllows)
