@@ -1,7 +1,9 @@
 // What the player window calls beside itself, as the program has it now: the watch of the media folder
 // and the CD drive, web addresses and the help file given to the desktop's opener or the browser, and
-// the settings dialog, and tool dialogs that end as soon as they open (the recording, conversion and
-// check-out dialogs take their place as they come).
+// the settings and check-out dialogs, and tool dialogs that end as soon as they open (the recording and
+// conversion dialogs take their place as they come).
+#include "app/controller/library_controller.h"
+#include "app/transfer/check_out_dialog.h"
 #include "app/windows/media_watch.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/player/player_ids.h"
@@ -66,6 +68,18 @@ PlayerServices DefaultPlayerServices()
             CSettingDlg settings(owner);
             settings.m_controller = &static_cast<CPlayerDlg*>(owner)->Controller();
             return settings.DoModal();
+        }
+        if (button == player::kCheckOut) {
+            // Modal without a parent; the controller sends it its lists and notices while it is open.
+            CLibraryController& controller = static_cast<CPlayerDlg*>(owner)->Controller();
+            CCheckOutDlg checkOut(nullptr);
+            checkOut.SetController(&controller);
+            controller.SetCheckOutDialog(&checkOut);
+            const INT_PTR result = checkOut.DoModal();
+            controller.SetCheckOutDialog(nullptr);
+            controller.SetProgressDialog(nullptr);
+            controller.SetCheckInDialog(nullptr);
+            return result;
         }
         CPendingToolDlg dialog;
         dialog.m_pParentWnd = owner;
