@@ -21,6 +21,7 @@ struct ThreadState {
     bool exited = false;      // layer
     DWORD exitCode = 259;     // layer; STILL_ACTIVE until the thread ends
     int priority = 0;         // layer
+    uint64_t wakeUps = 0;     // layer; times a blocked wait woke to look at its objects again
     ThreadWaitHook* hook = nullptr;                     // only the thread itself changes it
     pthread_t native{};
     bool nativeKnown = false;

@@ -111,6 +111,13 @@ bool WaitUntilThreadBlocked(HANDLE thread) {
     return !state.exited;
 }
 
+uint64_t ThreadWakeUps(HANDLE thread) {
+    auto object = LookupHandleAs<ThreadObject>(thread);
+    if (!object) return 0;
+    std::lock_guard<std::mutex> guard(LayerMutex());
+    return object->State().wakeUps;
+}
+
 }  // namespace platform::kernel
 
 using namespace platform::kernel;

@@ -50,6 +50,9 @@ void WaitPoint();
 bool WaitUntilThreadParked(HANDLE thread);
 // Test aid: blocks until the thread is parked or blocked in a wait (true) or has ended (false).
 bool WaitUntilThreadBlocked(HANDLE thread);
+// Test aid: how many times the thread's blocked waits have woken to look again (a change that is not
+// theirs should not wake them).
+uint64_t ThreadWakeUps(HANDLE thread);
 
 // The calling thread's object (made on first use for threads the layer did not start).
 std::shared_ptr<KernelObject> CurrentThreadObject();

@@ -109,6 +109,23 @@ void NotifyObjectWaiters(const KernelObject& object) {
         if (wake.test(i)) s.slots[i].notify_all();
 }
 
+void NotifyThreadWaiters(DWORD threadId) {
+    WaitState& s = State();
+    size_t slot = kWakeSlots;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        for (WaitRecord* record : s.active) {
+            if (record->thread->id != threadId) continue;
+            record->thread->blocked = false;
+            slot = WakeSlotOf(*record->thread);
+        }
+    }
+    // A thread that is not waiting looks at its queue before it next waits (under the layer lock).
+    if (slot == kWakeSlots) return;
+    s.slots[slot].notify_all();
+    s.watchers.notify_all();
+}
+
 void SetCurrentThreadWaitHook(ThreadWaitHook* hook) { CurrentThreadState().hook = hook; }
 
 ThreadWaitHook* CurrentThreadWaitHook() { return CurrentThreadState().hook; }
@@ -198,6 +215,7 @@ DWORD WaitForObjects(std::span<const std::shared_ptr<KernelObject>> objects, con
                 wake.wait_for(lock, std::chrono::milliseconds(until - now));
             }
         }
+        ++self.wakeUps;
     }
 }
 

@@ -32,6 +32,9 @@ void NotifyWaiters();
 // Wakes only the blocked waits that name `object` (after a change of that object alone: a signal, a
 // release); other waits keep sleeping. Called without the layer lock.
 void NotifyObjectWaiters(const KernelObject& object);
+// Wakes only the blocked wait of the thread `threadId` (after a change that only its own wait looks at:
+// its message queue). Called without the layer lock.
+void NotifyThreadWaiters(DWORD threadId);
 
 // A thread's extra wake sources, installed by the messaging layer for a thread that has a message queue.
 // HasInput and HasSentWork are called with the layer lock held: they may take the messaging layer's own

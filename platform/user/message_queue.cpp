@@ -36,7 +36,8 @@ void SentMessage::Complete(LRESULT value)
 {
     result.store(value);
     done.store(true);
-    kernel::NotifyWaiters();
+    // Only the sender waits on it.
+    kernel::NotifyObjectWaiters(*this);
 }
 
 bool MessageQueue::Post(const MSG& msg)
@@ -49,7 +50,7 @@ bool MessageQueue::Post(const MSG& msg)
             return FailWith(ERROR_NOT_ENOUGH_QUOTA, false);
         posted_.push_back(msg);
     }
-    kernel::NotifyWaiters();
+    kernel::NotifyThreadWaiters(threadId_);
     return true;
 }
 
@@ -62,7 +63,7 @@ bool MessageQueue::PostQuit(int exitCode)
         quit_ = true;
         quitCode_ = exitCode;
     }
-    kernel::NotifyWaiters();
+    kernel::NotifyThreadWaiters(threadId_);
     return true;
 }
 
@@ -74,7 +75,7 @@ bool MessageQueue::EnqueueSent(std::shared_ptr<SentMessage> sent)
             return false;
         sent_.push_back(std::move(sent));
     }
-    kernel::NotifyWaiters();
+    kernel::NotifyThreadWaiters(threadId_);
     return true;
 }
 
@@ -151,7 +152,7 @@ void MessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc,
         else
             timers_.push_back(timer);
     }
-    kernel::NotifyWaiters();  // a wait on the real clock must learn the new deadline
+    kernel::NotifyThreadWaiters(threadId_);  // a wait on the real clock must learn the new deadline
 }
 
 bool MessageQueue::KillTimer(HWND hwnd, UINT_PTR id)
@@ -189,7 +190,7 @@ void MessageQueue::SetPaintPending(HWND hwnd, bool pending)
             return;
         }
     }
-    kernel::NotifyWaiters();
+    kernel::NotifyThreadWaiters(threadId_);
 }
 
 void MessageQueue::PurgeWindow(HWND hwnd)

@@ -251,6 +251,51 @@ TEST_F(Messages, MsgWaitEndsForInputOrForAnObject)
     CloseHandle(event);
 }
 
+// Posts, paints and sends go to one thread's queue: a thread waiting for something else sleeps through
+// them (a program playing music otherwise woke every waiting thread at each of its display updates).
+TEST_F(Messages, AQueueChangeWakesOnlyTheQueuesThreadAndTheSender)
+{
+    HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE bystander = CreateThread(
+        nullptr, 0, [](LPVOID event) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(event), INFINITE); },
+        never, 0, nullptr);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(bystander));
+    const uint64_t before = platform::kernel::ThreadWakeUps(bystander);
+
+    constexpr UINT kLast = WM_USER + 20;
+    HWND window = nullptr;
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE lastSeen = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread owner([&] {
+        window = CreateWindowEx(0, RecordingClass(), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        SetEvent(ready);
+        MSG msg;
+        while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+            DispatchMessage(&msg);
+            if (msg.message == kLast)
+                SetEvent(lastSeen);
+        }
+        DestroyWindow(window);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    for (int i = 0; i < 20; ++i) {
+        PostMessage(window, WM_USER + 5, static_cast<WPARAM>(i), 0);
+        InvalidateRect(window, nullptr, FALSE);
+        EXPECT_EQ(SendMessage(window, kAdd, 40, static_cast<LPARAM>(i)), 40 + i);
+    }
+    PostMessage(window, kLast, 0, 0);
+    WaitForSingleObject(lastSeen, INFINITE);
+    EXPECT_EQ(platform::kernel::ThreadWakeUps(bystander), before);
+    EXPECT_EQ(Recorder::Get().Of(WM_USER + 5).size(), 20u);
+
+    PostThreadMessage(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 0, 0);
+    owner.join();
+    SetEvent(never);
+    EXPECT_EQ(WaitForSingleObject(bystander, INFINITE), WAIT_OBJECT_0);
+    for (HANDLE handle : {never, bystander, ready, lastSeen})
+        CloseHandle(handle);
+}
+
 TEST_F(Messages, RegisteredMessagesAreStableAndIgnoreCase)
 {
     UINT a = RegisterWindowMessage("OrvellaTaskbarCreated");
