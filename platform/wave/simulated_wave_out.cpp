@@ -101,6 +101,7 @@ struct SimulatedState {
     std::set<SimulatedPort*> ports;
     bool listening = false;
     bool pacing = false;  // the real-clock thread runs
+    uint64_t pacedUntil = 0;  // on the real clock: the time up to which the devices have played
     std::condition_variable portsChanged;
     std::unique_ptr<SimulatedRecordFile> record;
     bool recordAsked = false;
@@ -114,6 +115,7 @@ SimulatedState& OutputState()
 
 void OnOutputClockAdvance(uint64_t before, uint64_t now);
 void StartPacingLocked(SimulatedState& s);
+void CatchUpLocked(SimulatedState& s);
 void StartRecordingLocked(SimulatedState& s, const WAVEFORMATEX& format);
 
 class SimulatedPort : public WaveOutPort {
@@ -144,6 +146,7 @@ public:
     {
         SimulatedState& s = OutputState();
         std::lock_guard<std::mutex> guard(s.lock);
+        CatchUpLocked(s);
         s.ports.erase(this);
         s.portsChanged.notify_all();
     }
@@ -155,20 +158,28 @@ public:
         if (s.options.failWriteAfter >= 0 && s.writes >= s.options.failWriteAfter)
             return MMSYSERR_ERROR;
         ++s.writes;
+        // The time it stood idle is not played from this header.
+        CatchUpLocked(s);
         queue_.push_back(header);
+        s.portsChanged.notify_all();  // the pacing thread learns when this one is done
         return MMSYSERR_NOERROR;
     }
 
     void Pause() override
     {
-        std::lock_guard<std::mutex> guard(OutputState().lock);
+        SimulatedState& s = OutputState();
+        std::lock_guard<std::mutex> guard(s.lock);
+        CatchUpLocked(s);
         paused_ = true;
     }
 
     void Restart() override
     {
-        std::lock_guard<std::mutex> guard(OutputState().lock);
+        SimulatedState& s = OutputState();
+        std::lock_guard<std::mutex> guard(s.lock);
+        CatchUpLocked(s);  // the paused time is not played
         paused_ = false;
+        s.portsChanged.notify_all();
     }
 
     // The headers go back before the lock is let go, as at a clock step: another thread of the owner may
@@ -176,7 +187,9 @@ public:
     // waits until this hand-back has ended instead of deleting the device in the middle of it.
     void Reset() override
     {
-        std::lock_guard<std::mutex> guard(OutputState().lock);
+        SimulatedState& s = OutputState();
+        std::lock_guard<std::mutex> guard(s.lock);
+        CatchUpLocked(s);
         for (WAVEHDR* header : queue_)
             done_(header);
         queue_.clear();
@@ -188,7 +201,9 @@ public:
 
     uint64_t PlayedBytes() override
     {
-        std::lock_guard<std::mutex> guard(OutputState().lock);
+        SimulatedState& s = OutputState();
+        std::lock_guard<std::mutex> guard(s.lock);
+        CatchUpLocked(s);
         return played_;
     }
 
@@ -231,6 +246,18 @@ public:
 
     const WAVEFORMATEX& Format() const { return format_; }
 
+    // Under the state lock: how many milliseconds of playing hand the next header back, or UINT64_MAX
+    // when nothing plays.
+    uint64_t MsUntilNextDone() const
+    {
+        if (paused_ || queue_.empty() || format_.nAvgBytesPerSec == 0)
+            return UINT64_MAX;
+        const uint64_t needed = (queue_.front()->dwBufferLength - headOffset_) * 1000;
+        if (needed <= credit_)
+            return 0;
+        return (needed - credit_ + format_.nAvgBytesPerSec - 1) / format_.nAvgBytesPerSec;
+    }
+
 private:
     WAVEFORMATEX format_{};
     DoneHandler done_;
@@ -242,8 +269,8 @@ private:
 };
 
 // Under the state lock: every open device plays `ms` milliseconds; what they play is appended to `heard`
-// and to the recording.
-void PlaySimulatedDevicesLocked(SimulatedState& s, uint64_t ms, std::vector<uint8_t>& heard)
+// (when given) and to the recording.
+void PlaySimulatedDevicesLocked(SimulatedState& s, uint64_t ms, std::vector<uint8_t>* heard)
 {
     for (SimulatedPort* port : s.ports) {
         std::vector<WAVEHDR*> finished;
@@ -251,9 +278,23 @@ void PlaySimulatedDevicesLocked(SimulatedState& s, uint64_t ms, std::vector<uint
         port->Play(ms, bytes, finished);
         if (s.record && s.record->Holds(port->Format()))
             s.record->Append(bytes);
-        heard.insert(heard.end(), bytes.begin(), bytes.end());
+        if (heard != nullptr)
+            heard->insert(heard->end(), bytes.begin(), bytes.end());
         port->Finish(finished);
     }
+}
+
+// On the real clock, under the state lock: the devices play the time that passed since they last did.
+// Every call that reads or changes a device's queue comes here first, so that the pacing thread need only
+// wake when a header is done.
+void CatchUpLocked(SimulatedState& s)
+{
+    if (!s.pacing || clock::IsManual())
+        return;
+    const uint64_t now = clock::NowMs();
+    if (now > s.pacedUntil)
+        PlaySimulatedDevicesLocked(s, now - s.pacedUntil, nullptr);
+    s.pacedUntil = std::max(s.pacedUntil, now);
 }
 
 void StartRecordingLocked(SimulatedState& s, const WAVEFORMATEX& format)
@@ -267,20 +308,23 @@ void StartRecordingLocked(SimulatedState& s, const WAVEFORMATEX& format)
         OutputDebugStringA("wave: a device opened in another format than the recording's is not recorded\n");
 }
 
-// The real clock's pacing: every few milliseconds each open device plays the time that passed. What it
-// plays is not kept in memory (a program may play for hours); the recording keeps it when asked for.
+// The real clock's pacing: the devices play the time that passed whenever the first queued header of one
+// of them is due to be done (a write, a restart or a close wakes the thread to look again), and whenever a
+// caller asks for a position. What they play is not kept in memory (a program may play for hours); the
+// recording keeps it when asked for. Waking only for the headers keeps an idle program's CPU time low.
 void PaceOnTheRealClock()
 {
-    constexpr auto kStep = std::chrono::milliseconds(10);
+    // A bound on each wait, so that a change the thread is not told of is still seen.
+    constexpr uint64_t kLongestWaitMs = 1000;
     SimulatedState& s = OutputState();
     std::unique_lock<std::mutex> lock(s.lock);
-    uint64_t last = clock::NowMs();
     while (!s.ports.empty() && !clock::IsManual()) {
-        s.portsChanged.wait_for(lock, kStep);
-        const uint64_t now = clock::NowMs();
-        std::vector<uint8_t> heard;
-        PlaySimulatedDevicesLocked(s, now - last, heard);
-        last = now;
+        uint64_t wait = kLongestWaitMs;
+        for (const SimulatedPort* port : s.ports)
+            wait = std::min(wait, port->MsUntilNextDone());
+        if (wait > 0)
+            s.portsChanged.wait_for(lock, std::chrono::milliseconds(wait));
+        CatchUpLocked(s);
     }
     s.pacing = false;
 }
@@ -290,6 +334,7 @@ void StartPacingLocked(SimulatedState& s)
     if (s.pacing)
         return;
     s.pacing = true;
+    s.pacedUntil = clock::NowMs();
     // The state outlives every thread (it is never destroyed), and the thread ends with the last device.
     std::thread(PaceOnTheRealClock).detach();
 }
@@ -302,7 +347,7 @@ void OnOutputClockAdvance(uint64_t before, uint64_t now)
     // of waveOutReset may then free or unprepare every header at once. (The handler only marks the header
     // and posts its callback.)
     std::lock_guard<std::mutex> guard(s.lock);
-    PlaySimulatedDevicesLocked(s, now - before, s.played);
+    PlaySimulatedDevicesLocked(s, now - before, &s.played);
 }
 
 }  // namespace
