@@ -88,13 +88,14 @@ protected:
 
     std::atomic<int> state_{kAspuClosed};
 
+    // Waits for the worker to be parked between streams; false on time-out or when it has ended.
+    bool WaitUntilIdle(DWORD timeoutMs);
+
 private:
     static DWORD ThreadMain(void* self);
     void WorkerLoop();
     // Undoes a suspension left by Pause.
     void ReleasePause();
-    // Waits for the worker to be parked between streams; false on time-out or when it has ended.
-    bool WaitUntilIdle(DWORD timeoutMs);
     void ResumeFromIdle();
     bool WakeFromIdle(DWORD timeoutMs);
     void ReleaseThread();

@@ -148,6 +148,17 @@ int CAspuZovFileReader::PrepareStart()
     return 0;
 }
 
+int CAspuZovFileReader::End()
+{
+    const int result = CAspuWorkerUnit::End();
+    // A worker still inside its read or its final seek would touch the stream after the player closed it.
+    // The worker itself (ending its own stream through the graph) never waits for itself.
+    HANDLE worker = WorkerThread();
+    if (result == 0 && worker != nullptr && GetThreadId(worker) != GetCurrentThreadId())
+        WaitUntilIdle(kWorkerSignalMs);
+    return result;
+}
+
 int CAspuZovFileReader::Pause()
 {
     if (state_.load() == kAspuStopped) {

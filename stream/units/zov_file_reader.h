@@ -23,6 +23,8 @@ public:
     CAspuZovFileReader();
     ~CAspuZovFileReader() override;
     int Open() override;
+    // Returns once the worker has left the stream: the C stream is the player's, which closes it next.
+    int End() override;
     int Pause() override;
     int Resume() override;
     // 10000 FILE*, 10001 start ms, 10002 end ms, 10003 rate without a map, 10004 the map, 10005 block

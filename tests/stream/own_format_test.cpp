@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -109,3 +111,83 @@ TEST(OwnFormatChain, DecodesAnAdtsBlockLikeFfmpeg)
 }
 
 }  // namespace
+
+namespace {
+
+// A C stream whose first read blocks until the test lets it go, so that a reader's worker can be held
+// inside its read.
+struct HeldStream {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+
+    static ssize_t Read(void* cookie, char*, size_t)
+    {
+        auto* self = static_cast<HeldStream*>(cookie);
+        std::unique_lock<std::mutex> guard(self->lock);
+        self->entered = true;
+        self->changed.notify_all();
+        self->changed.wait(guard, [self] { return self->released; });
+        return 0;
+    }
+    static int Seek(void*, off64_t* position, int) { return *position == 0 ? 0 : (*position = 0, 0); }
+};
+
+struct EndCall {
+    StreamGraph* graph;
+    std::atomic<bool> returned{false};
+    static DWORD Run(void* self)
+    {
+        auto* call = static_cast<EndCall*>(self);
+        call->graph->End();
+        call->returned = true;
+        return 0;
+    }
+};
+
+constexpr GraphTemplateRow kReaderOnlyRows[] = {
+    {kAspuZovFileReader, {0}, {1}}, {kAspuFileWriter, {1}, {0}}, {0, {0}, {0}}};
+
+}  // namespace
+
+// The player closes its C stream as soon as the engine's End returns: End must not return while the
+// reader's worker is still inside a read of that stream.
+TEST(OwnFormatReader, EndReturnsOnlyOnceTheWorkerHasLeftItsRead)
+{
+    HeldStream held;
+    cookie_io_functions_t functions{&HeldStream::Read, nullptr, &HeldStream::Seek, nullptr};
+    FILE* package = fopencookie(&held, "rb", functions);
+    ASSERT_NE(package, nullptr);
+    std::setvbuf(package, nullptr, _IONBF, 0);
+    FILE* out = std::tmpfile();
+    int blockLength = 1000, kind = 0, start = 0;
+    const int ids[] = {10000, 10005, 10007, 10001, 7000};
+    void* values[] = {package, &blockLength, &kind, &start, out};
+    test_support::RowGraph graph(kReaderOnlyRows);
+    ASSERT_EQ(graph.Open(), 0);
+    graph.SetParam(5, ids, values);
+    ASSERT_EQ(graph.Start(), 0);
+    {
+        std::unique_lock<std::mutex> guard(held.lock);
+        held.changed.wait(guard, [&] { return held.entered; });
+    }
+    EndCall call{&graph};
+    DWORD id = 0;
+    HANDLE ender = CreateThread(nullptr, 0, &EndCall::Run, &call, 0, &id);
+    ASSERT_NE(ender, nullptr);
+    // The ending thread waits for the worker; it has not returned.
+    EXPECT_TRUE(platform::kernel::WaitUntilThreadBlocked(ender));
+    EXPECT_FALSE(call.returned);
+    {
+        std::lock_guard<std::mutex> guard(held.lock);
+        held.released = true;
+    }
+    held.changed.notify_all();
+    ASSERT_EQ(WaitForSingleObject(ender, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(ender);
+    EXPECT_TRUE(call.returned);
+    graph.Close();
+    std::fclose(package);
+    std::fclose(out);
+}
