@@ -115,6 +115,20 @@ protected:
             ++n;
         return n;
     }
+    // The free bytes mdir reports for the card.
+    uint64_t MtoolsFreeBytes()
+    {
+        const std::string out = ImageOn(kCheckOutLetter).Mtools("mdir", {"-a", "::/"}).output;
+        const size_t end = out.rfind(" bytes free");
+        if (end == std::string::npos)
+            return 0;
+        size_t begin = out.rfind('\n', end);
+        std::string digits;
+        for (size_t i = begin == std::string::npos ? 0 : begin; i < end; ++i)
+            if (out[i] >= '0' && out[i] <= '9')
+                digits += out[i];
+        return digits.empty() ? 0 : std::stoull(digits);
+    }
     std::vector<std::string> CardRows(CCheckOutDlg& d)
     {
         std::vector<std::string> rows;
@@ -138,7 +152,16 @@ TEST_F(CheckOutTest, SelectAllAndExecutePutTheTracksIntoANewCardPlaylist)
     EXPECT_GT(d.CardFree(), 15000000u);
     EXPECT_EQ(d.FreeBarPos(), static_cast<int>(static_cast<double>(d.CardFree()) / (d.CardFree() + d.CardUsed()) * 100));
 
-    Click(CCheckOutDlg::kSelectAll);
+    // The free space the dialog weighs is the card's as mtools counts it, to a few clusters (the card
+    // plug-in's status gives five 1 KB clusters less than mdir on this card).
+    EXPECT_NEAR(static_cast<double>(d.CardFree()), static_cast<double>(MtoolsFreeBytes()), 8192.0);
+    // Input made while the bars are redrawn is dropped.
+    d.PostMessage(WM_KEYDOWN, VK_SPACE, 0);
+    d.PostMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CCheckOutDlg::kSelectAll, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(::GetDlgItem(d.m_hWnd, CCheckOutDlg::kSelectAll)));
+    MSG left;
+    EXPECT_FALSE(PeekMessageA(&left, d.m_hWnd, WM_KEYFIRST, WM_MOUSELAST, PM_NOREMOVE));
     EXPECT_EQ(d.CheckedCount(), 3);
     EXPECT_GT(d.NeededSpace(), 3 * 3000);
     boxes::QueueMessageBoxAnswer(IDOK);
