@@ -3,6 +3,7 @@
 // come off it again. fsck.fat and mtools judge the card.
 #include <algorithm>
 
+#include "app/controller/new_playlist_info.h"
 #include "app/shell/name_code.h"
 #include "core_factories.h"
 #include "app/transfer/check_in_dialog.h"
@@ -377,6 +378,57 @@ TEST_F(CheckOutTest, ACardWithNinetyNinePlaylistsOpensOnItsAllTracksList)
     EXPECT_EQ(d.CardCombo().GetCurSel(), 0);
     EXPECT_EQ(d.DestinationSelection(), 0);
     EXPECT_TRUE(d.ReadingEdit().GetStyle() & ES_READONLY);
+}
+
+// A library playlist whose name the card already has: yes proposes a numbered name with a numbered
+// reading, no chooses the card's playlist of that name and shows its tracks.
+TEST_F(CheckOutTest, SelectAllOnALibraryPlaylistWhoseNameTheCardHasAsksWhichToUse)
+{
+    WriteTracks(2);
+    StartWithCard();
+    ITitle* all = controller_->Model().AllTracksPlaylist();
+    ASSERT_NE(all, nullptr);
+    ITrack* first = nullptr;
+    ASSERT_EQ(all->GetTrackAt(1, &first), S_OK);
+    CTrackItem item(first);
+    NewPlaylistInfo pc{"Mix", "MIX", {&item}, CLibraryController::kPcLocation};
+    ASSERT_EQ(controller_->CreatePlaylist(pc), 0);
+    NewPlaylistInfo card{"Mix", "MIXCARD", {}, CLibraryController::kCardLocation};
+    ASSERT_EQ(controller_->CreatePlaylist(card), 0);
+
+    for (const int answer : {IDYES, IDNO}) {
+        LoggingCheckOut& d = Open();
+        const int mix = d.LibraryCombo().FindStringExact(-1, "Mix");
+        ASSERT_GE(mix, 0);
+        d.LibraryCombo().SetCurSel(mix);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(CCheckOutDlg::kLibraryCombo, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(d.LibraryCombo().m_hWnd));
+        Pump();
+        ASSERT_EQ(d.LibraryList().GetItemCount(), 1);
+        boxes::QueueMessageBoxAnswer(answer);
+        Click(CCheckOutDlg::kSelectAll);
+        const auto asked = boxes::TakeAskedBoxes();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, Loaded(58841));
+        EXPECT_EQ(asked[0].type, static_cast<UINT>(MB_YESNO));
+        CString name, reading;
+        d.CardCombo().GetWindowText(name);
+        d.ReadingEdit().GetWindowText(reading);
+        if (answer == IDYES) {
+            // "Mix", a full-width hyphen-minus and a full-width 0.
+            EXPECT_EQ(name, CString("Mix\x81\x7C\x82\x4F"));
+            EXPECT_EQ(reading, CString("MIX-0"));
+            EXPECT_EQ(d.CardList().GetItemCount(), 0);
+            EXPECT_FALSE(d.ReadingEdit().GetStyle() & ES_READONLY);
+        } else {
+            EXPECT_EQ(name, CString("Mix"));
+            EXPECT_GT(d.CardCombo().GetCurSel(), 0);
+            EXPECT_EQ(reading, CString("MIXCARD"));
+            EXPECT_TRUE(d.ReadingEdit().GetStyle() & ES_READONLY);
+        }
+        controller_->SetCheckOutDialog(nullptr);
+        dialog_.reset();
+    }
 }
 
 TEST_F(CheckOutTest, TheCheckInErasesOnlyWhatTheQuestionAllows)
