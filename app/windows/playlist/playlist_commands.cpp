@@ -3,6 +3,7 @@
 // go on to the player.
 #include "app/controller/library_controller.h"
 #include "app/shell/text_utilities.h"
+#include "app/windows/detail/detail_dialog.h"
 #include "app/windows/playlist/playlist_dialog.h"
 #include "app/windows/playlist/playlist_ids.h"
 #include "platform/controls/common_controls.h"
@@ -269,7 +270,6 @@ int CPlaylistDlg::RunDetail(bool readOnly, bool editable)
         player_->EnableWindow(FALSE);
     SetBusy(1);
     controller_->SetDetailDialogOpen(1);
-    // The track detail dialog comes with its own window; until then the stand-in ends at once.
     const int answer = TrackDetailRunner()(this, track, readOnly, editable);
     controller_->SetDetailDialogOpen(0);
     SetBusy(0);
@@ -306,6 +306,8 @@ void CPlaylistDlg::OnEditTrackInfo()
 
 CPlaylistDlg::DetailRunner& CPlaylistDlg::TrackDetailRunner()
 {
-    static DetailRunner runner = [](CWnd*, ITrack*, bool, bool) { return IDCANCEL; };
+    static DetailRunner runner = [](CWnd* owner, ITrack* track, bool readOnly, bool editable) {
+        return RunTrackDetail(owner, static_cast<CPlaylistDlg*>(owner)->Controller(), track, readOnly, editable);
+    };
     return runner;
 }

@@ -23,6 +23,7 @@ public:
     explicit CPlaylistDlg(CWnd* player);
     ~CPlaylistDlg() override;
     void SetController(CLibraryController* controller) { controller_ = controller; }
+    CLibraryController* Controller() const { return controller_; }
 
     // The player's operations.
     int Open(int showCommand);
@@ -50,7 +51,7 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // Runs the track detail dialog modal over `owner` for the track (read-only, or with its editing
-    // switched on); its answer. The dialog's own window sets it.
+    // switched on); its answer. The track detail dialog by default; tests record the calls.
     using DetailRunner = std::function<int(CWnd* owner, ITrack* track, bool readOnly, bool editable)>;
     static DetailRunner& TrackDetailRunner();
 
