@@ -101,10 +101,12 @@ protected:
         Pump();
         return *dialog_;
     }
+    // A click of the mouse on a button of the dialog, through the kit's input.
     void Click(int id)
     {
-        dialog_->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(::GetDlgItem(dialog_->m_hWnd, id)));
+        const HWND button = ::GetDlgItem(dialog_->m_hWnd, id);
+        ASSERT_TRUE(::IsWindowVisible(button) && ::IsWindowEnabled(button)) << id;
+        platform::present::headless::ClickWindow(button);
         Pump();
     }
     bool RunEnded() { return RunUntil([&] { return dialog_->Progress() == nullptr || dialog_->EndResult() != -1; }); }
