@@ -60,12 +60,12 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     for (const auto& e : entries) {
         if (!e.shortName.empty()) taken.insert(e.shortName);
     }
+    ShortNameMaker aliases(std::move(taken));
     for (auto& e : entries) {
         if (!e.shortName.empty()) continue;
         const std::string cp932 = ToCp932OrQuestion(e.name);
         if (IsShortName(cp932)) continue;
-        e.shortName = MakeShortName(cp932, taken);
-        taken.insert(e.shortName);
+        e.shortName = aliases.Make(cp932);
     }
 
     auto find = std::make_shared<FindObject>();

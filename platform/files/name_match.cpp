@@ -114,33 +114,69 @@ bool IsShortName(std::string_view name) {
     return true;
 }
 
-std::string MakeShortName(std::string_view name, const std::set<std::string>& taken) {
-    // Clean the characters: upper-case letters, '_' for forbidden ones, leading dots and spaces dropped.
-    auto clean = [](std::string_view part, size_t limit) {
-        std::string out;
-        for (size_t i = 0; i < part.size() && out.size() < limit;) {
-            const auto c = static_cast<unsigned char>(part[i]);
-            if (text::IsCp932LeadByte(c) && i + 1 < part.size()) {
-                if (out.size() + 2 > limit) break;  // never split a double-byte character
-                out.append(part.substr(i, 2));
-                i += 2;
-                continue;
-            }
-            if (c != ' ' && c != '.') out += ForbiddenInShortName(c) ? '_' : static_cast<char>(std::toupper(c));
-            ++i;
+namespace {
+
+// The cleaned parts of a long name: upper-case letters, '_' for forbidden characters, leading dots and
+// spaces dropped; the base at most 8 bytes, the extension 3.
+struct ShortNameParts {
+    std::string base;
+    std::string ext;
+};
+
+std::string CleanShortNamePart(std::string_view part, size_t limit) {
+    std::string out;
+    for (size_t i = 0; i < part.size() && out.size() < limit;) {
+        const auto c = static_cast<unsigned char>(part[i]);
+        if (text::IsCp932LeadByte(c) && i + 1 < part.size()) {
+            if (out.size() + 2 > limit) break;  // never split a double-byte character
+            out.append(part.substr(i, 2));
+            i += 2;
+            continue;
         }
-        return out;
-    };
+        if (c != ' ' && c != '.') out += ForbiddenInShortName(c) ? '_' : static_cast<char>(std::toupper(c));
+        ++i;
+    }
+    return out;
+}
+
+ShortNameParts SplitShortNameParts(std::string_view name) {
     const size_t dot = name.rfind('.');
     const bool hasExt = dot != std::string_view::npos && dot != 0;
-    const std::string base = clean(hasExt ? name.substr(0, dot) : name, 8);
-    const std::string ext = hasExt ? clean(name.substr(dot + 1), 3) : std::string();
-    for (int n = 1; n < 1000000; ++n) {
-        std::string tail = "~";
-        tail += std::to_string(n);
-        std::string stem = clean(base, 8 - tail.size());
-        std::string alias = (stem.empty() ? std::string("_") : stem) + tail + (ext.empty() ? "" : "." + ext);
+    return {CleanShortNamePart(hasExt ? name.substr(0, dot) : name, 8),
+            hasExt ? CleanShortNamePart(name.substr(dot + 1), 3) : std::string()};
+}
+
+// The alias numbered `n`: the base cut to leave room for "~n".
+std::string NumberedAlias(const ShortNameParts& parts, int n) {
+    std::string tail = "~";
+    tail += std::to_string(n);
+    const std::string stem = CleanShortNamePart(parts.base, 8 - tail.size());
+    return (stem.empty() ? std::string("_") : stem) + tail + (parts.ext.empty() ? "" : "." + parts.ext);
+}
+
+constexpr int kLastAliasNumber = 999999;
+
+}  // namespace
+
+std::string MakeShortName(std::string_view name, const std::set<std::string>& taken) {
+    const ShortNameParts parts = SplitShortNameParts(name);
+    for (int n = 1; n <= kLastAliasNumber; ++n) {
+        std::string alias = NumberedAlias(parts, n);
         if (taken.count(alias) == 0) return alias;
+    }
+    return "_~0";
+}
+
+std::string ShortNameMaker::Make(std::string_view cp932Name) {
+    const ShortNameParts parts = SplitShortNameParts(cp932Name);
+    // Aliases are only ever added, so every number below the one kept for this stem is still taken.
+    int& next = nextNumber_.try_emplace(parts.base + "." + parts.ext, 1).first->second;
+    for (; next <= kLastAliasNumber; ++next) {
+        std::string alias = NumberedAlias(parts, next);
+        if (taken_.insert(alias).second) {
+            ++next;
+            return alias;
+        }
     }
     return "_~0";
 }

@@ -1,9 +1,11 @@
 // File name rules shared by the find calls and the volumes: wildcard matching and 8.3 aliases.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform::files {
 
@@ -26,5 +28,20 @@ bool ListsBefore(std::string_view a, std::string_view b);
 bool IsShortName(std::string_view cp932Name);
 // The 8.3 alias of a code page 932 name ("LONGNA~1.TXT"), not in `taken` (upper-case aliases).
 std::string MakeShortName(std::string_view cp932Name, const std::set<std::string>& taken);
+
+// The aliases of one folder's long names, none twice: the same as MakeShortName with every alias made so
+// far taken, but the next number to try is kept per stem, so that a folder of thousands of names with the
+// same first letters costs a look-up or two a name instead of one for each alias before it.
+class ShortNameMaker {
+public:
+    // `taken`: the aliases the folder already holds.
+    explicit ShortNameMaker(std::set<std::string> taken) : taken_(std::move(taken)) {}
+    // The alias of a code page 932 name, taken from then on.
+    std::string Make(std::string_view cp932Name);
+
+private:
+    std::set<std::string> taken_;
+    std::map<std::string, int> nextNumber_;  // by cleaned stem and extension
+};
 
 }  // namespace platform::files

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -152,6 +154,40 @@ TEST_F(FilesTest, WildcardSearchIgnoresCaseAndGivesShortNames) {
     WIN32_FIND_DATAA data;
     EXPECT_EQ(FindFirstFileA("Q:\\nowhere\\*", &data), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// A folder of many names with the same first letters (a media folder of numbered tracks): every alias
+// differs, numbered in listing order, the stem cut shorter as the number grows.
+TEST_F(FilesTest, ManySimilarLongNamesGetAliasesNumberedInOrder) {
+    constexpr int kFiles = 1100;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "track%05d.sdi", i);
+        Write(name, "");
+    }
+    Write("Track Notes.text", "");  // another stem numbers from 1 on its own
+    std::map<std::string, std::string> aliases;
+    std::set<std::string> distinct;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA("Q:\\*", &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        aliases[data.cFileName] = data.cAlternateFileName;
+        distinct.insert(data.cAlternateFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    EXPECT_EQ(distinct.size(), aliases.size());
+    const std::pair<const char*, const char*> cases[] = {
+        {"track00000.sdi", "TRACK0~1.SDI"},  {"track00008.sdi", "TRACK0~9.SDI"},
+        {"track00009.sdi", "TRACK~10.SDI"},  {"track00098.sdi", "TRACK~99.SDI"},
+        {"track00099.sdi", "TRAC~100.SDI"},  {"track00998.sdi", "TRAC~999.SDI"},
+        {"track00999.sdi", "TRA~1000.SDI"},  {"track01099.sdi", "TRA~1100.SDI"},
+        {"Track Notes.text", "TRACKN~1.TEX"},
+    };
+    for (const auto& [name, alias] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(aliases[name], alias);
+    }
 }
 
 TEST_F(FilesTest, FoldersListInNameOrderComparedUpperCased) {
