@@ -433,6 +433,49 @@ TEST_F(CheckOutTest, SelectAllOnALibraryPlaylistWhoseNameTheCardHasAsksWhichToUs
     }
 }
 
+// A card playlist holds 99 tracks: the rows it lists (as the controller lists them) and the checked
+// tracks must fit.
+TEST_F(CheckOutTest, ACardPlaylistTakesNoMoreThanNinetyNineTracks)
+{
+    WriteTracks(2);
+    StartWithCard();
+    NewPlaylistInfo card{"Mix", "MIX", {}, CLibraryController::kCardLocation};
+    ASSERT_EQ(controller_->CreatePlaylist(card), 0);
+    ITrack* listed = nullptr;
+    ASSERT_EQ(controller_->Model().AllTracksPlaylist()->GetTrackAt(1, &listed), S_OK);
+    const struct {
+        int rows;
+        bool refused;
+    } cases[] = {{98, true}, {97, false}};
+    for (const auto& c : cases) {
+        LoggingCheckOut& d = Open();
+        const int mix = d.CardCombo().FindStringExact(0, "Mix");
+        ASSERT_GT(mix, 0);
+        d.CardCombo().SetCurSel(mix);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(CCheckOutDlg::kCardCombo, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(d.CardCombo().m_hWnd));
+        for (int row = 0; row < c.rows; ++row)
+            d.AddRow(0, row, listed);
+        Click(CCheckOutDlg::kSelectAll);
+        ASSERT_EQ(d.CheckedCount(), 2);
+        boxes::QueueMessageBoxAnswer(IDOK);
+        Click(CCheckOutDlg::kExecute);
+        if (c.refused) {
+            const auto asked = boxes::TakeAskedBoxes();
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, Loaded(58830));
+            EXPECT_EQ(d.Progress(), nullptr);
+        } else {
+            EXPECT_NE(d.Progress(), nullptr) << c.rows << " listed and 2 checked fit";
+            ASSERT_TRUE(RunEnded());
+            boxes::TakeAskedBoxes();
+        }
+        controller_->SetCheckOutDialog(nullptr);
+        controller_->SetProgressDialog(nullptr);
+        dialog_.reset();
+    }
+}
+
 TEST_F(CheckOutTest, TheCheckInErasesOnlyWhatTheQuestionAllows)
 {
     WriteTracks(2);
