@@ -53,7 +53,7 @@ using namespace playlist;
 constexpr char kCardLetter = 'G';
 
 // The progress window the check-out reports to: it keeps whether a track's job ended.
-class ProgressWindow : public IProgressWindow {
+class ProgressWindow final : public IProgressWindow {
 public:
     ProgressWindow()
     {

@@ -3,7 +3,9 @@
 // menus, and dragging tracks.
 #include "tests/app_windows/player_fixture.h"
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -1030,6 +1032,39 @@ TEST_F(PlaylistWindowTest, TheDetailDialogOpensReadOnlyWhilePlaying)
     EXPECT_TRUE(RunUntil([&] { return !Playing() && player_->IsWindowEnabled(); }));
     EXPECT_EQ(Controller().GetCurrentTrackNumber(), 2);
     ExpectInputBack();
+}
+
+// The rename check takes an item's address: from another thread, or naming no row's item, it is
+// refused without the address being read, and nothing is renamed.
+TEST_F(PlaylistWindowTest, TheRenameCheckTakesOnlyItsOwnRowsItems)
+{
+    OpenWindow();
+    const std::string made = NewPlaylist();
+    AskedTexts();
+    CPlaylistRowItem* item = Playlists().ItemAt(PlaylistRow(made));
+    ASSERT_NE(item, nullptr);
+    item->SetEditedName("Other name", true);
+    HWND window = Window().m_hWnd;
+    std::atomic<bool> answered{false};
+    std::atomic<LRESULT> answer{-1};
+    std::thread other([&] {
+        answer = SendMessageA(window, UM_VALIDATE_NEW_NAME, kPlaylists, reinterpret_cast<LPARAM>(item));
+        answered = true;
+    });
+    while (!answered)
+        Pump();
+    other.join();
+    EXPECT_EQ(answer, 0);
+    CPlaylistRowItem stranger(Controller().Model().AllTracksPlaylist());
+    stranger.SetEditedName("Other name", true);
+    EXPECT_EQ(Window().SendMessage(UM_VALIDATE_NEW_NAME, kPlaylists, reinterpret_cast<LPARAM>(&stranger)), 0);
+    EXPECT_EQ(Window().SendMessage(UM_VALIDATE_NEW_NAME, kTracks, reinterpret_cast<LPARAM>(&stranger)), 0);
+    EXPECT_TRUE(AskedTexts().empty());
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(made)));
+    EXPECT_FALSE(std::filesystem::exists(PlaylistFile("Other name")));
+    // The row's own item from this thread is taken.
+    EXPECT_NE(Window().SendMessage(UM_VALIDATE_NEW_NAME, kPlaylists, reinterpret_cast<LPARAM>(item)), 0);
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile("Other name")));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/windows/playlist/playlist_ids.h"
 #include "app/windows/playlist/playlist_template.h"
 #include "platform/controls/common_controls.h"
+#include "platform/ipc/window_bridge.h"
 
 using namespace playlist;
 
@@ -60,6 +61,8 @@ bool ReadSavedWidths(const settings::ProfileKey& key, int* widths, int count)
 CPlaylistDlg::CPlaylistDlg(CWnd* player) : CDialog(kTemplateId, player), player_(player)
 {
     RegisterPlaylistTemplate();
+    // The rename check carries an item's address: no other process may send it.
+    platform::ipc::KeepMessageLocal(UM_VALIDATE_NEW_NAME);
     base_.LoadBitmap("PLAYLISTDLG_BASE");
     bar_.LoadBitmap("PLAYLIST_BAR");
     barInactive_.LoadBitmap("PLAYLIST_GRAYDOWN");
