@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/controller/controller_messages.h"
 #include "app/controller/library_controller.h"
 #include "app/controller/mixer_volume.h"
+#include "app/controller/new_playlist_info.h"
 #include "app/controller/player_command_window.h"
 #include "app/kit/kit_classes.h"
 #include "app/model/item_holders.h"
@@ -219,6 +221,17 @@ protected:
             image_->MapAs(kCardLetter, true);
         }
     }
+    // The player with its playlist window at the PC library, no card inserted.
+    void StartOnPc()
+    {
+        player_ = std::make_unique<CPlayerDlg>();
+        ASSERT_TRUE(player_->CreatePlayer(nullptr));
+        player_->OnStartupSettings();
+        Pump();
+        player_->SendMessage(WM_COMMAND, player::kList);
+        Pump();
+        ASSERT_NE(Window().m_hWnd, nullptr);
+    }
     size_t AudioFilesOnCard() const
     {
         const std::string listing = image_->Mtools("mdir", {"-a", "::/SD_AUDIO"}).output;
@@ -361,6 +374,47 @@ TEST_F(PlaylistCardTest, AHundredCardPlaylistRowsRefuseANewOne)
     EXPECT_EQ(boxes[0].text, Text(50007));
     // Row 0 of a card list shows the card's own name for its all-tracks list.
     EXPECT_EQ(std::string(window.PlaylistPane().CellText(0, 0)), Text(58723));
+}
+
+// Deleting every track of the library (yes to all): the tracks' files go, and with the library empty the
+// PC playlists left without tracks are deleted with their files.
+TEST_F(PlaylistCardTest, DeletingTheLastTrackOfTheLibraryDeletesTheEmptyPlaylists)
+{
+    StartOnPc();
+    ASSERT_EQ(Window().TrackPane().RowCount(), 3);
+    // A playlist of the first track.
+    NewPlaylistInfo info;
+    info.name = "Keep";
+    info.reading = "KEEP";
+    CTrackItem first(Controller().Model().Queue().TrackAt(1));
+    info.tracks.push_back(&first);
+    ASSERT_EQ(Controller().CreatePlaylist(info), 0);
+    const std::filesystem::path keep = std::filesystem::path(media_.path()) / "Keep.sdi";
+    ASSERT_TRUE(std::filesystem::exists(keep));
+    Controller().SelectPlaylist(Controller().Model().AllTracksPlaylist(), nullptr);
+    Pump();
+    for (int row = 0; row < 3; ++row)
+        Window().TrackPane().SelectRow(row, row > 0);
+    int questions = 0;
+    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+        ++questions;
+        SendMessageA(dialog, WM_COMMAND, CConfirmDlg::kManyAll, 0);
+    });
+    Window().SendMessage(WM_COMMAND, ID_DELETE_TRACKS);
+    ASSERT_TRUE(RunUntil([&] { return !Window().Removing(); }));
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(std::filesystem::exists(keep));
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(media_.path()))
+        files += entry.path().extension() == ".sdi" ? 1 : 0;
+    EXPECT_EQ(files, 0u);
+    EXPECT_EQ(CPlaylistItem(Controller().Model().AllTracksPlaylist()).GetCount(), 0);
+    EXPECT_FALSE(Window().TrackPane().HasTracks());
+    EXPECT_TRUE(Window().IsWindowEnabled());
+    EXPECT_TRUE(player_->IsWindowEnabled());
+    EXPECT_EQ(Controller().Busy(), 0);
+    EXPECT_TRUE(platform::shell::test::TakeAskedBoxes().empty());
 }
 
 }  // namespace
