@@ -336,10 +336,13 @@ void MouseButton(POINT screen, Button button, bool down)
         if (answer != 3 && answer != 4)
             Activate(top, WA_CLICKACTIVE);
     }
-    // Every non-client part hears the left button (a caption drag starts in the default handling).
+    // Every non-client part hears the left button (a caption drag starts in the default handling) and the
+    // right one (a self-framed title bar may offer a menu); the default handling does nothing with the right.
     if (hit != HTCLIENT) {
         if (button == Button::left)
             PostToWindow(target, down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP, static_cast<WPARAM>(hit), PackPoint(screen));
+        else if (button == Button::right)
+            PostToWindow(target, down ? WM_NCRBUTTONDOWN : WM_NCRBUTTONUP, static_cast<WPARAM>(hit), PackPoint(screen));
         return;
     }
     UINT message = 0;

@@ -6,7 +6,7 @@
 # ContextMenu opens the same menu at the point given. A watcher that knows no host leaves the icon to the
 # XEmbed tray, and when that tray ends the icon goes with it instead of showing as a window of its own.
 # Without any tray (a session bus without a watcher) the program starts all the same and its close button
-# ends it. Each run ends in order: exit code 0, the AutoPlay put back, the window bridge's socket gone, no
+# ends it, and a right click on its title bar gives the icon's menu. Each run ends in order: exit code 0, the AutoPlay put back, the window bridge's socket gone, no
 # process left, the icon gone from its tray. The manager service is stopped at the end.
 # Usage: x11_tray_test.sh <program> <xembed tray host> <status-notifier watcher> <work folder>
 set -euo pipefail
@@ -185,4 +185,11 @@ read -r player_x player_y < <(player_of "$pid")
 xdotool mousemove $((player_x + 581)) $((player_y + 9)) click 1
 check_ended
 if grep -qi "error" "$run/stderr.txt"; then fail "errors were reported"; fi
+
+# --- Without a tray the title bar stands in for the icon: a right click there gives the icon's menu.
+start_program no-tray-menu
+read -r player_x player_y < <(player_of "$pid")
+xdotool mousemove $((player_x + 300)) $((player_y + 9)) click 3
+choose_exit "a right click on the title bar"
+check_ended
 echo "the icon docked, or registered with a watcher, hid and showed the player and ended the program; without a tray the close button did"

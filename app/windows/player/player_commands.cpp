@@ -82,6 +82,7 @@ ON_NOTIFY(NM_RELEASEDCAPTURE, kVolumeSlider, OnVolumeReleased)
 ON_NOTIFY(NM_RELEASEDCAPTURE, kPositionSlider, OnPositionReleased)
 ON_MESSAGE(UM_TOOL_DIALOG_CLOSED, OnToolDialogClosed)
 ON_MESSAGE(UM_TRAY_NOTIFY, OnTrayNotify)
+ON_MESSAGE(WM_NCRBUTTONUP, OnNcRButtonUpMessage)
 ON_MESSAGE(UM_MEDIA_FOLDER_CHANGED, OnMediaFolderChanged)
 ON_MESSAGE(UM_SHOW_PLAYER_MESSAGE, OnShowPlayerMessage)
 ON_MESSAGE(UM_SET_BUSY, OnSetBusy)
@@ -616,6 +617,16 @@ LRESULT CPlayerDlg::OnTrayNotify(WPARAM icon, LPARAM mouse)
     default:
         break;
     }
+    return 0;
+}
+
+// Without a tray icon the title bar stands in for it: a right click there gives the icon's menu, through the
+// tray window as the icon's clicks come.
+LRESULT CPlayerDlg::OnNcRButtonUpMessage(WPARAM hit, LPARAM)
+{
+    auto* tray = dynamic_cast<CTrayWnd*>(GetOwner());
+    if (hit == HTCAPTION && tray != nullptr && !tray->HasTrayIcon())
+        tray->PostMessage(UM_TRAY_NOTIFY, kTrayIconId, WM_RBUTTONDOWN);
     return 0;
 }
 

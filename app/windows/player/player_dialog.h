@@ -157,6 +157,7 @@ protected:
     void OnPositionReleased(NMHDR* header, LRESULT* result);
     LRESULT OnToolDialogClosed(WPARAM code, LPARAM);
     LRESULT OnTrayNotify(WPARAM icon, LPARAM mouse);
+    LRESULT OnNcRButtonUpMessage(WPARAM hit, LPARAM screen);
     LRESULT OnMediaFolderChanged(WPARAM, LPARAM);
     LRESULT OnShowPlayerMessage(WPARAM, LPARAM);
     LRESULT OnSetBusy(WPARAM busy, LPARAM);

@@ -138,6 +138,18 @@ LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCLBUTTONUP:
         LogLine(hwnd, "NCLBUTTONUP " + std::to_string(wParam) + " " + PointText(lParam));
         break;
+    case WM_NCRBUTTONDOWN:
+        LogLine(hwnd, "NCRBUTTONDOWN " + std::to_string(wParam) + " " + PointText(lParam));
+        break;
+    case WM_NCRBUTTONUP:
+        LogLine(hwnd, "NCRBUTTONUP " + std::to_string(wParam) + " " + PointText(lParam));
+        break;
+    case WM_RBUTTONDOWN:
+        LogLine(hwnd, "RBUTTONDOWN " + PointText(lParam));
+        break;
+    case WM_RBUTTONUP:
+        LogLine(hwnd, "RBUTTONUP " + PointText(lParam));
+        break;
     case WM_MOUSEMOVE:
         LogLine(hwnd, "MOUSEMOVE " + PointText(lParam));
         break;
@@ -401,6 +413,41 @@ TEST_F(Frames, EveryHitCodeGetsTheNonClientMouseMessages)
         RECT r{};
         GetWindowRect(w, &r);
         EXPECT_EQ(RectText(r), "100,100,300,220") << c.hit << ": only a caption drags";
+    }
+}
+
+TEST_F(Frames, TheRightButtonOutsideTheClientAreaGetsTheNonClientRightButtonMessages)
+{
+    g_bar = 20;
+    HWND w = Keep(Probe("w", 100, 100, 200, 120, WS_POPUP | WS_VISIBLE));
+    SetActiveWindow(w);
+    PumpUntilIdle();
+    struct Case {
+        LRESULT hit;
+        Button button;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {HTCAPTION, Button::right, {"w: NCRBUTTONDOWN 2 150,110", "w: NCRBUTTONUP 2 150,110"}},
+        {HTCLOSE, Button::right, {"w: NCRBUTTONDOWN 20 150,110", "w: NCRBUTTONUP 20 150,110"}},
+        {HTCAPTION, Button::middle, {}},
+        {HTCLIENT, Button::right, {"w: RBUTTONDOWN 50,-10", "w: RBUTTONUP 50,-10"}},
+    };
+    for (const Case& c : cases) {
+        g_hit = c.hit;
+        MouseMove(POINT{150, 110});
+        PumpUntilIdle();
+        TakeLog();
+        MouseButton(POINT{150, 110}, c.button, true);
+        MouseButton(POINT{150, 110}, c.button, false);
+        PumpUntilIdle();
+        std::vector<std::string> buttons;
+        for (const std::string& line : TakeLog())
+            if (line.find("SETCURSOR") == std::string::npos && line.find("MOUSEMOVE") == std::string::npos)
+                buttons.push_back(line);
+        EXPECT_EQ(buttons, c.expected) << c.hit;
+        RECT r{};
+        GetWindowRect(w, &r);
+        EXPECT_EQ(RectText(r), "100,100,300,220") << c.hit << ": the right button drags nothing";
     }
 }
 
