@@ -4,7 +4,10 @@
 // mtools and fsck.fat look at the card from outside.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -232,6 +235,28 @@ protected:
         Pump();
         ASSERT_NE(Window().m_hWnd, nullptr);
     }
+    // The names of the card's playlists as card-list, another process, reads them from the image.
+    std::vector<std::string> CardPlaylists() const
+    {
+        const char* bin = std::getenv("ORVELLA_BIN_DIR");
+        const std::string tool = bin != nullptr ? std::string(bin) + "/../bench/card-list" : "";
+        if (tool.empty() || access(tool.c_str(), X_OK) != 0)
+            return {"no card-list"};
+        const fat_test::ToolResult listed =
+            fat_test::RunTool({"env", "ORVELLA_CARD_LOCK=" + temp_.File("card-list.lock"), tool, image_->Path()});
+        EXPECT_EQ(listed.exitCode, 0) << listed.output;
+        std::vector<std::string> lines;
+        size_t from = 0;
+        for (size_t end = listed.output.find('\n'); end != std::string::npos; end = listed.output.find('\n', from)) {
+            const std::string line = listed.output.substr(from, end - from);
+            if (line.rfind("playlist\t", 0) == 0 && line.rfind("playlist\t0\t", 0) != 0) {
+                const std::string named = line.substr(line.find('\t', 9) + 1);
+                lines.push_back(named.substr(0, named.find('\t')));
+            }
+            from = end + 1;
+        }
+        return lines;
+    }
     size_t AudioFilesOnCard() const
     {
         const std::string listing = image_->Mtools("mdir", {"-a", "::/SD_AUDIO"}).output;
@@ -415,6 +440,37 @@ TEST_F(PlaylistCardTest, DeletingTheLastTrackOfTheLibraryDeletesTheEmptyPlaylist
     EXPECT_TRUE(player_->IsWindowEnabled());
     EXPECT_EQ(Controller().Busy(), 0);
     EXPECT_TRUE(platform::shell::test::TakeAskedBoxes().empty());
+}
+
+// A card playlist made, renamed and deleted through the window: the card, as another process reads it,
+// follows each step.
+TEST_F(PlaylistCardTest, CardPlaylistsMadeRenamedAndDeletedShowOnTheCard)
+{
+    StartOnCard(1);
+    const std::vector<std::string> made = CardPlaylists();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0], "\xE3\x83\x97\xE3\x83\xAC\xE3\x82\xA4\xE3\x83\xAA\xE3\x82\xB9\xE3\x83\x88\xEF\xBC\x91");  // プレイリスト１
+    CPlaylistListPane& pane = Window().PlaylistPane();
+    ASSERT_EQ(pane.RowCount(), 2);
+    CPlaylistRowItem* item = pane.ItemAt(1);
+    ASSERT_NE(item, nullptr);
+    item->SetEditedName("Drive", true);
+    EXPECT_NE(Window().SendMessage(UM_VALIDATE_NEW_NAME, kPlaylists, reinterpret_cast<LPARAM>(item)), 0);
+    Pump();
+    const std::vector<std::string> renamed = CardPlaylists();
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0], "Drive");
+    Controller().RefreshView(1, 2);
+    Pump();
+    ASSERT_EQ(pane.RowCount(), 2);
+    pane.SelectRow(1, false);
+    platform::shell::test::QueueMessageBoxAnswer(IDYES);
+    Window().SendMessage(WM_COMMAND, ID_DELETE_PLAYLIST);
+    Pump();
+    EXPECT_TRUE(CardPlaylists().empty());
+    EXPECT_EQ(pane.RowCount(), 1);
+    const fat_test::ToolResult fsck = image_->Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
 }
 
 }  // namespace
