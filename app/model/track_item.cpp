@@ -211,11 +211,18 @@ uint32_t CTrackItem::GetWaveDuration() const
     return bytesPerSecond == 0 ? 0 : static_cast<uint32_t>(dataBytes_ / bytesPerSecond) * 1000u;
 }
 
+// The number is the run of digits just before the four-character extension, so that both a 13-character
+// label ("Audio CD Trk 07.cda") and the CD source's own track path ("D:\TRACK07.CDA") give 7; cutting a
+// fixed 13 characters off the front read every path-named track as 0.
 int CTrackItem::CdTrackNumber() const
 {
-    if (storedTitle_.size() <= 17)
+    if (storedTitle_.size() <= 4)
         return 0;
-    return std::atoi(storedTitle_.substr(13, storedTitle_.size() - 17).c_str());
+    const size_t end = storedTitle_.size() - 4;
+    size_t start = end;
+    while (start > 0 && storedTitle_[start - 1] >= '0' && storedTitle_[start - 1] <= '9')
+        --start;
+    return std::atoi(storedTitle_.substr(start, end - start).c_str());
 }
 
 std::string CTrackItem::MakeDisplayTitle() const

@@ -91,6 +91,7 @@ std::string Coded(const std::string& text)
 TEST_F(Items, EachContentTypeHasItsTextsKindIconAndFormat)
 {
     const std::string fullWidth7 = "\x83\x67\x83\x89\x83\x62\x83\x4E\x82\x56";  // トラック７
+    const std::string fullWidth12 = "\x83\x67\x83\x89\x83\x62\x83\x4E\x82\x50\x82\x51";  // トラック１２
     const Format cd{0, 44100, 16, 2, 0, 0, 0};
     const Format aac{1, 48000, 16, 2, 0, 64000, 0};
     const Format mp3Vbr{2, 44100, 16, 2, 0, 0, 64000};
@@ -118,6 +119,8 @@ TEST_F(Items, EachContentTypeHasItsTextsKindIconAndFormat)
     const Case cases[] = {
         {"CD track 7", &cd, "Audio CD Trk 07.cda", "", "", "", 420000, fullWidth7, "TRACK7", "NO INFO.", 0, 4, 44100,
          0, 2},
+        {"CD track named by its path", &cd, "D:\\TRACK12.CDA", "", "", "", 420000, fullWidth12, "TRACK12", "NO INFO.",
+         0, 4, 44100, 0, 2},
         {"own AAC", &aac, "\xF8\x61\xF8\x62\xF8\x63", "abc", "\xF8\x5A", "z", 1000, "ABC", "abc", ":", 1, 0, 48000, 128,
          2},
         {"MP3 of average rate", &mp3Vbr, "", "yomi", "", "art", 2500, "yomi", "yomi", "art", 2, 1, 44100,
