@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/controller/new_playlist_info.h"
 #include "app/model/library_model.h"
+#include "app/shell/name_code.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/detail/detail_dialog.h"
+#include "app/windows/player/player_ids.h"
+#include "app/windows/playlist/playlist_dialog.h"
+#include "app/windows/playlist/playlist_ids.h"
 #include "core_factories.h"
 #include "platform/drives/paths.h"
 #include "platform/input/input.h"
@@ -427,20 +432,43 @@ protected:
     }
 };
 
-TEST_F(DetailSaveTest, AnEditReachesTheTracksContentFile)
+TEST_F(DetailSaveTest, AnEditReachesTheContentFileAndEveryPlaylistHoldingTheTrack)
 {
     StartPlayer();
     ITrack* track = LibraryTrack();
     ASSERT_NE(track, nullptr);
+    for (const char* name : {"Mix", "Other"}) {
+        CTrackItem item(track);
+        NewPlaylistInfo info;
+        info.name = name;
+        info.reading = "r";
+        info.tracks = {&item, &item};
+        ASSERT_EQ(Controller().CreatePlaylist(info), 0) << name;
+    }
     EXPECT_EQ(Edit(track, "Renamed"), IDOK);
     EXPECT_TRUE(Boxes().empty());
+    // Read again from the files.
     Controller().ReloadLibrary();
     Pump();
     ITrack* reread = LibraryTrack();
     ASSERT_NE(reread, nullptr);
-    const CTrackItem item(reread);
-    EXPECT_EQ(item.GetDisplayTitle(), "Renamed");
-    EXPECT_EQ(item.GetListTitle(), "new");
+    EXPECT_EQ(CTrackItem(reread).GetDisplayTitle(), "Renamed");
+    EXPECT_EQ(CTrackItem(reread).GetListTitle(), "new");
+    for (const char* name : {"Mix", "Other"}) {
+        std::string coded;
+        EncodeWideName(coded, name);
+        ITitle* playlist = nullptr;
+        Controller().FindPlaylistByName(coded, &playlist);
+        ASSERT_NE(playlist, nullptr) << name;
+        int32_t count = 0;
+        ASSERT_EQ(playlist->GetTrackCount(&count), S_OK);
+        ASSERT_EQ(count, 2) << name;
+        for (int32_t at = 1; at <= count; ++at) {
+            ITrack* entry = nullptr;
+            ASSERT_EQ(playlist->GetTrackAt(at, &entry), S_OK);
+            EXPECT_EQ(CTrackItem(entry).GetDisplayTitle(), "Renamed") << name << " " << at;
+        }
+    }
 }
 
 TEST_F(DetailSaveTest, AFailingSaveIsReportedAndStillEndsWithOk)
@@ -452,6 +480,34 @@ TEST_F(DetailSaveTest, AFailingSaveIsReportedAndStillEndsWithOk)
     std::filesystem::rename(drive_.File("root/music"), drive_.File("root/moved"));
     EXPECT_EQ(Edit(track, "Renamed"), IDOK);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{Text(50046) + "|" + Text(58762)}));
+}
+
+TEST_F(DetailSaveTest, ThePlaylistWindowsDetailButtonOpensTheDialogForTheCurrentTrack)
+{
+    StartPlayer();
+    player_->SendMessage(WM_COMMAND, player::kList);
+    Pump();
+    CPlaylistDlg& window = player_->PlaylistWindow();
+    ASSERT_NE(window.m_hWnd, nullptr);
+    ASSERT_NE(Controller().Model().GetCurrentTrack(), nullptr);
+    std::string title, codec;
+    bool editOffered = false;
+    Steps({[&](HWND dialog) {
+        char text[64] = {};
+        GetDlgItemTextA(dialog, CDetailDlg::kTitle, text, sizeof text);
+        title = text;
+        GetDlgItemTextA(dialog, CDetailDlg::kCodec, text, sizeof text);
+        codec = text;
+        editOffered = IsWindowEnabled(GetDlgItem(dialog, CDetailDlg::kEdit)) != FALSE;
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }});
+    window.SendMessage(WM_COMMAND, playlist::kDetailButton);
+    Pump();
+    EXPECT_EQ(next_, 1u) << "the dialog ran and ended";
+    EXPECT_EQ(title, "Tone");
+    EXPECT_EQ(codec, "MPEG-2 AAC");
+    EXPECT_TRUE(editOffered);
+    EXPECT_TRUE(window.IsWindowEnabled());
 }
 
 }  // namespace
