@@ -1,5 +1,6 @@
 #include "app/transfer/transfer_dialog.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "app/kit/color_track_list.h"
@@ -9,6 +10,7 @@
 #include "app/shell/text_utilities.h"
 #include "app/transfer/transfer_ids.h"
 #include "app/transfer/transfer_progress_dialog.h"
+#include "platform/debug/debug.h"
 #include "platform/files/files.h"
 #include "platform/registry/profile.h"
 
@@ -65,6 +67,10 @@ void CTransferDlg::OnOperationStatus(const AspErrorEvent* record)
 {
     if (record == nullptr || record->code == 10)
         return;
+    // The engine's own code stays in the debugger output where the dialog is told 0.
+    char line[64];
+    std::snprintf(line, sizeof line, "CTransferDlg OnOperationStatus (%d,%d) \n", record->code, record->detail);
+    OutputDebugStringA(line);
     PostMessage(UM_TRANSFER_STATUS, static_cast<WPARAM>(MapOperationStatus(record->code)), 0);
 }
 

@@ -1,12 +1,14 @@
 // The transfer base's helpers on an owner dialog (engine statuses, names, default playlist names, the
 // rows a run appends and their sizes, the disk space) and the two track lists of the transfer dialogs
 // with tracks of the real content core (their cells, the two views, the card list's colours).
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "app/kit/list_colors.h"
 #include "app/shell/text_utilities.h"
 #include "app/transfer/transfer_ids.h"
+#include "platform/debug/debug.h"
 #include "platform/drives/paths.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/present/present.h"
@@ -39,10 +41,15 @@ TEST_F(BaseTest, EngineStatusesReachTheDialogMapped)
     OwnerDlg& owner = MakeOwner(1);
     for (const Case& c : cases) {
         owner.statuses.clear();
+        platform::debug::TakeOutput();
         AspErrorEvent record{c.code, 7, nullptr};
         owner.OnOperationStatus(&record);
         Pump();
         EXPECT_EQ(owner.statuses, c.posted) << c.code;
+        // The engine's own code is kept in the debugger output.
+        const auto lines = platform::debug::TakeOutput();
+        const std::string kept = "CTransferDlg OnOperationStatus (" + std::to_string(c.code) + ",7) \n";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), kept), c.posted.empty() ? 0 : 1) << c.code;
     }
 }
 
