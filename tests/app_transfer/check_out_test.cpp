@@ -529,3 +529,49 @@ TEST_F(CheckOutTest, TheCheckInErasesOnlyWhatTheQuestionAllows)
 }
 
 }  // namespace
+
+namespace {
+
+// A row the controller cannot take off the card (a library track) fails, and the run goes on to the
+// next checked row, ending with its message.
+TEST_F(CheckOutTest, ACheckInRowThatFailsDoesNotStopTheRun)
+{
+    WriteTracks(1);
+    StartWithCard();
+    LoggingCheckOut& d = Open();
+    Click(CCheckOutDlg::kSelectAll);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CCheckOutDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    ASSERT_EQ(Count(CardFolder(), "AOB"), 1u);
+    boxes::TakeAskedBoxes();
+
+    d.ToggleCheckIn();
+    CCheckInDlg* in = d.CheckIn();
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(in->TrackList().GetItemCount(), 1);
+    ITrack* libraryTrack = nullptr;
+    ASSERT_EQ(controller_->Model().AllTracksPlaylist()->GetTrackAt(1, &libraryTrack), S_OK);
+    in->AddRow(0, 0, libraryTrack);
+    int questions = 0;
+    platform::dialogs::SetModalIdleHandler([&](HWND box) {
+        ++questions;
+        ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(CConfirmDlg::kEraseYes, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(box, CConfirmDlg::kEraseYes)));
+    });
+    in->SendMessage(WM_COMMAND, MAKEWPARAM(CCheckInDlg::kSelectAll, BN_CLICKED), 0);
+    ASSERT_EQ(in->CheckedCount(), 2);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    in->SendMessage(WM_COMMAND, MAKEWPARAM(CCheckInDlg::kExecute, BN_CLICKED), 0);
+    ASSERT_TRUE(RunUntil([&] { return in->Busy() == 0 && in->IsWindowEnabled(); }));
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_GE(questions, 1);
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Loaded(58806));
+    EXPECT_EQ(Count(CardFolder(), "AOB"), 0u) << CardFolder();
+    EXPECT_EQ(in->TrackList().GetItemCount(), 0);
+    EXPECT_EQ(ImageOn(kCheckOutLetter).Fsck().exitCode, 0);
+}
+
+}  // namespace
