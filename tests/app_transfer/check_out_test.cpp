@@ -12,6 +12,9 @@
 #include "app/transfer/transfer_progress_dialog.h"
 #include "app/windows/dialogs/confirm_dialog.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/fat/card_drive.h"
+#include "platform/scsi/sim_card_reader.h"
+#include "tests/support/outside_tool.h"
 #include "platform/present/present.h"
 #include "platform/shell/shell.h"
 #include "tests/app_controller/card_controller_fixture.h"
@@ -20,6 +23,23 @@
 #include "tests/support/core/content_audio.h"
 #include "app/shell/app_strings.h"
 #include "app/transfer/transfer_templates.h"
+
+namespace card_image_free {
+// The digits of the "bytes free" line mdir prints for an image's root.
+std::string MdirFree(const std::string& image)
+{
+    const std::string out = fat_test::RunTool({"mdir", "-a", "-i", image, "::/"}).output;
+    const size_t end = out.rfind(" bytes free");
+    std::string digits;
+    if (end == std::string::npos)
+        return "0";
+    const size_t begin = out.rfind('\n', end);
+    for (size_t i = begin == std::string::npos ? 0 : begin; i < end; ++i)
+        if (out[i] >= '0' && out[i] <= '9')
+            digits += out[i];
+    return digits.empty() ? "0" : digits;
+}
+}  // namespace card_image_free
 
 namespace {
 
@@ -572,6 +592,48 @@ TEST_F(CheckOutTest, ACheckInRowThatFailsDoesNotStopTheRun)
     EXPECT_EQ(Count(CardFolder(), "AOB"), 0u) << CardFolder();
     EXPECT_EQ(in->TrackList().GetItemCount(), 0);
     EXPECT_EQ(ImageOn(kCheckOutLetter).Fsck().exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A card of about 4 GB (a sparse image, FAT16 with 64 KB clusters): its space is beyond a signed
+// 32-bit count, and what fits follows the free bytes mdir counts.
+TEST_F(CheckOutTest, OnAFourGigabyteCardTheSpaceIsCountedInSixtyFourBits)
+{
+    WriteTracks(2);
+    const std::string image = temp_.File("big.img");
+    ASSERT_TRUE(test_support::RunQuietly("truncate -s 4000M " + image + " && mkfs.fat -F 16 -s 128 " + image));
+    scsi::SimCardReaderSettings settings;
+    settings.imagePath = image;
+    auto reader = scsi::SimCardReader::Open(settings);
+    ASSERT_TRUE(reader);
+    platform::fat::MapCardDrive(kCheckOutLetter, reader);
+    StartController();
+    ASSERT_TRUE(WaitForCardCount(1));
+    ASSERT_EQ(controller_->PrepareCardFolder(), CLibraryController::kCardFolderReady);
+    ASSERT_EQ(controller_->GetCardState(1), CLibraryController::kCardOpenWritable);
+    LoggingCheckOut& d = Open();
+    const std::string listing = card_image_free::MdirFree(image);
+    const uint64_t mdirFree = std::stoull(listing);
+    EXPECT_GT(d.CardFree(), uint64_t(1) << 31) << "more than a signed 32-bit count holds";
+    EXPECT_NEAR(static_cast<double>(d.CardFree()), static_cast<double>(mdirFree), 5.0 * 65536);
+    EXPECT_GT(d.FreeBarPos(), 95);
+    Click(CCheckOutDlg::kSelectAll);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CCheckOutDlg::kExecute);
+    ASSERT_NE(d.Progress(), nullptr) << "two short tracks fit on an empty card of 4 GB";
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(boxes::TakeAskedBoxes().size(), 1u);
+    const auto folder = fat_test::RunTool({"mdir", "-a", "-i", image, "::/SD_AUDIO"});
+    EXPECT_EQ(Count(folder.output, "AOB"), 2u) << folder.output;
+    const auto fsck = fat_test::RunTool({"fsck.fat", "-n", image});
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    controller_->SetCheckOutDialog(nullptr);
+    dialog_.reset();
+    StopController();
+    scsi::DetachDisk(kCheckOutLetter);
 }
 
 }  // namespace
