@@ -116,7 +116,7 @@ namespace {
 
 // A C stream whose first read blocks until the test lets it go, so that a reader's worker can be held
 // inside its read.
-struct HeldStream {
+struct HeldReadStream {
     std::mutex lock;
     std::condition_variable changed;
     bool entered = false;
@@ -124,7 +124,7 @@ struct HeldStream {
 
     static ssize_t Read(void* cookie, char*, size_t)
     {
-        auto* self = static_cast<HeldStream*>(cookie);
+        auto* self = static_cast<HeldReadStream*>(cookie);
         std::unique_lock<std::mutex> guard(self->lock);
         self->entered = true;
         self->changed.notify_all();
@@ -134,12 +134,12 @@ struct HeldStream {
     static int Seek(void*, off64_t* position, int) { return *position == 0 ? 0 : (*position = 0, 0); }
 };
 
-struct EndCall {
+struct ReaderEndCall {
     StreamGraph* graph;
     std::atomic<bool> returned{false};
     static DWORD Run(void* self)
     {
-        auto* call = static_cast<EndCall*>(self);
+        auto* call = static_cast<ReaderEndCall*>(self);
         call->graph->End();
         call->returned = true;
         return 0;
@@ -155,8 +155,8 @@ constexpr GraphTemplateRow kReaderOnlyRows[] = {
 // reader's worker is still inside a read of that stream.
 TEST(OwnFormatReader, EndReturnsOnlyOnceTheWorkerHasLeftItsRead)
 {
-    HeldStream held;
-    cookie_io_functions_t functions{&HeldStream::Read, nullptr, &HeldStream::Seek, nullptr};
+    HeldReadStream held;
+    cookie_io_functions_t functions{&HeldReadStream::Read, nullptr, &HeldReadStream::Seek, nullptr};
     FILE* package = fopencookie(&held, "rb", functions);
     ASSERT_NE(package, nullptr);
     std::setvbuf(package, nullptr, _IONBF, 0);
@@ -172,9 +172,9 @@ TEST(OwnFormatReader, EndReturnsOnlyOnceTheWorkerHasLeftItsRead)
         std::unique_lock<std::mutex> guard(held.lock);
         held.changed.wait(guard, [&] { return held.entered; });
     }
-    EndCall call{&graph};
+    ReaderEndCall call{&graph};
     DWORD id = 0;
-    HANDLE ender = CreateThread(nullptr, 0, &EndCall::Run, &call, 0, &id);
+    HANDLE ender = CreateThread(nullptr, 0, &ReaderEndCall::Run, &call, 0, &id);
     ASSERT_NE(ender, nullptr);
     // The ending thread waits for the worker; it has not returned.
     EXPECT_TRUE(platform::kernel::WaitUntilThreadBlocked(ender));
