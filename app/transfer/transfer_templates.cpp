@@ -77,6 +77,42 @@ const platform::dialogs::DialogTemplate& CheckOutTemplate()
     return dialog;
 }
 
+const platform::dialogs::DialogTemplate& FileConvertTemplate()
+{
+    static const platform::dialogs::DialogTemplate dialog = [] {
+        platform::dialogs::DialogTemplate d;
+        const std::span<const skins::Place> l = skins::kFileConvertControls;
+        d.style = WS_POPUP | WS_SYSMENU;
+        d.cx = 732;
+        d.cy = 465;
+        d.pixels = true;
+        d.title = "\x83\x74\x83\x40\x83\x43\x83\x8b\x95\xcf\x8a\xb7";
+        d.items.push_back(ItemAt(l, "Static", 1035, SS_BITMAP));
+        d.items.push_back(ItemAt(l, kit::kScrollTextClass, 1029, 0));
+        d.items.push_back(ItemAt(l, "Button", 1028, BS_OWNERDRAW | WS_TABSTOP));
+        d.items.push_back(ItemAt(l, WC_LISTVIEWA, 1030, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP));
+        d.items.push_back(ItemAt(l, "Button", 1040, BS_OWNERDRAW | WS_TABSTOP));
+        d.items.push_back(ItemAt(l, "Button", 1041, BS_OWNERDRAW | WS_TABSTOP));
+        platform::dialogs::ItemTemplate both = ItemAt(l, "Button", 1056, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP);
+        both.text = "MPEG1/MPEG2";
+        d.items.push_back(both);
+        platform::dialogs::ItemTemplate one = ItemAt(l, "Button", 1057, BS_AUTORADIOBUTTON);
+        one.text = "MPEG1\x82\xcc\x82\xdd";
+        d.items.push_back(one);
+        d.items.push_back(ItemAt(l, "Static", 1026, SS_BITMAP));
+        d.items.push_back(ItemAt(l, "ComboBox", 1033, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP));
+        d.items.push_back(ItemAt(l, "Edit", 1034, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP));
+        d.items.push_back(ItemAt(l, WC_LISTVIEWA, 1031, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP));
+        d.items.push_back(ItemAt(l, "ComboBox", 1004, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
+        d.items.push_back(ItemAt(l, kit::kScrollTextClass, 1038, 0));
+        d.items.push_back(ItemAt(l, kit::kScrollTextClass, 1039, 0));
+        d.items.push_back(ItemAt(l, "Button", 1058, BS_OWNERDRAW | WS_TABSTOP));
+        d.items.push_back(ItemAt(l, "Button", 1042, BS_OWNERDRAW | WS_TABSTOP));
+        return d;
+    }();
+    return dialog;
+}
+
 const platform::dialogs::DialogTemplate& CheckInTemplate()
 {
     static const platform::dialogs::DialogTemplate dialog = [] {
@@ -113,6 +149,8 @@ void RegisterTransferTemplates()
 {
     if (!platform::dialogs::FindDialogTemplate(MAKEINTRESOURCEA(kCheckOutTemplate)))
         platform::dialogs::RegisterDialogTemplate(kCheckOutTemplate, &CheckOutTemplate());
+    if (!platform::dialogs::FindDialogTemplate(MAKEINTRESOURCEA(kFileConvertTemplate)))
+        platform::dialogs::RegisterDialogTemplate(kFileConvertTemplate, &FileConvertTemplate());
     if (!platform::dialogs::FindDialogTemplate(MAKEINTRESOURCEA(kCheckInTemplate)))
         platform::dialogs::RegisterDialogTemplate(kCheckInTemplate, &CheckInTemplate());
     if (!platform::dialogs::FindDialogTemplate(MAKEINTRESOURCEA(kProgressTemplate)))

@@ -34,6 +34,8 @@ inline constexpr SkinnedFrameRow kProgress{"01RIPPROG_BASE", nullptr, nullptr, 3
 inline constexpr SkinnedFrameRow kCheckOut{"04CHECKOUT_BASE", "04CHECKOUTBAR_U", "04CHECKOUTBAR_X", 714, 2};
 inline constexpr SkinnedFrameRow kCheckIn{"06CHECKIN_BASE", "06CHECKINBAR_U", "06CHECKINBAR_X", 434, 2};
 inline constexpr SkinnedFrameRow kSettings{"03SETTEI_BASE_NEW", "03SETTEIBAR_U", "03SETTEIBAR_X", 514, 2};
+inline constexpr SkinnedFrameRow kFileConvert{"08FILECONVERT_BASE", "08FILECONVERTBAR_U", "08FILECONVERTBAR_X", 714,
+                                               2};
 inline constexpr SkinnedFrameRow kDetail{"10DETAIL_BASE_EX", "10DETAILBAR_U", "10DETAILBAR_X", 294, 2};
 }  // namespace frames
 

@@ -2,6 +2,7 @@
 // (digital and through the simulated sound card) and real MP3 and WAVE imports, run by the core and the
 // stream processor on the manual clock; ffmpeg decodes what they wrote.
 #include "tests/app_controller/controller_fixture.h"
+#include "tests/app_controller/stream_unit_watch.h"
 
 #include <atomic>
 #include <fstream>
@@ -29,58 +30,6 @@ namespace {
 using Log = std::vector<std::string>;
 using test_support::HaveTool;
 using test_support::RunQuietly;
-
-// The units of the stream engines the jobs run on. An operation class keeps one engine, and its units,
-// for the life of the process: the units made while a job starts are recorded once and waited on by
-// every later job of their class.
-class StreamUnitWatch {
-public:
-    static StreamUnitWatch& Instance()
-    {
-        static StreamUnitWatch* watch = new StreamUnitWatch();
-        return *watch;
-    }
-
-    // Units are recorded only while a job of the test starts, where its engine is made.
-    void Record(bool on) { recording_ = on; }
-    std::vector<HANDLE> Threads()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<HANDLE> threads;
-        for (CAspu* unit : units_) {
-            HANDLE thread = nullptr;
-            if (auto* worker = dynamic_cast<CAspuWorkerUnit*>(unit))
-                thread = worker->WorkerThread();
-            else if (auto* analogue = dynamic_cast<CAspuAnaCDRipper*>(unit))
-                thread = analogue->Thread();
-            if (thread != nullptr)
-                threads.push_back(thread);
-        }
-        return threads;
-    }
-
-private:
-    StreamUnitWatch()
-    {
-        SetAspuMakerForTesting([this](int type) { return Make(type); });
-    }
-    std::unique_ptr<CAspu> Make(int type)
-    {
-        thread_local bool making = false;
-        if (making || !recording_)
-            return nullptr;
-        making = true;
-        std::unique_ptr<CAspu> unit = CreateAspu(type);
-        making = false;
-        std::lock_guard<std::mutex> lock(mutex_);
-        units_.push_back(unit.get());
-        return unit;
-    }
-
-    std::atomic<bool> recording_{false};
-    std::mutex mutex_;
-    std::vector<CAspu*> units_;
-};
 
 // The audio of a content file, taken out with the container reader and decoded by ffmpeg: its seconds,
 // or -1 when the file or its audio is not sound.

@@ -1,9 +1,10 @@
 // What the player window calls beside itself, as the program has it now: the watch of the media folder
 // and the CD drive, web addresses and the help file given to the desktop's opener or the browser, and
-// the settings and check-out dialogs, and tool dialogs that end as soon as they open (the recording and
-// conversion dialogs take their place as they come).
+// the settings, check-out and file conversion dialogs, and tool dialogs that end as soon as they open
+// (the recording dialog takes its place as it comes).
 #include "app/controller/library_controller.h"
 #include "app/transfer/check_out_dialog.h"
+#include "app/transfer/file_convert_dialog.h"
 #include "app/windows/media_watch.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/player/player_ids.h"
@@ -79,6 +80,16 @@ PlayerServices DefaultPlayerServices()
             controller.SetCheckOutDialog(nullptr);
             controller.SetProgressDialog(nullptr);
             controller.SetCheckInDialog(nullptr);
+            return result;
+        }
+        if (button == player::kFileConvert) {
+            CLibraryController& controller = static_cast<CPlayerDlg*>(owner)->Controller();
+            CFileConvertDlg conversion(nullptr);
+            conversion.SetController(&controller);
+            controller.SetConversionDialog(&conversion);
+            const INT_PTR result = conversion.DoModal();
+            controller.SetConversionDialog(nullptr);
+            controller.SetProgressDialog(nullptr);
             return result;
         }
         CPendingToolDlg dialog;

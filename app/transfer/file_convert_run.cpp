@@ -1,0 +1,295 @@
+// The file conversion dialog's run: the name check, the start of a run (the checked files appended to
+// the playlist list, an album naming a new playlist), one import at a time through the controller, the
+// progress window's commands, the playlist completed at the end or after a cancel, and engine statuses.
+#include "app/cd/import_check/blank_text.h"
+#include "app/controller/library_controller.h"
+#include "app/controller/new_playlist_info.h"
+#include "app/model/playlist_item.h"
+#include "app/shell/app_strings.h"
+#include "app/shell/profile_settings.h"
+#include "app/shell/text_utilities.h"
+#include "app/transfer/convert_names.h"
+#include "app/transfer/file_convert_dialog.h"
+#include "app/transfer/transfer_ids.h"
+#include "app/transfer/transfer_progress_dialog.h"
+#include "job_records.h"
+
+namespace {
+
+constexpr UINT kNameCaption = 58001;
+constexpr UINT kAllTracksName = 58723;
+constexpr UINT kConvertProgressMode = 6;
+constexpr int kAlbumOptionBit = 8;
+constexpr int kDefaultCheckBoxes = 8;
+
+}  // namespace
+
+bool CFileConvertDlg::ValidatePlaylistName()
+{
+    CString name, reading;
+    playlistCombo_.GetWindowText(name);
+    readingEdit_.GetWindowText(reading);
+    struct {
+        bool failed;
+        UINT message;
+        CWnd* field;
+    } checks[] = {
+        {name.IsEmpty(), 58823, &playlistCombo_},
+        {!IsSingleByteText(reading), 50023, &readingEdit_},
+        {GetMbcsLength(name) > transfer::kMaxTitleChars, 58823, &playlistCombo_},
+        {GetMbcsLength(reading) > transfer::kMaxReadingChars, 58824, &readingEdit_},
+        {!IsValidFileName(name), 50026, &playlistCombo_},
+    };
+    for (const auto& c : checks) {
+        if (!c.failed)
+            continue;
+        ShowMessageById(m_hWnd, c.message, kNameCaption, MB_OK);
+        c.field->SetFocus();
+        return false;
+    }
+    return true;
+}
+
+// Names are checked before a run only: at its end the dialog only resets, so a name the run set itself
+// (an album's) cannot keep the progress window open and this dialog disabled.
+void CFileConvertDlg::OnExecute()
+{
+    if (progress_ != nullptr) {
+        ResetAfterRun();
+        return;
+    }
+    if (!ValidatePlaylistName())
+        return;
+    StartRun();
+}
+
+void CFileConvertDlg::OnRunFinished()
+{
+    if (progress_ != nullptr)
+        ResetAfterRun();
+}
+
+void CFileConvertDlg::StartRun()
+{
+    if (!MediaFolderExists()) {
+        MessageBoxById(50032, 58005, MB_OK);
+        End(IDOK);
+        return;
+    }
+    firstNewRow_ = CountDoneRows(&playlistList_);
+    CollectCheckedItems(&fileList_, &playlistList_);
+    runTimes_.clear();
+    for (int row = 0; row < fileList_.GetItemCount(); ++row)
+        if (const ConvertFileInfo* info = RowInfo(row); info && fileList_.GetCheck(row))
+            runTimes_.push_back(convert_names::PlayingTimeMs(info->kind, info->audioDataBytes, info->bits,
+                                                             info->channels, info->samplingRate));
+
+    progress_ = new CTransferProgressDlg(this);
+    progress_->SetMode(this, kConvertProgressMode);
+    progress_->m_totalCount = playlistList_.GetItemCount() - firstNewRow_;
+    progress_->m_doneCount = 0;
+    progress_->CreateProgress();
+    if (controller_)
+        controller_->SetProgressDialog(progress_);
+    EnableWindow(FALSE);
+    currentRow_ = firstNewRow_;
+
+    ProposeAlbumName();
+    CString name;
+    playlistCombo_.GetWindowText(name);
+    const bool taken = playlistCombo_.GetCurSel() == CB_ERR && firstNewRow_ == 0 &&
+                       playlistCombo_.FindStringExact(-1, name) != CB_ERR;
+    if (taken || name.Std() == LoadAppString(kAllTracksName)) {
+        progress_->ShowWindow(SW_HIDE);
+        MessageBoxById(50011, kNameCaption, MB_OK);
+        ResetAfterRun();
+        return;
+    }
+    int64_t total = 0;
+    for (int64_t time : runTimes_)
+        total += time;
+    progress_->m_totalSize = total;
+    StartCurrentFile();
+}
+
+void CFileConvertDlg::ProposeAlbumName()
+{
+    if (!(settings::ReadInt(settings::kCheckBoxes, kDefaultCheckBoxes) & kAlbumOptionBit) || firstNewRow_ != 0)
+        return;
+    for (int row = 0; row < fileList_.GetItemCount(); ++row) {
+        const ConvertFileInfo* info = RowInfo(row);
+        if (info == nullptr || !fileList_.GetCheck(row))
+            continue;
+        const std::string album = convert_names::ReplaceFileNameChars(info->album);
+        if (cd_import::IsBlankText(album))
+            continue;
+        const std::string name = convert_names::AlbumPlaylistName(album, [this](const std::string& candidate) {
+            for (int entry = 0; entry < playlistCombo_.GetCount(); ++entry) {
+                CString text;
+                playlistCombo_.GetLBText(entry, text);
+                if (text.Std() == candidate)
+                    return true;
+            }
+            return false;
+        });
+        playlistCombo_.SetWindowText(name.c_str());
+        if (IsSingleByteText(name.c_str()))
+            readingEdit_.SetWindowText(name.c_str());
+        return;
+    }
+}
+
+void CFileConvertDlg::StartCurrentFile()
+{
+    if (controller_) {
+        CdRipSettings encoding = controller_->JobSettings();
+        encoding.values[CdRipSettings::kBitRate] = BitRateOf(bitRateChoice_);
+        controller_->SetJobSettings(encoding);
+    }
+    CTrackItem* item = PlaylistRow(currentRow_);
+    if (item == nullptr) {
+        running_ = 0;
+        ShowMessageById(progress_ ? progress_->m_hWnd : m_hWnd, 58855, 58002, MB_OK);
+        End(IDOK);
+        return;
+    }
+    const int kind = item->GetExtraValue() == kWave ? kWave : mp3Kind_;
+    const size_t index = static_cast<size_t>(currentRow_ - firstNewRow_);
+    if (progress_)
+        progress_->m_currentItemSize = index < runTimes_.size() ? runTimes_[index] : 0;
+    if (controller_ && controller_->StartFileImport(kind, item)) {
+        running_ = 1;
+        return;
+    }
+    running_ = 0;
+    if (controller_)
+        controller_->SetProgressDialog(nullptr);
+    DestroyProgress();
+    End(IDOK);
+}
+
+void CFileConvertDlg::OnRowStateNext()
+{
+    if (progress_ == nullptr)
+        return;
+    const int row = firstNewRow_ + progress_->m_doneCount;
+    CTrackItem* item = PlaylistRow(row);
+    if (item == nullptr)
+        return;
+    if (item->GetRowState() == kRowWaiting)
+        item->SetRowState(kRowTransferring);
+    else if (item->GetRowState() == kRowTransferring)
+        item->SetRowState(kRowDone);
+    CRect bounds;
+    if (playlistList_.GetItemRect(row, &bounds, LVIR_BOUNDS))
+        playlistList_.InvalidateRect(&bounds, FALSE);
+}
+
+void CFileConvertDlg::OnFileDone()
+{
+    if (controller_)
+        controller_->FinishFileImport();
+    ++currentRow_;
+    if (currentRow_ < playlistList_.GetItemCount()) {
+        StartCurrentFile();
+        return;
+    }
+    FinishPlaylist(playlistList_.GetItemCount() - 1);
+    running_ = 0;
+    ClearAll();
+}
+
+// The imported files of the run up to `lastRow` become library tracks and join the playlist: a new one
+// when the list held no tracks and no playlist is chosen, else the chosen one, renamed as the combo says.
+void CFileConvertDlg::FinishPlaylist(int lastRow)
+{
+    if (controller_ == nullptr)
+        return;
+    controller_->AddImportedTracks(firstNewRow_);
+    NewPlaylistInfo info;
+    for (int row = firstNewRow_; row <= lastRow; ++row)
+        if (CTrackItem* item = PlaylistRow(row))
+            info.tracks.push_back(item);
+    CString name, reading;
+    playlistCombo_.GetWindowText(name);
+    readingEdit_.GetWindowText(reading);
+    const int entry = playlistCombo_.GetCurSel();
+    if (firstNewRow_ == 0 && entry == CB_ERR) {
+        info.name = name.Std();
+        info.reading = reading.Std();
+        info.location = CLibraryController::kPcLocation;
+        controller_->CreatePlaylist(info);
+        return;
+    }
+    CPlaylistItem* chosen = entry != CB_ERR ? ComboItem(entry) : chosenPlaylist_;
+    if (chosen == nullptr)
+        return;
+    chosen->SetEditedName(name.Std(), true);
+    chosen->SetEditedReading(reading.Std());
+    controller_->AddTracksToPlaylist(*chosen, info.tracks);
+}
+
+void CFileConvertDlg::OnCancelImport()
+{
+    if (running_) {
+        if (controller_) {
+            const CTrackItem* item = PlaylistRow(currentRow_);
+            controller_->AbortFileImport(item && item->GetExtraValue() == kWave ? kWave : mp3Kind_);
+        }
+        int lastDone = playlistList_.GetItemCount() - 1;
+        while (lastDone >= 0 && (PlaylistRow(lastDone) == nullptr || PlaylistRow(lastDone)->GetRowState() != kRowDone))
+            --lastDone;
+        for (int row = playlistList_.GetItemCount() - 1; row > lastDone; --row)
+            playlistList_.DeleteItem(row);
+        running_ = 0;
+        // Only files of this run are added: with none done the playlist stays as it was.
+        if (lastDone >= firstNewRow_) {
+            FinishPlaylist(lastDone);
+            RefillCombo();
+            MakeDefaultPlaylistName(&playlistCombo_, &readingEdit_);
+            ShowSpace();
+            playlistList_.DeleteAllItems();
+        }
+    }
+    ResetAfterRun();
+}
+
+void CFileConvertDlg::ResetAfterRun()
+{
+    EnableWindow(TRUE);
+    SetFocus();
+    if (controller_)
+        controller_->SetProgressDialog(nullptr);
+    DestroyProgress();
+    RefillCombo();
+    MakeDefaultPlaylistName(&playlistCombo_, &readingEdit_);
+    playlistCombo_.GetWindowText(rememberedName_);
+    chosenPlaylist_ = nullptr;
+    destinationSelection_ = -1;
+    playlistList_.DeleteAllItems();
+    ClearAll();
+    ShowSpace();
+}
+
+LRESULT CFileConvertDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
+{
+    const int code = static_cast<int>(codeWord);
+    if (progress_ != nullptr && progress_->m_hWnd)
+        progress_->DestroyWindow();
+    if (code == 142 || code == 144) {
+        ShowMessageById(m_hWnd, code == 142 ? 57350 : 57351, 58762, MB_OK);
+        SendMessage(WM_COMMAND, ID_TRANSFER_CANCEL, 0);
+        End(IDOK);
+        return 0;
+    }
+    CString number;
+    number.Format("(%d)", code);
+    MessageBoxText(CString(LoadAppString(58021).c_str()) + number, LoadAppString(58762).c_str(), MB_OK);
+    if (running_ && controller_) {
+        const CTrackItem* item = PlaylistRow(currentRow_);
+        controller_->AbortFileImport(item && item->GetExtraValue() == kWave ? kWave : mp3Kind_);
+        running_ = 0;
+    }
+    End(IDOK);
+    return 0;
+}
