@@ -14,9 +14,9 @@ constexpr size_t kSingleByteNameLimit = 60;
 constexpr int kDoubleByteNameLimit = 30;
 constexpr size_t kShortStemBytes = 6;
 constexpr size_t kPlaylistNameChars = 30;
-constexpr int kWaveKind = 6;
+constexpr int kNamesWaveKind = 6;
 // The full-width minus of a numbered album name.
-constexpr char kFullWidthMinus[] = "\x81\x7C";
+constexpr char kNamesFullWidthMinus[] = "\x81\x7C";
 
 size_t CharBytesAt(const std::string& text, size_t at)
 {
@@ -97,7 +97,7 @@ std::string AlbumPlaylistName(const std::string& album, const NameTaken& taken)
 {
     std::string name = CutToChars(album, kPlaylistNameChars);
     for (int n = 0; taken(name); ++n) {
-        const std::string suffix = kFullWidthMinus + ToFullWidthNumber(n);
+        const std::string suffix = kNamesFullWidthMinus + ToFullWidthNumber(n);
         const size_t suffixChars = CharCount(suffix);
         const size_t room = kPlaylistNameChars > suffixChars ? kPlaylistNameChars - suffixChars : 0;
         name = CutToChars(album, room) + suffix;
@@ -107,7 +107,7 @@ std::string AlbumPlaylistName(const std::string& album, const NameTaken& taken)
 
 int64_t PlayingTimeMs(int kind, uint32_t dataBytes, int bits, int channels, int samplingRate)
 {
-    if (kind == kWaveKind) {
+    if (kind == kNamesWaveKind) {
         const int64_t bytesPerSecond = int64_t{bits / 8} * channels * samplingRate;
         return bytesPerSecond <= 0 ? 0 : int64_t{dataBytes} / bytesPerSecond * 1000;
     }

@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr UINT kNameCaption = 58001;
-constexpr UINT kAllTracksName = 58723;
+constexpr UINT kConvertNameCaption = 58001;
+constexpr UINT kConvertAllTracksName = 58723;
 constexpr UINT kConvertProgressMode = 6;
-constexpr int kAlbumOptionBit = 8;
-constexpr int kDefaultCheckBoxes = 8;
+constexpr int kRunAlbumOptionBit = 8;
+constexpr int kRunDefaultCheckBoxes = 8;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ bool CFileConvertDlg::ValidatePlaylistName()
     for (const auto& c : checks) {
         if (!c.failed)
             continue;
-        ShowMessageById(m_hWnd, c.message, kNameCaption, MB_OK);
+        ShowMessageById(m_hWnd, c.message, kConvertNameCaption, MB_OK);
         c.field->SetFocus();
         return false;
     }
@@ -99,9 +99,9 @@ void CFileConvertDlg::StartRun()
     playlistCombo_.GetWindowText(name);
     const bool taken = playlistCombo_.GetCurSel() == CB_ERR && firstNewRow_ == 0 &&
                        playlistCombo_.FindStringExact(-1, name) != CB_ERR;
-    if (taken || name.Std() == LoadAppString(kAllTracksName)) {
+    if (taken || name.Std() == LoadAppString(kConvertAllTracksName)) {
         progress_->ShowWindow(SW_HIDE);
-        MessageBoxById(50011, kNameCaption, MB_OK);
+        MessageBoxById(50011, kConvertNameCaption, MB_OK);
         ResetAfterRun();
         return;
     }
@@ -114,7 +114,7 @@ void CFileConvertDlg::StartRun()
 
 void CFileConvertDlg::ProposeAlbumName()
 {
-    if (!(settings::ReadInt(settings::kCheckBoxes, kDefaultCheckBoxes) & kAlbumOptionBit) || firstNewRow_ != 0)
+    if (!(settings::ReadInt(settings::kCheckBoxes, kRunDefaultCheckBoxes) & kRunAlbumOptionBit) || firstNewRow_ != 0)
         return;
     for (int row = 0; row < fileList_.GetItemCount(); ++row) {
         const ConvertFileInfo* info = RowInfo(row);

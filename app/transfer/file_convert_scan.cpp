@@ -18,11 +18,11 @@ namespace {
 
 // Bit 3 of the settings' check boxes: MP3 texts come from their tags.
 constexpr int kTagOptionBit = 8;
-constexpr int kDefaultCheckBoxes = 8;
+constexpr int kScanDefaultCheckBoxes = 8;
 constexpr char kMp3Type[] = "MP3";
 constexpr char kWaveType[] = "WAV";
 constexpr char kWaveArtist[] = "NO INFO.";
-constexpr size_t kExtensionLength = 4;
+constexpr size_t kScanExtensionLength = 4;
 
 // The files of a pattern in the order the file system lists them; folders are skipped.
 template <class Visit>
@@ -41,7 +41,7 @@ void ForEachFoundFile(const std::string& pattern, Visit visit)
 
 bool TagOptionOn()
 {
-    return (settings::ReadInt(settings::kCheckBoxes, kDefaultCheckBoxes) & kTagOptionBit) != 0;
+    return (settings::ReadInt(settings::kCheckBoxes, kScanDefaultCheckBoxes) & kTagOptionBit) != 0;
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ std::string CFileConvertDlg::RowNameOf(const std::string& path)
 {
     // The path is the folder, a separator and the found name.
     std::string name = path.substr(std::min(path.size(), FilePath("").size()));
-    name.resize(name.size() > kExtensionLength ? name.size() - kExtensionLength : 0);
+    name.resize(name.size() > kScanExtensionLength ? name.size() - kScanExtensionLength : 0);
     bool shortened = false;
     name = convert_names::LimitRowName(name, &shortened);
     if (!shortened)

@@ -41,6 +41,12 @@ protected:
     // The content file of a track, as the host names it.
     std::string PackagePath(ITrack* track);
     std::vector<std::string> FileRowNames();
+    static std::string TextOf(CWnd& window)
+    {
+        CString text;
+        window.GetWindowText(text);
+        return text.Std();
+    }
 
     test_support::TempFolder media_{"convert-media"};
     test_support::TempFolder sources_{"convert-sources"};

@@ -1,11 +1,17 @@
 // The file conversion dialog on the real controller, core and stream processor: a folder made by lame,
 // ffmpeg and sox is listed, imported into the media folder and gathered into a playlist; ffmpeg judges
 // the audio and xmllint the descriptions.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "app/controller/new_playlist_info.h"
+#include "app/model/item_holders.h"
 #include "app/shell/app_strings.h"
+#include "app/shell/profile_settings.h"
 #include "app/transfer/import_notice_dialog.h"
+#include "app/transfer/transfer_ids.h"
+#include "app/transfer/transfer_progress_dialog.h"
 #include "core/carf/carf_package.h"
 #include "core/carf/carf_source.h"
 #include "platform/shell/shell.h"
@@ -88,6 +94,301 @@ TEST_F(ConvertTest, AFolderOfFilesBecomesContentFilesOfANewPlaylistNamedAfterThe
     EXPECT_EQ(dialog.Progress(), nullptr);
     EXPECT_TRUE(::IsWindowEnabled(dialog.m_hWnd));
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog.m_hWnd, CFileConvertDlg::kExecute)));
+}
+
+
+// Short WAVE files "w01.wav" onwards, each `seconds` long at a pitch of its own.
+void MakeWaves(ConvertTest& test, std::vector<SourceFile>& files, int count, double seconds)
+{
+    (void)test;
+    for (int i = 1; i <= count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "w%02d.wav", i);
+        files.push_back({name, "sox -n -r 44100 -c 2 -b 16 {} synth " + std::to_string(seconds) + " sine " +
+                                   std::to_string(300 + 50 * i) + " gain -6"});
+    }
+}
+
+class ConvertScenarios : public ConvertTest {
+protected:
+    // A PC playlist of `count` entries cycling through the library's tracks.
+    void MakePlaylist(const std::string& name, int count)
+    {
+        CItemEnumerator walk;
+        walk.AttachPlaylist(controller_->Model().AllTracksPlaylist());
+        std::vector<ITrack*> library;
+        for (ITrack* track = walk.NextTrack(); track != nullptr; track = walk.NextTrack())
+            library.push_back(track);
+        ASSERT_FALSE(library.empty());
+        std::vector<std::unique_ptr<CTrackItem>> items;
+        NewPlaylistInfo info;
+        info.name = name;
+        info.reading = "reading";
+        for (int i = 0; i < count; ++i) {
+            items.push_back(std::make_unique<CTrackItem>(library[static_cast<size_t>(i) % library.size()]));
+            info.tracks.push_back(items.back().get());
+        }
+        ASSERT_EQ(controller_->CreatePlaylist(info), 0);
+    }
+    void ChoosePlaylist(const std::string& name)
+    {
+        CPlaylistComboBox& combo = dialog_->PlaylistCombo();
+        const int entry = combo.FindStringExact(-1, name.c_str());
+        ASSERT_NE(entry, CB_ERR) << name;
+        combo.SetCurSel(entry);
+        dialog_->SendMessage(WM_COMMAND, MAKEWPARAM(CFileConvertDlg::kPlaylistCombo, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(combo.m_hWnd));
+        Pump();
+    }
+    void TypePlaylistName(const std::string& name)
+    {
+        CPlaylistComboBox& combo = dialog_->PlaylistCombo();
+        combo.SetWindowText(name.c_str());
+        dialog_->SendMessage(WM_COMMAND, MAKEWPARAM(CFileConvertDlg::kPlaylistCombo, CBN_KILLFOCUS),
+                             reinterpret_cast<LPARAM>(combo.m_hWnd));
+        Pump();
+    }
+    // The content files the test's runs added to the media folder (content files read as packages with
+    // audio; playlist files do not).
+    size_t NewContentFiles()
+    {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(media_.path())) {
+            const std::string name = entry.path().filename().string();
+            bool shared = false;
+            for (const std::string& file : controller_test::TheMediaFolder()->files)
+                shared = shared || std::filesystem::path(file).filename().string() == name;
+            if (!shared && IsContentFile(entry.path().string()))
+                ++count;
+        }
+        return count;
+    }
+    static bool IsContentFile(const std::string& path)
+    {
+        HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        carf::FileSource source(handle);
+        carf::Package package;
+        const bool audio = carf::ReadPackage(source, package) == carf::kCarfOk && package.FindAudio() != nullptr;
+        CloseHandle(handle);
+        return audio;
+    }
+    static std::vector<std::string> Titles(const std::vector<ITrack*>& tracks)
+    {
+        std::vector<std::string> titles;
+        for (ITrack* track : tracks)
+            titles.push_back(CTrackItem(track).GetDisplayTitle());
+        return titles;
+    }
+    // Runs until the run reached file `row` of the playlist list (its import under way).
+    bool RunUntilFile(int row)
+    {
+        dialog_->PostMessage(WM_COMMAND, MAKEWPARAM(CFileConvertDlg::kExecute, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(::GetDlgItem(dialog_->m_hWnd, CFileConvertDlg::kExecute)));
+        return RunWithClock([&] { return dialog_->Running() && dialog_->CurrentRow() == row; });
+    }
+    bool RunUntilIdle()
+    {
+        return RunWithClock([&] { return dialog_->Progress() == nullptr || dialog_->EndResult() != -1; });
+    }
+    std::vector<std::string> BoxTexts()
+    {
+        std::vector<std::string> texts;
+        for (const boxes::AskedBox& box : boxes::TakeAskedBoxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+};
+
+TEST_F(ConvertScenarios, ACancelInTheThirdOfFiveFilesKeepsTheTwoDone)
+{
+    std::vector<SourceFile> files;
+    MakeWaves(*this, files, 5, 1.0);
+    MakeSources(files);
+    Open();
+    Click(CFileConvertDlg::kSelectAll);
+    const std::string name = TextOf(dialog_->PlaylistCombo());
+    ASSERT_TRUE(RunUntilFile(2));
+    EXPECT_EQ(dialog_->PlaylistList().GetItemCount(), 5);
+    boxes::TakeAskedBoxes();
+    dialog_->Progress()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(dialog_->EndResult(), -1);
+    EXPECT_EQ(PlaylistTracks(name).size(), 2u);
+    // The partial file of the third is gone.
+    EXPECT_EQ(NewContentFiles(), 2u);
+    EXPECT_EQ(dialog_->PlaylistList().GetItemCount(), 0);
+    EXPECT_EQ(dialog_->CheckedCount(), 0);
+    EXPECT_TRUE(::IsWindowEnabled(dialog_->m_hWnd));
+    EXPECT_NE(TextOf(dialog_->PlaylistCombo()), name);
+}
+
+TEST_F(ConvertScenarios, AnEngineStatusOf142EndsTheDialogWithTheFinishedFilesInThePlaylist)
+{
+    std::vector<SourceFile> files;
+    MakeWaves(*this, files, 3, 1.0);
+    MakeSources(files);
+    Open();
+    Click(CFileConvertDlg::kSelectAll);
+    const std::string name = TextOf(dialog_->PlaylistCombo());
+    ASSERT_TRUE(RunUntilFile(1));
+    boxes::TakeAskedBoxes();
+    dialog_->PostMessage(UM_TRANSFER_STATUS, 142, 0);
+    ASSERT_TRUE(RunWithClock([&] { return dialog_->EndResult() != -1; }));
+    EXPECT_EQ(dialog_->EndResult(), IDOK);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadAppString(57350)});
+    EXPECT_EQ(PlaylistTracks(name).size(), 1u);
+    EXPECT_EQ(NewContentFiles(), 1u);
+}
+
+TEST_F(ConvertScenarios, AnExistingPlaylistOfTenTracksGetsThreeFilesAsTracksElevenToThirteen)
+{
+    std::vector<SourceFile> files;
+    MakeWaves(*this, files, 3, 1.0);
+    MakeSources(files);
+    MakePlaylist("Evening", 10);
+    Open();
+    ChoosePlaylist("Evening");
+    EXPECT_EQ(dialog_->PlaylistList().GetItemCount(), 10);
+    EXPECT_EQ(TextOf(dialog_->ReadingEdit()), "reading");
+    const std::vector<std::string> before = Titles(PlaylistTracks("Evening"));
+    Click(CFileConvertDlg::kSelectAll);
+    ASSERT_TRUE(Execute());
+    const std::vector<std::string> after = Titles(PlaylistTracks("Evening"));
+    ASSERT_EQ(after.size(), 13u);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 10), before);
+    EXPECT_EQ(std::vector<std::string>(after.begin() + 10, after.end()), (std::vector<std::string>{"w01", "w02", "w03"}));
+    EXPECT_EQ(NewContentFiles(), 3u);
+}
+
+TEST_F(ConvertScenarios, ANameTakenByAnotherPlaylistIsRefusedAndTheDialogResets)
+{
+    std::vector<SourceFile> files;
+    MakeWaves(*this, files, 1, 1.0);
+    MakeSources(files);
+    MakePlaylist("Evening", 2);
+    settings::WriteInt(settings::kCheckBoxes, 0);
+    Open();
+    TypePlaylistName("Evening");
+    Click(CFileConvertDlg::kSelectAll);
+    boxes::TakeAskedBoxes();
+    // Refused before any import starts.
+    Click(CFileConvertDlg::kExecute);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadAppString(50011)});
+    EXPECT_EQ(dialog_->EndResult(), -1);
+    EXPECT_TRUE(::IsWindowEnabled(dialog_->m_hWnd));
+    EXPECT_EQ(dialog_->PlaylistList().GetItemCount(), 0);
+    EXPECT_NE(TextOf(dialog_->PlaylistCombo()), "Evening");
+    EXPECT_EQ(PlaylistTracks("Evening").size(), 2u);
+    EXPECT_EQ(NewContentFiles(), 0u);
+}
+
+TEST_F(ConvertScenarios, AMissingMediaFolderEndsTheDialog)
+{
+    std::vector<SourceFile> files;
+    MakeWaves(*this, files, 1, 1.0);
+    MakeSources(files);
+    Open();
+    Click(CFileConvertDlg::kSelectAll);
+    settings::WriteText(settings::kMediaPath, (LayerPath(media_.path()) + "\\gone").c_str());
+    boxes::TakeAskedBoxes();
+    ASSERT_TRUE(Execute());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadAppString(50032)});
+    EXPECT_EQ(dialog_->EndResult(), IDOK);
+}
+
+TEST_F(ConvertScenarios, AFileRemovedAfterTheScanFailsItsStartWithItsMessage)
+{
+    std::vector<SourceFile> files;
+    MakeWaves(*this, files, 2, 1.0);
+    MakeSources(files);
+    Open();
+    Click(CFileConvertDlg::kSelectAll);
+    std::filesystem::remove(sources_.File("w01.wav"));
+    boxes::TakeAskedBoxes();
+    ASSERT_TRUE(Execute());
+    const std::vector<boxes::AskedBox> asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    CString text;
+    text.Format(58866u, (LayerPath(sources_.path()) + "\\w01.wav").c_str());
+    EXPECT_EQ(asked[0].text, text.Std() + LoadAppString(58831));
+    EXPECT_EQ(asked[0].caption, LoadAppString(58762));
+    EXPECT_EQ(dialog_->EndResult(), IDOK);
+    EXPECT_EQ(NewContentFiles(), 0u);
+}
+
+TEST_F(ConvertScenarios, ANoticeComesOncePerFileLeftOutUntilItsBoxSilencesThemForTheScan)
+{
+    MakeSources({
+        {"a.mp3", "sox -n -r 44100 -c 1 -b 16 -t wav - synth 1 sine 440 | lame --quiet -m m -b 64 - {}"},
+        {"b.mp3", "sox -n -r 44100 -c 1 -b 16 -t wav - synth 1 sine 440 | lame --quiet -m m -b 64 - {}"},
+        {"c.wav", "sox -n -r 22050 -c 2 -b 16 {} synth 1 sine 440"},
+        {"d.wav", "sox -n -r 44100 -c 2 -b 16 {} synth 1 sine 440"},
+    });
+    const std::string folder = LayerPath(sources_.path()) + "\\";
+    Open();
+    EXPECT_EQ(FileRowNames(), std::vector<std::string>{"d"});
+    EXPECT_EQ(notices_, (std::vector<std::string>{CImportNoticeDlg::MessageFor(folder + "a.mp3", 103).Std(),
+                                                   CImportNoticeDlg::MessageFor(folder + "b.mp3", 103).Std(),
+                                                   CImportNoticeDlg::MessageFor(folder + "c.wav", 203).Std()}));
+    // Browse scans again: the notices come back, and the first one's box silences the rest.
+    notices_.clear();
+    silenceNextNotice_ = true;
+    boxes::QueueFolderChoice(LayerPath(sources_.path()));
+    Click(CFileConvertDlg::kBrowse);
+    EXPECT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(dialog_->NoticesSuppressed(), 1);
+    EXPECT_EQ(FileRowNames(), std::vector<std::string>{"d"});
+    // Browse stores the folder chosen when the dialog goes.
+    const std::string other = sources_.File("other");
+    std::filesystem::create_directory(other);
+    boxes::QueueFolderChoice(LayerPath(other));
+    Click(CFileConvertDlg::kBrowse);
+    EXPECT_EQ(boxes::LastChooserSelection(), LayerPath(sources_.path()));
+    EXPECT_EQ(dialog_->FileList().GetItemCount(), 0);
+    EXPECT_EQ(dialog_->ShownText(CFileConvertDlg::kFolderText), LayerPath(other));
+    // A cancelled choice changes nothing.
+    boxes::QueueFolderChoice(std::nullopt);
+    Click(CFileConvertDlg::kBrowse);
+    EXPECT_EQ(dialog_->CurrentFolder().Std(), LayerPath(other));
+    dialog_->DestroyWindow();
+    EXPECT_EQ(settings::ReadText(settings::kFileImportPath), LayerPath(other));
+}
+
+TEST_F(ConvertScenarios, TheMp3ModeSwitchesRemoveAndInsertMpeg2RowsByTheirFiles)
+{
+    const std::string longName(70, 'L');
+    MakeSources({
+        {"a.mp3", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 1 sine 440 | lame --quiet -b 128 - {}"},
+        {"b.mp3", "sox -n -r 22050 -c 2 -b 16 -t wav - synth 1 sine 440 | lame --quiet -b 64 - {}"},
+        {longName + ".mp3", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 1 sine 440 | lame --quiet -b 128 - {}"},
+        {"w.wav", "sox -n -r 44100 -c 2 -b 16 {} synth 1 sine 440"},
+    });
+    const std::string folder = LayerPath(sources_.path()) + "\\";
+    Open();
+    const std::vector<std::string> all{"a", "b", "LLLLLL~0", "w"};
+    EXPECT_EQ(FileRowNames(), all);
+    EXPECT_TRUE(notices_.empty());
+    CheckRow(1, true);
+    CheckRow(3, true);
+    EXPECT_EQ(dialog_->CheckedCount(), 2);
+
+    Click(CFileConvertDlg::kMpeg1Only);
+    EXPECT_EQ(FileRowNames(), (std::vector<std::string>{"a", "LLLLLL~0", "w"}));
+    EXPECT_EQ(dialog_->CheckedCount(), 1);
+    EXPECT_EQ(notices_, std::vector<std::string>{CImportNoticeDlg::MessageFor(folder + "b.mp3", 101).Std()});
+    EXPECT_EQ(dialog_->FileList().GetItemText(2, 1).Std(), "3");
+    // Clicking the mode again changes nothing.
+    notices_.clear();
+    Click(CFileConvertDlg::kMpeg1Only);
+    EXPECT_TRUE(notices_.empty());
+
+    Click(CFileConvertDlg::kMpeg1And2);
+    EXPECT_EQ(FileRowNames(), all);
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_EQ(dialog_->FileList().GetItemText(3, 1).Std(), "4");
+    EXPECT_EQ(dialog_->CheckedCount(), 1);
 }
 
 }  // namespace
