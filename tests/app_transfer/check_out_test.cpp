@@ -637,3 +637,65 @@ TEST_F(CheckOutTest, OnAFourGigabyteCardTheSpaceIsCountedInSixtyFourBits)
 }
 
 }  // namespace
+
+namespace {
+
+std::string HeaderText(CCheckOutDlg& d, int column)
+{
+    char text[64] = {};
+    HDITEMA item{};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    d.LibraryList().GetHeaderCtrl()->SendMessage(HDM_GETITEMA, static_cast<WPARAM>(column),
+                                                 reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+// The view switch shows readings and back; a name typed over the chosen all-tracks entry becomes a new
+// card playlist's name, with a reading of its own.
+TEST_F(CheckOutTest, TheViewSwitchAndATypedCardPlaylistName)
+{
+    WriteTracks(1);
+    StartWithCard();
+    LoggingCheckOut& d = Open();
+    const struct {
+        const char* title;
+        const char* artist;
+        const char* cell;
+    } views[] = {
+        {"\xB7\xAE\xB8\xD2\xB2", "\xB1\xB0\xC3\xA8\xBD\xC4\xD2\xB2", nullptr},  // readings
+        {"\x8B\xC8\x96\xBC", "\x83\x41\x81\x5B\x83\x65\x83\x42\x83\x58\x83\x67\x96\xBC", "Tone 1"},
+    };
+    const std::string reading = d.LibraryList().ItemAt(0)->GetListTitle();
+    for (const auto& v : views) {
+        Click(CCheckOutDlg::kSwitchView);
+        EXPECT_EQ(HeaderText(d, CMediaList::kTitleColumn), v.title);
+        EXPECT_EQ(HeaderText(d, CMediaList::kArtistColumn), v.artist);
+        EXPECT_EQ(d.LibraryList().GetItemText(0, CMediaList::kTitleColumn).Std(), v.cell ? v.cell : reading.c_str());
+    }
+
+    // Pick the card's all-tracks list, then type a name over it and leave the field.
+    d.CardCombo().SetCurSel(0);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CCheckOutDlg::kCardCombo, CBN_SELCHANGE),
+                  reinterpret_cast<LPARAM>(d.CardCombo().m_hWnd));
+    EXPECT_EQ(d.DestinationSelection(), 0);
+    EXPECT_TRUE(d.ReadingEdit().GetStyle() & ES_READONLY);
+    d.CardCombo().SetWindowText("Road");
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CCheckOutDlg::kCardCombo, CBN_KILLFOCUS),
+                  reinterpret_cast<LPARAM>(d.CardCombo().m_hWnd));
+    EXPECT_EQ(d.CurrentCardName(), CString("Road"));
+    EXPECT_EQ(d.CardCombo().GetCurSel(), -1);
+    CString text;
+    d.CardCombo().GetWindowText(text);
+    EXPECT_EQ(text, CString("Road"));
+    EXPECT_FALSE(d.ReadingEdit().GetStyle() & ES_READONLY);
+    d.ReadingEdit().SetWindowText("ROAD");
+    Click(CCheckOutDlg::kSelectAll);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CCheckOutDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    EXPECT_GE(d.CardCombo().FindStringExact(0, "Road"), 1) << "the typed name is the new card playlist's";
+}
+
+}  // namespace
