@@ -473,5 +473,26 @@ TEST_F(PlaylistCardTest, CardPlaylistsMadeRenamedAndDeletedShowOnTheCard)
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
 }
 
+// The card's all-tracks list shows the check-in button in place of the delete button (no card track can
+// go back to the library yet); any other list brings the delete button back.
+TEST_F(PlaylistCardTest, TheCardsAllTracksListShowsTheCheckInButton)
+{
+    StartOnCard(1);
+    SelectAllCardTracks();
+    Window().SelectListItem(kTracks, 0, 0);
+    EXPECT_EQ(Window().VisibleActionButton(), kCheckInButton);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(Window().m_hWnd, kCheckInButton)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Window().m_hWnd, kDeleteButton)));
+    ITitle* mix = Window().PlaylistPane().ItemAt(1)->GetPlaylist();
+    Controller().SelectPlaylist(mix, nullptr);
+    Pump();
+    Window().SelectListItem(kTracks, 0, 0);
+    EXPECT_EQ(Window().VisibleActionButton(), kDeleteButton);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(Window().m_hWnd, kDeleteButton)));
+    // At the card the detail button is off and the card's buttons on.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Window().m_hWnd, kDetailButton)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Window().m_hWnd, kCheckInButton)));
+}
+
 }  // namespace
 }  // namespace playlist_card_test

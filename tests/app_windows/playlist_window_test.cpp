@@ -16,6 +16,7 @@
 #include "app/windows/playlist/busy_notice.h"
 #include "app/windows/playlist/playlist_dialog.h"
 #include "app/windows/playlist/playlist_ids.h"
+#include "app/windows/tray_window.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/input/input.h"
 #include "platform/menus/menus.h"
@@ -1065,6 +1066,26 @@ TEST_F(PlaylistWindowTest, TheRenameCheckTakesOnlyItsOwnRowsItems)
     // The row's own item from this thread is taken.
     EXPECT_NE(Window().SendMessage(UM_VALIDATE_NEW_NAME, kPlaylists, reinterpret_cast<LPARAM>(item)), 0);
     EXPECT_TRUE(std::filesystem::exists(PlaylistFile("Other name")));
+}
+
+// The tray icon's click and the player's minimise button hide the playlist window with the player; the
+// next click shows it again.
+TEST_F(PlaylistWindowTest, TheTrayIconTogglesThePlaylistWindow)
+{
+    OpenWindow();
+    ASSERT_TRUE(Window().IsWindowVisible());
+    player_->SendMessage(UM_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDOWN);
+    Pump();
+    EXPECT_FALSE(Window().IsWindowVisible());
+    player_->SendMessage(UM_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDOWN);
+    Pump();
+    EXPECT_TRUE(Window().IsWindowVisible());
+    // Closed by the user, the window is not shown by a toggle.
+    Window().SendMessage(WM_CLOSE);
+    Pump();
+    player_->SendMessage(UM_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDOWN);
+    Pump();
+    EXPECT_EQ(Window().m_hWnd, nullptr);
 }
 
 }  // namespace
