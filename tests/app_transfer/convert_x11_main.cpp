@@ -1,0 +1,158 @@
+// The file conversion dialog as a real X window over the real controller, core and stream processor: a
+// folder of two WAVE files made by sox and an empty media folder. It prints the dialog's rectangle
+// ("x y width height") once it shows, "asked" while the completion box is up, "done" once the run has
+// ended and the new playlist is chosen to show its rows, and "closed" when the dialog has ended with the
+// playlist holding both files; it exits 0 then.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/controller/library_controller.h"
+#include "app/model/item_holders.h"
+#include "app/shell/app_strings.h"
+#include "app/shell/name_code.h"
+#include "app/shell/profile_settings.h"
+#include "app/transfer/file_convert_dialog.h"
+#include "app/transfer/transfer_templates.h"
+#include "platform/drives/paths.h"
+#include "platform/kernel/clock.h"
+#include "platform/loader/loader.h"
+#include "platform/present/present.h"
+#include "platform/registry/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/wave/wave.h"
+#include "tests/app_controller/window_doubles.h"
+#include "tests/app_transfer/transfer_fixture.h"
+
+namespace {
+
+struct ConvertX11State {
+    CFileConvertDlg* dialog = nullptr;
+    bool announced = false, asked = false, ran = false, done = false, closed = false;
+    std::string boxCaption;
+    std::string playlist;
+};
+ConvertX11State g_convertX11;
+
+void SayLine(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// A thread timer, so that it runs in the message boxes' loops too.
+void CALLBACK WatchConversion(HWND, UINT, UINT_PTR, DWORD)
+{
+    CFileConvertDlg* d = g_convertX11.dialog;
+    if (d == nullptr || !d->m_hWnd)
+        return;
+    if (!g_convertX11.announced && platform::present::Presented(d->m_hWnd)) {
+        g_convertX11.announced = true;
+        CString name;
+        d->PlaylistCombo().GetWindowText(name);
+        g_convertX11.playlist = name.Std();
+        RECT r{};
+        GetWindowRect(d->m_hWnd, &r);
+        std::printf("%d %d %d %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+        std::fflush(stdout);
+    }
+    if (d->Progress() != nullptr)
+        g_convertX11.ran = true;
+    HWND box = FindWindowA(nullptr, g_convertX11.boxCaption.c_str());
+    if (!g_convertX11.asked && box != nullptr && platform::present::Presented(box)) {
+        g_convertX11.asked = true;
+        SayLine("asked");
+    }
+    if (g_convertX11.ran && !g_convertX11.done && d->Progress() == nullptr) {
+        g_convertX11.done = true;
+        // The playlist list shows the new playlist's tracks.
+        const int entry = d->PlaylistCombo().FindStringExact(-1, g_convertX11.playlist.c_str());
+        d->PlaylistCombo().SetCurSel(entry);
+        d->SendMessage(WM_COMMAND, MAKEWPARAM(CFileConvertDlg::kPlaylistCombo, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(d->PlaylistCombo().m_hWnd));
+        d->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        SayLine("done");
+    }
+    if (d->EndResult() != -1 && !g_convertX11.closed) {
+        g_convertX11.closed = true;
+        PostQuitMessage(0);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: convert_x11 <work folder>\n");
+        return 2;
+    }
+    const std::string work = argv[1];
+    if (platform::present::Start() != platform::present::Kind::x11) {
+        std::fprintf(stderr, "no X display\n");
+        return 77;
+    }
+    platform::registry::SetStorageFolder(work + "/registry");
+    platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
+    platform::loader::AddModuleName("Halyard.dll", "NoCardPlugInInThisTest.so");
+    platform::wave::UseSimulatedWaveOut();
+    const std::string media = work + "/media", sources = work + "/sources";
+    std::filesystem::create_directories(media);
+    std::filesystem::create_directories(sources);
+    for (int i = 1; i <= 2; ++i) {
+        const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + sources + "/tone " + std::to_string(i) +
+                                    ".wav' synth 1.5 sine " + std::to_string(330 * i) + " gain -6";
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "sox failed\n");
+            return 1;
+        }
+    }
+    settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(media).c_str());
+    settings::WriteText(settings::kFileImportPath, platform::paths::HostPathToWindows(sources).c_str());
+    if (!transfer_test::LoadTransferResources()) {
+        std::fprintf(stderr, "no resource libraries\n");
+        return 1;
+    }
+    g_convertX11.boxCaption = LoadAppString(58848);
+    int code = 1;
+    {
+        controller_test::PlayerDouble player;
+        CLibraryController controller(&player);
+        CFileConvertDlg dialog;
+        dialog.SetController(&controller);
+        controller.SetConversionDialog(&dialog);
+        g_convertX11.dialog = &dialog;
+        if (!dialog.Create(transfer::kFileConvertTemplate, nullptr))
+            return 1;
+        dialog.ShowWindow(SW_SHOW);
+        SetTimer(nullptr, 0, 50, WatchConversion);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (!dialog.PreTranslateMessage(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+        controller.SetConversionDialog(nullptr);
+        controller.SetProgressDialog(nullptr);
+        g_convertX11.dialog = nullptr;
+        std::string coded;
+        EncodeWideName(coded, g_convertX11.playlist);
+        ITitle* playlist = nullptr;
+        controller.FindPlaylistByName(coded, &playlist);
+        int tracks = 0;
+        CItemEnumerator walk;
+        walk.AttachPlaylist(playlist);
+        while (walk.NextTrack() != nullptr)
+            ++tracks;
+        if (g_convertX11.closed && g_convertX11.done && tracks == 2) {
+            SayLine("closed");
+            code = 0;
+        } else {
+            std::fprintf(stderr, "the playlist holds %d tracks\n", tracks);
+        }
+    }
+    platform::present::Stop();
+    return code;
+}
