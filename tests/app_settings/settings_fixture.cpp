@@ -106,7 +106,8 @@ bool SettingsTest::RunUntil(const std::function<bool()>& done)
 void SettingsTest::StartPlayer(bool withCard)
 {
     if (withCard) {
-        image_ = std::make_unique<fat_test::CardImage>(16, 16 * 1024, "CARD");
+        if (!image_)
+            image_ = std::make_unique<fat_test::CardImage>(16, 16 * 1024, "CARD");
         image_->MapAs(kCardLetter, false);
     }
     player_ = std::make_unique<CPlayerDlg>();

@@ -29,7 +29,8 @@ protected:
     void Pump();
     // Advances the clock a pass at a time while the GUI thread is pumped (the card monitor has a thread).
     bool RunUntil(const std::function<bool()>& done);
-    // The player with its start-up settings applied; with a card, after the controller saw it arrive.
+    // The player with its start-up settings applied; with a card (image_ when the test made one, else a
+    // fresh one), after the controller saw it arrive.
     void StartPlayer(bool withCard = false);
     CLibraryController& Controller() { return player_->Controller(); }
 
