@@ -5,6 +5,7 @@
 // bus is never started for it, and every call to the bus has a time limit. The items' calls are answered on
 // a thread of their own that runs a GLib main loop: Activate, SecondaryActivate and ContextMenu become the
 // left, middle and right button's down and up messages at the point the host names.
+#include <errno.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
