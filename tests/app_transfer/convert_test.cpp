@@ -391,5 +391,145 @@ TEST_F(ConvertScenarios, TheMp3ModeSwitchesRemoveAndInsertMpeg2RowsByTheirFiles)
     EXPECT_EQ(dialog_->CheckedCount(), 1);
 }
 
+
+TEST_F(ConvertScenarios, AnAlbumWithCharactersAFileNameCannotHoldNamesTheNewPlaylistNumberedPastATakenOne)
+{
+    MakeSources({
+        {"a.mp3", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 1 sine 440 | lame --quiet -b 128 --add-id3v2 "
+                  "--tl 'Blue:Sky?Night' - {}"},
+        {"b.mp3", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 1 sine 660 | lame --quiet -b 128 --add-id3v2 "
+                  "--tl 'Blue:Sky?Night' - {}"},
+    });
+    MakePlaylist("Blue Sky Night", 1);
+    Open();
+    CheckRow(0, true);
+    ASSERT_TRUE(Execute());
+    // The full-width minus and zero.
+    const std::string numbered = "Blue Sky Night\x81\x7C\x82\x4F";
+    EXPECT_EQ(PlaylistTracks(numbered).size(), 1u);
+    EXPECT_EQ(PlaylistTracks("Blue Sky Night").size(), 1u);
+    // The next run takes the next number.
+    CheckRow(1, true);
+    ASSERT_TRUE(Execute());
+    EXPECT_EQ(PlaylistTracks("Blue Sky Night\x81\x7C\x82\x50").size(), 1u);
+    EXPECT_EQ(dialog_->EndResult(), -1);
+}
+
+class ConvertButtons : public ConvertScenarios {
+protected:
+    // `count` tiny WAVE files, copies of one made by sox.
+    void MakeCopies(int count)
+    {
+        const std::string first = sources_.File("c001.wav");
+        ASSERT_TRUE(RunQuietly("sox -n -r 44100 -c 2 -b 16 '" + first + "' synth 0.1 sine 440"));
+        for (int i = 2; i <= count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "c%03d.wav", i);
+            std::filesystem::copy_file(first, sources_.File(name));
+        }
+    }
+    bool Enabled(int id) { return ::IsWindowEnabled(::GetDlgItem(dialog_->m_hWnd, id)) != FALSE; }
+};
+
+TEST_F(ConvertButtons, SelectAllClearAllAndExecuteFollowTheRowsAndChecksOfBothLists)
+{
+    struct Case {
+        const char* what;
+        int files;
+        int playlistTracks;  // 0: a new playlist
+        int checked;         // the first rows checked one by one
+        int unchecked;       // then the first rows unchecked again
+        bool selectAll, clearAll, execute;
+    } table[] = {
+        {"nothing checked", 3, 0, 0, 0, true, false, false},
+        {"one of three", 3, 0, 1, 0, true, true, true},
+        {"all three", 3, 0, 3, 0, false, true, true},
+        {"checked and unchecked", 3, 0, 2, 2, true, false, false},
+        {"60 files and 39 tracks: 99 rows", 60, 39, 60, 0, false, true, true},
+        {"60 files and 40 tracks: 100 rows", 60, 40, 60, 0, false, true, false},
+        {"one unchecked of those", 60, 40, 60, 1, false, true, true},
+        {"100 rows, nothing checked", 60, 40, 0, 0, false, false, false},
+    };
+    int number = 0;
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        const std::string playlist = "Tracks " + std::to_string(++number);
+        std::filesystem::remove_all(sources_.path());
+        std::filesystem::create_directories(sources_.path());
+        MakeCopies(c.files);
+        if (c.playlistTracks)
+            MakePlaylist(playlist, c.playlistTracks);
+        Open();
+        ASSERT_EQ(dialog_->FileList().GetItemCount(), c.files);
+        if (c.playlistTracks)
+            ChoosePlaylist(playlist);
+        for (int row = 0; row < c.checked; ++row)
+            CheckRow(row, true);
+        for (int row = 0; row < c.unchecked; ++row)
+            CheckRow(row, false);
+        EXPECT_EQ(dialog_->CheckedCount(), c.checked - c.unchecked);
+        EXPECT_EQ(Enabled(CFileConvertDlg::kSelectAll), c.selectAll);
+        EXPECT_EQ(Enabled(CFileConvertDlg::kClearAll), c.clearAll);
+        EXPECT_EQ(Enabled(CFileConvertDlg::kExecute), c.execute);
+        controller_->SetConversionDialog(nullptr);
+        dialog_.reset();
+    }
+}
+
+TEST_F(ConvertButtons, SelectAllAndClearAllSetEveryCheckBox)
+{
+    MakeCopies(4);
+    Open();
+    Click(CFileConvertDlg::kSelectAll);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(dialog_->FileList().GetCheck(row));
+    EXPECT_FALSE(Enabled(CFileConvertDlg::kSelectAll));
+    EXPECT_TRUE(Enabled(CFileConvertDlg::kExecute));
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog_->m_hWnd, CFileConvertDlg::kClearAll));
+    Click(CFileConvertDlg::kClearAll);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_FALSE(dialog_->FileList().GetCheck(row));
+    EXPECT_EQ(dialog_->CheckedCount(), 0);
+    EXPECT_TRUE(Enabled(CFileConvertDlg::kSelectAll));
+    EXPECT_FALSE(Enabled(CFileConvertDlg::kClearAll));
+    EXPECT_FALSE(Enabled(CFileConvertDlg::kExecute));
+}
+
+TEST_F(ConvertButtons, TheNameCheckNamesTheFieldToMend)
+{
+    MakeCopies(1);
+    Open();
+    Click(CFileConvertDlg::kSelectAll);
+    const HWND combo = dialog_->PlaylistCombo().m_hWnd, reading = dialog_->ReadingEdit().m_hWnd;
+    struct Case {
+        std::string name, reading;
+        UINT text;
+        HWND field;
+    } table[] = {
+        {"", "abc", 58823, combo},
+        {"Good", "\x82\xA0", 50023, reading},
+        {std::string(31, 'n'), "abc", 58823, combo},
+        {std::string(15, 'n') + std::string(8, ' ') + "\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0",
+         "abc", 58823, combo},
+        {"Good", std::string(61, 'r'), 58824, reading},
+        {"Bad:name", "abc", 50026, combo},
+        {"Bad~name", "abc", 50026, combo},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name + " / " + c.reading);
+        dialog_->PlaylistCombo().SetWindowText(c.name.c_str());
+        dialog_->ReadingEdit().SetWindowText(c.reading.c_str());
+        boxes::TakeAskedBoxes();
+        Click(CFileConvertDlg::kExecute);
+        const std::vector<boxes::AskedBox> asked = boxes::TakeAskedBoxes();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, LoadAppString(c.text));
+        EXPECT_EQ(asked[0].caption, LoadAppString(58001));
+        const HWND focus = ::GetFocus();
+        EXPECT_TRUE(focus == c.field || ::IsChild(c.field, focus));
+        EXPECT_EQ(dialog_->Progress(), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace convert_test
