@@ -332,6 +332,13 @@ TEST_F(SettingDialogTest, ApplyIsOfferedByEachControlAndSavesWithoutClosing)
         {"program", [](CSettingDlg& d) { SetText(d, CSettingDlg::kProgramEdit, "x"); }},
         {"address", [](CSettingDlg& d) { SetText(d, CSettingDlg::kAddressEdit, "x"); }},
         {"interval", [](CSettingDlg& d) { SetText(d, CSettingDlg::kIntervalEdit, "3"); }},
+        {"spin",
+         [](CSettingDlg& d) {
+             // The upper arrow's half of the up-down control.
+             CRect r;
+             d.GetDlgItem(CSettingDlg::kIntervalSpin)->GetWindowRect(&r);
+             platform::present::headless::Click(POINT{r.left + r.Width() / 2, r.top + 4});
+         }},
         {"scroll", [](CSettingDlg& d) { SendMessageA(d.GetDlgItem(CSettingDlg::kScrollCheck)->m_hWnd, BM_CLICK, 0, 0); }},
         {"pictures", [](CSettingDlg& d) { SendMessageA(d.GetDlgItem(CSettingDlg::kPictureCheck)->m_hWnd, BM_CLICK, 0, 0); }},
         {"option", [](CSettingDlg& d) { SendMessageA(d.GetDlgItem(CSettingDlg::kOptionCheck)->m_hWnd, BM_CLICK, 0, 0); }},
