@@ -236,6 +236,9 @@ public:
     int AbortFileImport(int kind);
     int AddImportedTracks(int firstRow);
     const std::vector<std::string>& NewOutputs() const { return newOutputs_; }
+    // The finished outputs not yet added to the library are dropped and their files deleted (a run that
+    // records its tracks again).
+    void DiscardNewOutputs();
 
     // Window updates: view 0 the player, 1 the playlist window.
     void RefreshView(int view, int part);

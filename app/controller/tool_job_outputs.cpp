@@ -84,3 +84,11 @@ void CLibraryController::AddNewOutputsToLibrary(int firstRow, bool recorded)
     }
     newOutputs_.clear();
 }
+
+void CLibraryController::DiscardNewOutputs()
+{
+    // Outputs not yet in the library belong to no track: their files go with them.
+    for (const std::string& path : newOutputs_)
+        DeleteFileA(path.c_str());
+    newOutputs_.clear();
+}

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "app/cd/cddb/cddb_client.h"
+#include "app/cd/dialogs/record_dialog.h"
 #include "app/kit/kit_classes.h"
 #include "app/windows/player/player_dialog.h"
+#include "app/windows/player/player_ids.h"
 #include "app/windows/splash_window.h"
 #include "app/windows/tray_window.h"
 #include "platform/present/present.h"
@@ -34,6 +36,14 @@ shell::StartUpParts ProgramStartUpParts()
     };
     parts.enableSplash = CSplashWnd::EnableSplash;
     parts.createTrayWindow = []() -> CWnd* {
+        PlayerServices services = DefaultServicesOfPlayer();
+        services.runToolDialog = [pending = services.runToolDialog](int button, CWnd* player) -> INT_PTR {
+            auto* owner = dynamic_cast<CPlayerDlg*>(player);
+            if (button == player::kRecord && owner != nullptr)
+                return record::RunRecordDialog(player, owner->Controller());
+            return pending(button, player);
+        };
+        SetPlayerServices(std::move(services));
         SetPlayerWindowSeam({CreatePlayerWindow, ApplyPlayerStartUpSettings});
         auto* app = dynamic_cast<CPlayerApp*>(AfxGetApp());
         Tray() = std::make_unique<CTrayWnd>(app ? app->ModuleName() : std::string("orvella"));

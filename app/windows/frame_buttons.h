@@ -37,6 +37,7 @@ inline constexpr SkinnedFrameRow kSettings{"03SETTEI_BASE_NEW", "03SETTEIBAR_U",
 inline constexpr SkinnedFrameRow kFileConvert{"08FILECONVERT_BASE", "08FILECONVERTBAR_U", "08FILECONVERTBAR_X", 714,
                                                2};
 inline constexpr SkinnedFrameRow kDetail{"10DETAIL_BASE_EX", "10DETAILBAR_U", "10DETAILBAR_X", 294, 2};
+inline constexpr SkinnedFrameRow kRecord{"07RECORD_BASE", "07ROKUONBAR_U", "07ROKUONBAR_X", 574, 2};
 }  // namespace frames
 
 class CFrameButtons {
