@@ -490,7 +490,7 @@ TEST_F(DetailSaveTest, ThePlaylistWindowsDetailButtonOpensTheDialogForTheCurrent
     CPlaylistDlg& window = player_->PlaylistWindow();
     ASSERT_NE(window.m_hWnd, nullptr);
     ASSERT_NE(Controller().Model().GetCurrentTrack(), nullptr);
-    std::string title, codec;
+    std::string title, codec, folder, time;
     bool editOffered = false;
     Steps({[&](HWND dialog) {
         char text[64] = {};
@@ -498,6 +498,10 @@ TEST_F(DetailSaveTest, ThePlaylistWindowsDetailButtonOpensTheDialogForTheCurrent
         title = text;
         GetDlgItemTextA(dialog, CDetailDlg::kCodec, text, sizeof text);
         codec = text;
+        GetDlgItemTextA(dialog, CDetailDlg::kFolder, text, sizeof text);
+        folder = text;
+        GetDlgItemTextA(dialog, CDetailDlg::kTime, text, sizeof text);
+        time = text;
         editOffered = IsWindowEnabled(GetDlgItem(dialog, CDetailDlg::kEdit)) != FALSE;
         SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     }});
@@ -506,6 +510,8 @@ TEST_F(DetailSaveTest, ThePlaylistWindowsDetailButtonOpensTheDialogForTheCurrent
     EXPECT_EQ(next_, 1u) << "the dialog ran and ended";
     EXPECT_EQ(title, "Tone");
     EXPECT_EQ(codec, "MPEG-2 AAC");
+    EXPECT_EQ(folder, "C:\\music");
+    EXPECT_EQ(time.size(), 16u) << time << ": the content file's time, \"%Y/%m/%d/%H:%M\"";
     EXPECT_TRUE(editOffered);
     EXPECT_TRUE(window.IsWindowEnabled());
 }
