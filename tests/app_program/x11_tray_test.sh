@@ -192,4 +192,36 @@ read -r player_x player_y < <(player_of "$pid")
 xdotool mousemove $((player_x + 300)) $((player_y + 9)) click 3
 choose_exit "a right click on the title bar"
 check_ended
+# --- Without a tray, under a window manager: the minimise button minimises the player itself (hidden
+# behind a minimised tray window, nothing could bring it back), and a second start brings it back.
+if command -v twm > /dev/null; then
+  cat > "$work/twmrc" <<'RC'
+TitleFont "fixed"
+ResizeFont "fixed"
+MenuFont "fixed"
+IconFont "fixed"
+IconManagerFont "fixed"
+RandomPlacement
+UsePPosition "on"
+NoTitle
+RC
+  twm -f "$work/twmrc" > "$work/twm.log" 2>&1 &
+  pids+=("$!")
+  start_program no-tray-minimise
+  read -r player_x player_y < <(player_of "$pid")
+  player_window=$(windows_of "$pid" | awk '$2 == "592x155" {print $1; exit}')
+  xdotool mousemove $((player_x + 561)) $((player_y + 9)) click 1
+  iconified() { xprop -id "$player_window" WM_STATE 2> /dev/null | grep -q "window state: Iconic"; }
+  wait_until iconified || fail "the minimise button did not minimise the player"
+  ORVELLA_CONFIG_DIR=$run/config XDG_DATA_HOME=$run/data HOME=$run/home ORVELLA_RUNTIME_DIR=$run/run \
+    ORVELLA_DRIVES=$run/drives.conf ORVELLA_BROKER_SOCKET=$run/broker.sock \
+    timeout 20 "$program" 'C:\Music\song.sdi' > /dev/null 2> "$run/second.txt" || fail "the second start failed"
+  grep -q "start-up 6: file handed over" "$run/second.txt" || fail "the second start handed nothing over"
+  wait_until window_sized "$pid" 592x155 || fail "the second start did not bring the player back"
+  read -r player_x player_y < <(player_of "$pid")
+  xdotool mousemove $((player_x + 581)) $((player_y + 9)) click 1
+  check_ended
+else
+  echo "twm is missing: the minimise without a tray is not tried"
+fi
 echo "the icon docked, or registered with a watcher, hid and showed the player and ended the program; without a tray the close button did"

@@ -632,7 +632,11 @@ LRESULT CPlayerDlg::OnNcRButtonUpMessage(WPARAM hit, LPARAM)
 
 LRESULT CPlayerDlg::OnOpenCommandLine(WPARAM waiting, LPARAM)
 {
-    if (CWnd* tray = GetOwner(); tray != nullptr && tray->IsIconic())
+    // Without a tray icon the minimise toggle minimises the player itself rather than the tray window.
+    CWnd* tray = GetOwner();
+    const auto* trayWindow = dynamic_cast<const CTrayWnd*>(tray);
+    const bool playerMinimised = trayWindow != nullptr && !trayWindow->HasTrayIcon() && IsIconic();
+    if (tray != nullptr && (tray->IsIconic() || playerMinimised))
         OnTrayMinimize();
     if (waiting != 1)
         return 0;
