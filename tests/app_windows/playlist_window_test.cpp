@@ -1088,5 +1088,34 @@ TEST_F(PlaylistWindowTest, TheTrayIconTogglesThePlaylistWindow)
     EXPECT_EQ(Window().m_hWnd, nullptr);
 }
 
+// Renaming a title in place: at most 30 characters (more are refused with the reason); an accepted
+// title is stored in the track (read again from it) and shown in its cell.
+TEST_F(PlaylistWindowTest, RenamingATitleInPlaceStoresItInTheTrack)
+{
+    OpenWindow();
+    auto renameTitle = [&](const std::string& text) {
+        ClickAt(CellPoint(Tracks(), 2, CTrackListPane::kTitleColumn));
+        ClickAt(CellPoint(Tracks(), 2, CTrackListPane::kTitleColumn));
+        HWND editor = ::GetDlgItem(Tracks().List().m_hWnd, 1172);
+        ASSERT_NE(editor, nullptr);
+        SetWindowTextA(editor, text.c_str());
+        KeyUp(VK_RETURN);
+    };
+    ITrack* track = Controller().Model().Queue().TrackAt(3);
+    const std::string thirtyOne(31, 't');
+    platform::shell::test::QueueMessageBoxAnswer(IDOK);
+    renameTitle(thirtyOne);
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{Text(58823)});
+    EXPECT_EQ(CTrackItem(track).GetDisplayTitle(), "Third tone");
+    EXPECT_EQ(std::string(Tracks().CellText(2, CTrackListPane::kTitleColumn)), "Third tone");
+    renameTitle("Third song");
+    EXPECT_TRUE(AskedTexts().empty());
+    EXPECT_EQ(CTrackItem(track).GetDisplayTitle(), "Third song");
+    EXPECT_EQ(std::string(Tracks().CellText(2, CTrackListPane::kTitleColumn)), "Third song");
+    // The media folder's file is shared by the other tests: the old title goes back.
+    renameTitle("Third tone");
+    EXPECT_EQ(CTrackItem(Controller().Model().Queue().TrackAt(3)).GetDisplayTitle(), "Third tone");
+}
+
 }  // namespace
 }  // namespace player_test
