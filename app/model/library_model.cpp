@@ -197,8 +197,11 @@ bool CLibraryModel::BuildAllTracksList()
         ITrack* track = nullptr;
         uint32_t fetched = 0;
         while (tracks->Next(1, &track, &fetched) == S_OK && fetched == 1) {
+            // Only the library's own tracks: a disc or a card read at the time has read-only lists
+            // of its own, which the core counts as source titles too.
             ITitle* source = nullptr;
-            if (library_->FindSourceTitleOfTrack(track, &source) == S_OK && source != nullptr)
+            if (library_->FindSourceTitleOfTrack(track, &source) == S_OK && source != nullptr && !IsCdList(source) &&
+                !IsCardList(source))
                 title->AddTrack(track);
         }
         tracks->Release();

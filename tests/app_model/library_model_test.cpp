@@ -204,6 +204,8 @@ TEST_F(LibraryModel, AnAudioCdIsOpenedOnlyWhenItHoldsAudioTrackOne)
     ASSERT_NE(Find(model, "CD Audio [D:]"), nullptr);
     EXPECT_EQ(model.GetCurrentPlaylist(), model.AllTracksPlaylist());  // the previous run's choice wins
     EXPECT_TRUE(model.HasCdDriveManager());
+    int32_t ownTracks = -1;
+    EXPECT_EQ(model.AllTracksPlaylist()->GetTrackCount(&ownTracks), S_OK);
 
     // The disc chosen again: its list becomes current.
     EXPECT_TRUE(model.CloseCdSource());
@@ -212,6 +214,11 @@ TEST_F(LibraryModel, AnAudioCdIsOpenedOnlyWhenItHoldsAudioTrackOne)
     EXPECT_EQ(NameOf(model.GetCurrentPlaylist()), "CD Audio [D:]");
     EXPECT_EQ(CPlaylistItem(model.GetCurrentPlaylist()).GetLocation(), CPlaylistItem::kAudioCd);
     EXPECT_EQ(model.Queue().EntryCount(), 3);
+    // The all-tracks list made again while the disc is in holds the library's own tracks only.
+    ASSERT_TRUE(model.BuildAllTracksList());
+    int32_t allTracks = -1;
+    EXPECT_EQ(model.AllTracksPlaylist()->GetTrackCount(&allTracks), S_OK);
+    EXPECT_EQ(allTracks, ownTracks);
     EXPECT_TRUE(model.CloseCdSource());
     EXPECT_EQ(model.GetCurrentPlaylist(), model.AllTracksPlaylist());
 
