@@ -253,6 +253,10 @@ bool ConvertTest::RunWithClock(const std::function<bool()>& done)
     CloseHandle(thread);
     CloseHandle(mover.gui);
     Pump();
+    if (!done())
+        ADD_FAILURE() << "the run did not end: " << steps << " clock steps, progress "
+                      << (dialog_ && dialog_->Progress() ? "open" : "none") << ", running "
+                      << (dialog_ ? dialog_->Running() : -1) << ", row " << (dialog_ ? dialog_->CurrentRow() : -1);
     return done();
 }
 

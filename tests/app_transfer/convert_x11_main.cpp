@@ -1,6 +1,6 @@
 // The file conversion dialog as a real X window over the real controller, core and stream processor: a
 // folder of two WAVE files made by sox and an empty media folder. It prints the dialog's rectangle
-// ("x y width height") once it shows, "asked" while the completion box is up, "done" once the run has
+// ("x y width height") once it shows, "asked x y" (its OK button) while the completion box is up, "done" once the run has
 // ended and the new playlist is chosen to show its rows, and "closed" when the dialog has ended with the
 // playlist holding both files; it exits 0 then.
 #include <cstdio>
@@ -61,8 +61,14 @@ void CALLBACK WatchConversion(HWND, UINT, UINT_PTR, DWORD)
         g_convertX11.ran = true;
     HWND box = FindWindowA(nullptr, g_convertX11.boxCaption.c_str());
     if (!g_convertX11.asked && box != nullptr && platform::present::Presented(box)) {
-        g_convertX11.asked = true;
-        SayLine("asked");
+        // Where its OK button is, for a click: a key would go wherever the X focus happens to be.
+        RECT ok{};
+        if (HWND button = ::GetDlgItem(box, IDOK); button != nullptr && GetWindowRect(button, &ok)) {
+            g_convertX11.asked = true;
+            std::printf("asked %ld %ld\n", static_cast<long>((ok.left + ok.right) / 2),
+                        static_cast<long>((ok.top + ok.bottom) / 2));
+            std::fflush(stdout);
+        }
     }
     if (g_convertX11.ran && !g_convertX11.done && d->Progress() == nullptr) {
         g_convertX11.done = true;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The file conversion dialog under Xvfb over a folder of two WAVE files: xdotool clicks select all and
-# execute, answers the completion box with Enter, a screenshot shows the new playlist's two rows, and the
+# execute, answers the completion box with a click on its OK, a screenshot shows the new playlist's two rows, and the
 # close button ends the dialog.
 # Usage: convert_x11_test.sh <program> <work folder>
 set -euo pipefail
@@ -27,8 +27,9 @@ read -r -t 60 x y width height <&3 || { echo "the dialog did not show"; cat "$wo
 # (551, 404), close (644, 404).
 xdotool mousemove $((x + 67)) $((y + 360)) click 1
 xdotool mousemove $((x + 589)) $((y + 437)) click 1
-expect asked
-xdotool key Return
+read -r -t 60 word okx oky <&3 || { echo "no completion box"; cat "$work/stderr.txt"; exit 1; }
+[ "$word" = asked ] || { echo "unexpected: $word"; cat "$work/stderr.txt"; exit 1; }
+xdotool mousemove "$okx" "$oky" click 1
 expect done
 xdotool mousemove $((x + 300)) $((y + 5))
 import -window root -crop "${width}x${height}+${x}+${y}" +repage "$work/screen.png"
