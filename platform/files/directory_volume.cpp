@@ -384,9 +384,16 @@ public:
             entries->push_back(std::move(info));
         }
         closedir(dir);
-        // Listed in name order, as the system's file system lists a folder, not in the host's order.
-        std::sort(entries->begin(), entries->end(),
-                  [](const FileInfo& a, const FileInfo& b) { return ListsBefore(a.name, b.name); });
+        // Listed in name order, as the system's file system lists a folder, not in the host's order; each
+        // name's key is worked out once (a media folder may hold thousands of files).
+        std::vector<std::pair<std::u16string, size_t>> order;
+        order.reserve(entries->size());
+        for (size_t i = 0; i < entries->size(); ++i) order.emplace_back(ListingOrderKey((*entries)[i].name), i);
+        std::sort(order.begin(), order.end());
+        std::vector<FileInfo> sorted;
+        sorted.reserve(entries->size());
+        for (const auto& [key, index] : order) sorted.push_back(std::move((*entries)[index]));
+        entries->swap(sorted);
         return ERROR_SUCCESS;
     }
 

@@ -97,6 +97,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool ListsBefore(std::string_view a, std::string_view b) { return ListingKey(a) < ListingKey(b); }
 
+std::u16string ListingOrderKey(std::string_view utf8Name) { return ListingKey(utf8Name); }
+
 bool IsShortName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return !name.empty();
     const size_t dot = name.find('.');
@@ -169,14 +171,21 @@ std::string MakeShortName(std::string_view name, const std::set<std::string>& ta
 
 std::string ShortNameMaker::Make(std::string_view cp932Name) {
     const ShortNameParts parts = SplitShortNameParts(cp932Name);
-    // Aliases are only ever added, so every number below the one kept for this stem is still taken.
-    int& next = nextNumber_.try_emplace(parts.base + "." + parts.ext, 1).first->second;
-    for (; next <= kLastAliasNumber; ++next) {
-        std::string alias = NumberedAlias(parts, next);
-        if (taken_.insert(alias).second) {
-            ++next;
-            return alias;
+    for (int n = 1; n <= kLastAliasNumber;) {
+        const std::string tail = "~" + std::to_string(n);
+        std::string stem = CleanShortNamePart(parts.base, 8 - tail.size());
+        if (stem.empty()) stem = "_";
+        // Names that share the stem the number leaves room for share its aliases ("track01234.sdi" and
+        // "track05678.sdi" both number "TRACK~10.SDI"). Aliases are only ever added, so every number of
+        // this length below the one kept for the stem is still taken.
+        int& next = nextNumber_[stem + '~' + std::to_string(tail.size()) + '.' + parts.ext];
+        if (next > n) {
+            n = next;  // its length may differ: the stem is worked out again
+            continue;
         }
+        std::string alias = stem + tail + (parts.ext.empty() ? "" : "." + parts.ext);
+        next = ++n;
+        if (taken_.insert(alias).second) return alias;
     }
     return "_~0";
 }

@@ -23,6 +23,8 @@ bool SameName(std::string_view a, std::string_view b);
 // upper-casing (the letters of Latin-1, Greek, Cyrillic and the full-width Latin letters). True when the
 // UTF-8 name `a` comes before `b`.
 bool ListsBefore(std::string_view a, std::string_view b);
+// The key ListsBefore compares, for a sort that works each name's key out once.
+std::u16string ListingOrderKey(std::string_view utf8Name);
 
 // True when a code page 932 name already fits 8.3 (at most 8 + 3 bytes, one dot, no forbidden characters).
 bool IsShortName(std::string_view cp932Name);
@@ -41,7 +43,7 @@ public:
 
 private:
     std::set<std::string> taken_;
-    std::map<std::string, int> nextNumber_;  // by cleaned stem and extension
+    std::map<std::string, int> nextNumber_;  // by stem, number length and extension
 };
 
 }  // namespace platform::files
