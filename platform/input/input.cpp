@@ -619,6 +619,16 @@ HWND GetActiveWindow()
     return t_active;
 }
 
+HWND GetLastActivePopup(HWND owner)
+{
+    if (t_active == nullptr || !IsWindowEnabled(t_active) || !IsWindowVisible(t_active))
+        return owner;
+    for (HWND w = t_active; w != nullptr; w = GetWindow(w, GW_OWNER))
+        if (w == owner)
+            return t_active;
+    return owner;
+}
+
 BOOL SetForegroundWindow(HWND hwnd)
 {
     BringWindowToTop(hwnd);

@@ -283,6 +283,10 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
+// The window the user last worked in among those `owner` owns (directly or through other owned windows):
+// the active window when it is one of them, enabled and visible; else `owner`. A dialog without a parent
+// is owned by it, so the window in use is the one disabled while the dialog runs.
+HWND GetLastActivePopup(HWND owner);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 BOOL BringWindowToTop(HWND hwnd);

@@ -44,8 +44,13 @@ HWND CDialog::ModalOwner() const
 {
     if (m_pParentWnd && m_pParentWnd->m_hWnd)
         return m_pParentWnd->m_hWnd;
+    // Without a parent, the window in use among the main window's own (the main window itself may be
+    // hidden, as the tray window is).
     CWnd* main = AfxGetMainWnd();
-    return main && main != this && main->m_hWnd ? main->m_hWnd : nullptr;
+    if (!main || main == this || !main->m_hWnd)
+        return nullptr;
+    const HWND popup = GetLastActivePopup(main->m_hWnd);
+    return popup != m_hWnd ? popup : main->m_hWnd;
 }
 
 INT_PTR CDialog::DoModal()

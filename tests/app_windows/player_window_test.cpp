@@ -512,6 +512,10 @@ TEST_F(PlayerTest, AFolderChangeDuringAToolDialogWaitsForBusyOff)
 TEST_F(PlayerTest, TheProgramsToolDialogEndsAtOnceWithThePlayerDisabledMeanwhile)
 {
     StartPlayer();
+    // As in the program, the player's owner is the main window: a tool dialog opened without a parent is
+    // owned by the window in use among the main window's own, the player.
+    CWinApp app{"OrvellaV2"};
+    app.m_pMainWnd = CWnd::FromHandle(owner_);
     const PlayerServices defaults = DefaultServicesOfPlayer();
     int enabledDuring = -1;
     platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
