@@ -33,7 +33,13 @@ inline void* Map(size_t size)
     if (aligned > start)
         munmap(memory, aligned - start);
     munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
-    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);  // a hint only
+    // Hints only. The whole huge pages the block fills go in huge pages; a last, partly used one stays
+    // in small pages, so that only the bytes used are faulted in and cleared.
+    const size_t whole = size / kHugePage * kHugePage;
+    if (whole > 0)
+        madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
+    if (whole < length)
+        madvise(reinterpret_cast<void*>(aligned + whole), length - whole, MADV_NOHUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 

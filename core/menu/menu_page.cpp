@@ -212,7 +212,7 @@ HRESULT CZovMenuPage::MoveSelection(int32_t direction)
 
 HRESULT CZovMenuPage::Preload()
 {
-    CMenuPageView preload(EventManager(), this);
+    CMenuPageView preload(EventManager(), this, CMenuPageView::kPicturesOnly);
     return S_OK;
 }
 

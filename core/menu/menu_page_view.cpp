@@ -36,12 +36,21 @@ void DrawClipped(CDibImage& target, const CDibImage& picture, int32_t left, int3
 
 }  // namespace
 
-CMenuPageView::CMenuPageView(IEventManager* eventManager, IMenuPage* page) : menuPage_(page)
+CMenuPageView::CMenuPageView(IEventManager* eventManager, IMenuPage* page, Mode mode) : menuPage_(page)
 {
-    Build(eventManager);
+    if (mode == kComposed)
+        Build(eventManager);
+    else
+        FetchPictures(eventManager);
 }
 
 void CMenuPageView::Build(IEventManager* eventManager)
+{
+    FetchPictures(eventManager);
+    Compose();
+}
+
+void CMenuPageView::FetchPictures(IEventManager* eventManager)
 {
     background_ = pictures::GetCachedPicture(eventManager, menuPage_->GetImageCel(), pictures::kPictureNone);
     buttons_.clear();
@@ -61,7 +70,6 @@ void CMenuPageView::Build(IEventManager* eventManager)
         }
         delete cursor;
     }
-    Compose();
 }
 
 // The page starts from a copy of the background every time, so the cached picture, which other pages

@@ -17,13 +17,15 @@ namespace zov {
 
 class CMenuPageView {
 public:
-    // Fetches the pictures and composes.
-    CMenuPageView(IEventManager* eventManager, IMenuPage* page);
+    enum Mode { kComposed, kPicturesOnly };
+    // Fetches the pictures and, unless only the pictures are wanted (to have them loaded), composes.
+    CMenuPageView(IEventManager* eventManager, IMenuPage* page, Mode mode = kComposed);
     virtual ~CMenuPageView() = default;
     CMenuPageView(const CMenuPageView&) = delete;
     CMenuPageView& operator=(const CMenuPageView&) = delete;
 
     void Build(IEventManager* eventManager);
+    void FetchPictures(IEventManager* eventManager);
     void Compose();
     HRESULT HitTest(int32_t x, int32_t y, IGraphicButton** out);
     HRESULT OnMouse(int32_t x, int32_t y, int32_t pressed);

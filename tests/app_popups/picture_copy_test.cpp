@@ -82,4 +82,29 @@ TEST(PictureCopy, HostileRectanglesAreClippedBeforeAnyByteMoves)
     }
 }
 
+// Whole pixels: blue, green and red stay in that order, the fourth byte is 0 whatever the next pixel
+// holds, and a row exactly as long as its pixels (no padding after the last) is read to its end only.
+TEST(PictureCopy, PixelsWidenToBlueGreenRedZero)
+{
+    for (int width : {1, 2, 3, 5, 8}) {
+        Section section(width, 2);
+        const size_t blockStride = static_cast<size_t>(width) * 3;  // no padding: the last pixel ends the block
+        std::vector<uint8_t> block(blockStride * 2);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<uint8_t>(0x80 + i);
+        CopyBlockToSection(block.data(), blockStride, RECT{0, 0, width, 2}, section.view);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x) {
+                // Picture row y is block row 1 - y; the section keeps row y at height - 1 - y.
+                const uint8_t* source = block.data() + static_cast<size_t>(1 - y) * blockStride + static_cast<size_t>(x) * 3;
+                const uint8_t* pixel = section.store.get() + static_cast<size_t>(1 - y) * section.stride +
+                                       static_cast<size_t>(x) * 4;
+                EXPECT_EQ(pixel[0], source[0]) << width << " at " << x << "," << y;
+                EXPECT_EQ(pixel[1], source[1]) << width << " at " << x << "," << y;
+                EXPECT_EQ(pixel[2], source[2]) << width << " at " << x << "," << y;
+                EXPECT_EQ(pixel[3], 0) << width << " at " << x << "," << y;
+            }
+    }
+}
+
 }  // namespace

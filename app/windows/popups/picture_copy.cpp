@@ -5,10 +5,18 @@
 
 namespace {
 
-// B, G, R bytes to the kit's B, G, R, 0 pixels; whole words are stored, so the loop stays short.
+// B, G, R bytes to the kit's B, G, R, 0 pixels. Every pixel but the last is read as one word (its three
+// bytes and the next pixel's first) and masked, so the loop is a load, an and and a store.
 void WidenPictureRow(const uint8_t* __restrict source, uint8_t* __restrict target, int width)
 {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+    for (; x + 1 < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source + 3 * static_cast<size_t>(x), 4);
+        pixel &= 0x00FFFFFFu;
+        std::memcpy(target + 4 * static_cast<size_t>(x), &pixel, 4);
+    }
+    for (; x < width; ++x) {
         const uint32_t pixel = static_cast<uint32_t>(source[3 * x]) | static_cast<uint32_t>(source[3 * x + 1]) << 8 |
                                static_cast<uint32_t>(source[3 * x + 2]) << 16;
         std::memcpy(target + 4 * static_cast<size_t>(x), &pixel, 4);
