@@ -4,6 +4,7 @@
 // its catalogue (or with the tracks wholly written) and no temporary file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -914,6 +915,96 @@ TEST_F(TrackExtras, CapacityKeepsRoomForTheManagementFiles)
     Unfill();
     EXPECT_EQ(CatalogControl().CreatePlaylist(Device(), 1, &playlist), 0u);
     EXPECT_EQ(CardCapacity(25, &usable, &total, &cluster), 56u) << "no drive Y:";
+}
+
+
+// A stop or pause asked right after play, before the reader's thread took its turn, holds: the thread is
+// kept parked (by a suspension of the test's own) until the request was made, and then never delivers.
+TEST_F(TrackReader, AStopOrPauseRightAfterPlayHoldsBeforeTheThreadWakes)
+{
+    if (!test_support::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    const std::string out = folder_.File("d.aac");
+    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 "
+                                         "-ac 2 -c:a aac -profile:a mpeg2_aac_low -aac_pns 0 -b:a 128k -f adts -write_mpeg2 1 " + out));
+    std::vector<uint8_t> stream;
+    for (const auto& f : Frames(ReadHostFile(out), true))
+        stream.insert(stream.end(), f.begin(), f.end());
+    sdaudio::SdTrackHandle* track = PutTrack(stream, 0, 2000);
+    ASSERT_NE(track, nullptr);
+    // Takes every offer and keeps the thread that made the first one.
+    struct Counter {
+        std::atomic<int> pcm{0};
+        std::atomic<HANDLE> thread{nullptr};
+        static void Callback(int32_t, uintptr_t user, const uint8_t*, uint32_t length, uint32_t kind, uint32_t* consumed)
+        {
+            auto* c = reinterpret_cast<Counter*>(user);
+            if (kind != kFramePcm)
+                return;
+            *consumed = length;
+            if (c->thread.load() == nullptr) {
+                HANDLE copy = nullptr;
+                DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &copy, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS);
+                c->thread = copy;
+            }
+            ++c->pcm;
+        }
+    };
+    const TrackReaderControlInterface& reader = TrackReaderControl();
+    for (bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stop" : "pause");
+        Counter counter;
+        PD_TrackReader* r = nullptr;
+        ASSERT_EQ(reader.OpenCardTrack(track, &Counter::Callback, reinterpret_cast<uintptr_t>(&counter), 0, 0, &r), 0u);
+        // A first play shows the test the reader's thread.
+        ASSERT_EQ(reader.PlayCardTrackFrom(0, r), 0u);
+        while (counter.thread.load() == nullptr)
+            std::this_thread::yield();
+        ASSERT_EQ(reader.StopCardTrack(r), 0u);
+        HANDLE thread = counter.thread.load();
+        ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(thread));
+        SuspendThread(thread);
+        ASSERT_TRUE(platform::kernel::WaitUntilThreadParked(thread));
+        const int before = counter.pcm.load();
+
+        ASSERT_EQ(reader.PlayCardTrackFrom(0, r), 0u);
+        if (stop) {
+            // The stop waits for the thread to park: it runs beside the test until the thread is let go.
+            struct StopCall {
+                const TrackReaderControlInterface* reader;
+                PD_TrackReader* track;
+            } call{&reader, r};
+            HANDLE stopper = CreateThread(
+                nullptr, 0,
+                [](void* p) -> DWORD {
+                    auto* c = static_cast<StopCall*>(p);
+                    return c->reader->StopCardTrack(c->track);
+                },
+                &call, 0, nullptr);
+            ASSERT_NE(stopper, nullptr);
+            // A stop that holds waits for the held thread; one that was lost has already returned.
+            EXPECT_TRUE(platform::kernel::WaitUntilThreadBlocked(stopper)) << "the stop did not wait for the reader";
+            ResumeThread(thread);
+            WaitForSingleObject(stopper, INFINITE);
+            DWORD code = UINT32_MAX;
+            GetExitCodeThread(stopper, &code);
+            CloseHandle(stopper);
+            EXPECT_EQ(code, 0u);
+            EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderStopped));
+        } else {
+            EXPECT_EQ(reader.SuspendCardTrack(r), 0u);
+            EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderSuspended));
+            ResumeThread(thread);  // the pause's own suspension still holds it
+        }
+        ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(thread));
+        EXPECT_EQ(counter.pcm.load(), before) << "the reader delivered after the request";
+        if (!stop) {
+            EXPECT_EQ(reader.ResumeCardTrack(r), 0u);
+        }
+        EXPECT_EQ(reader.CloseCardTrack(r), 0u);
+        CloseHandle(thread);
+    }
 }
 
 } // namespace

@@ -236,7 +236,6 @@ DWORD WINAPI ReaderThread(void* self)
         ResetEvent(r->go);
         if (!r->alive)
             break;
-        State() = kReaderRunning;
         bool ended = false;
         while (r->run && !ended) {
             if (r->seekPending) {
@@ -406,6 +405,9 @@ uint32_t PlayCardTrackFrom(uint32_t startMs, PD_TrackReader* r)
     r->run = true;
     ReleaseSuspension(r);
     ResetEvent(r->parked);
+    // Running from here on, not from whenever the thread wakes: a stop or pause asked in between must
+    // find the reader running, or it would be refused (or answered as done) and the thread play on.
+    State() = kReaderRunning;
     SetEvent(r->go);
     return 0;
 }
