@@ -369,6 +369,19 @@ public:
         return ERROR_SUCCESS;
     }
 
+    // In name order, as the system's file system lists a folder, not in the host's order; each name's key is
+    // worked out once (a media folder may hold thousands of files).
+    static void SortInListingOrder(std::vector<FileInfo>* entries) {
+        std::vector<std::pair<std::u16string, size_t>> order;
+        order.reserve(entries->size());
+        for (size_t i = 0; i < entries->size(); ++i) order.emplace_back(ListingOrderKey((*entries)[i].name), i);
+        std::sort(order.begin(), order.end());
+        std::vector<FileInfo> sorted;
+        sorted.reserve(entries->size());
+        for (const auto& [key, index] : order) sorted.push_back(std::move((*entries)[index]));
+        entries->swap(sorted);
+    }
+
     DWORD List(const std::string& directory, std::vector<FileInfo>* entries) override {
         const std::string host = Resolve(directory);
         DIR* dir = opendir(host.c_str());
@@ -384,16 +397,27 @@ public:
             entries->push_back(std::move(info));
         }
         closedir(dir);
-        // Listed in name order, as the system's file system lists a folder, not in the host's order; each
-        // name's key is worked out once (a media folder may hold thousands of files).
-        std::vector<std::pair<std::u16string, size_t>> order;
-        order.reserve(entries->size());
-        for (size_t i = 0; i < entries->size(); ++i) order.emplace_back(ListingOrderKey((*entries)[i].name), i);
-        std::sort(order.begin(), order.end());
-        std::vector<FileInfo> sorted;
-        sorted.reserve(entries->size());
-        for (const auto& [key, index] : order) sorted.push_back(std::move((*entries)[index]));
-        entries->swap(sorted);
+        SortInListingOrder(entries);
+        return ERROR_SUCCESS;
+    }
+
+    DWORD ListNames(const std::string& directory, std::vector<FileInfo>* entries) override {
+        const std::string host = Resolve(directory);
+        DIR* dir = opendir(host.c_str());
+        if (dir == nullptr) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
+        while (dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+            // As List: a dangling link is no entry (only a link, or an entry of unknown type, is looked at).
+            struct stat st;
+            if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                stat((host + (host == "/" ? "" : "/") + entry->d_name).c_str(), &st) != 0)
+                continue;
+            FileInfo info;
+            info.name = entry->d_name;
+            entries->push_back(std::move(info));
+        }
+        closedir(dir);
+        SortInListingOrder(entries);
         return ERROR_SUCCESS;
     }
 

@@ -50,8 +50,10 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     const std::string directory = slash == std::string::npos ? std::string() : r.path.substr(0, slash);
     const std::string wanted = slash == std::string::npos ? r.path : r.path.substr(slash + 1);
 
+    // A search for one name (no wildcard) reads the names only, and the rest of the entries it finds.
+    const bool oneName = !HasWildcard(wanted);
     std::vector<FileInfo> entries;
-    error = r.volume->List(directory, &entries);
+    error = oneName ? r.volume->ListNames(directory, &entries) : r.volume->List(directory, &entries);
     if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
     if (error != ERROR_SUCCESS) return FailWith(error, INVALID_HANDLE_VALUE);
 
@@ -85,6 +87,14 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     for (auto& e : entries) {
         const auto alias = platform::text::Cp932ToUtf8(e.shortName);
         if (MatchWildcard(wanted, e.name) || (!e.shortName.empty() && alias && MatchWildcard(wanted, *alias))) {
+            if (oneName) {
+                FileInfo full;
+                if (r.volume->Stat(directory.empty() ? e.name : directory + "/" + e.name, &full) != ERROR_SUCCESS)
+                    continue;  // gone meanwhile
+                full.name = std::move(e.name);
+                full.shortName = std::move(e.shortName);
+                e = std::move(full);
+            }
             find->found.push_back(std::move(e));
         }
     }

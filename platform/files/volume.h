@@ -140,6 +140,11 @@ public:
     virtual DWORD RemoveDirectory(const std::string& path) = 0;
     // Every entry of a directory except "." and "..".
     virtual DWORD List(const std::string& directory, std::vector<FileInfo>* entries) = 0;
+    // The same entries with only their names (and the short names the volume keeps) sure to be filled in:
+    // a search for one name needs every name of the folder for the aliases, but the rest of one entry only.
+    virtual DWORD ListNames(const std::string& directory, std::vector<FileInfo>* entries) {
+        return List(directory, entries);
+    }
     virtual DWORD Space(SpaceInfo* space) = 0;
     virtual DWORD Information(VolumeInfo* info) = 0;
 

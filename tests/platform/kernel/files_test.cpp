@@ -163,9 +163,9 @@ TEST_F(FilesTest, ManySimilarLongNamesGetAliasesNumberedInOrder) {
     for (int i = 0; i < kFiles; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "track%05d.sdi", i);
-        Write(name, "");
+        Write(name, "x");
     }
-    Write("Track Notes.text", "");  // another stem numbers from 1 on its own
+    Write("Track Notes.text", "x");  // another stem numbers from 1 on its own
     std::map<std::string, std::string> aliases;
     std::set<std::string> distinct;
     WIN32_FIND_DATAA data;
@@ -187,6 +187,18 @@ TEST_F(FilesTest, ManySimilarLongNamesGetAliasesNumberedInOrder) {
     for (const auto& [name, alias] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(aliases[name], alias);
+        // A search for the one name, or for its alias, finds the entry whole, with the same alias.
+        for (const std::string& wanted : {std::string(name), std::string(alias)}) {
+            WIN32_FIND_DATAA one;
+            HANDLE single = FindFirstFileA(("Q:\\" + wanted).c_str(), &one);
+            ASSERT_NE(single, INVALID_HANDLE_VALUE) << wanted;
+            EXPECT_STREQ(one.cFileName, name);
+            EXPECT_STREQ(one.cAlternateFileName, alias);
+            EXPECT_EQ(one.nFileSizeLow, 1u);
+            EXPECT_EQ(one.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+            EXPECT_FALSE(FindNextFileA(single, &one));
+            FindClose(single);
+        }
     }
 }
 
