@@ -448,14 +448,26 @@ private:
     // The host path of a volume path, taking for each missing component an entry that differs only in
     // case or in a character code page 932 cannot tell apart.
     std::string Resolve(const std::string& path) const {
-        std::string host = root_;
+        // Most paths name an entry that exists exactly as written, or a new one in a folder that does:
+        // one look at the whole path (or its folder) then spares a look at every folder on the way.
+        const std::string whole = Joined(root_, path);
+        struct stat st;
+        if (path.empty() || lstat(whole.c_str(), &st) == 0) return path.empty() ? root_ : whole;
         size_t start = 0;
+        std::string host = root_;
+        const size_t lastSlash = path.rfind('/');
+        if (lastSlash != std::string::npos && lastSlash > 0) {
+            std::string folder = Joined(root_, path.substr(0, lastSlash));
+            if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                host = std::move(folder);
+                start = lastSlash + 1;
+            }
+        }
         while (start <= path.size() && !path.empty()) {
             size_t end = path.find('/', start);
             if (end == std::string::npos) end = path.size();
             const std::string part = path.substr(start, end - start);
             std::string next = host + (host == "/" ? "" : "/") + part;
-            struct stat st;
             if (lstat(next.c_str(), &st) != 0 && errno == ENOENT) {
                 if (DIR* dir = opendir(host.c_str())) {
                     while (dirent* entry = readdir(dir)) {
@@ -471,6 +483,10 @@ private:
             start = end + 1;
         }
         return host;
+    }
+
+    static std::string Joined(const std::string& root, const std::string& path) {
+        return root + (root == "/" ? "" : "/") + path;
     }
 
     static bool ParentMissing(const std::string& host) {
