@@ -47,7 +47,10 @@ BOOL LoggingRecordDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     if (lParam == 0 && (id == ID_TRANSFER_ROW_DONE || id == ID_TRANSFER_NEXT_ITEM || id == ID_TRANSFER_FINISHED ||
                         id == ID_TRANSFER_CANCEL || id == ID_CARD_SEND_NEXT_ITEM || id == ID_CARD_SEND_FINISHED))
         commands.push_back(id);
-    return CRecordDlg::OnCommand(wParam, lParam);
+    const BOOL handled = CRecordDlg::OnCommand(wParam, lParam);
+    if (lParam == 0 && afterCommand)
+        afterCommand(id);
+    return handled;
 }
 
 void RecordTest::SetUp()

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ private:
 class LoggingRecordDlg : public CRecordDlg {
 public:
     std::vector<UINT> commands;
+    // Called after each command of the progress window is handled.
+    std::function<void(UINT)> afterCommand;
     using CRecordDlg::OnCancelRun;
 
 protected:

@@ -1,0 +1,168 @@
+// Runs of the recording dialog that end early or never start: a cancel in the middle, a read failure
+// answered either way, the checks of the names before a run.
+#include <filesystem>
+
+#include "app/shell/app_strings.h"
+#include "app/shell/profile_settings.h"
+#include "app/model/playlist_item.h"
+#include "app/transfer/transfer_ids.h"
+#include "platform/shell/shell.h"
+#include "tests/cd_dialogs/record_fixture.h"
+
+namespace record_test {
+namespace {
+
+namespace boxes = platform::shell::test;
+
+class RecordScenarios : public RecordTest {
+protected:
+    std::vector<std::filesystem::path> ContentFiles()
+    {
+        std::vector<std::filesystem::path> files;
+        for (const auto& f : MediaFiles())
+            if (f.extension() == ".sdi" && f.stem() != "Disc")
+                files.push_back(f);
+        return files;
+    }
+    int PlaylistCount(LoggingRecordDlg& d, const char* name)
+    {
+        const int entry = d.PlaylistCombo().FindStringExact(-1, name);
+        if (entry < 0)
+            return -1;
+        auto* item = static_cast<CPlaylistItem*>(d.PlaylistCombo().GetItemDataPtr(entry));
+        int32_t count = -1;
+        if (item == nullptr || item->GetPlaylist() == nullptr || item->GetPlaylist()->GetTrackCount(&count) != S_OK)
+            return -1;
+        return count;
+    }
+};
+
+TEST_F(RecordScenarios, ACancelInTrackThreeOfFiveKeepsTwoInTheNewPlaylist)
+{
+    MapDisc({150, 150, 150, 150, 150}, {"Disc", "1", "2", "3", "4", "5"});
+    Start(false);
+    LoggingRecordDlg& d = Open();
+    Click(CRecordDlg::kSelectAll);
+    // The cancel comes while the third track is read.
+    d.afterCommand = [&](UINT id) {
+        if (id == ID_TRANSFER_NEXT_ITEM && d.CurrentRow() == 2 && d.Progress())
+            d.Progress()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    };
+    Click(CRecordDlg::kExecute);
+    ASSERT_NE(d.Progress(), nullptr);
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(d.EndResult(), -1);
+    EXPECT_EQ(d.Progress(), nullptr);
+    EXPECT_TRUE(boxes::TakeAskedBoxes().empty());
+    // Two files, no partial third, and the playlist with the two.
+    EXPECT_EQ(ContentFiles().size(), 2u);
+    EXPECT_EQ(PlaylistCount(d, "Disc"), 2);
+    EXPECT_TRUE(controller_->NewOutputs().empty());
+}
+
+TEST_F(RecordScenarios, AReadFailureAnsweredNoAbortsTheTrackAndEndsTheDialog)
+{
+    MapDisc({150, 150, 150}, {"Disc", "1", "2", "3"});
+    Start(false);
+    LoggingRecordDlg& d = Open();
+    Click(CRecordDlg::kSelectAll);
+    Click(CRecordDlg::kExecute);
+    {
+        ClockMinder minder;
+        ASSERT_TRUE(RunUntil([&] { return d.Progress() && d.Progress()->m_doneCount == 1; }));
+    }
+    boxes::QueueMessageBoxAnswer(IDNO);
+    {
+        ClockMinder minder;
+        d.SendMessage(UM_TRANSFER_STATUS, 30, 0);
+        Pump();
+    }
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, LoadAppString(57352));
+    EXPECT_EQ(d.EndResult(), IDOK);
+    EXPECT_FALSE(d.Recording());
+    // The first track's file stays; the one being read is gone.
+    EXPECT_EQ(ContentFiles().size(), 1u);
+}
+
+TEST_F(RecordScenarios, AReadFailureAnsweredYesRecordsAgainInTheAnalogueModeWithoutTheEarlierFiles)
+{
+    MapDisc({150, 150, 150}, {"Disc", "1", "2", "3"});
+    Start(false);
+    LoggingRecordDlg& d = Open();
+    Click(CRecordDlg::kSelectAll);
+    Click(CRecordDlg::kExecute);
+    {
+        ClockMinder minder;
+        ASSERT_TRUE(RunUntil([&] { return d.Progress() && d.Progress()->m_doneCount == 1; }));
+    }
+    ASSERT_GE(ContentFiles().size(), 1u);
+    const std::filesystem::path first = ContentFiles()[0];
+    boxes::QueueMessageBoxAnswer(IDYES);
+    {
+        ClockMinder minder;
+        d.SendMessage(UM_TRANSFER_STATUS, 30, 0);
+        Pump();
+    }
+    EXPECT_EQ(settings::ReadInt(settings::kAnalogCheck, 0), 1);
+    // The run starts over with every checked track: the file finished before is not kept beside it.
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_LE(controller_->NewOutputs().size(), 1u);
+    if (d.Progress() != nullptr) {
+        EXPECT_EQ(d.Progress()->ModeValue(), 3);
+        EXPECT_EQ(d.PlaylistList().GetItemCount(), 3);
+        ClockMinder minder;
+        d.Progress()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    }
+    RunEnded();
+    boxes::TakeAskedBoxes();
+}
+
+TEST_F(RecordScenarios, TheNameChecksComeInTheirOrderAndFocusTheirField)
+{
+    MapDisc({150, 150}, {"Disc", "1", "2"});
+    Start(false);
+    LoggingRecordDlg& d = Open();
+    CheckRow(0);
+    const std::string a = "\x82\xA0";  // a double-byte character
+    struct Case {
+        const char* name;
+        const char* reading;
+        const char* artist;
+        const char* artistReading;
+        UINT message;
+        int focus;
+    } cases[] = {
+        {"", "\x82\xA0", "", "", 58823, CRecordDlg::kPlaylistCombo},
+        {"Disc", "\x82\xA0", "", "\x82\xA0", 50023, CRecordDlg::kReadingEdit},
+        {"Disc", "", "", "\x82\xA0", 50023, CRecordDlg::kArtistReadingEdit},
+        {"1234567890123456789012345678901", "", "1234567890123456789012345678901", "", 58823,
+         CRecordDlg::kPlaylistCombo},
+        {"Disc", "", "1234567890123456789012345678901", "", 58823, CRecordDlg::kArtistEdit},
+        {"Disc", "1234567890123456789012345678901234567890123456789012345678901", "", "", 58824,
+         CRecordDlg::kReadingEdit},
+        {"Disc", "", "", "1234567890123456789012345678901234567890123456789012345678901", 58824,
+         CRecordDlg::kArtistReadingEdit},
+        {"a/b", "", "", "", 50026, CRecordDlg::kPlaylistCombo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.PlaylistCombo().SetWindowText(c.name);
+        d.ReadingEdit().SetWindowText(c.reading);
+        d.ArtistEdit().SetWindowText(c.artist);
+        d.ArtistReadingEdit().SetWindowText(c.artistReading);
+        boxes::QueueMessageBoxAnswer(IDOK);
+        Click(CRecordDlg::kExecute);
+        EXPECT_EQ(d.Progress(), nullptr);
+        const auto asked = boxes::TakeAskedBoxes();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, LoadAppString(c.message));
+        const HWND focus = ::GetFocus();
+        const HWND field = ::GetDlgItem(d.m_hWnd, c.focus);
+        EXPECT_TRUE(focus == field || ::GetParent(focus) == field);
+    }
+}
+
+}  // namespace
+}  // namespace record_test
