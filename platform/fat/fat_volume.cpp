@@ -185,23 +185,34 @@ public:
         Directory& into = fromDir == toDir ? source.parent : target.parent;
         {
             std::set<std::string> aliases = into.AliasKeys();
-            aliases.erase(ShortFieldKey(moved.field));
+            // A new name written while the old one still stands must not take its alias.
+            if (sameEntry) aliases.erase(ShortFieldKey(moved.field));
             if (replaced) aliases.erase(ShortFieldKey(replaced->field));
             if ((error = PlanName(target.leaf, aliases, &plan)) != ERROR_SUCCESS) return error;
         }
-        // The old entries go first, so that no moment on the card has two entries owning one chain.
+        // The moved file keeps a name after every write, so that a card pulled part way through never
+        // loses it: the replaced entry goes first (that file is being given up; its clusters are freed
+        // last), then the new name is written, and only then is the old name taken away. Between those
+        // two writes both names lead to the file, which a check of the card mends; no name would be lost
+        // data. A change of one entry's own spelling has no second name to keep and rewrites it in place
+        // of the old.
         std::vector<std::array<uint8_t, 32>> replacedRaw;
         if (replaced) {
             replacedRaw = into.RawSlots(replaced->firstSlot, replaced->slot);
             if ((error = into.Remove(mount_->Device(), *replaced)) != ERROR_SUCCESS) return error;
         }
         const auto sourceRaw = source.parent.RawSlots(moved.firstSlot, moved.slot);
-        if ((error = source.parent.Remove(mount_->Device(), moved)) != ERROR_SUCCESS) return error;
+        if (sameEntry && (error = source.parent.Remove(mount_->Device(), moved)) != ERROR_SUCCESS) return error;
         DirEntry entry = moved;
         error = into.Add(mount_->Device(), mount_->Fat(), plan, &entry);
         if (error != ERROR_SUCCESS) {
-            source.parent.Restore(mount_->Device(), moved.firstSlot, sourceRaw);
+            if (sameEntry) source.parent.Restore(mount_->Device(), moved.firstSlot, sourceRaw);
             if (replaced) into.Restore(mount_->Device(), replaced->firstSlot, replacedRaw);
+            return error;
+        }
+        if (!sameEntry && (error = source.parent.Remove(mount_->Device(), moved)) != ERROR_SUCCESS) {
+            // The file keeps its old name; the new one goes again, as far as the card still takes writes.
+            into.Remove(mount_->Device(), entry);
             return error;
         }
         entry.name = target.leaf;

@@ -203,8 +203,19 @@ CardIo SimCardReader::ReadSectors(uint64_t first, uint32_t count, std::span<uint
 CardIo SimCardReader::WriteSectors(uint64_t first, uint32_t count, std::span<const uint8_t> in)
 {
     std::lock_guard lock(mutex_);
+    if (writesBeforeCut_) {
+        if (*writesBeforeCut_ == 0)
+            return CardIo::IoError;
+        --*writesBeforeCut_;
+    }
     // pwrite only reads from the buffer.
     return CheckedIo(true, first, count, const_cast<uint8_t*>(in.data()), in.size());
+}
+
+void SimCardReader::CutWritesAfter(std::optional<unsigned> writes)
+{
+    std::lock_guard lock(mutex_);
+    writesBeforeCut_ = writes;
 }
 
 int SimCardReader::OpenDescriptor() const

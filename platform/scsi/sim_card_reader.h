@@ -74,6 +74,9 @@ public:
     void SetUnitAttention(bool pending);
     void InjectFault(const SimFault& fault);
     void ClearFaults();
+    // A card that stops taking writes part way through an operation (pulled, or its power cut): the
+    // next `writes` direct sector writes go through and every one after them fails; null lifts the cut.
+    void CutWritesAfter(std::optional<unsigned> writes);
 
 private:
     SimCardReader(int fd, uint64_t sectors, const SimCardReaderSettings& settings);
@@ -95,6 +98,7 @@ private:
     bool locked_ = false;
     uint32_t changeCount_ = 0;
     std::deque<SimFault> faults_;
+    std::optional<unsigned> writesBeforeCut_;
 };
 
 }  // namespace scsi

@@ -162,6 +162,60 @@ TEST_P(CardVolumeTest, RenameRefusesAnExistingTargetAndMovesAcrossFolders) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+// A card that stops taking writes at any point of a rename: the moved file is still found under one of
+// its two names (mtools reads it), and what fsck.fat finds is at most what a cut leaves behind (clusters
+// of the given-up file, or two names of one file), never a file without a name.
+TEST_P(CardVolumeTest, ARenameCutAtAnyWriteKeepsTheFileUnderOneOfItsNames) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        bool replaces;
+    };
+    const Case table[] = {
+        {"replacing in one folder", "/ONE/TMP001.SA1", "/ONE/AOB001.SA1", true},
+        {"replacing across folders", "/ONE/TMP001.SA1", "/TWO/AOB001.SA1", true},
+        {"to a new long name", "/ONE/TMP001.SA1", "/TWO/A long new name.SA1", false},
+    };
+    const std::string moved = Pattern(9000, 3), old = Pattern(5000, 4);
+    auto layerPath = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return "E:" + path;
+    };
+    for (const Case& c : table) {
+        bool completed = false;
+        for (unsigned cut = 0; !completed && cut < 40; ++cut) {
+            SCOPED_TRACE(std::string(c.name) + ", writes before the cut: " + std::to_string(cut));
+            auto image = MakeImage();
+            image->Mtools("mmd", {"::/ONE", "::/TWO"});
+            image->PutFile(c.from, moved);
+            if (c.replaces) image->PutFile(c.to, old);
+            {
+                auto reader = image->MapAs('E');
+                reader->CutWritesAfter(cut);
+                completed = MoveFileExA(layerPath(c.from).c_str(), layerPath(c.to).c_str(), MOVEFILE_REPLACE_EXISTING);
+                reader->CutWritesAfter(std::nullopt);
+                fat_test::ResetDrives();
+            }
+            bool atFrom = false, atTo = false;
+            const std::string underFrom = image->GetFile(c.from, &atFrom), underTo = image->GetFile(c.to, &atTo);
+            EXPECT_TRUE((atFrom && underFrom == moved) || (atTo && underTo == moved)) << "the file lost its name";
+            if (atTo && underTo != moved) {
+                EXPECT_EQ(underTo, old);
+            }
+            const auto fsck = image->Fsck();
+            if (completed) {
+                EXPECT_FALSE(atFrom);
+                EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+            } else {
+                // Only the traces a cut may leave: nothing of the moved file's own is reported missing.
+                EXPECT_EQ(fsck.output.find("Recovering"), std::string::npos) << fsck.output;
+            }
+        }
+        EXPECT_TRUE(completed) << c.name;
+    }
+}
+
 TEST_P(CardVolumeTest, DeletedOpenFileKeepsItsClustersUntilClosed) {
     auto image = MakeImage();
     auto reader = image->MapAs('E');
