@@ -224,10 +224,15 @@ bool ConvertTest::RunWithClock(const std::function<bool()>& done)
         [](void* p) -> DWORD {
             auto* m = static_cast<Mover*>(p);
             while (!m->stop && platform::kernel::WaitUntilThreadBlocked(m->gui)) {
-                for (HANDLE unit : controller_test::StreamUnitWatch::Instance().Threads())
-                    platform::kernel::WaitUntilThreadBlocked(unit);
-                platform::wave::test::WaitForCallbacks();
-                if (m->stop || !platform::kernel::WaitUntilThreadBlocked(m->gui) || m->stop)
+                // Twice over: a unit that woke another one, or the GUI thread, lets it finish first.
+                for (int round = 0; round < 2; ++round) {
+                    for (HANDLE unit : controller_test::StreamUnitWatch::Instance().Threads())
+                        platform::kernel::WaitUntilThreadBlocked(unit);
+                    platform::wave::test::WaitForCallbacks();
+                    if (m->stop || !platform::kernel::WaitUntilThreadBlocked(m->gui))
+                        break;
+                }
+                if (m->stop)
                     break;
                 platform::test::AdvanceClock(50);
             }
