@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/cd/cddb/cddb_client.h"
+#include "app/cd/dialogs/program_cddb_ui.h"
 #include "app/cd/dialogs/record_dialog.h"
 #include "app/kit/kit_classes.h"
 #include "app/windows/player/player_dialog.h"
@@ -28,6 +29,8 @@ std::unique_ptr<CTrayWnd>& Tray()
 shell::StartUpParts ProgramStartUpParts()
 {
     shell::StartUpParts parts = shell::SystemStartUpParts();
+    // The CDDB client's messages and match choices are the program's boxes and dialogs from the start.
+    cddb::SetCddbUi(&cd_dialogs::TheProgramCddbUi());
     parts.registerWindowClasses = [] {
         RegisterStaticBitmapClass();
         RegisterFocusRadioButtonClass();
