@@ -76,28 +76,37 @@ bool SamePath(const std::string& a, const std::string& b)
     return true;
 }
 
+bool ReadCreationTime(const std::string& path, FILETIME* created)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool read = GetFileTime(file, created, nullptr, nullptr) != FALSE;
+    CloseHandle(file);
+    return read;
+}
+
+void SetCreationTime(const std::string& path, const FILETIME& created)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        SetFileTime(file, &created, nullptr, nullptr);
+        CloseHandle(file);
+    }
+}
+
 bool ReplaceKeepingCreation(const std::string& written, const std::string& target)
 {
     FILETIME created{};
-    bool haveCreated = false;
-    HANDLE old = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-    if (old != INVALID_HANDLE_VALUE) {
-        haveCreated = GetFileTime(old, &created, nullptr, nullptr) != FALSE;
-        CloseHandle(old);
-    }
+    const bool haveCreated = ReadCreationTime(target, &created);
     if (!MoveFileExA(written.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         DeleteFileA(written.c_str());
         return false;
     }
-    if (haveCreated) {
-        HANDLE replaced = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-        if (replaced != INVALID_HANDLE_VALUE) {
-            SetFileTime(replaced, &created, nullptr, nullptr);
-            CloseHandle(replaced);
-        }
-    }
+    if (haveCreated)
+        SetCreationTime(target, created);
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/win32.h"
+
 namespace editing_files {
 
 // The folder part of a path, without its last separator ("" when there is none).
@@ -22,5 +24,10 @@ bool SamePath(const std::string& a, const std::string& b);
 // `written` replaces `target` in one step, and `target` keeps its creation time. On failure `written` is
 // deleted and `target` is untouched.
 bool ReplaceKeepingCreation(const std::string& written, const std::string& target);
+
+// The creation time of an existing file; false when it cannot be read.
+bool ReadCreationTime(const std::string& path, FILETIME* created);
+// Gives an existing file that creation time (for a file replaced by one written beside it).
+void SetCreationTime(const std::string& path, const FILETIME& created);
 
 }  // namespace editing_files

@@ -209,23 +209,19 @@ int CLibraryController::SaveTrackInfo(const CTrackItem& item)
                 SaveEditedOwnPackage(title);
             continue;
         }
-        // The track's own content file: written beside itself, then put in its place in one step.
+        // The track's own content file: the package writer writes it beside itself, flushes it and moves it
+        // into place in one step, so a failure at any step leaves the old file; only its creation time is
+        // put back.
         std::string path;
         zov::ResolvePackUrlPath(path, cel, model_->EventManager());
-        const std::string written = path.empty() ? std::string() : editing_files::MakeFileBeside(editing_files::FolderOf(path));
-        if (written.empty()) {
+        FILETIME created{};
+        const bool haveCreated = !path.empty() && editing_files::ReadCreationTime(path, &created);
+        if (path.empty() || title->WriteTrackPackage(path.c_str()) != S_OK) {
             result = 0;
             break;
         }
-        if (title->WriteTrackPackage(written.c_str()) != S_OK) {
-            DeleteFileA(written.c_str());
-            result = 0;
-            break;
-        }
-        if (!editing_files::ReplaceKeepingCreation(written, path)) {
-            result = 0;
-            break;
-        }
+        if (haveCreated)
+            editing_files::SetCreationTime(path, created);
         contentTitles.push_back(title);
         contentPaths.push_back(path);
     }
