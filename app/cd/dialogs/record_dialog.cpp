@@ -202,8 +202,11 @@ BOOL CRecordDlg::OnInitDialog()
     cardFreeFigure_.m_background.LoadBitmap("STC_07SDEMPTY");
     CTransferDlg::OnInitDialog();
     FitToSkin();
+    // A combo's place holds its field and its list; the combo keeps the field's height for itself when it
+    // is made, so the template's place stands for it.
     for (const skins::Place& p : skins::kRecordControls)
-        if (CWnd* control = GetDlgItem(p.id))
+        if (CWnd* control = GetDlgItem(p.id);
+            control && p.id != kDriveCombo && p.id != kPlaylistCombo && p.id != kBitRateCombo)
             control->MoveWindow(p.x, p.y, p.width, p.height);
     struct {
         CSkinButton& button;
