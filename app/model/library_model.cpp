@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstdio>
+#include <unordered_map>
 
 #include "app/model/item_holders.h"
 #include "app/model/track_item.h"
@@ -27,6 +28,31 @@ bool IsCdList(ITitle* title)
 bool IsCardList(ITitle* title)
 {
     return Asks(title, &ITitle::IsOnCard);
+}
+
+// Each track's first source title (the titles read from a source are not writable), as the library's
+// FindSourceTitleOfTrack answers it, for every track at once: asked a track at a time, a media folder of
+// thousands of titles took a walk over all of them for each of its tracks.
+std::unordered_map<ITrack*, ITitle*> SourceTitlesOfTracks(IContentLibrary& library)
+{
+    std::unordered_map<ITrack*, ITitle*> sources;
+    int32_t titles = 0;
+    library.GetTitleCount(&titles);
+    for (int32_t t = 0; t < titles; ++t) {
+        ITitle* title = nullptr;
+        int32_t writable = 0;
+        if (library.GetTitle(t, &title) != S_OK || title == nullptr || title->IsWritable(&writable) != S_OK ||
+            writable != 0)
+            continue;
+        int32_t count = 0;
+        title->GetTrackCount(&count);
+        for (int32_t i = 1; i <= count; ++i) {
+            ITrack* track = nullptr;
+            if (title->GetTrackAt(i, &track) == S_OK && track != nullptr)
+                sources.try_emplace(track, title);
+        }
+    }
+    return sources;
 }
 
 std::string NameOf(ITitle* title)
@@ -194,14 +220,14 @@ bool CLibraryModel::BuildAllTracksList()
     title->SetUpc(model::kAllTracksCode);
     IEnumTracks* tracks = nullptr;
     if (library_ != nullptr && library_->CreateTrackEnumerator(&tracks) == S_OK && tracks != nullptr) {
+        const std::unordered_map<ITrack*, ITitle*> sources = SourceTitlesOfTracks(*library_);
         ITrack* track = nullptr;
         uint32_t fetched = 0;
         while (tracks->Next(1, &track, &fetched) == S_OK && fetched == 1) {
             // Only the library's own tracks: a disc or a card read at the time has read-only lists
             // of its own, which the core counts as source titles too.
-            ITitle* source = nullptr;
-            if (library_->FindSourceTitleOfTrack(track, &source) == S_OK && source != nullptr && !IsCdList(source) &&
-                !IsCardList(source))
+            const auto source = sources.find(track);
+            if (source != sources.end() && !IsCdList(source->second) && !IsCardList(source->second))
                 title->AddTrack(track);
         }
         tracks->Release();
