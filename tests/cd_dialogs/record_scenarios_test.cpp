@@ -164,5 +164,43 @@ TEST_F(RecordScenarios, TheNameChecksComeInTheirOrderAndFocusTheirField)
     }
 }
 
+// The playlist's rows and the checked rows together may reach 99; one more refuses the run.
+TEST_F(RecordScenarios, NinetyNineRowsStartAndAHundredAreRefused)
+{
+    MapDisc({150, 150, 150}, {"Disc", "1", "2", "3"});
+    Start(false);
+    LoggingRecordDlg& d = Open();
+    struct Case {
+        int listed;
+        bool starts;
+    } cases[] = {{96, true}, {97, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        d.PlaylistList().DeleteAllItems();
+        ITrack* track = d.CdList().ItemAt(0)->GetTrack();
+        for (int row = 0; row < c.listed; ++row)
+            d.AddTrackRow(0, row, track, nullptr);
+        Click(CRecordDlg::kSelectAll);
+        if (!c.starts)
+            boxes::QueueMessageBoxAnswer(IDOK);
+        Click(CRecordDlg::kExecute);
+        const auto asked = boxes::TakeAskedBoxes();
+        if (c.starts) {
+            EXPECT_TRUE(asked.empty());
+            ASSERT_NE(d.Progress(), nullptr);
+            EXPECT_EQ(d.PlaylistList().GetItemCount(), 99);
+            EXPECT_EQ(d.Progress()->m_totalCount, 3);
+            ClockMinder minder;
+            d.Progress()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            ASSERT_TRUE(RunEnded());
+        } else {
+            EXPECT_EQ(d.Progress(), nullptr);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, LoadAppString(58830));
+            EXPECT_EQ(d.PlaylistList().GetItemCount(), 97);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace record_test
