@@ -1,5 +1,6 @@
 // Recording runs through the dialog: CD tracks become content files whose audio ffmpeg decodes back to
 // the disc's samples, join a new playlist, and go on to the card, which fsck.fat and mtools check.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -160,6 +161,38 @@ TEST_F(RecordRun, SelectAllWithSendToCardRecordsTheDiscIntoANewPlaylistAndOntoTh
     EXPECT_EQ(name.Std(), "Disc\x81\x7C\x82\x4F");
     d.ReadingEdit().GetWindowText(text);
     EXPECT_EQ(text.Std(), "Disc-0");
+}
+
+TEST_F(RecordRun, StoppingTheCardTransferEndsItAfterTheTrackBeingSent)
+{
+    MapDisc({150, 150, 150}, {"Disc", "One", "Two", "Three"});
+    Start(true);
+    LoggingRecordDlg& d = Open();
+    Click(CRecordDlg::kSelectAll);
+    SetCheckBox(CRecordDlg::kSendToCard, true);
+    // The stop comes while the first track goes to the card.
+    bool stopped = false;
+    d.afterCommand = [&](UINT id) {
+        if (id == ID_CARD_SEND_FINISHED && !stopped && d.Progress() && d.CardTransferRunning()) {
+            stopped = true;
+            d.Progress()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        }
+    };
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CRecordDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(d.EndResult(), -1);
+    EXPECT_EQ(std::count(d.commands.begin(), d.commands.end(), ID_CARD_SEND_NEXT_ITEM), 1);
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, LoadAppString(58851));
+    const std::string folder = CardFolder();
+    size_t aobs = 0;
+    for (size_t at = folder.find("AOB"); at != std::string::npos; at = folder.find("AOB", at + 1))
+        ++aobs;
+    EXPECT_EQ(aobs, 1u) << folder;
+    EXPECT_EQ(ImageOn(kCardLetter).Fsck().exitCode, 0);
 }
 
 }  // namespace
