@@ -75,7 +75,8 @@ void CAspuAnaCDRipper::ReleaseThread()
 {
     CloseHandle(thread_);
     CloseHandle(event_);
-    thread_ = event_ = nullptr;
+    CloseHandle(closing_);
+    thread_ = event_ = closing_ = nullptr;
     stuck_ = false;
 }
 
@@ -123,7 +124,9 @@ DWORD CAspuAnaCDRipper::ThreadMain(void* p)
             break;
         default: continue;
         }
-        Sleep(100);
+        // The pause after a request ends early for a close: Close waits for this thread, and under a
+        // clock that moves only when its caller moves it, a plain sleep here would never end.
+        WaitForSingleObject(self->closing_, 100);
     }
     // Closed without an end (or after a request it answered too late): the recording stops here, on
     // the thread that owns the device, before the unit can free the buffers the device fills.
@@ -150,12 +153,15 @@ int CAspuAnaCDRipper::Open()
     if (thread_)
         return -1;   // a thread that Close could not end still runs on this unit
     event_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!event_)
-        return -1;
-    thread_ = CreateThread(nullptr, 0, &CAspuAnaCDRipper::ThreadMain, this, 0, &threadId_);
+    closing_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (event_)
+        thread_ = CreateThread(nullptr, 0, &CAspuAnaCDRipper::ThreadMain, this, 0, &threadId_);
     if (!thread_) {
-        CloseHandle(event_);
-        event_ = nullptr;
+        for (HANDLE* h : {&event_, &closing_})
+            if (*h) {
+                CloseHandle(*h);
+                *h = nullptr;
+            }
         return -1;
     }
     if (!AwaitAnswer(kAnaThreadStartMs, "OpenAnaRip NG\n"))
@@ -324,7 +330,8 @@ bool CAspuAnaCDRipper::ReadAnaRip(WAVEHDR* h)
         Output()->GetFreeSize(&free);
         if (free >= int(bytes) || g_ended.load())
             break;
-        Sleep(100);
+        if (WaitForSingleObject(closing_, 100) == WAIT_OBJECT_0)
+            return true;   // closed while the output was full: nothing more is written
     }
     if (g_ended.load())
         return true;
@@ -391,6 +398,7 @@ int CAspuAnaCDRipper::Close()
         return 0;
     // A thread that stopped answering is not waited for again; the request still ends it should it
     // come back.
+    SetEvent(closing_);
     PostThreadMessageA(threadId_, kCloseAnaRip, 0, 0);
     if (WaitForSingleObject(thread_, stuck_ ? 0 : kAnaCloseWaitMs) != WAIT_OBJECT_0) {
         // The thread still runs on this unit: what it uses stays until Retire has seen it end.

@@ -66,6 +66,7 @@ private:
     int step_ = 0;
     UINT timer_ = 0;
     HANDLE event_ = nullptr;
+    HANDLE closing_ = nullptr;   // set by Close: the thread's pauses end at once
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
     bool stuck_ = false;   // the thread did not answer or end within its limit

@@ -7,6 +7,9 @@
 #include "stream/units/ana_cd_ripper.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -103,6 +106,31 @@ TEST_F(AnaCdRipperTest, NoWaveInDevice)
     RipResult r = RipAnalogue(0, 74);
     EXPECT_EQ(r.errors, (std::vector<int>{90}));
     EXPECT_TRUE(r.pcm.empty());
+}
+
+// Close needs no move of the clock: the thread's pause after its last request ends on the close, so a
+// caller that is also the one to move the clock (a window's thread, under the manual clock) is not left
+// waiting on a sleep that only it could end.
+TEST_F(AnaCdRipperTest, CloseEndsTheThreadWithoutTheClockMoving)
+{
+    platform::wave::UseSimulatedWaveIn();
+    MapDrive();
+    CAspuAnaCDRipper unit;
+    int opened = -1;
+    test_support::RunAdvancingClock([&] { opened = unit.Open(); });
+    ASSERT_EQ(opened, 0);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(unit.Thread()));  // in its pause after the open
+    std::promise<int> result;
+    std::future<int> closed = result.get_future();
+    std::thread closer([&] { result.set_value(unit.Close()); });
+    // The real-time bound only ends a test whose close would never return.
+    const bool returned = closed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "Close waited for the clock";
+    while (closed.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        platform::test::AdvanceClock(100);
+    closer.join();
+    EXPECT_EQ(closed.get(), 0);
+    EXPECT_EQ(unit.Thread(), nullptr);
 }
 
 // A thread that stops answering: Start waits only its limit on the clock, the operations after it wait
