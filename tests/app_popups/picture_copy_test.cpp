@@ -86,7 +86,7 @@ TEST(PictureCopy, HostileRectanglesAreClippedBeforeAnyByteMoves)
 // holds, and a row exactly as long as its pixels (no padding after the last) is read to its end only.
 TEST(PictureCopy, PixelsWidenToBlueGreenRedZero)
 {
-    for (int width : {1, 2, 3, 5, 8}) {
+    for (int width : {1, 2, 3, 5, 6, 7, 8, 9, 10, 37}) {
         Section section(width, 2);
         const size_t blockStride = static_cast<size_t>(width) * 3;  // no padding: the last pixel ends the block
         std::vector<uint8_t> block(blockStride * 2);

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // B, G, R bytes to the kit's B, G, R, 0 pixels. Every pixel but the last is read as one word (its three
 // bytes and the next pixel's first) and masked, so the loop is a load, an and and a store.
-void WidenPictureRow(const uint8_t* __restrict source, uint8_t* __restrict target, int width)
+void WidenPictureRowFrom(const uint8_t* __restrict source, uint8_t* __restrict target, int x, int width)
 {
-    int x = 0;
     for (; x + 1 < width; ++x) {
         uint32_t pixel;
         std::memcpy(&pixel, source + 3 * static_cast<size_t>(x), 4);
@@ -21,6 +24,42 @@ void WidenPictureRow(const uint8_t* __restrict source, uint8_t* __restrict targe
                                static_cast<uint32_t>(source[3 * x + 2]) << 16;
         std::memcpy(target + 4 * static_cast<size_t>(x), &pixel, 4);
     }
+}
+
+#if defined(__x86_64__)
+// Four pixels at a time with a byte shuffle: 16 bytes are read for 12 used, so the loop stops while six
+// pixels (18 bytes) remain ahead of it.
+__attribute__((target("ssse3"))) void WidenPictureRowShuffled(const uint8_t* __restrict source,
+                                                               uint8_t* __restrict target, int width)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 3 * static_cast<size_t>(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * static_cast<size_t>(x)), _mm_shuffle_epi8(in, spread));
+    }
+    WidenPictureRowFrom(source, target, x, width);
+}
+
+bool PictureCopyHasShuffle()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+#endif
+
+void WidenPictureRow(const uint8_t* __restrict source, uint8_t* __restrict target, int width)
+{
+#if defined(__x86_64__)
+    if (PictureCopyHasShuffle()) {
+        WidenPictureRowShuffled(source, target, width);
+        return;
+    }
+#endif
+    WidenPictureRowFrom(source, target, 0, width);
 }
 
 }  // namespace
