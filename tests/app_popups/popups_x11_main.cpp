@@ -8,8 +8,6 @@
 #include <string>
 
 #include "app/controller/library_controller.h"
-#include "app/kit/kit_classes.h"
-#include "app/resources/program_resources.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/popups/lyrics_dialog.h"
@@ -17,9 +15,9 @@
 #include "app/windows/tray_window.h"
 #include "platform/drives/paths.h"
 #include "platform/present/present.h"
-#include "platform/registry/profile.h"
-#include "platform/registry/registry.h"
 #include "tests/app_popups/popup_media.h"
+#include "tests/support/x11/player_resources.h"
+#include "tests/support/x11/x11_program.h"
 
 namespace {
 
@@ -53,17 +51,9 @@ void PrintRect(HWND hwnd)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: popups_x11 <work folder>\n");
-        return 2;
-    }
-    const std::string work = argv[1];
-    if (platform::present::Start() != platform::present::Kind::x11) {
-        std::fprintf(stderr, "no X display\n");
-        return 77;
-    }
-    platform::registry::SetStorageFolder(work + "/registry");
-    platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
+    std::string work;
+    if (const int early = x11_test::BeginX11Program(argc, argv, "popups_x11", work); early >= 0)
+        return early;
     for (const char* folder : {"/media", "/scratch"})
         std::filesystem::create_directories(work + folder);
     auto layer = [](const std::string& host) { return platform::paths::HostPathToWindows(host); };
@@ -79,21 +69,9 @@ int main(int argc, char** argv)
     }
     settings::WriteText(settings::kMediaPath, layer(work + "/media").c_str());
     settings::WriteInt(settings::kCheckBoxes, settings::kShowPictures | settings::kShowLyrics);
-    app::resources::RegisterProgramResources();
-    for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"})
-        if (!LoadLibraryA(name)) {
-            std::fprintf(stderr, "no %s\n", name);
-            return 1;
-        }
-    RegisterFocusRadioButtonClass();
-    RegisterScrollTextClass();
-    RegisterStaticBitmapClass();
-    RegisterOwnerDrawScrollBarClass();
-    WNDCLASSA ownerClass{};
-    ownerClass.lpfnWndProc = PopupsX11OwnerProc;
-    ownerClass.lpszClassName = "PopupsX11Owner";
-    RegisterClassA(&ownerClass);
-    HWND owner = CreateWindowExA(0, "PopupsX11Owner", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!x11_test::LoadPlayerResources())
+        return 1;
+    HWND owner = x11_test::CreateOwnerWindow("PopupsX11Owner", PopupsX11OwnerProc);
     int code = 1;
     {
         CPlayerDlg player;
@@ -104,8 +82,7 @@ int main(int argc, char** argv)
         bool announced = false, popups = false;
         SIZE lastPage{0, 0};
         player.SetTimer(kPopupsWatchTimer, 50);
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        x11_test::RunMessageLoop(player, [&](const MSG& msg) {
             if (msg.message == WM_TIMER && msg.wParam == kPopupsWatchTimer && player.m_hWnd) {
                 if (!announced && platform::present::Presented(player.m_hWnd)) {
                     announced = true;
@@ -134,16 +111,12 @@ int main(int argc, char** argv)
                         std::fflush(stdout);
                     }
                 }
-                continue;
+                return true;
             }
-            if (!player.PreTranslateMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
+            return false;
+        });
         if (g_popupsClosed) {
-            std::printf("closed\n");
-            std::fflush(stdout);
+            x11_test::SayLine("closed");
             code = 0;
         }
     }

@@ -6,16 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "app/kit/kit_classes.h"
-#include "app/resources/program_resources.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/settings/setting_dialog.h"
 #include "app/windows/tray_window.h"
 #include "platform/drives/drives.h"
 #include "platform/present/present.h"
-#include "platform/registry/profile.h"
-#include "platform/registry/registry.h"
+#include "tests/support/x11/player_resources.h"
+#include "tests/support/x11/x11_program.h"
 
 namespace {
 
@@ -25,36 +23,27 @@ CPlayerDlg* g_player = nullptr;
 int g_stage = 0;
 HWND g_dialog = nullptr;
 
-void PrintRect(const char* head, HWND window)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    std::printf("%s%d %d %d %d\n", head, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    std::fflush(stdout);
-}
-
 // Steps through what the script waits for, one line each.
 void WatchSettings()
 {
     if (g_player == nullptr || g_player->m_hWnd == nullptr)
         return;
     if (g_stage == 0 && platform::present::Presented(g_player->m_hWnd)) {
-        PrintRect("", g_player->m_hWnd);
+        x11_test::SayWindowRect(g_player->m_hWnd);
         g_stage = 1;
     } else if (g_stage == 1) {
         HWND active = GetActiveWindow();
         if (active != nullptr && GetDlgItem(active, CSettingDlg::kIntervalEdit) != nullptr &&
             platform::present::Presented(active)) {
             g_dialog = active;
-            PrintRect("dialog ", active);
+            x11_test::SayWindowRect(active, "dialog ");
             g_stage = 2;
         }
     } else if (g_stage == 2) {
         char text[16] = {};
         GetDlgItemTextA(g_dialog, CSettingDlg::kIntervalEdit, text, sizeof text);
         if (std::string(text) == "7") {
-            std::printf("typed\n");
-            std::fflush(stdout);
+            x11_test::SayLine("typed");
             g_stage = 3;
         }
     } else if (g_stage == 3 && !IsWindow(g_dialog)) {
@@ -82,38 +71,18 @@ LRESULT CALLBACK SettingsX11OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LP
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: settings_x11 <work folder>\n");
-        return 2;
-    }
-    const std::string work = argv[1];
-    if (platform::present::Start() != platform::present::Kind::x11) {
-        std::fprintf(stderr, "no X display\n");
-        return 77;
-    }
-    platform::registry::SetStorageFolder(work + "/registry");
-    platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
+    std::string work;
+    if (const int early = x11_test::BeginX11Program(argc, argv, "settings_x11", work); early >= 0)
+        return early;
     // The media folder on a drive of its own, so that the dialog shows the same path wherever this runs.
     std::filesystem::create_directories(work + "/media");
     platform::drives::ClearDrives();
     platform::drives::MapDirectoryDrive('M', work);
     settings::WriteText(settings::kMediaPath, "M:\\media");
     settings::WriteInt(settings::kIntervalTime, 0);
-    app::resources::RegisterProgramResources();
-    for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"})
-        if (!LoadLibraryA(name)) {
-            std::fprintf(stderr, "no %s\n", name);
-            return 1;
-        }
-    RegisterFocusRadioButtonClass();
-    RegisterScrollTextClass();
-    RegisterStaticBitmapClass();
-    RegisterOwnerDrawScrollBarClass();
-    WNDCLASSA ownerClass{};
-    ownerClass.lpfnWndProc = SettingsX11OwnerProc;
-    ownerClass.lpszClassName = "SettingsX11Owner";
-    RegisterClassA(&ownerClass);
-    HWND owner = CreateWindowExA(0, "SettingsX11Owner", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!x11_test::LoadPlayerResources())
+        return 1;
+    HWND owner = x11_test::CreateOwnerWindow("SettingsX11Owner", SettingsX11OwnerProc);
     int code = 1;
     {
         CPlayerDlg player;
@@ -122,17 +91,10 @@ int main(int argc, char** argv)
             return 1;
         player.OnStartupSettings();
         SetTimer(owner, kSettingsWatchTimer, 50, nullptr);
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (!player.PreTranslateMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
+        x11_test::RunMessageLoop(player);
         g_player = nullptr;
         if (g_settingsClosed) {
-            std::printf("closed\n");
-            std::fflush(stdout);
+            x11_test::SayLine("closed");
             code = 0;
         }
     }

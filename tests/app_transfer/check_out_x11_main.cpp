@@ -18,8 +18,6 @@
 #include "platform/kernel/clock.h"
 #include "platform/loader/loader.h"
 #include "platform/present/present.h"
-#include "platform/registry/profile.h"
-#include "platform/registry/registry.h"
 #include "platform/scsi/scsi_devices.h"
 #include "platform/timers/timers.h"
 #include "platform/wave/wave.h"
@@ -28,6 +26,7 @@
 #include "tests/platform/fat/card_image.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/x11/x11_program.h"
 
 namespace {
 
@@ -38,12 +37,6 @@ struct CheckOutX11State {
 };
 CheckOutX11State g_x11;
 
-void Say(const char* line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
 // A thread timer, so that it runs in the message boxes' loops too.
 void CALLBACK WatchCheckOut(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -52,17 +45,14 @@ void CALLBACK WatchCheckOut(HWND, UINT, UINT_PTR, DWORD)
         return;
     if (!g_x11.announced && platform::present::Presented(d->m_hWnd)) {
         g_x11.announced = true;
-        RECT r{};
-        GetWindowRect(d->m_hWnd, &r);
-        std::printf("%d %d %d %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-        std::fflush(stdout);
+        x11_test::SayWindowRect(d->m_hWnd);
     }
     if (d->Progress() != nullptr)
         g_x11.ran = true;
     HWND box = FindWindowA(nullptr, g_x11.boxCaption.c_str());
     if (!g_x11.asked && box != nullptr && platform::present::Presented(box)) {
         g_x11.asked = true;
-        Say("asked");
+        x11_test::SayLine("asked");
     }
     if (g_x11.ran && !g_x11.done && d->Progress() == nullptr && d->CardCombo().GetCount() == 2) {
         g_x11.done = true;
@@ -71,7 +61,7 @@ void CALLBACK WatchCheckOut(HWND, UINT, UINT_PTR, DWORD)
         d->SendMessage(WM_COMMAND, MAKEWPARAM(CCheckOutDlg::kCardCombo, CBN_SELCHANGE),
                        reinterpret_cast<LPARAM>(d->CardCombo().m_hWnd));
         d->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-        Say("done");
+        x11_test::SayLine("done");
     }
     if (d->EndResult() != -1 && !g_x11.closed) {
         g_x11.closed = true;
@@ -83,17 +73,9 @@ void CALLBACK WatchCheckOut(HWND, UINT, UINT_PTR, DWORD)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: check_out_x11 <work folder>\n");
-        return 2;
-    }
-    const std::string work = argv[1];
-    if (platform::present::Start() != platform::present::Kind::x11) {
-        std::fprintf(stderr, "no X display\n");
-        return 77;
-    }
-    platform::registry::SetStorageFolder(work + "/registry");
-    platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
+    std::string work;
+    if (const int early = x11_test::BeginX11Program(argc, argv, "check_out_x11", work); early >= 0)
+        return early;
     platform::loader::AddModuleName("Halyard.dll", "Halyard.so");
     platform::wave::UseSimulatedWaveOut();
     platform::clock::UseManualClock();
@@ -145,13 +127,7 @@ int main(int argc, char** argv)
             return 1;
         dialog.ShowWindow(SW_SHOW);
         SetTimer(nullptr, 0, 50, WatchCheckOut);
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (!dialog.PreTranslateMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
+        x11_test::RunMessageLoop(dialog);
         controller.SetCheckOutDialog(nullptr);
         g_x11.dialog = nullptr;
         if (g_x11.closed && g_x11.done) {
@@ -161,7 +137,7 @@ int main(int argc, char** argv)
             for (size_t at = folder.find("AOB"); at != std::string::npos; at = folder.find("AOB", at + 1))
                 ++aob;
             if (fsck.exitCode == 0 && aob == 3) {
-                Say("closed");
+                x11_test::SayLine("closed");
                 code = 0;
             } else {
                 std::fprintf(stderr, "card: fsck %d, %zu audio files\n%s\n", fsck.exitCode, aob, folder.c_str());

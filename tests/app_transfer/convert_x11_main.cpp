@@ -19,11 +19,10 @@
 #include "platform/kernel/clock.h"
 #include "platform/loader/loader.h"
 #include "platform/present/present.h"
-#include "platform/registry/profile.h"
-#include "platform/registry/registry.h"
 #include "platform/wave/wave.h"
 #include "tests/app_controller/window_doubles.h"
 #include "tests/app_transfer/transfer_fixture.h"
+#include "tests/support/x11/x11_program.h"
 
 namespace {
 
@@ -34,12 +33,6 @@ struct ConvertX11State {
     std::string playlist;
 };
 ConvertX11State g_convertX11;
-
-void SayLine(const char* line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
 
 // A thread timer, so that it runs in the message boxes' loops too.
 void CALLBACK WatchConversion(HWND, UINT, UINT_PTR, DWORD)
@@ -52,10 +45,7 @@ void CALLBACK WatchConversion(HWND, UINT, UINT_PTR, DWORD)
         CString name;
         d->PlaylistCombo().GetWindowText(name);
         g_convertX11.playlist = name.Std();
-        RECT r{};
-        GetWindowRect(d->m_hWnd, &r);
-        std::printf("%d %d %d %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-        std::fflush(stdout);
+        x11_test::SayWindowRect(d->m_hWnd);
     }
     if (d->Progress() != nullptr)
         g_convertX11.ran = true;
@@ -78,7 +68,7 @@ void CALLBACK WatchConversion(HWND, UINT, UINT_PTR, DWORD)
         d->SendMessage(WM_COMMAND, MAKEWPARAM(CFileConvertDlg::kPlaylistCombo, CBN_SELCHANGE),
                        reinterpret_cast<LPARAM>(d->PlaylistCombo().m_hWnd));
         d->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-        SayLine("done");
+        x11_test::SayLine("done");
     }
     if (d->EndResult() != -1 && !g_convertX11.closed) {
         g_convertX11.closed = true;
@@ -90,17 +80,9 @@ void CALLBACK WatchConversion(HWND, UINT, UINT_PTR, DWORD)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: convert_x11 <work folder>\n");
-        return 2;
-    }
-    const std::string work = argv[1];
-    if (platform::present::Start() != platform::present::Kind::x11) {
-        std::fprintf(stderr, "no X display\n");
-        return 77;
-    }
-    platform::registry::SetStorageFolder(work + "/registry");
-    platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
+    std::string work;
+    if (const int early = x11_test::BeginX11Program(argc, argv, "convert_x11", work); early >= 0)
+        return early;
     platform::loader::AddModuleName("Halyard.dll", "NoCardPlugInInThisTest.so");
     platform::wave::UseSimulatedWaveOut();
     const std::string media = work + "/media", sources = work + "/sources";
@@ -133,13 +115,7 @@ int main(int argc, char** argv)
             return 1;
         dialog.ShowWindow(SW_SHOW);
         SetTimer(nullptr, 0, 50, WatchConversion);
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (!dialog.PreTranslateMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
+        x11_test::RunMessageLoop(dialog);
         controller.SetConversionDialog(nullptr);
         controller.SetProgressDialog(nullptr);
         g_convertX11.dialog = nullptr;
@@ -153,7 +129,7 @@ int main(int argc, char** argv)
         while (walk.NextTrack() != nullptr)
             ++tracks;
         if (g_convertX11.closed && g_convertX11.done && tracks == 2) {
-            SayLine("closed");
+            x11_test::SayLine("closed");
             code = 0;
         } else {
             std::fprintf(stderr, "the playlist holds %d tracks\n", tracks);

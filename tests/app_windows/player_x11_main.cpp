@@ -7,17 +7,15 @@
 #include <string>
 
 #include "app/controller/library_controller.h"
-#include "app/kit/kit_classes.h"
-#include "app/resources/program_resources.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/tray_window.h"
 #include "platform/drives/paths.h"
 #include "platform/present/present.h"
-#include "platform/registry/profile.h"
-#include "platform/registry/registry.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/x11/player_resources.h"
+#include "tests/support/x11/x11_program.h"
 
 namespace {
 
@@ -52,38 +50,17 @@ bool WriteMediaFolder(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: player_x11 <work folder>\n");
-        return 2;
-    }
-    const std::string work = argv[1];
-    if (platform::present::Start() != platform::present::Kind::x11) {
-        std::fprintf(stderr, "no X display\n");
-        return 77;
-    }
-    platform::registry::SetStorageFolder(work + "/registry");
-    platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
+    std::string work;
+    if (const int early = x11_test::BeginX11Program(argc, argv, "player_x11", work); early >= 0)
+        return early;
     if (!WriteMediaFolder(work + "/media")) {
         std::fprintf(stderr, "cannot write the media folder\n");
         return 1;
     }
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(work + "/media").c_str());
-    // The program's own resources: its icon and hand cursor.
-    app::resources::RegisterProgramResources();
-    for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"})
-        if (!LoadLibraryA(name)) {
-            std::fprintf(stderr, "no %s\n", name);
-            return 1;
-        }
-    RegisterFocusRadioButtonClass();
-    RegisterScrollTextClass();
-    RegisterStaticBitmapClass();
-    RegisterOwnerDrawScrollBarClass();
-    WNDCLASSA ownerClass{};
-    ownerClass.lpfnWndProc = PlayerX11OwnerProc;
-    ownerClass.lpszClassName = "PlayerX11Owner";
-    RegisterClassA(&ownerClass);
-    HWND owner = CreateWindowExA(0, "PlayerX11Owner", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!x11_test::LoadPlayerResources())
+        return 1;
+    HWND owner = x11_test::CreateOwnerWindow("PlayerX11Owner", PlayerX11OwnerProc);
     int code = 1;
     {
         CPlayerDlg player;
@@ -92,32 +69,22 @@ int main(int argc, char** argv)
         player.OnStartupSettings();
         bool announced = false, playing = false;
         player.SetTimer(kWatchTimer, 50);
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (msg.message == WM_TIMER && msg.wParam == kWatchTimer && player.m_hWnd) {
-                if (!announced && platform::present::Presented(player.m_hWnd)) {
-                    announced = true;
-                    RECT r{};
-                    GetWindowRect(player.m_hWnd, &r);
-                    std::printf("%d %d %d %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-                    std::fflush(stdout);
-                }
-                if (!playing && player.Controller().PlayStateValue() == CLibraryController::kPlaying &&
-                    player.Controller().Position() >= 1000) {
-                    playing = true;
-                    std::printf("playing\n");
-                    std::fflush(stdout);
-                }
-                continue;
+        x11_test::RunMessageLoop(player, [&](const MSG& msg) {
+            if (msg.message != WM_TIMER || msg.wParam != kWatchTimer || !player.m_hWnd)
+                return false;
+            if (!announced && platform::present::Presented(player.m_hWnd)) {
+                announced = true;
+                x11_test::SayWindowRect(player.m_hWnd);
             }
-            if (!player.PreTranslateMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
+            if (!playing && player.Controller().PlayStateValue() == CLibraryController::kPlaying &&
+                player.Controller().Position() >= 1000) {
+                playing = true;
+                x11_test::SayLine("playing");
             }
-        }
+            return true;
+        });
         if (g_closed) {
-            std::printf("closed\n");
-            std::fflush(stdout);
+            x11_test::SayLine("closed");
             code = 0;
         }
     }

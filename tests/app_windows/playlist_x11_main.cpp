@@ -9,19 +9,17 @@
 
 #include "app/controller/library_controller.h"
 #include "app/controller/new_playlist_info.h"
-#include "app/kit/kit_classes.h"
 #include "app/model/item_holders.h"
-#include "app/resources/program_resources.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/playlist/playlist_dialog.h"
 #include "app/windows/tray_window.h"
 #include "platform/drives/paths.h"
 #include "platform/present/present.h"
-#include "platform/registry/profile.h"
-#include "platform/registry/registry.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/x11/player_resources.h"
+#include "tests/support/x11/x11_program.h"
 
 namespace {
 
@@ -68,17 +66,9 @@ POINT CellOnScreen(CPlaylistWindowPane& pane, int row, int column)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: playlist_x11 <work folder>\n");
-        return 2;
-    }
-    const std::string work = argv[1];
-    if (platform::present::Start() != platform::present::Kind::x11) {
-        std::fprintf(stderr, "no X display\n");
-        return 77;
-    }
-    platform::registry::SetStorageFolder(work + "/registry");
-    platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
+    std::string work;
+    if (const int early = x11_test::BeginX11Program(argc, argv, "playlist_x11", work); early >= 0)
+        return early;
     if (!WritePlaylistMedia(work + "/media")) {
         std::fprintf(stderr, "cannot write the media folder\n");
         return 1;
@@ -86,16 +76,8 @@ int main(int argc, char** argv)
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(work + "/media").c_str());
     // The playlist window opens with the player.
     settings::WriteInt(settings::kShowList, 0);
-    app::resources::RegisterProgramResources();
-    for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"})
-        if (!LoadLibraryA(name)) {
-            std::fprintf(stderr, "no %s\n", name);
-            return 1;
-        }
-    RegisterFocusRadioButtonClass();
-    RegisterScrollTextClass();
-    RegisterStaticBitmapClass();
-    RegisterOwnerDrawScrollBarClass();
+    if (!x11_test::LoadPlayerResources())
+        return 1;
     int code = 1;
     {
         CPlayerDlg player;
@@ -113,37 +95,32 @@ int main(int argc, char** argv)
         CPlaylistDlg& window = player.PlaylistWindow();
         bool announced = false, dropped = false, closed = false;
         player.SetTimer(kPlaylistWatchTimer, 50);
-        MSG msg;
-        while (!closed && GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (msg.message == WM_TIMER && msg.wParam == kPlaylistWatchTimer) {
+        x11_test::RunMessageLoop(
+            player,
+            [&](const MSG& msg) {
+                if (msg.message != WM_TIMER || msg.wParam != kPlaylistWatchTimer)
+                    return false;
                 if (!announced && window.m_hWnd && platform::present::Presented(window.m_hWnd) && RoadCount(window) == 0) {
                     announced = true;
-                    RECT r{};
-                    GetWindowRect(window.m_hWnd, &r);
+                    x11_test::SayWindowRect(window.m_hWnd);
                     const POINT track = CellOnScreen(window.TrackPane(), 0, 2);
                     int roadRow = 0;
                     for (int row = 0; row < window.PlaylistPane().RowCount(); ++row)
                         if (std::string(static_cast<const char*>(window.PlaylistPane().CellText(row, 0))) == kRoad)
                             roadRow = row;
                     const POINT target = CellOnScreen(window.PlaylistPane(), roadRow, 0);
-                    std::printf("%d %d %d %d\n%d %d %d %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                track.x, track.y, target.x, target.y);
+                    std::printf("%d %d %d %d\n", track.x, track.y, target.x, target.y);
                     std::fflush(stdout);
                 }
                 if (announced && !dropped && window.m_hWnd && RoadCount(window) == 1) {
                     dropped = true;
-                    std::printf("dropped\n");
-                    std::fflush(stdout);
+                    x11_test::SayLine("dropped");
                 }
                 if (announced && window.m_hWnd == nullptr)
                     closed = true;
-                continue;
-            }
-            if (!player.PreTranslateMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
+                return true;
+            },
+            &closed);
         // Road as its file holds it.
         player.Controller().ReloadLibrary();
         player.Controller().SelectSource(CLibraryController::kPcLocation, 1);

@@ -16,12 +16,11 @@
 #include "platform/cdrom/cd_drives.h"
 #include "platform/drives/paths.h"
 #include "platform/present/present.h"
-#include "platform/registry/profile.h"
-#include "platform/registry/registry.h"
 #include "platform/wave/wave.h"
 #include "tests/app_controller/window_doubles.h"
 #include "tests/app_transfer/transfer_fixture.h"
 #include "tests/support/cd/sim_disc.h"
+#include "tests/support/x11/x11_program.h"
 
 namespace {
 
@@ -31,12 +30,6 @@ struct RecordX11State {
     std::string boxCaption;
 };
 RecordX11State g_record;
-
-void SayLine(const char* line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
 
 POINT RowCheckPoint(CRecordDlg& d, int row)
 {
@@ -55,9 +48,7 @@ void CALLBACK WatchRecord(HWND, UINT, UINT_PTR, DWORD)
         return;
     if (!g_record.announced && platform::present::Presented(d->m_hWnd)) {
         g_record.announced = true;
-        RECT r{};
-        GetWindowRect(d->m_hWnd, &r);
-        std::printf("%d %d %d %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+        x11_test::SayWindowRect(d->m_hWnd);
         const POINT a = RowCheckPoint(*d, 0), b = RowCheckPoint(*d, 1);
         std::printf("%d %d %d %d\n", a.x, a.y, b.x, b.y);
         std::fflush(stdout);
@@ -67,12 +58,12 @@ void CALLBACK WatchRecord(HWND, UINT, UINT_PTR, DWORD)
     HWND box = FindWindowA(nullptr, g_record.boxCaption.c_str());
     if (!g_record.asked && box != nullptr && platform::present::Presented(box)) {
         g_record.asked = true;
-        SayLine("asked");
+        x11_test::SayLine("asked");
     }
     if (g_record.ran && !g_record.done && d->Progress() == nullptr && g_record.asked) {
         g_record.done = true;
         d->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-        SayLine("done");
+        x11_test::SayLine("done");
     }
     if (d->EndResult() != -1 && !g_record.closed) {
         g_record.closed = true;
@@ -84,17 +75,9 @@ void CALLBACK WatchRecord(HWND, UINT, UINT_PTR, DWORD)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: record_x11 <work folder>\n");
-        return 2;
-    }
-    const std::string work = argv[1];
-    if (platform::present::Start() != platform::present::Kind::x11) {
-        std::fprintf(stderr, "no X display\n");
-        return 77;
-    }
-    platform::registry::SetStorageFolder(work + "/registry");
-    platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
+    std::string work;
+    if (const int early = x11_test::BeginX11Program(argc, argv, "record_x11", work); early >= 0)
+        return early;
     platform::wave::UseSimulatedWaveOut();
     const std::string media = work + "/media";
     std::filesystem::create_directories(media);
@@ -134,13 +117,7 @@ int main(int argc, char** argv)
             return 1;
         dialog.ShowWindow(SW_SHOW);
         SetTimer(nullptr, 0, 50, WatchRecord);
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (!dialog.PreTranslateMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
+        x11_test::RunMessageLoop(dialog);
         controller.SetRecordDialog(nullptr);
         g_record.dialog = nullptr;
         size_t files = 0;
@@ -148,7 +125,7 @@ int main(int argc, char** argv)
             if (entry.path().extension() == ".sdi" && entry.path().stem() != "Disc")
                 ++files;
         if (g_record.closed && g_record.done && files == 2) {
-            SayLine("closed");
+            x11_test::SayLine("closed");
             code = 0;
         } else {
             std::fprintf(stderr, "%zu content files\n", files);
