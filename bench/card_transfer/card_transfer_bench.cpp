@@ -4,13 +4,6 @@
 // best wall and CPU times and the throughput ratios (goal: at least 0.8 of mcopy's), by wall time and by
 // CPU time (the steadier figure on a busy machine). Then the same with a 300 MB title on a 512 MB image,
 // in three rounds.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -18,50 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/timed_run.h"
 #include "tests/card_plugin/test_package.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 
-extern char** environ;
-
 namespace {
-
-struct Run {
-    double wall = -1, cpu = -1;
-};
-
-double Now()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-Run Time(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    Run run;
-    pid_t pid = 0;
-    const double start = Now();
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return run;
-    run.wall = Now() - start;
-    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    return run;
-}
 
 void Write(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -95,13 +50,13 @@ int CompareAt(const std::string& harness, const test_support::TempFolder& folder
         return 1;
     }
     const std::string image = folder.File("card.img");
-    Run ours, theirs;
+    benchsupport::TimedRun ours, theirs;
     double oursCpu = -1, theirsCpu = -1;
     for (int round = 0; round < rounds; ++round) {
         std::filesystem::copy_file(empty, image, std::filesystem::copy_options::overwrite_existing);
-        const Run a = Time({harness, image, folder.File("title.sdi")});
+        const benchsupport::TimedRun a = benchsupport::RunTimed({harness, image, folder.File("title.sdi")});
         std::filesystem::copy_file(empty, image, std::filesystem::copy_options::overwrite_existing);
-        const Run b = Time({"mcopy", "-i", image, folder.File("audio.bin"), "::/AUDIO.BIN"});
+        const benchsupport::TimedRun b = benchsupport::RunTimed({"mcopy", "-i", image, folder.File("audio.bin"), "::/AUDIO.BIN"});
         if (a.wall < 0 || b.wall < 0) {
             std::printf("card-transfer-bench: a run failed (ours %s)\n", a.wall < 0 ? "failed" : "ran");
             return 1;

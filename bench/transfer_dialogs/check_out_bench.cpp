@@ -2,13 +2,6 @@
 // image through the check-out dialog (check-out-run, a whole process from start to its end), and the
 // same audio bytes onto the same kind of image with mcopy, taking turns for three rounds; prints the best
 // wall and CPU times and the throughput ratio (goal: at least 0.8 of mcopy's).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,53 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/timed_run.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
-
-namespace {
-
-struct CheckOutBenchRun {
-    double wall = -1, cpu = -1;
-};
-
-double CheckOutBenchNow()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-CheckOutBenchRun TimeProcess(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    CheckOutBenchRun run;
-    pid_t pid = 0;
-    const double start = CheckOutBenchNow();
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return run;
-    run.wall = CheckOutBenchNow() - start;
-    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    return run;
-}
-
-}  // namespace
 
 int main(int, char** argv)
 {
@@ -97,13 +48,13 @@ int main(int, char** argv)
     }
     const std::string runner = (std::filesystem::path(argv[0]).parent_path() / "check-out-run").string();
     const std::string image = folder.File("card.img");
-    CheckOutBenchRun ours, theirs;
+    benchsupport::TimedRun ours, theirs;
     const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
         std::filesystem::copy_file(empty, image, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove_all(folder.File("work"));
         std::filesystem::create_directories(folder.File("work"));
-        const CheckOutBenchRun a = TimeProcess({runner, folder.File("work"), image, media});
+        const benchsupport::TimedRun a = benchsupport::RunTimed({runner, folder.File("work"), image, media});
         if (round == 0 && a.wall >= 0) {
             // What the dialog put on the card, as mtools lists it.
             const std::string list = "mdir -a -i " + image + " ::/SD_AUDIO 2>&1";
@@ -116,7 +67,7 @@ int main(int, char** argv)
             }
         }
         std::filesystem::copy_file(empty, image, std::filesystem::copy_options::overwrite_existing);
-        const CheckOutBenchRun b = TimeProcess({"mcopy", "-i", image, folder.File("audio.bin"), "::/AUDIO.BIN"});
+        const benchsupport::TimedRun b = benchsupport::RunTimed({"mcopy", "-i", image, folder.File("audio.bin"), "::/AUDIO.BIN"});
         if (a.wall < 0 || b.wall < 0) {
             std::printf("check-out-bench: a run failed (ours %s)\n", a.wall < 0 ? "failed" : "ran");
             return 1;

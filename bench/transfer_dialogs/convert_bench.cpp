@@ -2,65 +2,14 @@
 // (convert-run, a whole process from start to its end), and the same files AAC files at 128 kbit/s by
 // ffmpeg, one process per file, in the same run; prints the CPU times, peak memory and the CPU-time ratio
 // (goal: at most 1.0).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/common/timed_run.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
-
-namespace {
-
-struct ConvertBenchRun {
-    double wall = -1, cpu = -1;
-    long peakKb = 0;
-};
-
-double ConvertBenchNow()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-ConvertBenchRun TimeConvertProcess(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ConvertBenchRun run;
-    pid_t pid = 0;
-    const double start = ConvertBenchNow();
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return run;
-    run.wall = ConvertBenchNow() - start;
-    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    run.peakKb = usage.ru_maxrss;
-    return run;
-}
-
-}  // namespace
 
 int main(int, char** argv)
 {
@@ -89,10 +38,10 @@ int main(int, char** argv)
     }
     const std::string runner = (std::filesystem::path(argv[0]).parent_path() / "convert-run").string();
     std::filesystem::create_directories(folder.File("work"));
-    const ConvertBenchRun ours = TimeConvertProcess({runner, folder.File("work"), sources, media});
-    ConvertBenchRun theirs{0, 0, 0};
+    const benchsupport::TimedRun ours = benchsupport::RunTimed({runner, folder.File("work"), sources, media});
+    benchsupport::TimedRun theirs{0, 0, 0};
     for (const std::string& name : files) {
-        const ConvertBenchRun one = TimeConvertProcess({"ffmpeg", "-v", "error", "-y", "-i", sources + "/" + name, "-c:a",
+        const benchsupport::TimedRun one = benchsupport::RunTimed({"ffmpeg", "-v", "error", "-y", "-i", sources + "/" + name, "-c:a",
                                                         "aac", "-b:a", "128k", out + "/" + name + ".m4a"});
         if (one.wall < 0) {
             std::printf("convert-bench: ffmpeg failed on %s\n", name.c_str());
