@@ -2,6 +2,8 @@
 // media folder written by the content-file writer go onto a FAT16 card image in a simulated reader, and
 // come off it again. fsck.fat and mtools judge the card.
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "app/controller/new_playlist_info.h"
 #include "app/shell/name_code.h"
@@ -17,6 +19,7 @@
 #include "tests/support/outside_tool.h"
 #include "platform/present/present.h"
 #include "platform/shell/shell.h"
+#include "platform/text/codepage.h"
 #include "tests/app_controller/card_controller_fixture.h"
 #include "tests/app_transfer/transfer_fixture.h"
 #include "tests/support/aac_encode.h"
@@ -52,6 +55,9 @@ class LoggingCheckOut : public CCheckOutDlg {
 public:
     std::vector<UINT> commands;
     std::vector<int> rowStates;  // the card row of the current item after each row command
+    // Runs when the new progress window first reports, inside the execute click and before the first
+    // track's job is started: what it posts is queued ahead of anything the job can post.
+    std::function<void()> beforeFirstJob;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
@@ -61,6 +67,8 @@ protected:
                                                   id == ID_TRANSFER_FINISHED || id == ID_TRANSFER_CANCEL);
         if (fromProgress)
             commands.push_back(id);
+        if (fromProgress && id == ID_TRANSFER_ROW_DONE && commands.size() == 1 && beforeFirstJob)
+            std::exchange(beforeFirstJob, nullptr)();
         const int row = FirstNewRow() + (Progress() ? Progress()->m_doneCount : 0);
         const BOOL done = CCheckOutDlg::OnCommand(wParam, lParam);
         if (fromProgress && id == ID_TRANSFER_ROW_DONE && CardList().ItemAt(row))
@@ -78,6 +86,23 @@ protected:
             return;
         ASSERT_TRUE(transfer_test::LoadTransferResources());
         boxes::TakeAskedBoxes();
+        FailUnansweredBoxes();
+    }
+    // A box or modal dialog no case answers fails the case with its texts and is closed, rather than
+    // waiting for input that never comes.
+    static void FailUnansweredBoxes()
+    {
+        platform::dialogs::SetModalIdleHandler([](HWND window) {
+            char text[512] = {};
+            ::GetWindowTextA(window, text, sizeof text);
+            std::string texts = text;
+            for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+                ::GetWindowTextA(child, text, sizeof text);
+                texts += std::string(" | ") + text;
+            }
+            ADD_FAILURE() << "a modal window nobody answers: " << platform::text::Cp932ToUtf8(texts).value_or(texts);
+            ::SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        });
     }
     void TearDown() override
     {
@@ -310,13 +335,19 @@ TEST_F(CheckOutTest, AnEngineFailureEndsTheRunAndTheDialogWithItsMessage)
     for (const auto& c : cases) {
         LoggingCheckOut& d = Open();
         Click(CCheckOutDlg::kSelectAll);
-        Click(CCheckOutDlg::kExecute);
-        ASSERT_NE(d.Progress(), nullptr);
-        const HWND progressWindow = d.Progress()->m_hWnd;
+        // The engine's failure is queued before the transfer starts, so the transfer's own end can
+        // never overtake it, however fast the card takes the track.
+        HWND progressWindow = nullptr;
+        d.beforeFirstJob = [&] {
+            ASSERT_NE(d.Progress(), nullptr);
+            progressWindow = d.Progress()->m_hWnd;
+            AspErrorEvent record{c.status, 3, nullptr};
+            d.OnOperationStatus(&record);
+        };
         boxes::QueueMessageBoxAnswer(IDOK);
-        AspErrorEvent record{c.status, 3, nullptr};
-        d.OnOperationStatus(&record);
+        Click(CCheckOutDlg::kExecute);
         Pump();
+        ASSERT_NE(progressWindow, nullptr) << c.status;
         EXPECT_EQ(d.EndResult(), IDOK) << c.status;
         EXPECT_FALSE(::IsWindow(progressWindow)) << c.status;
         const auto asked = boxes::TakeAskedBoxes();
@@ -536,7 +567,7 @@ TEST_F(CheckOutTest, TheCheckInErasesOnlyWhatTheQuestionAllows)
         boxes::QueueMessageBoxAnswer(IDOK);
         in->SendMessage(WM_COMMAND, MAKEWPARAM(CCheckInDlg::kExecute, BN_CLICKED), 0);
         ASSERT_TRUE(RunUntil([&] { return in->Busy() == 0 && in->IsWindowEnabled(); }));
-        platform::dialogs::SetModalIdleHandler(nullptr);
+        FailUnansweredBoxes();
         EXPECT_EQ(question, c.keys.size());
         const auto asked = boxes::TakeAskedBoxes();
         ASSERT_EQ(asked.size(), 1u);
@@ -584,7 +615,7 @@ TEST_F(CheckOutTest, ACheckInRowThatFailsDoesNotStopTheRun)
     boxes::QueueMessageBoxAnswer(IDOK);
     in->SendMessage(WM_COMMAND, MAKEWPARAM(CCheckInDlg::kExecute, BN_CLICKED), 0);
     ASSERT_TRUE(RunUntil([&] { return in->Busy() == 0 && in->IsWindowEnabled(); }));
-    platform::dialogs::SetModalIdleHandler(nullptr);
+    FailUnansweredBoxes();
     EXPECT_GE(questions, 1);
     const auto asked = boxes::TakeAskedBoxes();
     ASSERT_EQ(asked.size(), 1u);
