@@ -29,11 +29,10 @@
 #include "platform/registry/registry.h"
 #include "platform/ipc/window_bridge.h"
 #include "platform/service/service.h"
+#include "bench/common/program_environment.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,27 +44,10 @@ constexpr char kTrackName[] = "A three-minute benchmark track whose name is far 
 
 using Clock = std::chrono::steady_clock;
 
-// The program's private settings below `base`, as the program tests set them.
+// The program's private settings below `base`, without an X display.
 std::vector<std::string> PlayerEnvironment(const std::string& base)
 {
-    std::vector<std::string> environment;
-    const char* replaced[] = {"ORVELLA_", "XDG_DATA_HOME=", "HOME=", "DISPLAY="};
-    for (char** entry = environ; *entry; ++entry) {
-        bool drop = false;
-        for (const char* prefix : replaced)
-            drop = drop || std::strncmp(*entry, prefix, std::strlen(prefix)) == 0;
-        if (!drop)
-            environment.push_back(*entry);
-    }
-    for (const char* setting : {"ORVELLA_CONFIG_DIR=/config", "XDG_DATA_HOME=/data", "HOME=/home",
-                                "ORVELLA_DRIVES=/drives.conf", "ORVELLA_RUNTIME_DIR=/run",
-                                "ORVELLA_BROKER_SOCKET=/broker.sock"}) {
-        const std::string text = setting;
-        const size_t equals = text.find('=');
-        environment.push_back(text.substr(0, equals + 1) + base + text.substr(equals + 1));
-    }
-    environment.push_back("ORVELLA_DEBUG_OUTPUT=1");
-    environment.push_back("ORVELLA_WAVE=simulated");
+    std::vector<std::string> environment = benchsupport::PrivateProgramEnvironment(base, {"DISPLAY="});
     environment.push_back("ORVELLA_PRESENTER=headless");
     return environment;
 }

@@ -19,12 +19,11 @@
 
 #include "app/shell/manager_service.h"
 #include "bench/common/process_comparison.h"
+#include "bench/common/program_environment.h"
 #include "platform/ipc/window_bridge.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service.h"
-
-extern char** environ;
 
 namespace programbench {
 namespace {
@@ -32,36 +31,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr char kUnderXvfb[] = "ORVELLA_BENCH_UNDER_XVFB";
 
-// The program's private settings below `base`, as the program tests set them; the X display is the
-// benchmark's own.
-std::vector<std::string> ProgramEnvironment(const std::string& base)
-{
-    std::vector<std::string> environment;
-    const char* replaced[] = {"ORVELLA_", "XDG_DATA_HOME=", "HOME="};
-    for (char** entry = environ; *entry; ++entry) {
-        bool drop = false;
-        for (const char* prefix : replaced)
-            drop = drop || std::strncmp(*entry, prefix, std::strlen(prefix)) == 0;
-        if (!drop)
-            environment.push_back(*entry);
-    }
-    for (const char* setting : {"ORVELLA_CONFIG_DIR=/config", "XDG_DATA_HOME=/data", "HOME=/home",
-                                "ORVELLA_DRIVES=/drives.conf", "ORVELLA_RUNTIME_DIR=/run",
-                                "ORVELLA_BROKER_SOCKET=/broker.sock"}) {
-        const std::string text = setting;
-        const size_t equals = text.find('=');
-        environment.push_back(text.substr(0, equals + 1) + base + text.substr(equals + 1));
-    }
-    environment.push_back("ORVELLA_DEBUG_OUTPUT=1");
-    // Without a sound device the player would say so in a box that waits for its OK.
-    environment.push_back("ORVELLA_WAVE=simulated");
-    return environment;
-}
-
 // Starts the program; its stderr goes to `errorFd` (or a pipe returned in `readFd`), stdout nowhere.
 pid_t SpawnProgram(const std::string& base, const std::vector<std::string>& arguments, int errorFd, int* readFd)
 {
-    std::vector<std::string> environment = ProgramEnvironment(base);
+    // The X display is the benchmark's own.
+    std::vector<std::string> environment = benchsupport::PrivateProgramEnvironment(base);
     std::vector<char*> envp;
     for (std::string& text : environment)
         envp.push_back(text.data());
