@@ -1,5 +1,7 @@
 #include "tests/app_controller/card_controller_fixture.h"
 
+#include "tests/support/clock_steps.h"
+
 namespace card_controller_test {
 namespace {
 
@@ -98,15 +100,7 @@ void CardControllerTest::StopController()
 
 bool CardControllerTest::RunUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        platform::clock::Advance(250);
-        for (int i = 0; i < 20 && !done(); ++i) {
-            Pump();
-            std::this_thread::yield();
-        }
-    }
-    return done();
+    return test_support::AdvanceClockUntil(done);
 }
 
 bool CardControllerTest::WaitForCardCount(size_t count)

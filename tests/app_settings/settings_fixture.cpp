@@ -22,6 +22,7 @@
 #include "platform/wave/wave.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/app_user_state.h"
+#include "tests/support/clock_steps.h"
 #include "tests/support/core/content_audio.h"
 
 namespace settings_test {
@@ -91,16 +92,7 @@ void SettingsTest::Pump()
 
 bool SettingsTest::RunUntil(const std::function<bool()>& done)
 {
-    // Bounded by the wall clock only so that a fault ends the test; the steps are the clock's.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        platform::clock::Advance(250);
-        for (int i = 0; i < 20 && !done(); ++i) {
-            Pump();
-            std::this_thread::yield();
-        }
-    }
-    return done();
+    return test_support::AdvanceClockUntil(done);
 }
 
 void SettingsTest::StartPlayer(bool withCard)

@@ -46,6 +46,7 @@
 #include "tests/platform/fat/card_image.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/app_user_state.h"
+#include "tests/support/clock_steps.h"
 #include "tests/support/core/content_audio.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
@@ -154,20 +155,8 @@ protected:
     }
 
     void Pump() { platform::test::PumpUntilIdle(); }
-    // The card monitor runs on a thread of its own: the clock moves a pass at a time, bounded by the
-    // wall clock, while the GUI thread is pumped.
-    bool RunUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            platform::clock::Advance(250);
-            for (int i = 0; i < 20 && !done(); ++i) {
-                Pump();
-                std::this_thread::yield();
-            }
-        }
-        return done();
-    }
+    // The card monitor runs on a thread of its own.
+    bool RunUntil(const std::function<bool()>& done) { return test_support::AdvanceClockUntil(done); }
     CLibraryController& Controller() { return player_->Controller(); }
     CPlaylistDlg& Window() { return player_->PlaylistWindow(); }
 
