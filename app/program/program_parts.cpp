@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "app/cd/cddb/cddb_client.h"
+#include "app/cd/dialogs/cd_detail_settings_dialog.h"
 #include "app/cd/dialogs/program_cddb_ui.h"
 #include "app/cd/dialogs/record_dialog.h"
 #include "app/kit/kit_classes.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/player/player_ids.h"
+#include "app/windows/settings/setting_dialog.h"
 #include "app/windows/splash_window.h"
 #include "app/windows/tray_window.h"
 #include "platform/present/present.h"
@@ -31,6 +33,7 @@ shell::StartUpParts ProgramStartUpParts()
     shell::StartUpParts parts = shell::SystemStartUpParts();
     // The CDDB client's messages and match choices are the program's boxes and dialogs from the start.
     cddb::SetCddbUi(&cd_dialogs::TheProgramCddbUi());
+    CSettingDlg::CdDetailSettingsRunner() = cd_dialogs::RunCdDetailSettings;
     parts.registerWindowClasses = [] {
         RegisterStaticBitmapClass();
         RegisterFocusRadioButtonClass();

@@ -38,6 +38,9 @@ inline constexpr SkinnedFrameRow kFileConvert{"08FILECONVERT_BASE", "08FILECONVE
                                                2};
 inline constexpr SkinnedFrameRow kDetail{"10DETAIL_BASE_EX", "10DETAILBAR_U", "10DETAILBAR_X", 294, 2};
 inline constexpr SkinnedFrameRow kRecord{"07RECORD_BASE", "07ROKUONBAR_U", "07ROKUONBAR_X", 574, 2};
+inline constexpr SkinnedFrameRow kCddbSettings{"11CDDBSET_BASE", "11CDDBSETBAR_U", "11CDDBSETBAR_X", 415, 2};
+inline constexpr SkinnedFrameRow kCdDetailSettings{"02SYOUSAISET_BASE_NEW", "02SYOUSAISETBAR_U", "02SYOUSAISETBAR_X",
+                                                   317, 2};
 }  // namespace frames
 
 class CFrameButtons {
