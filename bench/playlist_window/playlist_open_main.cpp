@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/kit/kit_classes.h"
-#include "app/resources/program_resources.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/playlist/playlist_dialog.h"
@@ -16,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/timers/timers.h"
 #include "platform/win32.h"
+#include "tests/support/player_resources.h"
 
 int main(int argc, char** argv)
 {
@@ -29,16 +28,8 @@ int main(int argc, char** argv)
     platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(argv[1]).c_str());
     settings::WriteInt(settings::kShowList, 0);
-    app::resources::RegisterProgramResources();
-    for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"})
-        if (!LoadLibraryA(name)) {
-            std::fprintf(stderr, "no %s\n", name);
-            return 1;
-        }
-    RegisterFocusRadioButtonClass();
-    RegisterScrollTextClass();
-    RegisterStaticBitmapClass();
-    RegisterOwnerDrawScrollBarClass();
+    if (!test_support::LoadPlayerResources())
+        return 1;
     int tracks = 0, playlists = 0;
     {
         CPlayerDlg player;

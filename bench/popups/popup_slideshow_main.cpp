@@ -9,8 +9,6 @@
 
 #include "app/controller/library_controller.h"
 #include "app/controller/player_command_window.h"
-#include "app/kit/kit_classes.h"
-#include "app/resources/program_resources.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/popups/picture_dialog.h"
@@ -23,6 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/timers/timers.h"
 #include "platform/wave/wave.h"
+#include "tests/support/player_resources.h"
 #include "tests/support/stream/operation_playback.h"
 
 namespace {
@@ -63,16 +62,8 @@ int main(int argc, char** argv)
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(work + "/media").c_str());
     settings::WriteInt(settings::kCheckBoxes, settings::kShowPictures);
     CPlayerCommandWnd::SetBusyWait([](DWORD ms) { platform::clock::Advance(ms); });
-    app::resources::RegisterProgramResources();
-    for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"})
-        if (!LoadLibraryA(name)) {
-            std::fprintf(stderr, "no %s\n", name);
-            return 1;
-        }
-    RegisterFocusRadioButtonClass();
-    RegisterScrollTextClass();
-    RegisterStaticBitmapClass();
-    RegisterOwnerDrawScrollBarClass();
+    if (!test_support::LoadPlayerResources())
+        return 1;
     HWND owner = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     size_t shown = 0;
     bool complete = false;

@@ -16,7 +16,7 @@
 #include "platform/drives/paths.h"
 #include "platform/present/present.h"
 #include "tests/app_popups/popup_media.h"
-#include "tests/support/x11/player_resources.h"
+#include "tests/support/player_resources.h"
 #include "tests/support/x11/x11_program.h"
 
 namespace {
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     }
     settings::WriteText(settings::kMediaPath, layer(work + "/media").c_str());
     settings::WriteInt(settings::kCheckBoxes, settings::kShowPictures | settings::kShowLyrics);
-    if (!x11_test::LoadPlayerResources())
+    if (!test_support::LoadPlayerResources())
         return 1;
     HWND owner = x11_test::CreateOwnerWindow("PopupsX11Owner", PopupsX11OwnerProc);
     int code = 1;

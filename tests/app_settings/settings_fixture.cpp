@@ -6,8 +6,6 @@
 
 #include "app/controller/mixer_volume.h"
 #include "app/controller/player_command_window.h"
-#include "app/kit/kit_classes.h"
-#include "app/resources/program_resources.h"
 #include "app/shell/profile_settings.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/drives/drives.h"
@@ -24,6 +22,7 @@
 #include "tests/support/app_user_state.h"
 #include "tests/support/clock_steps.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/player_resources.h"
 
 namespace settings_test {
 
@@ -48,14 +47,7 @@ void SettingsTest::SetUp()
     platform::drives::MapDirectoryDrive('E', drive_.File("cd2"), DRIVE_CDROM);
     platform::drives::MapDirectoryDrive('R', drive_.File("net"), DRIVE_REMOTE);
     settings::WriteText(settings::kMediaPath, "C:\\music");
-    app::resources::RegisterProgramResources();
-    for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"}) {
-        HMODULE module = LoadLibraryA(name);
-        ASSERT_NE(module, nullptr) << name;
-        libraries_.push_back(module);
-    }
-    ASSERT_TRUE(RegisterFocusRadioButtonClass() && RegisterScrollTextClass() && RegisterStaticBitmapClass() &&
-                RegisterOwnerDrawScrollBarClass());
+    ASSERT_TRUE(test_support::LoadPlayerResources(&libraries_));
     PlayerServices services;
     services.runToolDialog = DefaultServicesOfPlayer().runToolDialog;
     services.showMessage = [](HWND, UINT text, UINT, UINT) {

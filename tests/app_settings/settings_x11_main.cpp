@@ -12,7 +12,7 @@
 #include "app/windows/tray_window.h"
 #include "platform/drives/drives.h"
 #include "platform/present/present.h"
-#include "tests/support/x11/player_resources.h"
+#include "tests/support/player_resources.h"
 #include "tests/support/x11/x11_program.h"
 
 namespace {
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     platform::drives::MapDirectoryDrive('M', work);
     settings::WriteText(settings::kMediaPath, "M:\\media");
     settings::WriteInt(settings::kIntervalTime, 0);
-    if (!x11_test::LoadPlayerResources())
+    if (!test_support::LoadPlayerResources())
         return 1;
     HWND owner = x11_test::CreateOwnerWindow("SettingsX11Owner", SettingsX11OwnerProc);
     int code = 1;

@@ -3,8 +3,6 @@
 #include <filesystem>
 
 #include "app/controller/player_command_window.h"
-#include "app/kit/kit_classes.h"
-#include "app/resources/program_resources.h"
 #include "app/model/cd_drives.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/tray_window.h"
@@ -22,6 +20,7 @@
 #include "tests/support/aac_encode.h"
 #include "tests/support/app_user_state.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/player_resources.h"
 #include "tests/support/stream/operation_playback.h"
 
 namespace player_test {
@@ -106,15 +105,7 @@ void PlayerTest::SetUp()
     CMixerVolume::ResetProcessState();
     settings::WriteText(settings::kMediaPath, PlayerTestLayerPath(TheMedia()->folder.path()).c_str());
     CPlayerCommandWnd::SetBusyWait([](DWORD ms) { platform::clock::Advance(ms); });
-    // The program's own resources: its icon and hand cursor.
-    app::resources::RegisterProgramResources();
-    for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"}) {
-        HMODULE module = LoadLibraryA(name);
-        ASSERT_NE(module, nullptr) << name;
-        libraries_.push_back(module);
-    }
-    ASSERT_TRUE(RegisterFocusRadioButtonClass() && RegisterScrollTextClass() && RegisterStaticBitmapClass() &&
-                RegisterOwnerDrawScrollBarClass());
+    ASSERT_TRUE(test_support::LoadPlayerResources(&libraries_));
     static const bool ownerClass = [] {
         WNDCLASSA c{};
         c.lpfnWndProc = OwnerProcedure;

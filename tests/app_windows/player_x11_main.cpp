@@ -14,7 +14,7 @@
 #include "platform/present/present.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
-#include "tests/support/x11/player_resources.h"
+#include "tests/support/player_resources.h"
 #include "tests/support/x11/x11_program.h"
 
 namespace {
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
         return 1;
     }
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(work + "/media").c_str());
-    if (!x11_test::LoadPlayerResources())
+    if (!test_support::LoadPlayerResources())
         return 1;
     HWND owner = x11_test::CreateOwnerWindow("PlayerX11Owner", PlayerX11OwnerProc);
     int code = 1;

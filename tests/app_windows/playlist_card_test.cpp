@@ -20,9 +20,7 @@
 #include "app/controller/mixer_volume.h"
 #include "app/controller/new_playlist_info.h"
 #include "app/controller/player_command_window.h"
-#include "app/kit/kit_classes.h"
 #include "app/model/item_holders.h"
-#include "app/resources/program_resources.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/dialogs/confirm_dialog.h"
 #include "app/windows/player/player_dialog.h"
@@ -49,6 +47,7 @@
 #include "tests/support/clock_steps.h"
 #include "tests/support/core/content_audio.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/player_resources.h"
 #include "tests/support/temp_folder.h"
 
 namespace playlist_card_test {
@@ -119,14 +118,7 @@ protected:
             ASSERT_FALSE(test_support::WriteAacContentFile(media_.path(), adts, name.c_str()).empty());
         }
         settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(media_.path()).c_str());
-        app::resources::RegisterProgramResources();
-        for (const char* name : {"kestrelStrJp.dll", "kestrelBmpJp.dll", "kestrelExtendBmpJp.dll"}) {
-            HMODULE module = LoadLibraryA(name);
-            ASSERT_NE(module, nullptr) << name;
-            libraries_.push_back(module);
-        }
-        ASSERT_TRUE(RegisterFocusRadioButtonClass() && RegisterScrollTextClass() && RegisterStaticBitmapClass() &&
-                    RegisterOwnerDrawScrollBarClass());
+        ASSERT_TRUE(test_support::LoadPlayerResources(&libraries_));
         PlayerServices services;
         services.showMessage = [](HWND, UINT text, UINT, UINT) {
             ADD_FAILURE() << "the player showed message " << text;

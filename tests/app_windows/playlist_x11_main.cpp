@@ -18,7 +18,7 @@
 #include "platform/present/present.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
-#include "tests/support/x11/player_resources.h"
+#include "tests/support/player_resources.h"
 #include "tests/support/x11/x11_program.h"
 
 namespace {
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(work + "/media").c_str());
     // The playlist window opens with the player.
     settings::WriteInt(settings::kShowList, 0);
-    if (!x11_test::LoadPlayerResources())
+    if (!test_support::LoadPlayerResources())
         return 1;
     int code = 1;
     {
