@@ -23,8 +23,8 @@
 #include "tests/app_settings/settings_fixture.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/core/format_library.h"
 #include "tests/support/core/format_stream_operation.h"
-#include "tests/support/core/unimplemented_content.h"
 
 namespace detail_test {
 namespace {
@@ -32,21 +32,7 @@ namespace {
 using settings_test::SettingsTest;
 using Format = test_support::StreamFormat;
 
-class FormatLibrary final : public test_support::UnimplementedLibrary {
-public:
-    ~FormatLibrary() override
-    {
-        for (auto& [name, operation] : operations)
-            operation->Release();
-    }
-    HRESULT FindName(const char* name, intptr_t* value) override
-    {
-        const auto found = operations.find(name);
-        *value = found == operations.end() ? 0 : reinterpret_cast<intptr_t>(found->second);
-        return *value != 0 ? S_OK : E_FAIL;
-    }
-    std::map<std::string, test_support::FormatStreamOperation*> operations;
-};
+using FormatLibrary = test_support::FormatOperationLibrary;
 
 // What the dialog showed, read from its controls.
 struct Shown {

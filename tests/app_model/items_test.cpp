@@ -8,6 +8,7 @@
 #include "app/shell/app_strings.h"
 #include "app/shell/name_code.h"
 #include "tests/app_model/scripted_title.h"
+#include "tests/support/core/format_library.h"
 #include "tests/support/core/format_stream_operation.h"
 
 namespace model_test {
@@ -16,21 +17,7 @@ namespace {
 using Format = test_support::StreamFormat;
 using FormatOperation = test_support::FormatStreamOperation;
 
-class FormatLibrary final : public test_support::UnimplementedLibrary {
-public:
-    ~FormatLibrary() override
-    {
-        for (auto& [name, operation] : operations)
-            operation->Release();
-    }
-    HRESULT FindName(const char* name, intptr_t* value) override
-    {
-        const auto found = operations.find(name);
-        *value = found == operations.end() ? 0 : reinterpret_cast<intptr_t>(found->second);
-        return *value != 0 ? S_OK : E_FAIL;
-    }
-    std::map<std::string, FormatOperation*> operations;
-};
+using FormatLibrary = test_support::FormatOperationLibrary;
 
 class Items : public ::testing::Test {
 protected:
