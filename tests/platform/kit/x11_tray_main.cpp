@@ -12,39 +12,19 @@
 //   kit_x11_tray <work folder>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "platform/gdi/bitmap.h"
-#include "platform/gdi/png_file.h"
 #include "platform/present/present.h"
 #include "platform/resources/resource_pack.h"
 #include "platform/resources/resources.h"
 #include "platform/shell/notify_icon.h"
 #include "platform/user/user.h"
+#include "tests/platform/kit/x11_kit_program.h"
 
 namespace {
 
 constexpr UINT kTrayCallback = WM_APP + 5;
 constexpr UINT kTrayId = 3;
-
-void Say(const std::string& line)
-{
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-std::string SquarePng(const std::string& folder, int size, uint32_t pixel)
-{
-    platform::gdi::Bitmap square(size, size);
-    square.Fill(pixel);
-    const std::string path = folder + "/square" + std::to_string(size) + "-" + std::to_string(pixel) + ".png";
-    if (!platform::gdi::WritePng(square, path))
-        return {};
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 BOOL Notify(HWND window, DWORD message, UINT icon, const char* tip)
 {
@@ -65,17 +45,17 @@ LRESULT CALLBACK TrayOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return DefWindowProcA(window, message, wParam, lParam);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(lParam));
-    Say(std::string("click ") + hex);
+    kit_x11::Say(std::string("click ") + hex);
     const UINT mouse = static_cast<UINT>(lParam);
     if (mouse == WM_LBUTTONUP || mouse == WM_MBUTTONUP || mouse == WM_RBUTTONUP) {
         POINT cursor{};
         GetCursorPos(&cursor);
-        Say("at " + std::to_string(cursor.x) + " " + std::to_string(cursor.y));
+        kit_x11::Say("at " + std::to_string(cursor.x) + " " + std::to_string(cursor.y));
     }
     if (mouse == WM_LBUTTONUP)
-        Say("modified " + std::to_string(Notify(window, NIM_MODIFY, 129, "second tip")));
+        kit_x11::Say("modified " + std::to_string(Notify(window, NIM_MODIFY, 129, "second tip")));
     if (mouse == WM_RBUTTONUP) {
-        Say("deleted " + std::to_string(Notify(window, NIM_DELETE, 0, "")));
+        kit_x11::Say("deleted " + std::to_string(Notify(window, NIM_DELETE, 0, "")));
         DestroyWindow(window);
     }
     return 0;
@@ -85,17 +65,11 @@ LRESULT CALLBACK TrayOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kit_x11_tray <work folder>\n");
-        return 2;
-    }
-    if (platform::present::Start() != platform::present::Kind::x11) {
-        std::fprintf(stderr, "no X display\n");
-        return 77;
-    }
+    if (const int early = kit_x11::BeginKitProgram(argc, "kit_x11_tray"); early >= 0)
+        return early;
     platform::resources::PackWriter pack;
-    pack.Add(3, 128, SquarePng(argv[1], 32, 0x00206080) + SquarePng(argv[1], 16, 0x00206080));
-    pack.Add(3, 129, SquarePng(argv[1], 32, 0x00C04020));
+    pack.Add(3, 128, kit_x11::SquarePng(argv[1], 32, 0x00206080) + kit_x11::SquarePng(argv[1], 16, 0x00206080));
+    pack.Add(3, 129, kit_x11::SquarePng(argv[1], 32, 0x00C04020));
     platform::resources::RegisterProgramPack(pack.Bytes());
 
     WNDCLASSA c{};
@@ -104,7 +78,7 @@ int main(int argc, char** argv)
     RegisterClassA(&c);
     HWND window = CreateWindowExA(0, c.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     const BOOL added = Notify(window, NIM_ADD, 128, "first tip");
-    Say("added " + std::to_string(added));
+    kit_x11::Say("added " + std::to_string(added));
     MSG msg;
     while (added && IsWindow(window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
@@ -112,7 +86,7 @@ int main(int argc, char** argv)
     }
     if (IsWindow(window))
         DestroyWindow(window);
-    Say("end");
+    kit_x11::Say("end");
     platform::present::Stop();
     return 0;
 }
