@@ -6,6 +6,7 @@
 
 #include "app/cd/cddb/cddb_client.h"
 #include "app/cd/dialogs/cd_detail_settings_dialog.h"
+#include "app/cd/dialogs/cddb_setting_dialog.h"
 #include "app/cd/dialogs/program_cddb_ui.h"
 #include "app/cd/dialogs/record_dialog.h"
 #include "app/kit/kit_classes.h"
@@ -34,6 +35,7 @@ shell::StartUpParts ProgramStartUpParts()
     // The CDDB client's messages and match choices are the program's boxes and dialogs from the start.
     cddb::SetCddbUi(&cd_dialogs::TheProgramCddbUi());
     CSettingDlg::CdDetailSettingsRunner() = cd_dialogs::RunCdDetailSettings;
+    CSettingDlg::CddbSettingsRunner() = cd_dialogs::RunCddbSettings;
     parts.registerWindowClasses = [] {
         RegisterStaticBitmapClass();
         RegisterFocusRadioButtonClass();

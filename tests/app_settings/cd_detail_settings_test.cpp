@@ -16,24 +16,24 @@
 namespace settings_test {
 namespace {
 
-using Dlg = CCDDetailSettingDlg;
+using DetailDlg = CCDDetailSettingDlg;
 
 class CdDetailTest : public SettingsTest {
 protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        Dlg::ResetProgramRunState();
+        DetailDlg::ResetProgramRunState();
     }
     void TearDown() override
     {
-        Dlg::ResetProgramRunState();
+        DetailDlg::ResetProgramRunState();
         SettingsTest::TearDown();
     }
     // Runs the dialog: `act` on the first idle turn, `after` (while it is still open) on the next.
-    INT_PTR Run(const std::function<void(Dlg&)>& act, const std::function<void(Dlg&)>& after = {})
+    INT_PTR Run(const std::function<void(DetailDlg&)>& act, const std::function<void(DetailDlg&)>& after = {})
     {
-        Dlg dialog(nullptr);
+        DetailDlg dialog(nullptr);
         Steps({[&](HWND) { act(dialog); },
                [&](HWND window) {
                    if (after)
@@ -42,24 +42,24 @@ protected:
                }});
         return dialog.DoModal();
     }
-    static std::string TextOf(Dlg& d, int id)
+    static std::string TextOf(DetailDlg& d, int id)
     {
         CString text;
         d.GetDlgItemText(id, text);
         return static_cast<const char*>(text);
     }
-    static void Press(Dlg& d, int id) { d.SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0); }
+    static void Press(DetailDlg& d, int id) { d.SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0); }
     // A click on a check box: its state flips and the dialog hears of it.
-    static void Click(Dlg& d, int id)
+    static void Click(DetailDlg& d, int id)
     {
         d.CheckDlgButton(id, d.IsDlgButtonChecked(id) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
         Press(d, id);
     }
-    static int Selected(Dlg& d, int id)
+    static int Selected(DetailDlg& d, int id)
     {
         return static_cast<int>(::SendMessageA(d.GetDlgItem(id)->m_hWnd, CB_GETCURSEL, 0, 0));
     }
-    static void Select(Dlg& d, int id, int entry)
+    static void Select(DetailDlg& d, int id, int entry)
     {
         ::SendMessageA(d.GetDlgItem(id)->m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
         d.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(d.GetDlgItem(id)->m_hWnd));
@@ -72,7 +72,7 @@ protected:
     }
 };
 
-struct LoadCase {
+struct DetailLoadCase {
     const char* name;
     int readFrame, interval, frameSize, speed, jitter, analog;  // -1: missing
     const char* framesShown;
@@ -82,24 +82,24 @@ struct LoadCase {
     int savedFrameSize, savedSpeed, savedJitter;
 };
 
-class CdDetailLoadTest : public CdDetailTest, public ::testing::WithParamInterface<LoadCase> {};
+class CdDetailLoadTest : public CdDetailTest, public ::testing::WithParamInterface<DetailLoadCase> {};
 
 TEST_P(CdDetailLoadTest, StoredValuesAreShownAndOkWritesThemBackInTheirOfferedForm)
 {
-    const LoadCase& c = GetParam();
+    const DetailLoadCase& c = GetParam();
     Store(settings::kReadFrame, c.readFrame);
     Store(settings::kInterval, c.interval);
     Store(settings::kFrameSize, c.frameSize);
     Store(settings::kRecordSpeed, c.speed);
     Store(settings::kJitterCheck, c.jitter);
     Store(settings::kAnalogCheck, c.analog);
-    const INT_PTR result = Run([&](Dlg& d) {
-        EXPECT_EQ(TextOf(d, Dlg::kReadFramesEdit), c.framesShown);
-        EXPECT_EQ(TextOf(d, Dlg::kIntervalEdit), c.intervalShown);
-        EXPECT_EQ(Selected(d, Dlg::kFrameSizeList), c.frameEntry);
-        EXPECT_EQ(Selected(d, Dlg::kSpeedList), c.speedEntry);
-        EXPECT_EQ(d.IsDlgButtonChecked(Dlg::kJitterCheck) == BST_CHECKED, c.jitterOn);
-        EXPECT_EQ(d.IsDlgButtonChecked(Dlg::kAnalogCheck) == BST_CHECKED, c.analogOn);
+    const INT_PTR result = Run([&](DetailDlg& d) {
+        EXPECT_EQ(TextOf(d, DetailDlg::kReadFramesEdit), c.framesShown);
+        EXPECT_EQ(TextOf(d, DetailDlg::kIntervalEdit), c.intervalShown);
+        EXPECT_EQ(Selected(d, DetailDlg::kFrameSizeList), c.frameEntry);
+        EXPECT_EQ(Selected(d, DetailDlg::kSpeedList), c.speedEntry);
+        EXPECT_EQ(d.IsDlgButtonChecked(DetailDlg::kJitterCheck) == BST_CHECKED, c.jitterOn);
+        EXPECT_EQ(d.IsDlgButtonChecked(DetailDlg::kAnalogCheck) == BST_CHECKED, c.analogOn);
         EXPECT_FALSE(d.ApplyEnabled());
         Press(d, IDOK);
     });
@@ -117,19 +117,19 @@ TEST_P(CdDetailLoadTest, StoredValuesAreShownAndOkWritesThemBackInTheirOfferedFo
 INSTANTIATE_TEST_SUITE_P(
     Profiles, CdDetailLoadTest,
     ::testing::Values(
-        LoadCase{"AllMissing", -1, -1, -1, -1, -1, -1, "20", "0", 0, 0, false, false, 2048, 0, 0},
-        LoadCase{"Speed5IsSixTimes", 20, 0, 2048, 5, 0, 0, "20", "0", 0, 4, false, false, 2048, 6, 0},
-        LoadCase{"Speed3IsFourTimes", 20, 0, 2048, 3, 0, 0, "20", "0", 0, 3, false, false, 2048, 4, 0},
-        LoadCase{"Speed7IsEightTimes", 20, 0, 2048, 7, 0, 0, "20", "0", 0, 5, false, false, 2048, 8, 0},
-        LoadCase{"Speed9IsMaximum", 20, 0, 2048, 9, 0, 0, "20", "0", 0, 0, false, false, 2048, 0, 0},
-        LoadCase{"Speed1", 20, 0, 2048, 1, 0, 0, "20", "0", 0, 1, false, false, 2048, 1, 0},
-        LoadCase{"Block2064Is2048", 20, 0, 2064, 0, 0, 0, "20", "0", 0, 0, false, false, 2048, 0, 0},
-        LoadCase{"Block2352", 20, 0, 2352, 2, 0, 0, "20", "0", 5, 2, false, false, 2352, 2, 0},
-        LoadCase{"Block2340", 55, 100, 2340, 8, 0, 1, "55", "100", 4, 5, false, true, 2340, 8, 0},
-        LoadCase{"RipperJitterTwoKept", 7, 30, 2336, 6, 2, 0, "7", "30", 3, 4, true, false, 2336, 6, 2},
-        LoadCase{"JitterOne", 20, 0, 2328, 0, 1, 0, "20", "0", 2, 0, true, false, 2328, 0, 1},
-        LoadCase{"Block2056Speed4", 20, 0, 2056, 4, 0, 0, "20", "0", 1, 3, false, false, 2056, 4, 0}),
-    [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+        DetailLoadCase{"AllMissing", -1, -1, -1, -1, -1, -1, "20", "0", 0, 0, false, false, 2048, 0, 0},
+        DetailLoadCase{"Speed5IsSixTimes", 20, 0, 2048, 5, 0, 0, "20", "0", 0, 4, false, false, 2048, 6, 0},
+        DetailLoadCase{"Speed3IsFourTimes", 20, 0, 2048, 3, 0, 0, "20", "0", 0, 3, false, false, 2048, 4, 0},
+        DetailLoadCase{"Speed7IsEightTimes", 20, 0, 2048, 7, 0, 0, "20", "0", 0, 5, false, false, 2048, 8, 0},
+        DetailLoadCase{"Speed9IsMaximum", 20, 0, 2048, 9, 0, 0, "20", "0", 0, 0, false, false, 2048, 0, 0},
+        DetailLoadCase{"Speed1", 20, 0, 2048, 1, 0, 0, "20", "0", 0, 1, false, false, 2048, 1, 0},
+        DetailLoadCase{"Block2064Is2048", 20, 0, 2064, 0, 0, 0, "20", "0", 0, 0, false, false, 2048, 0, 0},
+        DetailLoadCase{"Block2352", 20, 0, 2352, 2, 0, 0, "20", "0", 5, 2, false, false, 2352, 2, 0},
+        DetailLoadCase{"Block2340", 55, 100, 2340, 8, 0, 1, "55", "100", 4, 5, false, true, 2340, 8, 0},
+        DetailLoadCase{"RipperJitterTwoKept", 7, 30, 2336, 6, 2, 0, "7", "30", 3, 4, true, false, 2336, 6, 2},
+        DetailLoadCase{"JitterOne", 20, 0, 2328, 0, 1, 0, "20", "0", 2, 0, true, false, 2328, 0, 1},
+        DetailLoadCase{"Block2056Speed4", 20, 0, 2056, 4, 0, 0, "20", "0", 1, 3, false, false, 2056, 4, 0}),
+    [](const ::testing::TestParamInfo<DetailLoadCase>& info) { return info.param.name; });
 
 TEST_F(CdDetailTest, TheDialogReadsTheKeyTheRipperWrites)
 {
@@ -146,15 +146,15 @@ TEST_F(CdDetailTest, TheDialogReadsTheKeyTheRipperWrites)
     put("RecSpeed", 6);
     put("JitterChk", 3);
     RegCloseKey(key);
-    Run([&](Dlg& d) {
-        EXPECT_EQ(TextOf(d, Dlg::kReadFramesEdit), "12");
-        EXPECT_EQ(TextOf(d, Dlg::kIntervalEdit), "30");
-        EXPECT_EQ(Selected(d, Dlg::kSpeedList), 4);
-        EXPECT_EQ(d.IsDlgButtonChecked(Dlg::kJitterCheck), static_cast<UINT>(BST_CHECKED));
+    Run([&](DetailDlg& d) {
+        EXPECT_EQ(TextOf(d, DetailDlg::kReadFramesEdit), "12");
+        EXPECT_EQ(TextOf(d, DetailDlg::kIntervalEdit), "30");
+        EXPECT_EQ(Selected(d, DetailDlg::kSpeedList), 4);
+        EXPECT_EQ(d.IsDlgButtonChecked(DetailDlg::kJitterCheck), static_cast<UINT>(BST_CHECKED));
     });
 }
 
-struct EditCase {
+struct DetailEditCase {
     const char* name;
     int edit;
     const char* typed;
@@ -163,16 +163,16 @@ struct EditCase {
     int saved;
 };
 
-class CdDetailEditTest : public CdDetailTest, public ::testing::WithParamInterface<EditCase> {};
+class CdDetailEditTest : public CdDetailTest, public ::testing::WithParamInterface<DetailEditCase> {};
 
 TEST_P(CdDetailEditTest, EditsAreHeldToTheirSpinsRanges)
 {
-    const EditCase& c = GetParam();
+    const DetailEditCase& c = GetParam();
     settings::WriteInt(settings::kReadFrame, 20);
     settings::WriteInt(settings::kInterval, 5);
     int focus = 0;
     std::string selection;
-    const INT_PTR result = Run([&](Dlg& d) {
+    const INT_PTR result = Run([&](DetailDlg& d) {
         d.SetDlgItemText(c.edit, c.typed);
         Press(d, IDOK);
         focus = GetDlgCtrlID(GetFocus());
@@ -182,7 +182,7 @@ TEST_P(CdDetailEditTest, EditsAreHeldToTheirSpinsRanges)
         selection = std::to_string(start) + "-" + std::to_string(end);
     });
     const std::vector<std::string> boxes = Boxes();
-    const settings::ProfileKey& key = c.edit == Dlg::kReadFramesEdit ? settings::kReadFrame : settings::kInterval;
+    const settings::ProfileKey& key = c.edit == DetailDlg::kReadFramesEdit ? settings::kReadFrame : settings::kInterval;
     if (c.refusal == 0) {
         EXPECT_EQ(result, IDOK);
         EXPECT_TRUE(boxes.empty());
@@ -199,25 +199,25 @@ TEST_P(CdDetailEditTest, EditsAreHeldToTheirSpinsRanges)
     EXPECT_EQ(boxes, std::vector<std::string>{text + "|" + Text(58762)});
     EXPECT_EQ(focus, c.edit);
     EXPECT_EQ(selection, "0-" + std::to_string(std::string(c.typed).size()));
-    EXPECT_EQ(Stored(key), c.edit == Dlg::kReadFramesEdit ? 20 : 5);
+    EXPECT_EQ(Stored(key), c.edit == DetailDlg::kReadFramesEdit ? 20 : 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CdDetailEditTest,
-    ::testing::Values(EditCase{"FramesZero", Dlg::kReadFramesEdit, "0", 58872, 1, 55, 0},
-                      EditCase{"Frames56", Dlg::kReadFramesEdit, "56", 58872, 1, 55, 0},
-                      EditCase{"FramesOne", Dlg::kReadFramesEdit, "1", 0, 0, 0, 1},
-                      EditCase{"Frames55", Dlg::kReadFramesEdit, "55", 0, 0, 0, 55},
-                      EditCase{"FramesLetters", Dlg::kReadFramesEdit, "abc", 58872, 1, 55, 0},
-                      EditCase{"FramesDigitsThenLetters", Dlg::kReadFramesEdit, "12ab", 0, 0, 0, 12},
-                      EditCase{"FramesHuge", Dlg::kReadFramesEdit, "99999999999999999999", 58872, 1, 55, 0},
-                      EditCase{"FramesFullWidth", Dlg::kReadFramesEdit, "\x82\x54\x82\x54", 58871, 0, 0, 0},
-                      EditCase{"IntervalZero", Dlg::kIntervalEdit, "0", 0, 0, 0, 0},
-                      EditCase{"Interval100", Dlg::kIntervalEdit, "100", 0, 0, 0, 100},
-                      EditCase{"Interval101", Dlg::kIntervalEdit, "101", 58872, 0, 100, 0},
-                      EditCase{"IntervalNegative", Dlg::kIntervalEdit, "-1", 58872, 0, 100, 0},
-                      EditCase{"IntervalFullWidth", Dlg::kIntervalEdit, "\x82\x50", 58871, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
+    ::testing::Values(DetailEditCase{"FramesZero", DetailDlg::kReadFramesEdit, "0", 58872, 1, 55, 0},
+                      DetailEditCase{"Frames56", DetailDlg::kReadFramesEdit, "56", 58872, 1, 55, 0},
+                      DetailEditCase{"FramesOne", DetailDlg::kReadFramesEdit, "1", 0, 0, 0, 1},
+                      DetailEditCase{"Frames55", DetailDlg::kReadFramesEdit, "55", 0, 0, 0, 55},
+                      DetailEditCase{"FramesLetters", DetailDlg::kReadFramesEdit, "abc", 58872, 1, 55, 0},
+                      DetailEditCase{"FramesDigitsThenLetters", DetailDlg::kReadFramesEdit, "12ab", 0, 0, 0, 12},
+                      DetailEditCase{"FramesHuge", DetailDlg::kReadFramesEdit, "99999999999999999999", 58872, 1, 55, 0},
+                      DetailEditCase{"FramesFullWidth", DetailDlg::kReadFramesEdit, "\x82\x54\x82\x54", 58871, 0, 0, 0},
+                      DetailEditCase{"IntervalZero", DetailDlg::kIntervalEdit, "0", 0, 0, 0, 0},
+                      DetailEditCase{"Interval100", DetailDlg::kIntervalEdit, "100", 0, 0, 0, 100},
+                      DetailEditCase{"Interval101", DetailDlg::kIntervalEdit, "101", 58872, 0, 100, 0},
+                      DetailEditCase{"IntervalNegative", DetailDlg::kIntervalEdit, "-1", 58872, 0, 100, 0},
+                      DetailEditCase{"IntervalFullWidth", DetailDlg::kIntervalEdit, "\x82\x50", 58871, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<DetailEditCase>& info) { return info.param.name; });
 
 TEST_F(CdDetailTest, TheStandardPresetWritesNothingUntilASaveThenMarksEverySaveOfTheRun)
 {
@@ -225,10 +225,10 @@ TEST_F(CdDetailTest, TheStandardPresetWritesNothingUntilASaveThenMarksEverySaveO
     settings::WriteInt(settings::kRecordSpeed, 8);
     settings::WriteInt(settings::kRipAuto, 1);
     settings::WriteText(settings::kDriveName, "VENDOR  PRODUCT         ");
-    EXPECT_EQ(Run([&](Dlg& d) {
-                  Press(d, Dlg::kStandard);
-                  EXPECT_EQ(TextOf(d, Dlg::kReadFramesEdit), "20");
-                  EXPECT_EQ(Selected(d, Dlg::kSpeedList), 0);
+    EXPECT_EQ(Run([&](DetailDlg& d) {
+                  Press(d, DetailDlg::kStandard);
+                  EXPECT_EQ(TextOf(d, DetailDlg::kReadFramesEdit), "20");
+                  EXPECT_EQ(Selected(d, DetailDlg::kSpeedList), 0);
                   EXPECT_TRUE(d.ApplyEnabled());
                   Press(d, IDCANCEL);
               }),
@@ -238,8 +238,8 @@ TEST_F(CdDetailTest, TheStandardPresetWritesNothingUntilASaveThenMarksEverySaveO
     EXPECT_EQ(settings::ReadText(settings::kDriveName, "gone"), "VENDOR  PRODUCT         ");
 
     // A later opening in the same run: the stored values show, and the save resets the automatic ones.
-    EXPECT_EQ(Run([&](Dlg& d) {
-                  EXPECT_EQ(TextOf(d, Dlg::kReadFramesEdit), "33");
+    EXPECT_EQ(Run([&](DetailDlg& d) {
+                  EXPECT_EQ(TextOf(d, DetailDlg::kReadFramesEdit), "33");
                   Press(d, IDOK);
               }),
               IDOK);
@@ -250,9 +250,9 @@ TEST_F(CdDetailTest, TheStandardPresetWritesNothingUntilASaveThenMarksEverySaveO
 
     // The automatic preset ends the mark.
     platform::shell::test::QueueMessageBoxAnswer(IDYES);
-    Run([&](Dlg& d) { Press(d, Dlg::kAutomatic); });
+    Run([&](DetailDlg& d) { Press(d, DetailDlg::kAutomatic); });
     settings::WriteText(settings::kDriveName, "FOUND");
-    Run([&](Dlg& d) { Press(d, IDOK); });
+    Run([&](DetailDlg& d) { Press(d, IDOK); });
     EXPECT_EQ(Stored(settings::kRipAuto), 1);
     EXPECT_EQ(settings::ReadText(settings::kDriveName, "gone"), "FOUND");
 }
@@ -261,18 +261,18 @@ TEST_F(CdDetailTest, TheAutomaticPresetAsksAndWritesAtOnce)
 {
     settings::WriteInt(settings::kReadFrame, 40);
     platform::shell::test::QueueMessageBoxAnswer(IDNO);
-    Run([&](Dlg& d) {
-        Press(d, Dlg::kAutomatic);
-        EXPECT_EQ(TextOf(d, Dlg::kReadFramesEdit), "40");
+    Run([&](DetailDlg& d) {
+        Press(d, DetailDlg::kAutomatic);
+        EXPECT_EQ(TextOf(d, DetailDlg::kReadFramesEdit), "40");
         EXPECT_FALSE(d.ApplyEnabled());
     });
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(58815) + "|" + Text(58762)});
     EXPECT_EQ(Stored(settings::kRipAuto), -1);
 
     platform::shell::test::QueueMessageBoxAnswer(IDYES);
-    EXPECT_EQ(Run([&](Dlg& d) {
-                  Press(d, Dlg::kAutomatic);
-                  EXPECT_EQ(TextOf(d, Dlg::kReadFramesEdit), "20");
+    EXPECT_EQ(Run([&](DetailDlg& d) {
+                  Press(d, DetailDlg::kAutomatic);
+                  EXPECT_EQ(TextOf(d, DetailDlg::kReadFramesEdit), "20");
                   EXPECT_TRUE(d.ApplyEnabled());
                   Press(d, IDCANCEL);
               }),
@@ -285,10 +285,10 @@ TEST_F(CdDetailTest, JitterAndAnalogBoxes)
 {
     // A value the ripper stored stays while the box is on; turning the box off writes 0.
     settings::WriteInt(settings::kJitterCheck, 2);
-    Run([&](Dlg& d) {
-        Click(d, Dlg::kJitterCheck);
+    Run([&](DetailDlg& d) {
+        Click(d, DetailDlg::kJitterCheck);
         EXPECT_TRUE(d.ApplyEnabled());
-        Press(d, Dlg::kApply);
+        Press(d, DetailDlg::kApply);
         EXPECT_FALSE(d.ApplyEnabled());
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDOK);
     });
@@ -296,23 +296,23 @@ TEST_F(CdDetailTest, JitterAndAnalogBoxes)
 
     // The analogue path asks first; No leaves the box off and nothing to apply.
     platform::shell::test::QueueMessageBoxAnswer(IDNO);
-    Run([&](Dlg& d) {
-        Click(d, Dlg::kAnalogCheck);
-        EXPECT_NE(d.IsDlgButtonChecked(Dlg::kAnalogCheck), static_cast<UINT>(BST_CHECKED));
+    Run([&](DetailDlg& d) {
+        Click(d, DetailDlg::kAnalogCheck);
+        EXPECT_NE(d.IsDlgButtonChecked(DetailDlg::kAnalogCheck), static_cast<UINT>(BST_CHECKED));
         EXPECT_FALSE(d.ApplyEnabled());
     });
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(58860) + "|" + Text(58762)});
     platform::shell::test::QueueMessageBoxAnswer(IDYES);
-    Run([&](Dlg& d) {
-        Click(d, Dlg::kAnalogCheck);
+    Run([&](DetailDlg& d) {
+        Click(d, DetailDlg::kAnalogCheck);
         EXPECT_TRUE(d.ApplyEnabled());
         Press(d, IDOK);
     });
     EXPECT_EQ(Stored(settings::kAnalogCheck), 1);
-    Run([&](Dlg& d) {
-        Click(d, Dlg::kAnalogCheck);
+    Run([&](DetailDlg& d) {
+        Click(d, DetailDlg::kAnalogCheck);
         EXPECT_TRUE(d.ApplyEnabled());
-        Select(d, Dlg::kFrameSizeList, 5);
+        Select(d, DetailDlg::kFrameSizeList, 5);
         Press(d, IDOK);
     });
     EXPECT_EQ(Stored(settings::kAnalogCheck), 0);
@@ -323,14 +323,14 @@ TEST_F(CdDetailTest, EnterAndEscapeDoNothing)
 {
     bool open = false;
     EXPECT_EQ(Run(
-                  [&](Dlg& d) {
-                      d.GetDlgItem(Dlg::kReadFramesEdit)->SetFocus();
+                  [&](DetailDlg& d) {
+                      d.GetDlgItem(DetailDlg::kReadFramesEdit)->SetFocus();
                       for (WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
                           ::PostMessageA(GetFocus(), WM_KEYDOWN, key, 0);
                           ::PostMessageA(GetFocus(), WM_KEYUP, key, 0);
                       }
                   },
-                  [&](Dlg&) { open = true; }),
+                  [&](DetailDlg&) { open = true; }),
               -2);
     EXPECT_TRUE(open);
     EXPECT_EQ(Stored(settings::kReadFrame), -1);
@@ -345,7 +345,7 @@ TEST_F(CdDetailTest, TheSettingsDialogOpensIt)
     settingsDialog.m_controller = &Controller();
     Steps({[&](HWND) { settingsDialog.SendMessage(WM_COMMAND, CSettingDlg::kCdDetail, 0); },
            [&](HWND detail) {
-               shown = GetDlgCtrlID(GetDlgItem(detail, Dlg::kSpeedList)) == Dlg::kSpeedList;
+               shown = GetDlgCtrlID(GetDlgItem(detail, DetailDlg::kSpeedList)) == DetailDlg::kSpeedList;
                ::SendMessageA(detail, WM_COMMAND, IDOK, 0);
            },
            [&](HWND window) { EndDialog(window, -2); }});

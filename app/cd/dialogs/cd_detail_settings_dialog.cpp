@@ -11,8 +11,6 @@
 namespace {
 
 constexpr UINT kDetailCaption = 58762;
-constexpr UINT kDetailWideText = 58871;
-constexpr UINT kDetailRangeText = 58872;  // "%d to %d"
 constexpr UINT kDetailAutomaticText = 58815;
 constexpr UINT kDetailAnalogText = 58860;
 
@@ -200,32 +198,9 @@ bool CCDDetailSettingDlg::TakeControls()
 
 bool CCDDetailSettingDlg::ValidateEdit(int id, CSpinButtonCtrl& spin)
 {
-    CString text;
-    GetDlgItemText(id, text);
     int lower = 0, upper = 0;
     spin.GetRange(lower, upper);
-    bool refused = false;
-    if (!IsSingleByteText(text)) {
-        ShowMessageById(m_hWnd, kDetailWideText, kDetailCaption, MB_OK);
-        refused = true;
-    } else {
-        const int value = cd_dialogs::LeadingNumber(text);
-        if (value < lower || value > upper) {
-            CString format, shown, caption;
-            format.LoadString(kDetailRangeText);
-            caption.LoadString(kDetailCaption);
-            shown.Format(format, lower, upper);
-            MessageBoxA(m_hWnd, shown, caption, MB_OK);
-            refused = true;
-        }
-    }
-    if (refused) {
-        auto* edit = static_cast<CEdit*>(GetDlgItem(id));
-        edit->SetSel(0, -1);
-        edit->SendMessage(EM_SCROLLCARET);
-        edit->SetFocus();
-    }
-    return !refused;
+    return cd_dialogs::CheckSettingsNumber(this, id, lower, upper);
 }
 
 bool CCDDetailSettingDlg::Validate()
