@@ -29,6 +29,7 @@ ON_EN_CHANGE(CCDDBSettingDlg::kTimeoutEdit, OnEditChanged)
 ON_EN_CHANGE(CCDDBSettingDlg::kServerEdit, OnEditChanged)
 ON_EN_CHANGE(CCDDBSettingDlg::kPortEdit, OnEditChanged)
 ON_EN_CHANGE(CCDDBSettingDlg::kSizeEdit, OnEditChanged)
+ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CCDDBSettingDlg::CCDDBSettingDlg(CWnd* parent) : CSkinnedDialog(kTemplateId, parent, frames::kCddbSettings)

@@ -39,6 +39,8 @@ protected:
     void OnOpenSite();
     void OnDeleteDatabase();
     void OnEditChanged();
+    // The dialog manager's own handling: the focus goes back to the control that had it.
+    void OnSetFocus(CWnd*) { Default(); }
     DECLARE_MESSAGE_MAP()
 
 private:
