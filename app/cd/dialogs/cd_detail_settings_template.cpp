@@ -37,13 +37,13 @@ const platform::dialogs::DialogTemplate& CdDetailTemplate()
             {UPDOWN_CLASSA, "", Dlg::kIntervalSpin, spin, 0, 260, 80, 16, 20},
             {"ComboBox", "", Dlg::kFrameSizeList, list, 0, 190, 110, 110, 200},
             {"ComboBox", "", Dlg::kSpeedList, list, 0, 190, 140, 110, 200},
-            {"Button", "", Dlg::kJitterCheck, check, 0, 40, 175, 18, 18},
-            {"Button", "", Dlg::kAnalogCheck, check, 0, 40, 200, 18, 18},
-            {"Button", DetailTemplateText("自動算出"), Dlg::kAutomatic, skinned, 0, 60, 235, 100, 27},
-            {"Button", DetailTemplateText("標準に戻す"), Dlg::kStandard, skinned, 0, 175, 235, 100, 27},
-            {"Button", "", IDOK, skinned, 0, 60, 285, 66, 27},
-            {"Button", "", IDCANCEL, skinned, 0, 135, 285, 66, 27},
-            {"Button", "", Dlg::kApply, skinned, 0, 210, 285, 66, 27},
+            {"Button", DetailTemplateText("ジッター補正を行う"), Dlg::kJitterCheck, check, 0, 40, 172, 250, 18},
+            {"Button", DetailTemplateText("アナログで録音する"), Dlg::kAnalogCheck, check, 0, 40, 196, 250, 18},
+            {"Button", DetailTemplateText("自動算出"), Dlg::kAutomatic, skinned, 0, 60, 240, 100, 27},
+            {"Button", DetailTemplateText("標準に戻す"), Dlg::kStandard, skinned, 0, 175, 240, 100, 27},
+            {"Button", "", IDOK, skinned, 0, 60, 276, 66, 27},
+            {"Button", "", IDCANCEL, skinned, 0, 135, 276, 66, 27},
+            {"Button", "", Dlg::kApply, skinned, 0, 210, 276, 66, 27},
         };
         return d;
     }();
