@@ -636,6 +636,9 @@ void CCheckOutDlg::EndRun()
 
 LRESULT CCheckOutDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
 {
+    // The card's removal or an earlier status has ended the dialog: its one message was shown.
+    if (endResult_ != -1)
+        return 0;
     const int code = static_cast<int>(codeWord);
     const bool running = progress_ != nullptr;
     if (running && progress_->m_hWnd)
@@ -660,6 +663,9 @@ LRESULT CCheckOutDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
 
 void CCheckOutDlg::OnCardRemoved()
 {
+    // Ended already, by the engine's failure the removal caused: its message stands for both.
+    if (endResult_ != -1)
+        return;
     if (progress_ && progress_->m_hWnd)
         progress_->DestroyWindow();
     if (checkIn_ && checkIn_->m_hWnd)

@@ -68,9 +68,11 @@ Outcome SimCardReader::Execute(std::span<const uint8_t> cdb, Direction direction
 {
     if (cdb.empty())
         return Outcome::Check(kSenseIllegalRequest, kAscInvalidOpcode);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (auto fault = TakeFault(cdb[0]))
         return *fault;
+    if (cdb[0] == kOpCardWriteSectors)
+        WaitForWriteRelease(lock);
     if (cdb[0] == kOpInquiry)
         return Inquiry(cdb, direction, buffer);
     switch (cdb[0]) {
@@ -202,7 +204,8 @@ CardIo SimCardReader::ReadSectors(uint64_t first, uint32_t count, std::span<uint
 
 CardIo SimCardReader::WriteSectors(uint64_t first, uint32_t count, std::span<const uint8_t> in)
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    WaitForWriteRelease(lock);
     if (writesBeforeCut_) {
         if (*writesBeforeCut_ == 0)
             return CardIo::IoError;
@@ -216,6 +219,36 @@ void SimCardReader::CutWritesAfter(std::optional<unsigned> writes)
 {
     std::lock_guard lock(mutex_);
     writesBeforeCut_ = writes;
+}
+
+void SimCardReader::WaitForWriteRelease(std::unique_lock<std::mutex>& lock)
+{
+    while (writeHolder_ && *writeHolder_ != std::this_thread::get_id() && present_) {
+        ++heldWrites_;
+        writesReleased_.wait(lock);
+        --heldWrites_;
+    }
+}
+
+void SimCardReader::HoldWrites()
+{
+    std::lock_guard lock(mutex_);
+    writeHolder_ = std::this_thread::get_id();
+}
+
+void SimCardReader::ReleaseWrites()
+{
+    {
+        std::lock_guard lock(mutex_);
+        writeHolder_.reset();
+    }
+    writesReleased_.notify_all();
+}
+
+unsigned SimCardReader::HeldWrites() const
+{
+    std::lock_guard lock(mutex_);
+    return heldWrites_;
 }
 
 int SimCardReader::OpenDescriptor() const
@@ -271,6 +304,9 @@ void SimCardReader::SetPresent(bool present)
     if (!present)
         locked_ = false;
     present_ = present;
+    // Held writes end with the card: they fail as with no card.
+    if (!present)
+        writesReleased_.notify_all();
 }
 
 void SimCardReader::SetWriteProtected(bool on)

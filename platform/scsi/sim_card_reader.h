@@ -10,12 +10,14 @@
 #include "platform/scsi/scsi_target.h"
 #include "platform/scsi/sd_csd.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace scsi {
 
@@ -77,6 +79,13 @@ public:
     // A card that stops taking writes part way through an operation (pulled, or its power cut): the
     // next `writes` direct sector writes go through and every one after them fails; null lifts the cut.
     void CutWritesAfter(std::optional<unsigned> writes);
+    // A card that keeps other threads' writes waiting (direct or through the SCSI side), as a busy card
+    // does, until ReleaseWrites or the card's removal (they then fail as with no card); the calling
+    // thread's own writes go through. Lets a test hold a worker's transfer at a point it controls.
+    void HoldWrites();
+    void ReleaseWrites();
+    // How many writes wait behind the hold.
+    unsigned HeldWrites() const;
 
 private:
     SimCardReader(int fd, uint64_t sectors, const SimCardReaderSettings& settings);
@@ -85,6 +94,8 @@ private:
     Outcome TransferSectors(std::span<const uint8_t> cdb, Direction direction, std::span<uint8_t> buffer);
     std::optional<Outcome> TakeFault(uint8_t opcode);
     CardIo CheckedIo(bool write, uint64_t first, uint32_t count, uint8_t* data, size_t size);
+    // Waits while writes are held for another thread; `lock` holds mutex_.
+    void WaitForWriteRelease(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
     int fd_;
@@ -99,6 +110,9 @@ private:
     uint32_t changeCount_ = 0;
     std::deque<SimFault> faults_;
     std::optional<unsigned> writesBeforeCut_;
+    std::optional<std::thread::id> writeHolder_;
+    unsigned heldWrites_ = 0;
+    std::condition_variable writesReleased_;
 };
 
 }  // namespace scsi

@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/controller/controller_messages.h"
 #include "app/controller/new_playlist_info.h"
 #include "app/shell/name_code.h"
 #include "core_factories.h"
@@ -130,7 +131,7 @@ protected:
     }
     void StartWithCard()
     {
-        InsertCard(kCheckOutLetter);
+        reader_ = InsertCard(kCheckOutLetter);
         StartController();
         ASSERT_TRUE(WaitForCardCount(1));
         ASSERT_EQ(controller_->PrepareCardFolder(), CLibraryController::kCardFolderReady);
@@ -186,6 +187,7 @@ protected:
     }
 
     std::unique_ptr<LoggingCheckOut> dialog_;
+    std::shared_ptr<scsi::SimCardReader> reader_;
 };
 
 TEST_F(CheckOutTest, SelectAllAndExecutePutTheTracksIntoANewCardPlaylist)
@@ -267,15 +269,27 @@ TEST_F(CheckOutTest, ACardPulledMidRunClosesTheDialogWithTheTransferMessage)
     StartWithCard();
     LoggingCheckOut& d = Open();
     Click(CCheckOutDlg::kSelectAll);
+    // The transfer's writes wait on the card until it is pulled, and then fail: the run cannot end well
+    // before the pull, however fast it is.
+    reader_->HoldWrites();
+    boxes::QueueMessageBoxAnswer(IDOK);
     Click(CCheckOutDlg::kExecute);
     ASSERT_NE(d.Progress(), nullptr);
-    boxes::QueueMessageBoxAnswer(IDOK);
+    ASSERT_TRUE(RunUntil([&] { return reader_->HeldWrites() != 0; })) << "the transfer writes the card";
     scsi::DetachDisk(kCheckOutLetter);
+    reader_->SetPresent(false);
     ASSERT_TRUE(RunUntil([&] { return d.EndResult() != -1; }));
     EXPECT_EQ(d.EndResult(), IDOK);
     const auto asked = boxes::TakeAskedBoxes();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text.rfind(Loaded(58021), 0), 0u) << asked[0].text;
+    // Whichever of the two comes second finds the dialog ended and shows nothing more.
+    AspErrorEvent late{56, 0, nullptr};
+    d.OnOperationStatus(&late);
+    d.SendMessage(WM_COMMAND, ID_CARD_REMOVED, 0);
+    Pump();
+    EXPECT_TRUE(boxes::TakeAskedBoxes().empty());
+    EXPECT_EQ(d.EndResult(), IDOK);
 }
 
 TEST_F(CheckOutTest, NeedBeyondTheFreeSpaceOffersTheCheckInAndBeyondTheCardRefuses)

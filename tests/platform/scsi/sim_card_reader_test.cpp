@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -225,6 +227,47 @@ TEST_F(SimCardReaderTest, ImageOfAPartialSectorIsRefused)
     EXPECT_EQ(SimCardReader::Open(settings_), nullptr);
     settings_.imagePath = (dir_ / "missing.img").string();
     EXPECT_EQ(SimCardReader::Open(settings_), nullptr);
+}
+
+// Held writes of other threads wait, whether direct or through the SCSI side, while the holder's own go
+// through; a release lets them write, a removal fails them.
+TEST_F(SimCardReaderTest, HeldWritesWaitUntilReleaseOrRemoval)
+{
+    for (const bool removal : {false, true}) {
+        auto reader = Open();
+        std::vector<uint8_t> before(1024);
+        ASSERT_EQ(reader->ReadSectors(3, 2, before), scsi::CardIo::Ok);
+        reader->HoldWrites();
+        const std::vector<uint8_t> ones(512, 0x11);
+        auto direct = std::async(std::launch::async, [&] { return reader->WriteSectors(3, 1, ones); });
+        auto passThrough = std::async(std::launch::async, [&] {
+            std::vector<uint8_t> twos(512, 0x22);
+            return Run(*reader, {0xC4, 0, 0, 0, 0, 4, 0, 0, 1, 0}, Direction::Out, twos);
+        });
+        while (reader->HeldWrites() < 2)
+            std::this_thread::yield();
+        EXPECT_EQ(reader->WriteSectors(5, 1, ones), scsi::CardIo::Ok) << "the holder's own write";
+        std::vector<uint8_t> now(1024);
+        ASSERT_EQ(reader->ReadSectors(3, 2, now), scsi::CardIo::Ok);
+        EXPECT_EQ(now, before) << "nothing of a held write is on the card";
+        if (removal)
+            reader->SetPresent(false);
+        else
+            reader->ReleaseWrites();
+        const scsi::CardIo directResult = direct.get();
+        const Outcome scsiResult = passThrough.get();
+        EXPECT_EQ(reader->HeldWrites(), 0u);
+        if (removal) {
+            EXPECT_EQ(directResult, scsi::CardIo::NoCard);
+            ExpectCheck(scsiResult, scsi::kSenseNotReady, scsi::kAscMediumNotPresent);
+            continue;
+        }
+        EXPECT_EQ(directResult, scsi::CardIo::Ok);
+        EXPECT_EQ(scsiResult.status, scsi::kStatusGood);
+        ASSERT_EQ(reader->ReadSectors(3, 2, now), scsi::CardIo::Ok);
+        EXPECT_EQ(now[0], 0x11);
+        EXPECT_EQ(now[512], 0x22);
+    }
 }
 
 }  // namespace
