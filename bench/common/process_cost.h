@@ -1,6 +1,7 @@
 // Whole-process costs for the benchmarks: one run, the best of several, and this process's own CPU time.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ inline ProcessCost RunProcess(const std::vector<std::string>& args, const std::v
 // The least CPU time of `runs` runs, so that a busy moment of the machine counts less; the peak
 // memory is the largest of them.
 ProcessCost BestOf(int runs, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
+
+// Keeps in `best` the least CPU time and the largest peak memory of the runs seen.
+inline void KeepBest(ProcessCost& best, const ProcessCost& cost)
+{
+    if (!best.Ok() || cost.cpuSeconds < best.cpuSeconds)
+        best.cpuSeconds = cost.cpuSeconds;
+    best.peakMegabytes = std::max(best.peakMegabytes, cost.peakMegabytes);
+}
 
 // CPU time (user + system) this process has used so far.
 double SelfCpuSeconds();

@@ -25,13 +25,14 @@
 #include "app/shell/manager_service.h"
 #include "bench/common/process_comparison.h"
 #include "bench/common/process_cost.h"
+#include "bench/common/program_environment.h"
+#include "platform/ipc/window_bridge.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
-#include "platform/ipc/window_bridge.h"
 #include "platform/service/service.h"
-#include "bench/common/program_environment.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/manager_service_stop.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -71,13 +72,7 @@ bool PreparePlayerFolders(const std::string& base)
 void StopPlayerManagerService(const std::string& base)
 {
     platform::ipc::SetRuntimeFolder(base + "/run");
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceA(manager, kManagerServiceName, SERVICE_STOP);
-    SERVICE_STATUS status{};
-    if (service != nullptr)
-        ControlService(service, SERVICE_CONTROL_STOP, &status);
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    test_support::StopManagerService();
 }
 
 double CpuOf(const rusage& usage)
@@ -176,13 +171,6 @@ benchsupport::ProcessCost PlayThroughProgram(const std::string& base, const std:
     return cost;
 }
 
-void KeepBest(benchsupport::ProcessCost& best, const benchsupport::ProcessCost& cost)
-{
-    if (!best.Ok() || cost.cpuSeconds < best.cpuSeconds)
-        best.cpuSeconds = cost.cpuSeconds;
-    best.peakMegabytes = std::max(best.peakMegabytes, cost.peakMegabytes);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -219,8 +207,8 @@ int main(int argc, char** argv)
         }
         std::printf("  run %d: orvella %.3f s, asp-play %.3f s\n", run + 1, program.cpuSeconds, harness.cpuSeconds);
         std::fflush(stdout);
-        KeepBest(ours, program);
-        KeepBest(theirs, harness);
+        benchsupport::KeepBest(ours, program);
+        benchsupport::KeepBest(theirs, harness);
     }
     std::printf("A %d s track played, whole processes (best CPU time of %d runs, peak resident memory):\n",
                 gPlayerTrackSeconds, kPlayerBenchRuns);

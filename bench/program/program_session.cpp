@@ -24,6 +24,7 @@
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service.h"
+#include "tests/support/manager_service_stop.h"
 
 namespace programbench {
 namespace {
@@ -118,13 +119,7 @@ bool PrepareProgramFolders(const std::string& base)
 void StopProgramManagerService(const std::string& base)
 {
     platform::ipc::SetRuntimeFolder(base + "/run");
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceA(manager, kManagerServiceName, SERVICE_STOP);
-    SERVICE_STATUS status{};
-    if (service != nullptr)
-        ControlService(service, SERVICE_CONTROL_STOP, &status);
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    test_support::StopManagerService();
 }
 
 ProgramSession::ProgramSession(const std::string& base, const std::vector<std::string>& arguments)

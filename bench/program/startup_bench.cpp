@@ -44,13 +44,6 @@ benchsupport::ProcessCost StartUntilPresented(const std::string& base)
     return cost;
 }
 
-void KeepBest(benchsupport::ProcessCost& best, const benchsupport::ProcessCost& cost)
-{
-    if (!best.Ok() || cost.cpuSeconds < best.cpuSeconds)
-        best.cpuSeconds = cost.cpuSeconds;
-    best.peakMegabytes = std::max(best.peakMegabytes, cost.peakMegabytes);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -77,8 +70,8 @@ int main(int argc, char** argv)
         }
         std::printf("  run %d: orvella %.3f s, library-list %.3f s\n", run + 1, program.cpuSeconds, lister.cpuSeconds);
         std::fflush(stdout);
-        KeepBest(ours, program);
-        KeepBest(theirs, lister);
+        benchsupport::KeepBest(ours, program);
+        benchsupport::KeepBest(theirs, lister);
     }
     std::printf("Start-up over a media folder of %d tracks, whole processes (best CPU time of %d runs, peak "
                 "resident memory):\n",

@@ -14,6 +14,7 @@
 #include "platform/registry/profile.h"
 #include "platform/registry/unique_key.h"
 #include "platform/service/service.h"
+#include "tests/support/manager_service_stop.h"
 #include "tests/support/temp_folder.h"
 
 namespace shell_test {
@@ -71,13 +72,7 @@ inline LONG SetText(HKEY root, const std::string& path, const char* name, const 
 // Stops the program's manager service when it runs (a test that started it leaves no process behind).
 inline void StopManagerService()
 {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceA(manager, kManagerServiceName, SERVICE_STOP);
-    SERVICE_STATUS status{};
-    if (service != nullptr)
-        ControlService(service, SERVICE_CONTROL_STOP, &status);
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    test_support::StopManagerService();
 }
 
 // A value's text, "<missing>" when it cannot be read.
