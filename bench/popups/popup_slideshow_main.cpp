@@ -21,26 +21,16 @@
 #include "platform/registry/registry.h"
 #include "platform/timers/timers.h"
 #include "platform/wave/wave.h"
+#include "tests/support/current_operation.h"
 #include "tests/support/player_resources.h"
 #include "tests/support/stream/operation_playback.h"
 
 namespace {
 
-IAspOperation* SlideshowOperation(CLibraryController& controller)
-{
-    ITrack* track = controller.Model().GetCurrentTrack();
-    IContentLibrary* library = controller.Model().Library();
-    if (track == nullptr || library == nullptr)
-        return nullptr;
-    const std::string label = zov::TextOf(track, &ITrack::GetAudioCel);
-    intptr_t value = 0;
-    return library->FindName(label.c_str(), &value) == S_OK ? reinterpret_cast<IAspOperation*>(value) : nullptr;
-}
-
 void StepSlideshowClock(CLibraryController& controller, uint64_t ms)
 {
     platform::test::AdvanceClock(ms);
-    test_support::SettleOperation(SlideshowOperation(controller));
+    test_support::SettleOperation(test_support::CurrentTrackOperation(controller));
     platform::test::PumpUntilIdle();
 }
 

@@ -29,6 +29,7 @@
 #include "tests/support/aac_encode.h"
 #include "tests/support/app_user_state.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/current_operation.h"
 #include "tests/support/stream/operation_playback.h"
 #include "tests/support/temp_folder.h"
 
@@ -124,13 +125,7 @@ protected:
     // The operation that plays the current track's content.
     IAspOperation* Operation() const
     {
-        ITrack* track = controller_->Model().GetCurrentTrack();
-        IContentLibrary* library = controller_->Model().Library();
-        if (track == nullptr || library == nullptr)
-            return nullptr;
-        const std::string label = zov::TextOf(track, &ITrack::GetAudioCel);
-        intptr_t value = 0;
-        return library->FindName(label.c_str(), &value) == S_OK ? reinterpret_cast<IAspOperation*>(value) : nullptr;
+        return test_support::CurrentTrackOperation(*controller_);
     }
     bool AnyPlaying() const
     {

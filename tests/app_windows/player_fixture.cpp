@@ -20,6 +20,7 @@
 #include "tests/support/aac_encode.h"
 #include "tests/support/app_user_state.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/current_operation.h"
 #include "tests/support/player_resources.h"
 #include "tests/support/stream/operation_playback.h"
 
@@ -60,17 +61,6 @@ LRESULT CALLBACK OwnerProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 std::string PlayerTestLayerPath(const std::string& host)
 {
     return platform::paths::HostPathToWindows(host);
-}
-
-IAspOperation* CurrentOperation(CLibraryController& controller)
-{
-    ITrack* track = controller.Model().GetCurrentTrack();
-    IContentLibrary* library = controller.Model().Library();
-    if (track == nullptr || library == nullptr)
-        return nullptr;
-    const std::string label = zov::TextOf(track, &ITrack::GetAudioCel);
-    intptr_t value = 0;
-    return library->FindName(label.c_str(), &value) == S_OK ? reinterpret_cast<IAspOperation*>(value) : nullptr;
 }
 
 }  // namespace
@@ -184,7 +174,7 @@ void PlayerTest::Pump()
 
 void PlayerTest::Settle()
 {
-    test_support::SettleOperation(CurrentOperation(Controller()));
+    test_support::SettleOperation(test_support::CurrentTrackOperation(Controller()));
     Pump();
 }
 
@@ -196,7 +186,7 @@ void PlayerTest::Advance(uint64_t ms)
 
 bool PlayerTest::Playing() const
 {
-    IAspOperation* operation = CurrentOperation(player_->Controller());
+    IAspOperation* operation = test_support::CurrentTrackOperation(player_->Controller());
     int32_t playing = 0;
     if (operation != nullptr)
         operation->IsPlaying(&playing);
