@@ -90,6 +90,10 @@ public:
     // the owner must leave the unit and the rings it uses allocated for good (and detach its callbacks),
     // since freeing them would pull the memory from under the thread.
     virtual bool Retire() { return true; }
+    // For an owner whose memory the unit's thread writes into (the values its parameters point at): after
+    // Close, waits without a limit for a thread that outlived Close's limit (it has been told to stop),
+    // then releases it, so that the unit can open again. Returns at once when no thread is left.
+    virtual void AwaitThreadEnd() {}
     // Stops the unit's reports from reaching the callbacks' owner (a unit left to a thread that runs on).
     void DetachCallbacks();
 

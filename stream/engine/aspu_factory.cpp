@@ -33,7 +33,32 @@ AspuMaker& Maker()
     return maker;
 }
 
+AspuWatchers& FactoryUnitWatchers()
+{
+    static AspuWatchers watchers;
+    return watchers;
+}
+
+std::unique_ptr<CAspu> MakeFactoryUnit(int type);
+
 }  // namespace
+
+void SetAspuWatchersForTesting(AspuWatchers watchers)
+{
+    std::lock_guard<std::mutex> guard(MakerLock());
+    FactoryUnitWatchers() = std::move(watchers);
+}
+
+void AspuGoing(CAspu* unit)
+{
+    std::function<void(CAspu*)> gone;
+    {
+        std::lock_guard<std::mutex> guard(MakerLock());
+        gone = FactoryUnitWatchers().gone;
+    }
+    if (gone && unit)
+        gone(unit);
+}
 
 void SetAspuMakerForTesting(AspuMaker maker)
 {
@@ -43,12 +68,25 @@ void SetAspuMakerForTesting(AspuMaker maker)
 
 std::unique_ptr<CAspu> CreateAspu(int type)
 {
+    std::unique_ptr<CAspu> unit;
+    std::function<void(CAspu*)> made;
     {
         std::lock_guard<std::mutex> guard(MakerLock());
         if (Maker())
-            if (auto unit = Maker()(type))
-                return unit;
+            unit = Maker()(type);
+        made = FactoryUnitWatchers().made;
     }
+    if (!unit)
+        unit = MakeFactoryUnit(type);
+    if (made && unit)
+        made(unit.get());
+    return unit;
+}
+
+namespace {
+
+std::unique_ptr<CAspu> MakeFactoryUnit(int type)
+{
     switch (type) {
     case kAspuWaveOut: return std::make_unique<CAspuWaveOut>();
     case kAspuAnaCDRipper: return std::make_unique<CAspuAnaCDRipper>();
@@ -71,3 +109,5 @@ std::unique_ptr<CAspu> CreateAspu(int type)
     default: return nullptr;
     }
 }
+
+}  // namespace

@@ -34,6 +34,16 @@ bool CAspuWorkerUnit::Retire()
     return true;
 }
 
+void CAspuWorkerUnit::AwaitThreadEnd()
+{
+    if (!thread_ || !stuck_)
+        return;
+    WaitForSingleObject(thread_, INFINITE);
+    stuck_ = false;
+    ReleaseThread();
+    CloseResources();
+}
+
 void CAspuWorkerUnit::ReleaseThread()
 {
     if (thread_)

@@ -38,6 +38,7 @@ public:
     int Pause() override;
     int Resume() override;
     bool Retire() override;
+    void AwaitThreadEnd() override;
 
     int State() const { return state_.load(); }
     HANDLE WorkerThread() const { return thread_; }

@@ -24,6 +24,12 @@ int StreamEngine::Close()
     return graph_ ? graph_->Close() : -1;
 }
 
+void StreamEngine::AwaitUnitThreads()
+{
+    if (graph_ && !opened_)
+        graph_->AwaitUnitThreads();
+}
+
 int StreamEngine::Start()
 {
     if (started_)

@@ -17,6 +17,8 @@ public:
 
     int Open();
     int Close();
+    // After Close: returns once no thread of the graph's units runs any more (see StreamGraph).
+    void AwaitUnitThreads();
     int Start();
     int End();
     int Pause();

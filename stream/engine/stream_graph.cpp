@@ -55,6 +55,7 @@ StreamGraph::~StreamGraph()
     // this graph.
     bool leftRunning = false;
     for (auto& unit : units_) {
+        AspuGoing(unit.get());
         if (unit && !unit->Retire()) {
             unit->DetachCallbacks();
             static_cast<void>(unit.release());
@@ -181,6 +182,20 @@ int StreamGraph::Close()
     }
     LeaveCriticalSection(&section_);
     return 0;
+}
+
+void StreamGraph::AwaitUnitThreads()
+{
+    EnterCriticalSection(&section_);
+    if (state_.load() == kGraphClosed) {
+        for (int r = 0; r < unitCount_; ++r)
+            if (units_[r])
+                units_[r]->AwaitThreadEnd();
+        for (int n = 1; n <= kMaxBuffers; ++n)
+            if (buffers_[n])
+                buffers_[n]->FreeStorage();
+    }
+    LeaveCriticalSection(&section_);
 }
 
 int StreamGraph::Start()

@@ -44,6 +44,9 @@ public:
 
     virtual int Open();
     virtual int Close();
+    // After Close: waits without a limit for every unit thread that outlived Close's limit, then frees
+    // the rings Close had to leave to them. For an owner whose memory the units write into.
+    void AwaitUnitThreads();
     virtual int Start();
     virtual int End();
     virtual int Pause();

@@ -289,6 +289,7 @@ HRESULT CAspOperation::RunOnce(int count, const int ids[], void* values[])
     if (!started) {
         AttachCallbacks(false);
         engine->Close();
+        engine->AwaitUnitThreads();
         return E_FAIL;
     }
     return S_OK;
@@ -300,6 +301,9 @@ HRESULT CAspOperation::StopRunningEngine()
     if (engine->IsStarted()) {
         engine->End();
         engine->Close();
+        // The units were handed pointers to this operation's members: it may be released only once
+        // their threads are gone, also when one outlived Close's limit.
+        engine->AwaitUnitThreads();
         AttachCallbacks(false);
     }
     return S_OK;

@@ -93,7 +93,8 @@ protected:
     HRESULT OnPlayStarted(int32_t startTime);
     // Open, set and start as a rip or conversion does; E_FAIL for any failure.
     HRESULT RunOnce(int count, const int ids[], void* values[]);
-    // Their StopEngine: end, close and detach when started.
+    // Their StopEngine: end, close and detach when started; returns once no unit thread writes into
+    // this operation.
     HRESULT StopRunningEngine();
     // Takes this operation's labels out of the name registries Init entered them in, each only while it
     // still names this operation.

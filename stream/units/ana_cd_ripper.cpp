@@ -60,6 +60,14 @@ bool CAspuAnaCDRipper::Retire()
     return true;
 }
 
+void CAspuAnaCDRipper::AwaitThreadEnd()
+{
+    if (!thread_ || !stuck_)
+        return;
+    WaitForSingleObject(thread_, INFINITE);
+    ReleaseThread();
+}
+
 bool CAspuAnaCDRipper::AwaitAnswer(DWORD timeoutMs, const char* failure)
 {
     if (WaitForSingleObject(event_, timeoutMs) == WAIT_OBJECT_0)

@@ -23,6 +23,7 @@ public:
     int Open() override;
     int Close() override;
     bool Retire() override;
+    void AwaitThreadEnd() override;
     int Start() override;
     int End() override;
     int Pause() override;

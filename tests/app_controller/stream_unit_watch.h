@@ -2,7 +2,7 @@
 // until they have done what they can before it moves the manual clock on.
 #pragma once
 
-#include <atomic>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,8 +15,9 @@
 namespace controller_test {
 
 // The units of the stream engines the jobs run on. An operation class keeps one engine, and its units,
-// for the life of the process: the units made while a job starts are recorded once and waited on by
-// every later job of their class.
+// until the engine is destroyed; whenever an engine is made (also inside a call that ends a job, which
+// may make the engine of an operation that never ran) its units are recorded, and a unit leaves the
+// record before its graph frees it, so the record never holds a freed unit.
 class StreamUnitWatch {
 public:
     static StreamUnitWatch& Instance()
@@ -25,8 +26,6 @@ public:
         return *watch;
     }
 
-    // Units are recorded only while a job of the test starts, where its engine is made.
-    void Record(bool on) { recording_ = on; }
     std::vector<HANDLE> Threads()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -46,22 +45,19 @@ public:
 private:
     StreamUnitWatch()
     {
-        SetAspuMakerForTesting([this](int type) { return Make(type); });
+        SetAspuWatchersForTesting({[this](CAspu* unit) { Made(unit); }, [this](CAspu* unit) { Gone(unit); }});
     }
-    std::unique_ptr<CAspu> Make(int type)
+    void Made(CAspu* unit)
     {
-        thread_local bool making = false;
-        if (making || !recording_)
-            return nullptr;
-        making = true;
-        std::unique_ptr<CAspu> unit = CreateAspu(type);
-        making = false;
         std::lock_guard<std::mutex> lock(mutex_);
-        units_.push_back(unit.get());
-        return unit;
+        units_.push_back(unit);
+    }
+    void Gone(CAspu* unit)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        units_.erase(std::remove(units_.begin(), units_.end(), unit), units_.end());
     }
 
-    std::atomic<bool> recording_{false};
     std::mutex mutex_;
     std::vector<CAspu*> units_;
 };
