@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/kernel/clock.h"
+#include "platform/timers/timers.h"
 #include "platform/win32.h"
 #include "stream/engine/asp_buffer.h"
 #include "stream/engine/aspu_worker.h"
@@ -277,6 +278,45 @@ TEST_F(UnitProtocol, PauseParksTheWorkerAndEveryWayOutReleasesIt)
             EXPECT_TRUE(chain.Passes(9));
         }
     }
+}
+
+// A worker still inside its stream when Close's limit passes is left running, and the unit keeps what
+// it uses; an owner whose memory the stream writes into waits for it with no limit, after which the unit
+// is whole again and opens anew.
+TEST_F(UnitProtocol, AnOwnerAwaitsAWorkerThatOutlivedCloseAndTheUnitOpensAgain)
+{
+    HeldStreamUnit unit;
+    ASSERT_EQ(unit.Open(), 0);
+    ASSERT_EQ(unit.Start(), 0);
+    ASSERT_EQ(WaitForSingleObject(unit.entered, INFINITE), WAIT_OBJECT_0);
+    auto run = [](HeldStreamUnit* u, DWORD (*body)(void*)) { return CreateThread(nullptr, 0, body, u, 0, nullptr); };
+    HANDLE closer = run(&unit, [](void* p) -> DWORD { return static_cast<DWORD>(static_cast<HeldStreamUnit*>(p)->Close()); });
+    ASSERT_NE(closer, nullptr);
+    // Close waits for the worker to park, then for it to end: each wait runs out in turn.
+    while (WaitForSingleObject(closer, 0) != WAIT_OBJECT_0 && platform::kernel::WaitUntilThreadBlocked(closer))
+        platform::test::AdvanceClock(3000);
+    ASSERT_EQ(WaitForSingleObject(closer, INFINITE), WAIT_OBJECT_0);
+    DWORD closed = 0;
+    GetExitCodeThread(closer, &closed);
+    CloseHandle(closer);
+    EXPECT_EQ(static_cast<int>(closed), -1) << "Close gives up on the worker";
+    EXPECT_EQ(unit.Open(), -1) << "the worker still runs on the unit";
+
+    HANDLE awaiter = run(&unit, [](void* p) -> DWORD {
+        static_cast<HeldStreamUnit*>(p)->AwaitThreadEnd();
+        return 0;
+    });
+    ASSERT_NE(awaiter, nullptr);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(awaiter));
+    platform::test::AdvanceClock(24u * 3600 * 1000);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(awaiter));
+    EXPECT_EQ(WaitForSingleObject(awaiter, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "no limit ends the wait";
+    SetEvent(unit.release);
+    EXPECT_EQ(WaitForSingleObject(awaiter, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(awaiter);
+    EXPECT_EQ(unit.WorkerThread(), nullptr);
+    ResetEvent(unit.release);
+    EXPECT_EQ(unit.Open(), 0);
 }
 
 }  // namespace
