@@ -493,7 +493,7 @@ TEST_F(DetailSaveTest, ThePlaylistWindowsDetailButtonOpensTheDialogForTheCurrent
     }});
     window.SendMessage(WM_COMMAND, playlist::kDetailButton);
     Pump();
-    EXPECT_EQ(next_, 1u) << "the dialog ran and ended";
+    EXPECT_EQ(steps_.Taken(), 1u) << "the dialog ran and ended";
     EXPECT_EQ(title, "Tone");
     EXPECT_EQ(codec, "MPEG-2 AAC");
     EXPECT_EQ(folder, "C:\\music");

@@ -16,10 +16,11 @@
 #include "platform/present/present.h"
 #include "platform/shell/shell.h"
 #include "platform/timers/timers.h"
+#include "tests/support/modal_steps.h"
 
 namespace dialogs_test {
 
-using Step = std::function<void(HWND dialog)>;
+using Step = test_support::ModalSteps::Step;
 
 class DialogTest : public ::testing::Test {
 protected:
@@ -40,17 +41,7 @@ protected:
         platform::clock::UseRealClock();
     }
     // Installs the steps; the caller then runs its dialog.
-    void Steps(std::vector<Step> steps)
-    {
-        steps_ = std::move(steps);
-        next_ = 0;
-        platform::dialogs::SetModalIdleHandler([this](HWND dialog) {
-            if (next_ < steps_.size())
-                steps_[next_++](dialog);
-            else
-                EndDialog(dialog, -2);
-        });
-    }
+    void Steps(std::vector<Step> steps) { steps_.Install(std::move(steps)); }
     static Step Key(UINT vk)
     {
         return [vk](HWND) { platform::present::headless::Press(vk); };
@@ -61,8 +52,7 @@ protected:
     }
 
     HMODULE strings_ = nullptr;
-    std::vector<Step> steps_;
-    size_t next_ = 0;
+    test_support::ModalSteps steps_;
 };
 
 }  // namespace dialogs_test

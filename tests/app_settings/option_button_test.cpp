@@ -32,7 +32,7 @@ protected:
         Pump();
         platform::dialogs::SetModalIdleHandler(nullptr);
         EXPECT_TRUE(ran) << "the settings dialog ran";
-        EXPECT_EQ(next_, 1u) << "the dialog ended at the first step";
+        EXPECT_EQ(steps_.Taken(), 1u) << "the dialog ended at the first step";
     }
     int TrackCount()
     {

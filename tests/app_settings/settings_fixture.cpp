@@ -106,14 +106,7 @@ void SettingsTest::StartPlayer(bool withCard)
 
 void SettingsTest::Steps(std::vector<Step> steps)
 {
-    steps_ = std::move(steps);
-    next_ = 0;
-    platform::dialogs::SetModalIdleHandler([this](HWND dialog) {
-        if (next_ < steps_.size())
-            steps_[next_++](dialog);
-        else
-            EndDialog(dialog, -2);
-    });
+    steps_.Install(std::move(steps));
 }
 
 std::vector<std::string> SettingsTest::Boxes()

@@ -15,6 +15,7 @@
 #include "app/windows/player/player_dialog.h"
 #include "platform/mfc/afxwin.h"
 #include "tests/platform/fat/card_image.h"
+#include "tests/support/modal_steps.h"
 #include "tests/support/temp_folder.h"
 
 namespace settings_test {
@@ -36,7 +37,7 @@ protected:
 
     // Each time a modal loop goes idle the next step gets its dialog; past the last step the dialog
     // is ended with -2.
-    using Step = std::function<void(HWND dialog)>;
+    using Step = test_support::ModalSteps::Step;
     void Steps(std::vector<Step> steps);
     // The boxes asked since the last call, as "text|caption".
     static std::vector<std::string> Boxes();
@@ -49,8 +50,7 @@ protected:
     std::unique_ptr<fat_test::CardImage> image_;
     std::unique_ptr<CPlayerDlg> player_;
     std::vector<HMODULE> libraries_;
-    std::vector<Step> steps_;
-    size_t next_ = 0;
+    test_support::ModalSteps steps_;
 };
 
 }  // namespace settings_test
