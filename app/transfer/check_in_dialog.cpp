@@ -76,12 +76,6 @@ void CCheckInDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, kTrackList, trackList_);
 }
 
-void CCheckInDlg::EnableControl(int id, bool enable)
-{
-    if (CWnd* control = GetDlgItem(id))
-        control->EnableWindow(enable ? TRUE : FALSE);
-}
-
 void CCheckInDlg::AddRow(int, int row, ITrack* track)
 {
     trackList_.AddRow(row, track);

@@ -70,7 +70,6 @@ private:
     void EndRun();
     void FillRows();
     void TakeCapture();
-    void EnableControl(int id, bool enable);
     int64_t TransferSizeOf(int row) const;
 
     int checkedCount_ = 0;

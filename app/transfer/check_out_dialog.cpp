@@ -89,9 +89,8 @@ CCheckOutDlg::~CCheckOutDlg()
         if (controller_)
             controller_->SetCheckInDialog(nullptr);
     }
-    if (progress_ != nullptr && controller_)
-        controller_->SetProgressDialog(nullptr);
-    DestroyProgress();
+    if (progress_ != nullptr)
+        ReleaseProgress();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -119,12 +118,6 @@ void CCheckOutDlg::End(int result)
 {
     endResult_ = result;
     EndDialog(result);
-}
-
-void CCheckOutDlg::EnableControl(int id, bool enable)
-{
-    if (CWnd* control = GetDlgItem(id))
-        control->EnableWindow(enable ? TRUE : FALSE);
 }
 
 CPlaylistItem* CCheckOutDlg::EntryItem(CPlaylistComboBox& combo, int entry) const
@@ -294,16 +287,7 @@ BOOL CCheckOutDlg::OnInitDialog()
 
 BOOL CCheckOutDlg::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYUP && msg->wParam == VK_SPACE) {
-        const HWND focus = ::GetFocus();
-        if (focus == selectAll_.m_hWnd) {
-            EnableControl(kClearAll, true);
-            NextDlgCtrl();
-        } else if (focus == clearAll_.m_hWnd) {
-            EnableControl(kSelectAll, true);
-            NextDlgCtrl();
-        }
-    }
+    OnSelectButtonSpace(msg, selectAll_, clearAll_, kSelectAll, kClearAll);
     return CTransferDlg::PreTranslateMessage(msg);
 }
 
@@ -462,28 +446,7 @@ void CCheckOutDlg::OnCloseButton()
 
 bool CCheckOutDlg::CheckName()
 {
-    CString name, reading;
-    cardCombo_.GetWindowText(name);
-    readingEdit_.GetWindowText(reading);
-    struct {
-        bool failed;
-        UINT message;
-        CWnd* field;
-    } checks[] = {
-        {name.IsEmpty(), 58823, &cardCombo_},
-        {!IsSingleByteText(reading), 50023, &readingEdit_},
-        {GetMbcsLength(name) > transfer::kMaxTitleChars, 58823, &cardCombo_},
-        {GetMbcsLength(reading) > transfer::kMaxReadingChars, 58824, &readingEdit_},
-        {!IsValidFileName(name), 50026, &cardCombo_},
-    };
-    for (const auto& c : checks) {
-        if (!c.failed)
-            continue;
-        ShowMessageById(m_hWnd, c.message, kNameCaption, MB_OK);
-        c.field->SetFocus();
-        return false;
-    }
-    return true;
+    return CheckPlaylistName(cardCombo_, readingEdit_, kNameCaption);
 }
 
 void CCheckOutDlg::OnExecute()
@@ -581,19 +544,7 @@ void CCheckOutDlg::StartCurrentRow()
 
 void CCheckOutDlg::OnRowStateNext()
 {
-    if (progress_ == nullptr)
-        return;
-    const int row = firstNewRow_ + progress_->m_doneCount;
-    CTrackItem* item = cardList_.ItemAt(row);
-    if (item == nullptr)
-        return;
-    if (item->GetRowState() == kRowWaiting)
-        item->SetRowState(kRowTransferring);
-    else if (item->GetRowState() == kRowTransferring)
-        item->SetRowState(kRowDone);
-    CRect bounds;
-    if (cardList_.GetItemRect(row, &bounds, LVIR_BOUNDS))
-        cardList_.InvalidateRect(&bounds, FALSE);
+    StepReachedRow(cardList_);
 }
 
 void CCheckOutDlg::OnNextItem()
@@ -618,9 +569,7 @@ void CCheckOutDlg::EndRun()
 {
     EnableWindow(TRUE);
     SetFocus();
-    if (controller_)
-        controller_->SetProgressDialog(nullptr);
-    DestroyProgress();
+    ReleaseProgress();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     if (controller_)
         controller_->RefreshCardLibrary();

@@ -109,7 +109,6 @@ private:
     ITitle* PlaylistOf(CPlaylistComboBox& combo, int entry) const;
     CPlaylistItem* EntryItem(CPlaylistComboBox& combo, int entry) const;
     void SetReadingFrom(CPlaylistItem* item, bool readOnly);
-    void EnableControl(int id, bool enable);
 
     int checkedCount_ = 0;
     int cancelRequested_ = 0;

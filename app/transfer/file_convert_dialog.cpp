@@ -67,9 +67,8 @@ CFileConvertDlg::CFileConvertDlg(CWnd* parent)
 
 CFileConvertDlg::~CFileConvertDlg()
 {
-    if (progress_ != nullptr && controller_)
-        controller_->SetProgressDialog(nullptr);
-    DestroyProgress();
+    if (progress_ != nullptr)
+        ReleaseProgress();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -221,16 +220,7 @@ BOOL CFileConvertDlg::OnInitDialog()
 
 BOOL CFileConvertDlg::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYUP && msg->wParam == VK_SPACE) {
-        const HWND focus = ::GetFocus();
-        if (focus == selectAll_.m_hWnd) {
-            EnableControl(kClearAll, true);
-            NextDlgCtrl();
-        } else if (focus == clearAll_.m_hWnd) {
-            EnableControl(kSelectAll, true);
-            NextDlgCtrl();
-        }
-    }
+    OnSelectButtonSpace(msg, selectAll_, clearAll_, kSelectAll, kClearAll);
     return CTransferDlg::PreTranslateMessage(msg);
 }
 
@@ -244,9 +234,7 @@ CPlaylistItem* CFileConvertDlg::ComboItem(int entry) const
 
 CTrackItem* CFileConvertDlg::PlaylistRow(int row) const
 {
-    if (row < 0 || row >= playlistList_.GetItemCount())
-        return nullptr;
-    return reinterpret_cast<CTrackItem*>(playlistList_.GetItemData(row));
+    return TrackAt(playlistList_, row);
 }
 
 void CFileConvertDlg::AddComboItem(int, int index, ITitle* title)

@@ -124,7 +124,6 @@ private:
     void ShowFolder();
     void SetShownText(CScrollText& text, const CString& value);
     void ShowSpace();
-    void EnableControl(int id, bool enable);
 
     // The run (file_convert_run.cpp).
     bool ValidatePlaylistName();

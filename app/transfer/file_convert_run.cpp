@@ -26,28 +26,7 @@ constexpr int kRunDefaultCheckBoxes = 8;
 
 bool CFileConvertDlg::ValidatePlaylistName()
 {
-    CString name, reading;
-    playlistCombo_.GetWindowText(name);
-    readingEdit_.GetWindowText(reading);
-    struct {
-        bool failed;
-        UINT message;
-        CWnd* field;
-    } checks[] = {
-        {name.IsEmpty(), 58823, &playlistCombo_},
-        {!IsSingleByteText(reading), 50023, &readingEdit_},
-        {GetMbcsLength(name) > transfer::kMaxTitleChars, 58823, &playlistCombo_},
-        {GetMbcsLength(reading) > transfer::kMaxReadingChars, 58824, &readingEdit_},
-        {!IsValidFileName(name), 50026, &playlistCombo_},
-    };
-    for (const auto& c : checks) {
-        if (!c.failed)
-            continue;
-        ShowMessageById(m_hWnd, c.message, kConvertNameCaption, MB_OK);
-        c.field->SetFocus();
-        return false;
-    }
-    return true;
+    return CheckPlaylistName(playlistCombo_, readingEdit_, kConvertNameCaption);
 }
 
 // Names are checked before a run only: at its end the dialog only resets, so a name the run set itself
@@ -162,27 +141,13 @@ void CFileConvertDlg::StartCurrentFile()
         return;
     }
     running_ = 0;
-    if (controller_)
-        controller_->SetProgressDialog(nullptr);
-    DestroyProgress();
+    ReleaseProgress();
     End(IDOK);
 }
 
 void CFileConvertDlg::OnRowStateNext()
 {
-    if (progress_ == nullptr)
-        return;
-    const int row = firstNewRow_ + progress_->m_doneCount;
-    CTrackItem* item = PlaylistRow(row);
-    if (item == nullptr)
-        return;
-    if (item->GetRowState() == kRowWaiting)
-        item->SetRowState(kRowTransferring);
-    else if (item->GetRowState() == kRowTransferring)
-        item->SetRowState(kRowDone);
-    CRect bounds;
-    if (playlistList_.GetItemRect(row, &bounds, LVIR_BOUNDS))
-        playlistList_.InvalidateRect(&bounds, FALSE);
+    StepReachedRow(playlistList_);
 }
 
 void CFileConvertDlg::OnFileDone()
@@ -258,9 +223,7 @@ void CFileConvertDlg::ResetAfterRun()
 {
     EnableWindow(TRUE);
     SetFocus();
-    if (controller_)
-        controller_->SetProgressDialog(nullptr);
-    DestroyProgress();
+    ReleaseProgress();
     RefillCombo();
     MakeDefaultPlaylistName(&playlistCombo_, &readingEdit_);
     playlistCombo_.GetWindowText(rememberedName_);

@@ -303,12 +303,6 @@ void CFileConvertDlg::ClearAll()
     playlistCombo_.SetFocus();
 }
 
-void CFileConvertDlg::EnableControl(int id, bool enable)
-{
-    if (CWnd* control = GetDlgItem(id))
-        control->EnableWindow(enable ? TRUE : FALSE);
-}
-
 void CFileConvertDlg::InitButtons()
 {
     const int total = playlistList_.GetItemCount() + fileList_.GetItemCount();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/controller/library_controller.h"
 #include "app/kit/color_track_list.h"
 #include "app/kit/convert_lists.h"
 #include "app/model/track_item.h"
@@ -23,6 +24,8 @@ constexpr UINT kNoSpaceInfoText = 58844;
 constexpr UINT kNoSpaceInfoCaption = 58002;
 constexpr UINT kNameTooLongText = 58823;
 constexpr UINT kReadingNotSingleByteText = 50023;
+constexpr UINT kReadingTooLongText = 58824;
+constexpr UINT kNameNotFileText = 50026;
 constexpr UINT kNameCheckCaption = 58001;
 }  // namespace
 
@@ -56,6 +59,83 @@ void CTransferDlg::DestroyProgress()
     progress_ = nullptr;
     if (progress->m_hWnd)
         progress->DestroyWindow();
+}
+
+void CTransferDlg::ReleaseProgress()
+{
+    if (controller_)
+        controller_->SetProgressDialog(nullptr);
+    DestroyProgress();
+}
+
+void CTransferDlg::EnableControl(int id, bool enable)
+{
+    if (CWnd* control = GetDlgItem(id))
+        control->EnableWindow(enable ? TRUE : FALSE);
+}
+
+void CTransferDlg::OnSelectButtonSpace(const MSG* msg, const CWnd& selectAll, const CWnd& clearAll,
+                                       int selectAllId, int clearAllId)
+{
+    if (msg->message != WM_KEYUP || msg->wParam != VK_SPACE)
+        return;
+    const HWND focus = ::GetFocus();
+    if (focus == selectAll.m_hWnd) {
+        EnableControl(clearAllId, true);
+        NextDlgCtrl();
+    } else if (focus == clearAll.m_hWnd) {
+        EnableControl(selectAllId, true);
+        NextDlgCtrl();
+    }
+}
+
+CTrackItem* CTransferDlg::TrackAt(const CListCtrl& list, int row)
+{
+    return row >= 0 && row < list.GetItemCount() ? reinterpret_cast<CTrackItem*>(list.GetItemData(row)) : nullptr;
+}
+
+void CTransferDlg::StepReachedRow(CListCtrl& list)
+{
+    if (progress_ == nullptr)
+        return;
+    const int row = firstNewRow_ + progress_->m_doneCount;
+    CTrackItem* item = TrackAt(list, row);
+    if (item == nullptr)
+        return;
+    if (item->GetRowState() == kRowWaiting)
+        item->SetRowState(kRowTransferring);
+    else if (item->GetRowState() == kRowTransferring)
+        item->SetRowState(kRowDone);
+    CRect bounds;
+    if (list.GetItemRect(row, &bounds, LVIR_BOUNDS))
+        list.InvalidateRect(&bounds, FALSE);
+}
+
+bool CTransferDlg::PassNameChecks(const NameCheck* checks, size_t count, UINT captionId)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (!checks[i].failed)
+            continue;
+        MessageBoxById(checks[i].message, captionId, MB_OK);
+        checks[i].field->SetFocus();
+        return false;
+    }
+    return true;
+}
+
+bool CTransferDlg::CheckPlaylistName(CWnd& nameField, CWnd& readingField, UINT captionId)
+{
+    CString name, reading;
+    nameField.GetWindowText(name);
+    readingField.GetWindowText(reading);
+    const NameCheck checks[] = {
+        {name.IsEmpty(), kNameTooLongText, &nameField},
+        {!IsSingleByteText(reading), kReadingNotSingleByteText, &readingField},
+        {GetMbcsLength(name) > transfer::kMaxTitleChars, kNameTooLongText, &nameField},
+        {GetMbcsLength(reading) > transfer::kMaxReadingChars, kReadingTooLongText, &readingField},
+        {!IsValidFileName(name), kNameNotFileText, &nameField},
+    };
+    return PassNameChecks(checks, sizeof checks / sizeof checks[0], captionId);
 }
 
 int CTransferDlg::MapOperationStatus(int code)

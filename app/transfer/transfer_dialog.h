@@ -5,6 +5,7 @@
 // Space is counted in 64 bits throughout: cards and disks of 2 GiB and more are common.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/kit/limit_edit.h"
@@ -12,6 +13,7 @@
 #include "event_manager_events.h"
 
 class CLibraryController;
+class CTrackItem;
 class CTransferProgressDlg;
 
 class CTransferDlg : public CSkinnedDialog {
@@ -47,6 +49,8 @@ public:
     int MessageBoxText(const CString& text, const CString& caption, UINT type);
     // Whether the profile's media folder names an existing entry.
     static BOOL MediaFolderExists();
+    // The item of a row of a list of track items; null outside the list.
+    static CTrackItem* TrackAt(const CListCtrl& list, int row);
 
     int Mode() const { return mode_; }
     int CurrentRow() const { return currentRow_; }
@@ -59,6 +63,26 @@ protected:
     LRESULT OnValidateName(WPARAM item, LPARAM isTitle);
     // Ends and deletes the progress window of the run; no-op between runs.
     void DestroyProgress();
+    // The controller forgets the progress window, which then goes.
+    void ReleaseProgress();
+    void EnableControl(int id, bool enable);
+    // Space released on the select-all or clear-all button enables the other one and moves the focus on.
+    void OnSelectButtonSpace(const MSG* msg, const CWnd& selectAll, const CWnd& clearAll, int selectAllId,
+                             int clearAllId);
+    // The row the progress window has reached moves on a state (waiting, transferring, done) and is redrawn.
+    void StepReachedRow(CListCtrl& list);
+
+    // A check of the typed names: when `failed`, message `message` is shown and `field` takes the focus.
+    struct NameCheck {
+        bool failed;
+        UINT message;
+        CWnd* field;
+    };
+    // False after the message of the first failed check.
+    bool PassNameChecks(const NameCheck* checks, size_t count, UINT captionId);
+    // The destination playlist's name and its reading: present, short enough, a reading in single-byte
+    // text and a name that can be a file's.
+    bool CheckPlaylistName(CWnd& nameField, CWnd& readingField, UINT captionId);
     DECLARE_MESSAGE_MAP()
 
 protected:

@@ -91,9 +91,8 @@ CRecordDlg::CRecordDlg(CWnd* parent) : CTransferDlg(kTemplate, parent, frames::k
 
 CRecordDlg::~CRecordDlg()
 {
-    if (progress_ != nullptr && controller_)
-        controller_->SetProgressDialog(nullptr);
-    DestroyProgress();
+    if (progress_ != nullptr)
+        ReleaseProgress();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -131,12 +130,6 @@ void CRecordDlg::End(int result)
     if (progress_ != nullptr && controller_)
         controller_->SetProgressDialog(nullptr);
     EndDialog(result);
-}
-
-void CRecordDlg::EnableControl(int id, bool enable)
-{
-    if (CWnd* control = GetDlgItem(id))
-        control->EnableWindow(enable ? TRUE : FALSE);
 }
 
 void CRecordDlg::AddComboItem(int drives, int index, ITitle* title)
@@ -618,11 +611,7 @@ bool CRecordDlg::ValidateInputs()
     readingEdit_.GetWindowText(reading);
     artistEdit_.GetWindowText(artist);
     artistReadingEdit_.GetWindowText(artistReading);
-    struct {
-        bool failed;
-        UINT message;
-        CWnd* field;
-    } checks[] = {
+    const NameCheck checks[] = {
         {name.IsEmpty(), 58823, &playlistCombo_},
         {!IsSingleByteText(reading), 50023, &readingEdit_},
         {!IsSingleByteText(artistReading), 50023, &artistReadingEdit_},
@@ -632,14 +621,7 @@ bool CRecordDlg::ValidateInputs()
         {GetMbcsLength(artistReading) > record::kMaxReadingChars, 58824, &artistReadingEdit_},
         {!IsValidFileName(name), 50026, &playlistCombo_},
     };
-    for (const auto& c : checks) {
-        if (!c.failed)
-            continue;
-        MessageBoxById(c.message, kRecordNameCaption, MB_OK);
-        c.field->SetFocus();
-        return false;
-    }
-    return true;
+    return PassNameChecks(checks, sizeof checks / sizeof checks[0], kRecordNameCaption);
 }
 
 void CRecordDlg::OnDestroy()

@@ -128,7 +128,6 @@ protected:
 
 private:
     void End(int result);
-    void EnableControl(int id, bool enable);
     void LoadDisc();
     bool LookUpDisc(char letter, std::vector<CDDBTrackText>* out);
     // Fills the CD list for the texts (or without them), the playlist combo and the default name.
@@ -150,7 +149,6 @@ private:
     void EndCardTransfer();
     void SendCurrentRowToCard();
     int64_t GetCardBytesNeeded();
-    void CloseProgress();
 
     CRecordTrackList cdList_;
     CColorTrackList playlistList_;

@@ -25,19 +25,8 @@ constexpr int kRunAnalogueMode = 3;
 constexpr int kRunCardMode = 8;
 constexpr int64_t kRunPcReserveUnits = 30;  // units of 1000 bytes kept free on the media folder's drive
 
-CTrackItem* RowItem(CListCtrl& list, int row)
-{
-    return row >= 0 && row < list.GetItemCount() ? reinterpret_cast<CTrackItem*>(list.GetItemData(row)) : nullptr;
-}
-
 }  // namespace
 
-void CRecordDlg::CloseProgress()
-{
-    if (controller_)
-        controller_->SetProgressDialog(nullptr);
-    DestroyProgress();
-}
 
 void CRecordDlg::OnExecute()
 {
@@ -107,7 +96,7 @@ void CRecordDlg::RecordCurrentRow()
         }
         controller_->SetJobPictures(std::move(pictures));
     }
-    CTrackItem* item = RowItem(playlistList_, currentRow_);
+    CTrackItem* item = TrackAt(playlistList_, currentRow_);
     if (item && controller_ && controller_->StartTrackRip(item)) {
         recording_ = true;
         if (progress_)
@@ -123,25 +112,13 @@ void CRecordDlg::RecordCurrentRow()
 
 void CRecordDlg::OnRowStep()
 {
-    if (progress_ == nullptr)
-        return;
-    const int row = firstNewRow_ + progress_->m_doneCount;
-    CTrackItem* item = RowItem(playlistList_, row);
-    if (item == nullptr)
-        return;
-    if (item->GetRowState() == kRowWaiting)
-        item->SetRowState(kRowTransferring);
-    else if (item->GetRowState() == kRowTransferring)
-        item->SetRowState(kRowDone);
-    CRect bounds;
-    if (playlistList_.GetItemRect(row, &bounds, LVIR_BOUNDS))
-        playlistList_.InvalidateRect(&bounds, FALSE);
+    StepReachedRow(playlistList_);
 }
 
 void CRecordDlg::OnTrackRecorded()
 {
     if (controller_)
-        controller_->FinishTrackRip(RowItem(playlistList_, currentRow_));
+        controller_->FinishTrackRip(TrackAt(playlistList_, currentRow_));
     ++currentRow_;
     if (currentRow_ < playlistList_.GetItemCount()) {
         RecordCurrentRow();
@@ -155,10 +132,10 @@ void CRecordDlg::OnCancelRun()
 {
     if (recording_) {
         if (controller_)
-            controller_->AbortTrackRip(RowItem(playlistList_, currentRow_));
+            controller_->AbortTrackRip(TrackAt(playlistList_, currentRow_));
         int last = playlistList_.GetItemCount() - 1;
         for (; last >= 0; --last) {
-            const CTrackItem* item = RowItem(playlistList_, last);
+            const CTrackItem* item = TrackAt(playlistList_, last);
             if (item && item->GetRowState() == kRowDone)
                 break;
             playlistList_.DeleteItem(last);
@@ -178,7 +155,7 @@ void CRecordDlg::AddRecordedToPlaylist(int endRow)
     controller_->AddRecordedTracks(firstNewRow_);
     std::vector<CTrackItem*> items;
     for (int row = firstNewRow_; row < endRow; ++row)
-        if (CTrackItem* item = RowItem(playlistList_, row))
+        if (CTrackItem* item = TrackAt(playlistList_, row))
             items.push_back(item);
     CString name, reading;
     playlistCombo_.GetWindowText(name);
@@ -202,7 +179,7 @@ int64_t CRecordDlg::GetCardBytesNeeded()
 {
     int64_t bytes = 0;
     for (int row = 0; row < playlistList_.GetItemCount(); ++row) {
-        const CTrackItem* item = RowItem(playlistList_, row);
+        const CTrackItem* item = TrackAt(playlistList_, row);
         if (item == nullptr)
             break;
         bytes += (controller_ ? controller_->GetTrackTransferSize(*item) : 0) + record::kFileOverhead;
@@ -214,7 +191,7 @@ void CRecordDlg::EndRecordingRun()
 {
     EnableWindow(TRUE);
     SetFocus();
-    CloseProgress();
+    ReleaseProgress();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     if (sendToCard_ == 1) {
         const int64_t needed = GetCardBytesNeeded();
@@ -279,7 +256,7 @@ void CRecordDlg::StartCardTransfer()
     int playlists = 0;
     controller_->MakeUniqueCardPlaylistName(unique, name.Std(), &playlists, nullptr);
     if (playlists > kMaxPlaylistRows) {
-        CloseProgress();
+        ReleaseProgress();
         MessageBoxById(50007, kRunAppTitle, MB_OK);
         EnableWindow(TRUE);
         SetFocus();
@@ -297,7 +274,7 @@ void CRecordDlg::StartCardTransfer()
         MessageBoxById(kRunFailedText, kRunAppTitle, MB_OK);
         EnableWindow(TRUE);
         SetFocus();
-        CloseProgress();
+        ReleaseProgress();
         LoadDisc();
     }
     sendToCard_ = sendToCardBox_.GetCheck() == BST_CHECKED ? 1 : 0;
@@ -305,7 +282,7 @@ void CRecordDlg::StartCardTransfer()
 
 void CRecordDlg::SendCurrentRowToCard()
 {
-    CTrackItem* item = RowItem(playlistList_, currentRow_);
+    CTrackItem* item = TrackAt(playlistList_, currentRow_);
     if (item && controller_ && controller_->CheckCardForTransfer(item->GetTrack(), cardPlaylist_)) {
         cardTransferRunning_ = true;
         if (progress_)
@@ -321,7 +298,7 @@ void CRecordDlg::SendCurrentRowToCard()
 void CRecordDlg::OnTrackSent()
 {
     if (controller_)
-        controller_->EndTrackCheckOutNoWait(RowItem(playlistList_, currentRow_));
+        controller_->EndTrackCheckOutNoWait(TrackAt(playlistList_, currentRow_));
     ++currentRow_;
     recording_ = false;
     const bool more = currentRow_ < playlistList_.GetItemCount();
@@ -341,7 +318,7 @@ void CRecordDlg::EndCardTransfer()
 {
     EnableWindow(TRUE);
     SetFocus();
-    CloseProgress();
+    ReleaseProgress();
     LoadDisc();
     UpdateWindow();
     ShowCardSpace();
@@ -374,12 +351,12 @@ LRESULT CRecordDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
         return 0;
     if (recording_) {
         if (controller_)
-            controller_->AbortTrackRip(RowItem(playlistList_, currentRow_));
+            controller_->AbortTrackRip(TrackAt(playlistList_, currentRow_));
         recording_ = false;
     }
     if (code == 30 && answer == IDYES) {
         settings::WriteInt(settings::kAnalogCheck, 1);
-        CloseProgress();
+        ReleaseProgress();
         // Tracks finished before the failure are recorded again: their files are not kept.
         if (controller_)
             controller_->DiscardNewOutputs();
@@ -389,7 +366,7 @@ LRESULT CRecordDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
         return 0;
     }
     if (cardTransferRunning_ && controller_)
-        controller_->EndTrackCheckOut(RowItem(playlistList_, currentRow_));
+        controller_->EndTrackCheckOut(TrackAt(playlistList_, currentRow_));
     End(IDOK);
     return 0;
 }
@@ -403,17 +380,17 @@ void CRecordDlg::OnCdRemoved()
     UpdateWindow();
     const int rows = playlistList_.GetItemCount();
     if (rows > 0 && recording_) {
-        const CTrackItem* last = RowItem(playlistList_, rows - 1);
+        const CTrackItem* last = TrackAt(playlistList_, rows - 1);
         if (!last || last->GetRowState() != kRowDone) {
             if (controller_)
-                controller_->AbortTrackRip(RowItem(playlistList_, currentRow_));
+                controller_->AbortTrackRip(TrackAt(playlistList_, currentRow_));
             recording_ = false;
         }
         MessageBoxById(kRunFailedText, kRunAppTitle, MB_OK);
     } else if (cardTransferRunning_) {
         CWaitCursor wait;
         if (controller_)
-            controller_->EndTrackCheckOut(RowItem(playlistList_, currentRow_));
+            controller_->EndTrackCheckOut(TrackAt(playlistList_, currentRow_));
         cardTransferRunning_ = false;
         MessageBoxById(58867, kRunAppTitle, MB_OK);
     } else {
