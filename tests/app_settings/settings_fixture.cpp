@@ -22,6 +22,7 @@
 #include "tests/support/app_user_state.h"
 #include "tests/support/clock_steps.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/player_devices.h"
 #include "tests/support/player_resources.h"
 
 namespace settings_test {
@@ -30,12 +31,7 @@ void SettingsTest::SetUp()
 {
     test_support::UseTestUserState(temp_);
     platform::loader::AddModuleName("Halyard.dll", "Halyard.so");
-    platform::clock::UseManualClock();
-    platform::input::ResetInputState();
-    platform::wave::UseSimulatedWaveOut();
-    platform::mixer::UseSimulatedMixer();
-    CMixerVolume::ResetProcessState();
-    CPlayerCommandWnd::SetBusyWait([](DWORD ms) { platform::clock::Advance(ms); });
+    test_support::UseSimulatedPlayerDevices();
     platform::drives::ClearDrives();
     std::filesystem::create_directories(drive_.File("music"));
     std::filesystem::create_directories(drive_.File("cd1"));

@@ -21,6 +21,7 @@
 #include "tests/support/app_user_state.h"
 #include "tests/support/core/content_audio.h"
 #include "tests/support/current_operation.h"
+#include "tests/support/player_devices.h"
 #include "tests/support/player_resources.h"
 #include "tests/support/stream/operation_playback.h"
 
@@ -88,13 +89,8 @@ void PlayerTest::SetUp()
     ASSERT_NE(TheMedia(), nullptr);
     platform::loader::AddModuleName("Halyard.dll", "NoCardPlugInInThisTest.so");
     test_support::UseTestUserState(temp_);
-    platform::clock::UseManualClock();
-    platform::input::ResetInputState();
-    platform::wave::UseSimulatedWaveOut(waveOptions_);
-    platform::mixer::UseSimulatedMixer();
-    CMixerVolume::ResetProcessState();
+    test_support::UseSimulatedPlayerDevices(waveOptions_);
     settings::WriteText(settings::kMediaPath, PlayerTestLayerPath(TheMedia()->folder.path()).c_str());
-    CPlayerCommandWnd::SetBusyWait([](DWORD ms) { platform::clock::Advance(ms); });
     ASSERT_TRUE(test_support::LoadPlayerResources(&libraries_));
     static const bool ownerClass = [] {
         WNDCLASSA c{};

@@ -47,6 +47,7 @@
 #include "tests/support/clock_steps.h"
 #include "tests/support/core/content_audio.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/player_devices.h"
 #include "tests/support/player_resources.h"
 #include "tests/support/temp_folder.h"
 
@@ -104,12 +105,7 @@ protected:
             GTEST_SKIP() << "mkfs.fat, mtools and fsck.fat make and judge the card";
         test_support::UseTestUserState(temp_);
         platform::loader::AddModuleName("Halyard.dll", "Halyard.so");
-        platform::clock::UseManualClock();
-        platform::input::ResetInputState();
-        platform::wave::UseSimulatedWaveOut();
-        platform::mixer::UseSimulatedMixer();
-        CMixerVolume::ResetProcessState();
-        CPlayerCommandWnd::SetBusyWait([](DWORD ms) { platform::clock::Advance(ms); });
+        test_support::UseSimulatedPlayerDevices();
         for (int i = 0; i < 3; ++i) {
             const std::vector<uint8_t> adts = test_support::EncodeAdts(
                 test_support::SineTone(440.0 * (i + 1), 44100, 2, 1.5), 44100, 2, 128000);
