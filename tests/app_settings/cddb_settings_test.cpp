@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cd/cddb/cddb_client.h"
 #include "app/cd/cddb/cddb_ui.h"
 #include "app/cd/cddb_standin/standin_control.h"
+#include "app/cd/dialogs/cd_detail_settings_dialog.h"
 #include "app/cd/dialogs/cddb_setting_dialog.h"
 #include "app/cd/dialogs/program_cddb_ui.h"
 #include "app/shell/profile_settings.h"
@@ -254,6 +257,46 @@ INSTANTIATE_TEST_SUITE_P(
                       SiteCase{"AFile", "file:///etc/passwd", ERROR_SUCCESS, false, true},
                       SiteCase{"WithBlank", "http://a.example/ --x", ERROR_SUCCESS, false, true}),
     [](const ::testing::TestParamInfo<SiteCase>& info) { return info.param.name; });
+
+// Both CD settings dialogs take their frame from the skin: the close button where their bar has it, the
+// rest of the bar a caption, the window the size of bar and background.
+TEST_F(CddbSettingsTest, TheFramesOfTheCdSettingsDialogs)
+{
+    struct Row {
+        const char* name;
+        std::function<CSkinnedDialog*()> make;
+        int closeX;
+    };
+    std::unique_ptr<CSkinnedDialog> held;
+    const Row rows[] = {
+        {"cddb", [&] { return held = std::make_unique<CddbDlg>(nullptr), held.get(); }, 415},
+        {"detail", [&] { return held = std::make_unique<CCDDetailSettingDlg>(nullptr), held.get(); }, 317},
+    };
+    for (const Row& row : rows) {
+        CSkinnedDialog* dialog = row.make();
+        Steps({[&](HWND window) {
+            RECT r{};
+            GetWindowRect(window, &r);
+            BITMAP background{}, bar{};
+            dialog->Background().GetBitmap(&background);
+            dialog->ActiveBar().GetBitmap(&bar);
+            EXPECT_EQ(r.right - r.left, background.bmWidth) << row.name;
+            EXPECT_EQ(r.bottom - r.top, background.bmHeight + bar.bmHeight) << row.name;
+            EXPECT_EQ(dialog->FrameHitTest(CPoint(r.left + row.closeX + 9, r.top + 10)), static_cast<UINT>(HTCLOSE))
+                << row.name;
+            EXPECT_EQ(dialog->FrameHitTest(CPoint(r.left + row.closeX - 4, r.top + 10)), static_cast<UINT>(HTCAPTION))
+                << row.name;
+            EXPECT_EQ(dialog->FrameHitTest(CPoint(r.left + row.closeX + 9, r.top + 20)), static_cast<UINT>(HTCAPTION))
+                << row.name;
+            // A completed click on the close button cancels without storing.
+            ::SendMessageA(window, WM_NCLBUTTONDOWN, HTCLOSE, MAKELPARAM(r.left + row.closeX + 9, r.top + 10));
+            ::SendMessageA(window, WM_NCLBUTTONUP, HTCLOSE, MAKELPARAM(r.left + row.closeX + 9, r.top + 10));
+        }});
+        EXPECT_EQ(dialog->DoModal(), IDCANCEL) << row.name;
+    }
+    EXPECT_EQ(Options().timeoutMs, 45000);
+    EXPECT_EQ(settings::ReadInt(settings::kReadFrame, -1), -1);
+}
 
 TEST_F(CddbSettingsTest, TheSettingsDialogOpensIt)
 {
