@@ -123,3 +123,19 @@ void CFrameButtons::Draw(CDC* dc, bool active)
         kit::BlitBitmap(dc, look, button->look.x, button->look.y);
     }
 }
+
+void CFrameButtons::DrawFrame(CWnd* window, CBitmap& activeBar, CBitmap& inactiveBar, bool active)
+{
+    if (!window->m_hWnd)
+        return;
+    CDC* dc = window->GetWindowDC();
+    if (dc == nullptr)
+        return;
+    CRect bounds;
+    window->GetWindowRect(&bounds);
+    const int barHeight = kit::BitmapSize(activeBar).cy;
+    ::ExcludeClipRect(dc->m_hDC, 0, barHeight, bounds.Width(), bounds.Height());
+    kit::BlitBitmap(dc, active ? activeBar : inactiveBar, 0, 0, bounds.Width(), barHeight);
+    Draw(dc, active);
+    window->ReleaseDC(dc);
+}

@@ -67,6 +67,8 @@ public:
     // Draws each button at its place in the window's DC: while active its down, hover or up look, else
     // its inactive look.
     void Draw(CDC* dc, bool active);
+    // Draws the window's frame: the bar (active or inactive) across its top, then the buttons on it.
+    void DrawFrame(CWnd* window, CBitmap& activeBar, CBitmap& inactiveBar, bool active);
 
     const State& StateOf(UINT hit) const;
     int ButtonDown() const { return buttonDown_; }

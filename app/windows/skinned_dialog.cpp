@@ -61,18 +61,7 @@ void CSkinnedDialog::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS* params)
 
 void CSkinnedDialog::DrawFrame()
 {
-    if (!m_hWnd)
-        return;
-    CDC* dc = GetWindowDC();
-    if (dc == nullptr)
-        return;
-    CRect window;
-    GetWindowRect(&window);
-    const int barHeight = kit::BitmapSize(barActive_).cy;
-    ::ExcludeClipRect(dc->m_hDC, 0, barHeight, window.Width(), window.Height());
-    kit::BlitBitmap(dc, active_ ? barActive_ : barInactive_, 0, 0, window.Width(), barHeight);
-    close_.Draw(dc, active_ != 0);
-    ReleaseDC(dc);
+    close_.DrawFrame(this, barActive_, barInactive_, active_ != 0);
 }
 
 BOOL CSkinnedDialog::OnNcActivate(BOOL active)

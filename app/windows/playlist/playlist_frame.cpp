@@ -23,18 +23,7 @@ void CPlaylistDlg::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS* params)
 
 void CPlaylistDlg::DrawFrame()
 {
-    if (!m_hWnd)
-        return;
-    CDC* dc = GetWindowDC();
-    if (dc == nullptr)
-        return;
-    CRect window;
-    GetWindowRect(&window);
-    const int barHeight = kit::BitmapSize(bar_).cy;
-    ::ExcludeClipRect(dc->m_hDC, 0, barHeight, window.Width(), window.Height());
-    kit::BlitBitmap(dc, frameActive_ ? bar_ : barInactive_, 0, 0, window.Width(), barHeight);
-    frame_.Draw(dc, frameActive_ != 0);
-    ReleaseDC(dc);
+    frame_.DrawFrame(this, bar_, barInactive_, frameActive_ != 0);
 }
 
 void CPlaylistDlg::OnNcPaint()
