@@ -85,6 +85,21 @@ LRESULT CPlaylistWindowPane::SendToWindow(UINT message, WPARAM wParam, LPARAM lP
     return window != nullptr ? window->SendMessage(message, wParam, lParam) : 0;
 }
 
+BOOL CPlaylistWindowPane::PreTranslateMessage(MSG* msg)
+{
+    if (msg->hwnd != List().m_hWnd || (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP))
+        return CListPane::PreTranslateMessage(msg);
+    if (msg->message == WM_KEYDOWN)
+        return TRUE;
+    if (CtrlKeyCommand(*msg))
+        return TRUE;
+    if (msg->wParam == VK_ESCAPE)
+        editing_ = 0;
+    else
+        OnListKeyUp(msg->wParam);
+    return TRUE;
+}
+
 bool CPlaylistWindowPane::CtrlKeyCommand(const MSG& msg)
 {
     if (msg.message != WM_KEYUP || ::GetKeyState(VK_CONTROL) >= 0)

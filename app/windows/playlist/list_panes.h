@@ -67,6 +67,8 @@ public:
     void SelectRow(int row, bool keepOthers);
     // The row's selected state before the last button-down on a row.
     bool WasSelectedBeforeClick() const { return wasSelected_ != 0; }
+    // Keys on the inner list act on release: Ctrl commands, Escape ends editing, others go to the pane.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -83,6 +85,8 @@ protected:
     LRESULT SendToWindow(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Shared key handling while the inner list has the focus; `handled` is set when a key was taken.
     bool CtrlKeyCommand(const MSG& msg);
+    // A key other than Escape released on the inner list, without Ctrl.
+    virtual void OnListKeyUp(WPARAM key) = 0;
 
     int hasRows_ = 0;
     int editing_ = 0;
@@ -104,7 +108,6 @@ public:
     int FindEntryRow(int entry);
     void MoveSelection(int step, bool notify);
     int BeginTrackLabelEdit(int row, int column) { return BeginLabelEdit(row, column, 0); }
-    BOOL PreTranslateMessage(MSG* msg) override;
     bool HasTracks() const { return hasRows_ != 0; }
 
     // The process-wide sort state.
@@ -119,6 +122,7 @@ protected:
     void OnListClick(const NMITEMACTIVATE& click) override;
     void OnListDoubleClick(const NMITEMACTIVATE& click) override;
     void OnEndLabelEdit(const NMLVDISPINFOA& info) override;
+    void OnListKeyUp(WPARAM key) override;
 
 private:
     void ShowContextMenu(int row);
@@ -139,7 +143,6 @@ public:
     // Whether a row other than `except` shows the name.
     bool ShowsName(const std::string& name, int except);
     void MoveSelection(int step, bool notify);
-    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     void DeleteRowItem(LPARAM item) override;
@@ -147,6 +150,7 @@ protected:
     void OnListClick(const NMITEMACTIVATE& click) override;
     void OnListDoubleClick(const NMITEMACTIVATE& click) override;
     void OnEndLabelEdit(const NMLVDISPINFOA& info) override;
+    void OnListKeyUp(WPARAM key) override;
 
 private:
     void ShowContextMenu(int row);

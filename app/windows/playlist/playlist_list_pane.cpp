@@ -190,21 +190,13 @@ void CPlaylistListPane::ShowContextMenu(int row)
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, GetParent());
 }
 
-BOOL CPlaylistListPane::PreTranslateMessage(MSG* msg)
+void CPlaylistListPane::OnListKeyUp(WPARAM key)
 {
-    if (msg->hwnd != List().m_hWnd || (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP))
-        return CPlaylistWindowPane::PreTranslateMessage(msg);
-    if (msg->message == WM_KEYDOWN)
-        return TRUE;
-    if (CtrlKeyCommand(*msg))
-        return TRUE;
-    switch (msg->wParam) {
-    case VK_ESCAPE: editing_ = 0; break;
+    switch (key) {
     case VK_UP: MoveSelection(-1, true); break;
     case VK_DOWN: MoveSelection(1, true); break;
     case VK_RIGHT: SendToWindow(UM_PANE_ENSURE_SELECTION, kTracks); break;
     case VK_DELETE: SendToWindow(WM_COMMAND, ID_DELETE_PLAYLIST); break;
     default: break;
     }
-    return TRUE;
 }

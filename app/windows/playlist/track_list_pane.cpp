@@ -316,16 +316,9 @@ void CTrackListPane::ShowContextMenu(int row)
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, GetParent());
 }
 
-BOOL CTrackListPane::PreTranslateMessage(MSG* msg)
+void CTrackListPane::OnListKeyUp(WPARAM key)
 {
-    if (msg->hwnd != List().m_hWnd || (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP))
-        return CPlaylistWindowPane::PreTranslateMessage(msg);
-    if (msg->message == WM_KEYDOWN)
-        return TRUE;
-    if (CtrlKeyCommand(*msg))
-        return TRUE;
-    switch (msg->wParam) {
-    case VK_ESCAPE: editing_ = 0; break;
+    switch (key) {
     case VK_LEFT: SendToWindow(UM_PANE_ENSURE_SELECTION, kPlaylists); break;
     case VK_UP: MoveSelection(-1, true); break;
     case VK_DOWN: MoveSelection(1, true); break;
@@ -335,5 +328,4 @@ BOOL CTrackListPane::PreTranslateMessage(MSG* msg)
         break;
     default: break;
     }
-    return TRUE;
 }
