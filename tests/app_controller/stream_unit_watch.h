@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,9 +16,9 @@
 namespace controller_test {
 
 // The units of the stream engines the jobs run on. An operation class keeps one engine, and its units,
-// until the engine is destroyed; whenever an engine is made (also inside a call that ends a job, which
-// may make the engine of an operation that never ran) its units are recorded, and a unit leaves the
-// record before its graph frees it, so the record never holds a freed unit.
+// until the engine is destroyed: the units made while a job starts are recorded and waited on by every
+// later job of their class. A unit leaves the record before its graph frees it, so the record never
+// holds a freed unit.
 class StreamUnitWatch {
 public:
     static StreamUnitWatch& Instance()
@@ -26,6 +27,8 @@ public:
         return *watch;
     }
 
+    // Units are recorded only while a job of the test starts, where its engine is made.
+    void Record(bool on) { recording_ = on; }
     std::vector<HANDLE> Threads()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -49,6 +52,8 @@ private:
     }
     void Made(CAspu* unit)
     {
+        if (!recording_)
+            return;
         std::lock_guard<std::mutex> lock(mutex_);
         units_.push_back(unit);
     }
@@ -58,6 +63,7 @@ private:
         units_.erase(std::remove(units_.begin(), units_.end(), unit), units_.end());
     }
 
+    std::atomic<bool> recording_{false};
     std::mutex mutex_;
     std::vector<CAspu*> units_;
 };

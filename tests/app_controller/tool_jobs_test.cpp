@@ -174,7 +174,9 @@ protected:
                 return 0;
             },
             &mover, 0, nullptr);
+        StreamUnitWatch::Instance().Record(!endsTheJob);
         const int result = call();
+        StreamUnitWatch::Instance().Record(false);
         mover.done = true;
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);

@@ -239,6 +239,7 @@ bool ConvertTest::RunWithClock(const std::function<bool()>& done)
             return 0;
         },
         &mover, 0, nullptr);
+    controller_test::StreamUnitWatch::Instance().Record(true);
     // A thread timer wakes the loop as the clock moves, so that it looks at `done` again.
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
     constexpr int kClockLimitSteps = 24000;  // 20 minutes of the clock: only a hung run reaches it
@@ -251,6 +252,7 @@ bool ConvertTest::RunWithClock(const std::function<bool()>& done)
         DispatchMessageA(&msg);
     }
     KillTimer(nullptr, timer);
+    controller_test::StreamUnitWatch::Instance().Record(false);
     mover.stop = true;
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
