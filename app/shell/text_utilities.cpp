@@ -1,5 +1,6 @@
 #include "app/shell/text_utilities.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -110,4 +111,14 @@ int BrowseForFolder(HWND owner, const char* startFolder, const char* title, char
     if (outPath && std::strlen(path) < outSize)
         std::strcpy(outPath, path);
     return 1;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view head)
+{
+    if (text.size() < head.size())
+        return false;
+    for (size_t i = 0; i < head.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != head[i])
+            return false;
+    return true;
 }

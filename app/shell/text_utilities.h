@@ -3,6 +3,8 @@
 // browser. The name code and full-width numbers live in name_code.h.
 #pragma once
 
+#include <string_view>
+
 #include "app/shell/name_code.h"
 #include "platform/mfc/cstring.h"
 #include "platform/types.h"
@@ -13,6 +15,8 @@ void EncodeWideName(CString& out, const CString& in);
 void DecodeWideName(CString& out, const CString& in);
 // Characters of the text; -1 for a text that is not valid code page 932.
 int GetMbcsLength(const char* text);
+// Whether `text` begins with `head` (given in lower case), ignoring the case of ASCII letters.
+bool StartsWithNoCase(std::string_view text, std::string_view head);
 // No lead byte (and so no trail byte) in the text; the empty text is single-byte.
 bool IsSingleByteText(const char* text);
 // False when a single-byte character is one of \ / : * ? | ~ < > " (trail bytes are never tested).

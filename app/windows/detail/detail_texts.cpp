@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/model/track_item.h"
+#include "app/shell/text_utilities.h"
 #include "platform/text/codepage.h"
 
 namespace detail_texts {
@@ -28,16 +29,6 @@ size_t LastSeparator(const std::string& path, char separator)
             found = at;
     }
     return found;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view head)
-{
-    if (text.size() < head.size())
-        return false;
-    for (size_t i = 0; i < head.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != head[i])
-            return false;
-    return true;
 }
 
 }  // namespace

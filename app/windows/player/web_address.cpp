@@ -1,23 +1,11 @@
 #include "app/windows/player/web_address.h"
 
+#include "app/shell/text_utilities.h"
+
 #include <cctype>
 #include <string_view>
 
 namespace player {
-
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view head)
-{
-    if (text.size() < head.size())
-        return false;
-    for (size_t i = 0; i < head.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != head[i])
-            return false;
-    return true;
-}
-
-}  // namespace
 
 bool IsWebAddress(const std::string& address)
 {
