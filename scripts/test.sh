@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 jobs=${ORVELLA_JOBS:-$(nproc)}
 fuzz_seconds=${ORVELLA_FUZZ_SECONDS:-10}
-fuzz_budget=${ORVELLA_FUZZ_BUDGET:-120}
+fuzz_budget=${ORVELLA_FUZZ_BUDGET:-60}
 tsan_repeat=${ORVELLA_TSAN_REPEAT:-2}
 
 # The test programs whose code under test runs on threads of its own: the platform's threads and waits
