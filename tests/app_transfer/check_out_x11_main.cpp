@@ -1,6 +1,6 @@
 // The check-out dialog as a real X window over the real controller, core and card plug-in: three tones
 // of the media folder and an empty FAT16 card image in a simulated reader on H:. It prints the dialog's
-// rectangle ("x y width height") once it shows, "asked" while the completion box is up, "done" once the
+// rectangle ("x y width height") once it shows, "asked x y" (its OK button) while the completion box is up, "done" once the
 // run has ended with the card list filled again, and "closed" when the dialog has ended; it exits 0 then.
 #include <chrono>
 #include <cstdio>
@@ -51,8 +51,14 @@ void CALLBACK WatchCheckOut(HWND, UINT, UINT_PTR, DWORD)
         g_x11.ran = true;
     HWND box = FindWindowA(nullptr, g_x11.boxCaption.c_str());
     if (!g_x11.asked && box != nullptr && platform::present::Presented(box)) {
-        g_x11.asked = true;
-        x11_test::SayLine("asked");
+        // Where its OK button is, for a click: a key would go wherever the X focus happens to be.
+        RECT ok{};
+        if (HWND button = ::GetDlgItem(box, IDOK); button != nullptr && GetWindowRect(button, &ok)) {
+            g_x11.asked = true;
+            const std::string line = "asked " + std::to_string((ok.left + ok.right) / 2) + " " +
+                                     std::to_string((ok.top + ok.bottom) / 2);
+            x11_test::SayLine(line.c_str());
+        }
     }
     if (g_x11.ran && !g_x11.done && d->Progress() == nullptr && d->CardCombo().GetCount() == 2) {
         g_x11.done = true;

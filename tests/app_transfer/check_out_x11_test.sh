@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The check-out dialog under Xvfb over an empty card image: xdotool clicks select all and execute, answers
-# the completion box with Enter, a screenshot shows the card list with the new playlist's three tracks,
+# the completion box with a click on its OK, a screenshot shows the card list with the new playlist's three tracks,
 # and the close button ends the dialog.
 # Usage: check_out_x11_test.sh <program> <work folder>
 set -euo pipefail
@@ -17,8 +17,9 @@ read_line "the dialog did not show" x y width height
 # (551, 404), close (644, 404).
 xdotool mousemove $((x + 67)) $((y + 360)) click 1
 xdotool mousemove $((x + 589)) $((y + 437)) click 1
-expect asked
-xdotool key Return
+read_line "no completion box" word okx oky
+[ "$word" = asked ] || fail "unexpected: $word"
+xdotool mousemove "$okx" "$oky" click 1
 expect done
 xdotool mousemove $((x + 300)) $((y + 5))
 screenshot "$work/screen.png" "$width" "$height" "$x" "$y"

@@ -1,7 +1,7 @@
 // The recording dialog as a real X window over the real controller, core and stream module, with a
 // simulated CD drive D: holding three tracks with CD-TEXT. It prints the dialog's rectangle ("x y width
-// height") once it shows, then the screen points of the first two rows' check boxes ("x y x y"), "asked"
-// while the completion box is up, "done" once the run has ended, and "closed" when the dialog has ended
+// height") once it shows, then the screen points of the first two rows' check boxes ("x y x y"), "asked x y"
+// (its OK button) while the completion box is up, "done" once the run has ended, and "closed" when the dialog has ended
 // with two content files in the media folder; it exits 0 then.
 #include <cstdio>
 #include <filesystem>
@@ -57,8 +57,14 @@ void CALLBACK WatchRecord(HWND, UINT, UINT_PTR, DWORD)
         g_record.ran = true;
     HWND box = FindWindowA(nullptr, g_record.boxCaption.c_str());
     if (!g_record.asked && box != nullptr && platform::present::Presented(box)) {
-        g_record.asked = true;
-        x11_test::SayLine("asked");
+        // Where its OK button is, for a click: a key would go wherever the X focus happens to be.
+        RECT ok{};
+        if (HWND button = ::GetDlgItem(box, IDOK); button != nullptr && GetWindowRect(button, &ok)) {
+            g_record.asked = true;
+            const std::string line = "asked " + std::to_string((ok.left + ok.right) / 2) + " " +
+                                     std::to_string((ok.top + ok.bottom) / 2);
+            x11_test::SayLine(line.c_str());
+        }
     }
     if (g_record.ran && !g_record.done && d->Progress() == nullptr && g_record.asked) {
         g_record.done = true;

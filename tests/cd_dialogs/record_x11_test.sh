@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The recording dialog under Xvfb over a simulated three-track disc: xdotool checks the first two rows and
-# clicks execute, answers the completion box with Enter, a screenshot shows the rows, and the close button
+# clicks execute, answers the completion box with a click on its OK, a screenshot shows the rows, and the close button
 # ends the dialog with two new content files.
 # Usage: record_x11_test.sh <program> <work folder>
 set -euo pipefail
@@ -18,8 +18,9 @@ xdotool mousemove "$x2" "$y2" click 1
 screenshot "$work/checked.png" "$width" "$height" "$x" "$y"
 # Buttons are 76 x 27 at client places below the 20-pixel title bar: execute (411, 474), close (504, 474).
 xdotool mousemove $((x + 449)) $((y + 507)) click 1
-expect asked
-xdotool key Return
+read_line "no completion box" word okx oky
+[ "$word" = asked ] || fail "unexpected: $word"
+xdotool mousemove "$okx" "$oky" click 1
 expect done
 xdotool mousemove $((x + 300)) $((y + 5))
 screenshot "$work/screen.png" "$width" "$height" "$x" "$y"
