@@ -1,5 +1,6 @@
 #include "app/kit/convert_lists.h"
 
+#include "app/model/track_item.h"
 #include "app/shell/text_utilities.h"
 
 BEGIN_MESSAGE_MAP(CConvertSourceList, CEditableListCtrl)
@@ -30,17 +31,25 @@ BOOL CConvertSourceList::SetRowInfo(int row, const ConvertFileInfo* info)
 void CConvertSourceList::OnEndLabelEdit(NMHDR* notify, LRESULT* result)
 {
     const auto* edit = reinterpret_cast<NMLVDISPINFOA*>(notify);
+    *result = 0;
+    m_editing = 0;
     const int row = edit->item.iItem;
     auto* info = row >= 0 && row < GetItemCount() ? reinterpret_cast<ConvertFileInfo*>(GetItemData(row)) : nullptr;
-    if (edit->item.pszText && info) {
+    if (edit->item.pszText == nullptr || info == nullptr)
+        return;
+    if (edit->item.iSubItem != kNameColumn) {
         SetItemText(row, edit->item.iSubItem, edit->item.pszText);
-        if (edit->item.iSubItem == kNameColumn) {
-            info->title = edit->item.pszText;
-            info->titleEdited = 1;
-        }
+        return;
     }
-    m_editing = 0;
-    *result = 0;
+    // The dialog holds the library's one title rule; it sees the name as a track item's edited title.
+    CTrackItem probe;
+    probe.SetEditedTitle(edit->item.pszText, true);
+    CWnd* parent = GetParent();
+    if (parent == nullptr || parent->SendMessage(UM_VALIDATE_NEW_NAME, reinterpret_cast<WPARAM>(&probe), 1) == 0)
+        return;
+    SetItemText(row, kNameColumn, edit->item.pszText);
+    info->title = edit->item.pszText;
+    info->titleEdited = 1;
 }
 
 void CConvertSourceList::OnDeleteItem(NMHDR* notify, LRESULT* result)

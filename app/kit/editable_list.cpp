@@ -54,7 +54,8 @@ int CEditableListCtrl::HitTestCell(CPoint point, int* column)
 bool CEditableListCtrl::CellEditable(int column) const
 {
     switch (GetDlgCtrlID()) {
-    case kRecordListId: return column == 2;
+    case kRecordListId:
+    case kConvertListId: return column == 2;  // the name
     case kEditableColumnsListId: return column >= 0 && column <= 10;
     default: return false;
     }

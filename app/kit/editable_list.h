@@ -14,6 +14,9 @@ constexpr UINT UM_CHECKOUT_ROW_CHECKED = 0x473;
 constexpr UINT UM_RECORD_ROW_CHECKED = 0x474;
 constexpr UINT UM_CHECKIN_ROW_CHECKED = 0x475;
 constexpr UINT UM_CONVERT_ROW_CHECKED = 0x479;
+// A list asks its dialog whether an edited name may stay (wParam the CTrackItem holding it as its
+// edited title, lParam nonzero for a title, 0 for a reading); 0 refuses after the dialog's message.
+constexpr UINT UM_VALIDATE_NEW_NAME = 0x469;
 
 class CEditableListCtrl : public CListCtrl {
 public:

@@ -1,10 +1,9 @@
 // The messages and commands the transfer dialogs and their progress window exchange.
 #pragma once
 
+#include "app/kit/editable_list.h"  // UM_VALIDATE_NEW_NAME, asked by the dialogs' editable lists
 #include "platform/types.h"
 
-// The list asks whether an edited name may stay (wParam the CTrackItem, lParam nonzero for a title).
-constexpr UINT UM_VALIDATE_NEW_NAME = 0x469;
 // An engine status for the running transfer (wParam the code).
 constexpr UINT UM_TRANSFER_STATUS = 0x47C;
 // The total bar's position (lParam), sent by the progress window to itself.

@@ -8,6 +8,8 @@
 #include "app/kit/convert_lists.h"
 #include "app/kit/label_edit.h"
 #include "app/kit/list_colors.h"
+#include "app/model/track_item.h"
+#include "app/shell/name_code.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gdi/bitmap.h"
 #include "tests/app_kit/kit_fixture.h"
@@ -17,7 +19,7 @@ namespace {
 using namespace kit_test;
 
 // The dialog the lists sit in: a framework window, so that the lists hear their reflected notices;
-// it records the row-checked messages.
+// it records the row-checked messages and the names it is asked about, and answers with `nameAnswer`.
 class Host : public CWnd {
 public:
     struct Checked {
@@ -26,12 +28,20 @@ public:
         bool operator==(const Checked&) const = default;
     };
     std::vector<Checked> checked;
+    std::vector<std::string> askedNames;  // decoded
+    LRESULT nameAnswer = 1;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message >= UM_CHECKOUT_ROW_CHECKED && message <= UM_CONVERT_ROW_CHECKED)
             checked.push_back({message, static_cast<int>(wParam)});
+        if (message == UM_VALIDATE_NEW_NAME) {
+            std::string name;
+            DecodeWideName(name, reinterpret_cast<const CTrackItem*>(wParam)->GetEditedName());
+            askedNames.push_back(name + (lParam ? "" : " (reading)"));
+            return nameAnswer;
+        }
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
@@ -147,7 +157,8 @@ TEST_F(EditableLists, OnlyASecondClickOnACellOfASelectedRowOpensAnEditor)
         {"column 0 never opens from a click", 1072, 0, true, false, false},
         {"any column of the list that edits all", 1072, 5, true, false, true},
         {"a column of 4 pixels", 1072, 4, true, false, false},
-        {"the conversion list edits nothing", 1030, 2, true, false, false},
+        {"the name cell of the conversion list", 1030, 2, true, false, true},
+        {"another cell of the conversion list", 1030, 3, true, false, false},
         {"a double click never opens", 1000, 2, false, true, false},
     };
     for (const Case& c : cases) {
@@ -623,13 +634,18 @@ TEST_F(TrackLists, ConversionSourceRowsOwnTheirRecordsAndTakeEditedNames)
         const char* cell;
         const char* title;
         int edited;
+        LRESULT answer;     // the dialog's answer when asked
+        const char* asked;  // the title it is asked about, null: not asked
     } cases[] = {
-        {"cancelled", 0, 2, nullptr, "r0c2", "b", 0},
-        {"another column", 0, 3, "X", "X", "b", 0},
-        {"the name column", 0, 2, "New", "New", "New", 1},
-        {"a row without a record", 2, 2, "Lost", "r2c2", nullptr, 0},
+        {"cancelled", 0, 2, nullptr, "r0c2", "b", 0, 1, nullptr},
+        {"another column", 0, 3, "X", "X", "b", 0, 1, nullptr},
+        {"the name column refused by the dialog", 0, 2, "Bad", "r0c2", "b", 0, 0, "Bad"},
+        {"the name column", 0, 2, "New", "New", "New", 1, 1, "New"},
+        {"a row without a record", 2, 2, "Lost", "r2c2", nullptr, 0, 1, nullptr},
     };
     for (const Case& c : cases) {
+        host_.askedNames.clear();
+        host_.nameAnswer = c.answer;
         CString text(c.text ? c.text : "");
         NMLVDISPINFOA end{};
         end.hdr.hwndFrom = list.m_hWnd;
@@ -643,6 +659,7 @@ TEST_F(TrackLists, ConversionSourceRowsOwnTheirRecordsAndTakeEditedNames)
         EXPECT_EQ(host_.SendMessage(WM_NOTIFY, 1030, reinterpret_cast<LPARAM>(&end)), 0) << c.what;
         EXPECT_EQ(list.m_editing, 0) << c.what;
         EXPECT_EQ(list.GetItemText(c.row, c.column), CString(c.cell)) << c.what;
+        EXPECT_EQ(host_.askedNames, c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{}) << c.what;
         if (c.title) {
             const auto* r = reinterpret_cast<const ConvertFileInfo*>(list.GetItemData(c.row));
             EXPECT_EQ(r->title, c.title) << c.what;

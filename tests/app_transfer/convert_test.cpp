@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/controller/new_playlist_info.h"
+#include "app/kit/label_edit.h"
 #include "app/model/item_holders.h"
 #include "app/shell/app_strings.h"
 #include "app/shell/profile_settings.h"
@@ -14,6 +15,7 @@
 #include "app/transfer/transfer_progress_dialog.h"
 #include "core/carf/carf_package.h"
 #include "core/carf/carf_source.h"
+#include "platform/input/input.h"
 #include "platform/shell/shell.h"
 #include "tests/app_transfer/convert_fixture.h"
 #include "tests/support/outside_tool.h"
@@ -528,6 +530,106 @@ TEST_F(ConvertButtons, TheNameCheckNamesTheFieldToMend)
         const HWND focus = ::GetFocus();
         EXPECT_TRUE(focus == c.field || ::IsChild(c.field, focus));
         EXPECT_EQ(dialog_->Progress(), nullptr);
+    }
+}
+
+// A name typed into the file list's name cell is kept only when the base's title rule passes it (30
+// characters of decoded text at most); a refused one gets the base's message and leaves the row as it
+// was, and Escape changes nothing.
+TEST_F(ConvertButtons, NameEditsInTheFileListPassTheTitleRule)
+{
+    const std::string wide = "\x82\xA0";  // one double-byte character
+    auto repeat = [](const std::string& text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += text;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool typed;   // typed key by key, else put into the editor whole
+        UINT ending;  // VK_RETURN or VK_ESCAPE
+        bool kept;
+        UINT message;  // 0: none
+    } cases[] = {
+        {"30 characters", std::string(30, 't'), true, VK_RETURN, true, 0},
+        {"31 characters", std::string(31, 't'), true, VK_RETURN, false, 58823},
+        {"30 double-byte characters", repeat(wide, 30), false, VK_RETURN, true, 0},
+        {"31 characters in 60 bytes", repeat(wide, 29) + "ab", false, VK_RETURN, false, 58823},
+        {"an empty name", "", false, VK_RETURN, true, 0},
+        {"Escape", "Other", true, VK_ESCAPE, false, 0},
+    };
+    MakeCopies(2);
+    Open();
+    CListCtrl& list = dialog_->FileList();
+    auto cellPoint = [&](int row, int column) {
+        CRect bounds;
+        list.GetItemRect(row, &bounds, LVIR_BOUNDS);
+        int x = bounds.left + 4;
+        for (int c = 0; c < column; ++c)
+            x += list.GetColumnWidth(c);
+        POINT p{x, (bounds.top + bounds.bottom) / 2};
+        ::ClientToScreen(list.m_hWnd, &p);
+        return p;
+    };
+    auto click = [&](POINT p) {
+        platform::input::MouseMove(p);
+        platform::input::MouseButton(p, platform::input::Button::left, true);
+        platform::input::MouseButton(p, platform::input::Button::left, false);
+        Pump();
+        platform::test::AdvanceClock(1000);  // no double click with the next
+    };
+    auto key = [&](UINT vk) {
+        platform::input::Key(vk, true);
+        platform::input::Key(vk, false);
+        Pump();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = static_cast<const char*>(list.GetItemText(1, CConvertSourceList::kNameColumn));
+        const ConvertFileInfo* info = dialog_->RowInfo(1);
+        ASSERT_NE(info, nullptr);
+        const std::string titleBefore = info->title;
+        const int editedBefore = info->titleEdited;
+        click(cellPoint(1, 1));
+        click(cellPoint(1, CConvertSourceList::kNameColumn));
+        HWND editor = ::GetDlgItem(list.m_hWnd, CLabelEdit::kControlId);
+        ASSERT_NE(editor, nullptr);
+        if (c.typed) {
+            key(VK_DELETE);
+            platform::input::Text(c.text.c_str());
+            Pump();
+        } else {
+            ::SetWindowTextA(editor, c.text.c_str());
+        }
+        if (c.message != 0)
+            boxes::QueueMessageBoxAnswer(IDOK);
+        boxes::TakeAskedBoxes();
+        key(c.ending);
+        EXPECT_EQ(::GetDlgItem(list.m_hWnd, CLabelEdit::kControlId), nullptr);
+        const std::vector<boxes::AskedBox> asked = boxes::TakeAskedBoxes();
+        if (c.message == 0) {
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, LoadAppString(c.message));
+            EXPECT_EQ(asked[0].caption, LoadAppString(58001));
+        }
+        info = dialog_->RowInfo(1);
+        ASSERT_NE(info, nullptr);
+        const std::string cell = static_cast<const char*>(list.GetItemText(1, CConvertSourceList::kNameColumn));
+        if (c.kept) {
+            EXPECT_EQ(cell, c.text);
+            EXPECT_EQ(info->title, c.text);
+            EXPECT_EQ(info->titleEdited, 1);
+        } else {
+            EXPECT_EQ(cell, before);
+            EXPECT_EQ(info->title, titleBefore);
+            EXPECT_EQ(info->titleEdited, editedBefore);
+        }
+        // The other row is left alone.
+        EXPECT_EQ(dialog_->RowInfo(0)->titleEdited, 0);
     }
 }
 
