@@ -235,7 +235,8 @@ void SetState(HWND hwnd, State& s, int row, UINT state, UINT mask)
         for (int i = 0; i < Count(s); ++i)
             if (i != row && (s.rows[static_cast<size_t>(i)].state & exclusive))
                 ChangeState(hwnd, s, i, 0, exclusive);
-    ChangeState(hwnd, s, row, state, mask);
+    if (ChangeState(hwnd, s, row, state, mask) && (mask & state & LVIS_SELECTED) && !Valid(s, s.anchor))
+        s.anchor = row;
 }
 
 void EnsureVisible(HWND hwnd, State& s, int row, bool partialOk)
@@ -557,6 +558,8 @@ int Insert(HWND hwnd, State& s, const LVITEMA& item)
     s.rows.insert(s.rows.begin() + at, r);
     if (s.editor && s.editRow >= at)
         ++s.editRow;
+    if (s.anchor >= at)
+        ++s.anchor;
     Relayout(hwnd, s);
     NotifyRow(hwnd, LVN_INSERTITEM, at, 0, 0, 0, 0, r.param);
     return at;
@@ -574,6 +577,10 @@ bool Delete(HWND hwnd, State& s, int row)
     s.rows.erase(s.rows.begin() + row);
     if (s.editor && s.editRow > row)
         --s.editRow;
+    if (s.anchor == row)
+        s.anchor = -1;
+    else if (s.anchor > row)
+        --s.anchor;
     Relayout(hwnd, s);
     return true;
 }
@@ -588,6 +595,7 @@ void DeleteAll(HWND hwnd, State& s)
                 NotifyRow(hwnd, LVN_DELETEITEM, row, 0, 0, 0, 0, s.rows[static_cast<size_t>(row)].param);
     s.rows.clear();
     s.top = 0;
+    s.anchor = -1;
     Relayout(hwnd, s);
 }
 
@@ -599,6 +607,26 @@ void CreateHeader(HWND hwnd, State& s)
         SendMessageA(s.header, WM_SETFONT, reinterpret_cast<WPARAM>(s.font), FALSE);
 }
 
+// Selects the rows from the mark to `row` (a mark outside the rows becomes `row` first) and focuses
+// `row`; without `add` the rows outside the range lose their selection first. The mark stays.
+void SelectRange(HWND hwnd, State& s, int row, bool add)
+{
+    if (!Valid(s, s.anchor))
+        s.anchor = row;
+    const int first = std::min(s.anchor, row), last = std::max(s.anchor, row);
+    if (!add)
+        for (int i = 0; i < Count(s); ++i)
+            if (i < first || i > last)
+                ChangeState(hwnd, s, i, 0, LVIS_SELECTED);
+    for (int i = first; i <= last && i < Count(s); ++i)
+        if (i != row)
+            ChangeState(hwnd, s, i, LVIS_SELECTED, LVIS_SELECTED);
+    const int anchor = s.anchor;
+    SetState(hwnd, s, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    s.anchor = anchor;
+}
+
+// A key's move: the row alone selected and the new mark, or with Shift the range from the mark.
 void MoveFocusTo(HWND hwnd, State& s, int row)
 {
     if (Count(s) == 0)
@@ -606,11 +634,14 @@ void MoveFocusTo(HWND hwnd, State& s, int row)
     row = std::clamp(row, 0, Count(s) - 1);
     if (GetWindowLongA(hwnd, GWL_STYLE) & LVS_SINGLESEL) {
         SetState(hwnd, s, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    } else if (GetKeyState(VK_SHIFT) < 0) {
+        SelectRange(hwnd, s, row, false);
     } else {
         for (int i = 0; i < Count(s); ++i)
             if (i != row)
                 ChangeState(hwnd, s, i, 0, LVIS_SELECTED);
         SetState(hwnd, s, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        s.anchor = row;
     }
     EnsureVisible(hwnd, s, row, false);
 }
@@ -660,13 +691,21 @@ void OnPress(HWND hwnd, State& s, POINT p, bool right, bool doubleClick)
             ToggleCheck(hwnd, s, hit.iItem);
         if (Valid(s, hit.iItem)) {
             const bool control = GetKeyState(VK_CONTROL) < 0;
+            const bool shift = GetKeyState(VK_SHIFT) < 0;
             const bool single = (GetWindowLongA(hwnd, GWL_STYLE) & LVS_SINGLESEL) != 0;
-            if (!single && !control)
-                for (int i = 0; i < Count(s); ++i)
-                    if (i != hit.iItem)
-                        ChangeState(hwnd, s, i, 0, LVIS_SELECTED);
-            const bool toggle = control && !single && (s.rows[static_cast<size_t>(hit.iItem)].state & LVIS_SELECTED);
-            SetState(hwnd, s, hit.iItem, (toggle ? 0u : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            if (!single && shift && !right) {
+                // Shift: the range from the mark (Ctrl as well: added to the selection).
+                SelectRange(hwnd, s, hit.iItem, control);
+            } else {
+                if (!single && !control)
+                    for (int i = 0; i < Count(s); ++i)
+                        if (i != hit.iItem)
+                            ChangeState(hwnd, s, i, 0, LVIS_SELECTED);
+                const bool toggle = control && !single && (s.rows[static_cast<size_t>(hit.iItem)].state & LVIS_SELECTED);
+                SetState(hwnd, s, hit.iItem, (toggle ? 0u : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                if (Valid(s, hit.iItem))
+                    s.anchor = hit.iItem;
+            }
         }
     }
     s.pressedRow = hit.iItem;
@@ -865,6 +904,13 @@ LRESULT ListProc(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam
         return Valid(s, static_cast<int>(wParam)) ? s.rows[static_cast<size_t>(wParam)].state & static_cast<UINT>(lParam) : 0;
     case LVM_GETNEXTITEM:
         return FindNext(s, static_cast<int>(wParam), static_cast<UINT>(LOWORD(lParam)));
+    case LVM_GETSELECTIONMARK:
+        return s.anchor;
+    case LVM_SETSELECTIONMARK: {
+        const int previous = s.anchor;
+        s.anchor = Valid(s, static_cast<int>(lParam)) ? static_cast<int>(lParam) : -1;
+        return previous;
+    }
     case LVM_GETSELECTEDCOUNT:
         return std::count_if(s.rows.begin(), s.rows.end(), [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
     case LVM_FINDITEMA: {
@@ -888,6 +934,7 @@ LRESULT ListProc(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam
         std::stable_sort(s.rows.begin(), s.rows.end(), [&](const Row& a, const Row& b) {
             return compare(a.param, b.param, static_cast<LPARAM>(wParam)) < 0;
         });
+        s.anchor = -1;  // its row has moved
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     }

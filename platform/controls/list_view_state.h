@@ -31,6 +31,8 @@ struct State {
     int measuredRowHeight = 0;
     HFONT font = nullptr;
     bool focused = false;
+    // The selection mark: the row a Shift range reaches from (-1 none).
+    int anchor = -1;
     // A press on a row waits for its release (NM_CLICK) or a drag (LVN_BEGINDRAG).
     int pressedRow = -1;
     POINT pressedAt{};

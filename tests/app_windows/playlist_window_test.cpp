@@ -887,6 +887,34 @@ TEST_F(PlaylistWindowTest, RemovingTracksFromAPlaylistByTheAnswers)
     }
 }
 
+// A range picked with Shift (from the row clicked before it) is what the removal takes: yes to all
+// removes both entries and keeps the one outside the range.
+TEST_F(PlaylistWindowTest, AShiftClickRangeIsRemoved)
+{
+    OpenWindow();
+    const std::string name = PlaylistOf(3);
+    ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
+    ASSERT_EQ(Tracks().RowCount(), 3);
+    const std::vector<std::string> titles = Column(CTrackListPane::kTitleColumn);
+    ClickAt(CellPoint(Tracks(), 2, 0));
+    platform::input::Key(VK_SHIFT, true);
+    ClickAt(CellPoint(Tracks(), 1, 0));
+    platform::input::Key(VK_SHIFT, false);
+    Pump();
+    EXPECT_EQ(Tracks().SelectedRows(), (std::vector<int>{1, 2}));
+    int asked = 0;
+    AnswerQuestions("A", &asked);
+    Tracks().FocusList();
+    KeyUp(VK_DELETE);
+    Pump();
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Column(CTrackListPane::kTitleColumn), std::vector<std::string>{titles[0]});
+    EXPECT_EQ(TrackCountOf(name), 1);
+    EXPECT_TRUE(AskedTexts().empty());
+    ExpectInputBack();
+}
+
 // The window closed while a question of the walk is up: the walk ends with it, and input and the
 // player's busy state come back.
 TEST_F(PlaylistWindowTest, ClosingTheWindowMidWalkGivesInputBack)

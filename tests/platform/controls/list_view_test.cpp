@@ -182,6 +182,96 @@ TEST_F(ListView, ClicksToggleChecksAndSelectInOrderThenClickOnRelease)
     Release(list, 150, y2);
 }
 
+// Ranges in a multiple-selection list: Shift reaches from the selection mark (the last plain or Ctrl
+// press, or plain key move) to the pressed row or the row a key moves to, Ctrl+Shift adds the range;
+// each row whose state changes is notified. The mark follows its row when rows come and go.
+TEST_F(ListView, ShiftSelectsTheRangeFromTheMark)
+{
+    HWND list = MakeList(LVS_REPORT | LVS_SHOWSELALWAYS, LVS_EX_FULLROWSELECT);
+    for (int i = 0; i < 8; ++i)
+        Insert(list, i, "row", 100 + i);
+    const int h = RowHeight(list);
+    auto selected = [&] {
+        std::vector<int> rows;
+        for (int row = 0; row < SendMessageA(list, LVM_GETITEMCOUNT, 0, 0); ++row)
+            if (SendMessageA(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED))
+                rows.push_back(row);
+        return rows;
+    };
+    enum Action { kClick, kKey, kDelete, kInsert };
+    struct Step {
+        const char* what;
+        Action action;
+        int value;  // the row clicked, deleted or inserted at, or the key
+        bool shift, control;
+        std::vector<int> selected;
+        int focus, mark;
+        std::vector<int> notified;  // rows with LVN_ITEMCHANGED, in order
+    } steps[] = {
+        {"a plain click", kClick, 2, false, false, {2}, 2, 2, {2}},
+        {"Shift down the list", kClick, 5, true, false, {2, 3, 4, 5}, 5, 2, {3, 4, 2, 5}},
+        {"Shift up past the mark", kClick, 0, true, false, {0, 1, 2}, 0, 2, {3, 4, 5, 1, 5, 0}},
+        {"Ctrl moves the mark", kClick, 6, false, true, {0, 1, 2, 6}, 6, 6, {0, 6}},
+        {"Ctrl+Shift adds a range", kClick, 4, true, true, {0, 1, 2, 4, 5, 6}, 4, 6, {5, 6, 4}},
+        {"Shift+Up reaches from the mark", kKey, VK_UP, true, false, {3, 4, 5, 6}, 3, 6, {0, 1, 2, 4, 3}},
+        {"Shift+Home", kKey, VK_HOME, true, false, {0, 1, 2, 3, 4, 5, 6}, 0, 6, {1, 2, 3, 0}},
+        {"Down alone selects one row and marks it", kKey, VK_DOWN, false, false, {1}, 1, 1, {0, 2, 3, 4, 5, 6, 0, 1}},
+        {"Shift+End", kKey, VK_END, true, false, {1, 2, 3, 4, 5, 6, 7}, 7, 1, {2, 3, 4, 5, 6, 1, 7}},
+        {"a delete above the mark moves it", kDelete, 0, false, false, {0, 1, 2, 3, 4, 5, 6}, 6, 0, {}},
+        {"an insert above it moves it back", kInsert, 0, false, false, {1, 2, 3, 4, 5, 6, 7}, 7, 1, {}},
+        {"Shift+click from the moved mark", kClick, 3, true, false, {1, 2, 3}, 3, 1, {4, 5, 6, 7, 7, 3}},
+        {"deleting the marked row clears the mark", kDelete, 1, false, false, {1, 2}, 2, -1, {}},
+        {"Shift with no mark takes the pressed row", kClick, 4, true, false, {4}, 4, 4, {1, 2, 2, 4}},
+    };
+    Take();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.shift)
+            platform::input::Key(VK_SHIFT, true);
+        if (step.control)
+            platform::input::Key(VK_CONTROL, true);
+        switch (step.action) {
+        case kClick:
+            Click(list, 50, 18 + step.value * h + h / 2);
+            // Far enough in time that the next press is no double click.
+            platform::test::AdvanceClock(1000);
+            break;
+        case kKey: Key(static_cast<UINT>(step.value)); break;
+        case kDelete: SendMessageA(list, LVM_DELETEITEM, static_cast<WPARAM>(step.value), 0); break;
+        case kInsert: Insert(list, step.value, "new"); break;
+        }
+        if (step.control)
+            platform::input::Key(VK_CONTROL, false);
+        if (step.shift)
+            platform::input::Key(VK_SHIFT, false);
+        Pump();
+        EXPECT_EQ(selected(), step.selected);
+        EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), step.focus);
+        EXPECT_EQ(SendMessageA(list, LVM_GETSELECTIONMARK, 0, 0), step.mark);
+        std::vector<int> notified;
+        for (const Event& event : Take(WM_NOTIFY))
+            if (event.code == LVN_ITEMCHANGED)
+                notified.push_back(event.value);
+        EXPECT_EQ(notified, step.notified);
+    }
+
+    // The mark can be set; a single-selection list selects only the pressed row even with Shift.
+    EXPECT_EQ(SendMessageA(list, LVM_SETSELECTIONMARK, 0, 0), 4);
+    EXPECT_EQ(SendMessageA(list, LVM_GETSELECTIONMARK, 0, 0), 0);
+    HWND single = Create(WC_LISTVIEWA, LVS_REPORT | LVS_SINGLESEL, 10, 220, 300, 120, 41);
+    AddColumn(single, 0, "Title", 100);
+    for (int i = 0; i < 4; ++i)
+        Insert(single, i, "row");
+    Click(single, 50, 18 + h / 2);
+    platform::test::AdvanceClock(1000);
+    platform::input::Key(VK_SHIFT, true);
+    Click(single, 50, 18 + 2 * h + h / 2);
+    platform::input::Key(VK_SHIFT, false);
+    Pump();
+    EXPECT_EQ(SendMessageA(single, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(single, LVM_GETITEMSTATE, 2, LVIS_SELECTED), static_cast<LRESULT>(LVIS_SELECTED));
+}
+
 TEST_F(ListView, CustomDrawColoursARow)
 {
     HWND list = MakeList(LVS_REPORT, 0);
