@@ -244,8 +244,11 @@ int CLibraryController::AddTracksToPlaylist(const CPlaylistItem& item, const std
     title->SetName(item.GetEditedName().c_str());
     title->SetRomanizedName(item.GetEditedReading().c_str());
     if (PlaylistAnswers(title, &ITitle::IsOnCard)) {
-        title->UpdateOnCardDefault();
-        return 0;
+        if (title->UpdateOnCardDefault() == S_OK)
+            return 0;
+        // The card kept its list (a write-protected card refuses the write): so does the playlist.
+        RefillEditedPlaylist(title, before.Tracks());
+        return 1;
     }
     const std::string path = zov::TextOf(title, &ITitle::GetPackagePath);
     int result = 0;

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/drives/drives.h"
 #include "platform/drives/paths.h"
+#include "platform/input/input.h"
 #include "platform/kernel/clock.h"
 #include "platform/loader/loader.h"
 #include "platform/mixer/mixer.h"
@@ -257,6 +260,35 @@ protected:
         text.LoadString(id);
         return static_cast<const char*>(text);
     }
+    // A point of a row of a pane's inner list, in screen coordinates.
+    template <class Pane>
+    static POINT RowPoint(Pane& pane, int row)
+    {
+        CRect cell;
+        pane.List().GetItemRect(row, &cell, LVIR_BOUNDS);
+        POINT p{cell.left + 20, cell.top + cell.Height() / 2};
+        ClientToScreen(pane.List().m_hWnd, &p);
+        return p;
+    }
+    // Presses on a track row, moves past the drag distance and drops on a playlist row.
+    void DragTrackToPlaylist(int trackRow, int playlistRow)
+    {
+        const POINT from = RowPoint(Window().TrackPane(), trackRow);
+        const POINT to = RowPoint(Window().PlaylistPane(), playlistRow);
+        for (const POINT& p : {from, POINT{from.x, from.y + 6}, to}) {
+            platform::input::MouseMove(p);
+            if (p.x == from.x && p.y == from.y)
+                platform::input::MouseButton(p, platform::input::Button::left, true);
+            Pump();
+        }
+        platform::input::MouseButton(to, platform::input::Button::left, false);
+        Pump();
+    }
+    std::string ImageBytes() const
+    {
+        std::ifstream in(image_->Path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
     test_support::TempFolder temp_{"orvella-playlist-card"};
     test_support::TempFolder media_{"orvella-playlist-card-media"};
@@ -357,6 +389,99 @@ TEST_F(PlaylistCardTest, EditsAreRefusedWhileTheCardIsWriteProtected)
     EXPECT_EQ(AudioFilesOnCard(), files);
     EXPECT_TRUE(Window().IsWindowEnabled());
     EXPECT_EQ(Controller().Busy(), 0);
+}
+
+// A drop onto a playlist of a write-protected card writes nothing: with the protection known, the card
+// message refuses it; when the controller has not seen it yet, the card refuses the write, the add is
+// reported as failed and the playlist keeps its tracks. The image stays the same byte for byte.
+class PlaylistCardDropTest : public PlaylistCardTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlaylistCardDropTest, ADropOnAWriteProtectedCardWritesNothing)
+{
+    const bool known = GetParam();
+    StartOnCard(2, true);
+    if (known) {
+        ASSERT_EQ(Controller().GetCardState(0), CLibraryController::kCardReadyProtected);
+    }
+    ASSERT_EQ(Controller().CardWriteProtected(), known ? 1 : 0);
+    const std::string before = ImageBytes();
+    Controller().SelectPlaylist(Controller().Model().CardAllTracksPlaylist(), nullptr);
+    Pump();
+    ASSERT_EQ(Window().TrackPane().RowCount(), 2);
+    ASSERT_EQ(Window().PlaylistPane().RowCount(), 2);
+    ASSERT_EQ(CPlaylistItem(Window().PlaylistPane().ItemAt(1)->GetPlaylist()).GetCount(), 2);
+    platform::shell::test::TakeAskedBoxes();
+    platform::shell::test::QueueMessageBoxAnswer(IDOK);
+    DragTrackToPlaylist(0, 1);
+    const auto boxes = platform::shell::test::TakeAskedBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Text(known ? 50041 : 58914));
+    EXPECT_EQ(boxes[0].caption, Text(known ? 58005 : 58762));
+    EXPECT_EQ(CPlaylistItem(Window().PlaylistPane().ItemAt(1)->GetPlaylist()).GetCount(), 2);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_TRUE(Window().IsWindowEnabled());
+    EXPECT_TRUE(player_->IsWindowEnabled());
+    EXPECT_EQ(Controller().Busy(), 0);
+    EXPECT_TRUE(ImageBytes() == before) << "the image was written";
+    const fat_test::ToolResult fsck = image_->Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Protection, PlaylistCardDropTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Known" : "NotYetSeen"; });
+
+// A removal step that fails in the middle of a walk is reported and the walk goes on: the track whose
+// playlist file cannot be deleted stays, the others go.
+TEST_F(PlaylistCardTest, AFailedStepMidWalkIsReportedAndTheWalkGoesOn)
+{
+    StartOnPc();
+    ASSERT_EQ(Window().TrackPane().RowCount(), 3);
+    ITrack* middle = Controller().Model().Queue().TrackAt(2);
+    CTrackItem held(middle);
+    NewPlaylistInfo info;
+    info.name = "Hold";
+    info.reading = "HOLD";
+    info.tracks.push_back(&held);
+    ASSERT_EQ(Controller().CreatePlaylist(info), 0);
+    // The playlist's file turns into a folder: the playlist that loses its only track cannot be deleted.
+    const std::filesystem::path hold = std::filesystem::path(media_.path()) / "Hold.sdi";
+    ASSERT_TRUE(std::filesystem::remove(hold));
+    std::filesystem::create_directories(hold / "inside");
+    Controller().SelectPlaylist(Controller().Model().AllTracksPlaylist(), nullptr);
+    Pump();
+    ASSERT_EQ(Window().TrackPane().RowCount(), 3);
+    ASSERT_EQ(Window().TrackPane().ItemAt(1)->GetTrack(), middle);
+    for (int row = 0; row < 3; ++row)
+        Window().TrackPane().SelectRow(row, row > 0);
+    platform::shell::test::TakeAskedBoxes();
+    platform::shell::test::QueueMessageBoxAnswer(IDOK);
+    std::vector<std::string> seen;  // questions and messages, in order
+    auto takeBoxes = [&] {
+        for (const auto& box : platform::shell::test::TakeAskedBoxes())
+            seen.push_back(box.text == Text(58891) && box.caption == Text(58890) ? "failed" : box.text);
+    };
+    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+        if (GetDlgItem(dialog, CConfirmDlg::kTextId) == nullptr)
+            return;
+        takeBoxes();
+        seen.push_back("question");
+        const bool many = IsWindowVisible(GetDlgItem(dialog, CConfirmDlg::kManyYes)) != FALSE;
+        SendMessageA(dialog, WM_COMMAND, many ? CConfirmDlg::kManyYes : CConfirmDlg::kSingleYes, 0);
+    });
+    Window().SendMessage(WM_COMMAND, ID_DELETE_TRACKS);
+    ASSERT_TRUE(RunUntil([&] { return !Window().Removing(); }));
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    takeBoxes();
+    EXPECT_EQ(seen, (std::vector<std::string>{"question", "question", "failed", "question"}));
+    EXPECT_EQ(CPlaylistItem(Controller().Model().AllTracksPlaylist()).GetCount(), 1);
+    ASSERT_EQ(Window().TrackPane().RowCount(), 1);
+    EXPECT_EQ(Window().TrackPane().ItemAt(0)->GetTrack(), middle);
+    EXPECT_TRUE(Window().IsWindowEnabled());
+    EXPECT_TRUE(player_->IsWindowEnabled());
+    EXPECT_EQ(Controller().Busy(), 0);
+    EXPECT_EQ(TheBusyNotice(), nullptr);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    std::filesystem::remove_all(hold);
 }
 
 // On the card a 100th playlist row refuses the new-playlist command.

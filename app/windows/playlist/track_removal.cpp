@@ -125,7 +125,7 @@ void CPlaylistDlg::RemoveNextSelectedTrack()
     } else {
         removal_.removedKinds |= 1;
         code = controller_->DeleteTrack(track);
-        }
+    }
     PostMessage(UM_CONTROLLER_NOTIFY, static_cast<WPARAM>(code), 0);
 }
 
