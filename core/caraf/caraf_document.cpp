@@ -196,6 +196,49 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Whether the text needs what only the full scanner does: declarations of its own (an internal subset,
+// whose entities and attribute defaults the well-formedness scanner skips unread), or a reference to an
+// entity other than the five predefined ones. Any doubt answers yes. `text` is in an encoding that keeps
+// ASCII's markup characters (UTF-8 or code page 932, whose trail bytes are never "<", ">", "&" or quotes).
+bool NeedsDeclarations(std::string_view text)
+{
+    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+        const std::string_view rest = text.substr(at + 1);
+        if (!rest.starts_with('#') && !rest.starts_with("lt;") && !rest.starts_with("gt;") &&
+            !rest.starts_with("amp;") && !rest.starts_with("apos;") && !rest.starts_with("quot;"))
+            return true;
+    }
+    for (size_t at = text.find("<!DOCTYPE"); at != std::string_view::npos; at = text.find("<!DOCTYPE", at + 1)) {
+        char quote = 0;
+        size_t i = at + 9;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+                else if (c == '>' || c == '[')
+                    return true;  // the scanner that skips the declaration would stop inside the literal
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                return true;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (i == text.size())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void EnsureXercesStarted()
@@ -256,13 +299,17 @@ std::string Narrow(std::u16string_view text, unsigned codePage)
 
 // One parser, set up once: no DTD or outside entity is ever loaded and entity expansion is capped. The
 // reader's defaults differ from a DOM parser's (it validates, and loads schemas and the outside DTD), so
-// every setting that matters is made here.
+// every setting that matters is made here. The well-formedness scanner skips the document type
+// declaration and the grammar work of the full one, which costs a tenth of a folder scan; it serves every
+// text that declares nothing of its own (see NeedsDeclarations), and reads those exactly as the full one.
 struct Document::Parser {
-    Parser()
+    explicit Parser(bool wellFormedOnly)
     {
         EnsureXercesStarted();
         security.setEntityExpansionLimit(kEntityExpansionLimit);
         reader.reset(xc::XMLReaderFactory::createXMLReader(&pool));
+        if (wellFormedOnly)
+            reader->setProperty(xc::XMLUni::fgXercesScannerName, const_cast<XMLCh*>(xc::XMLUni::fgWFXMLScanner));
         reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
         reader->setFeature(xc::XMLUni::fgXercesDynamic, false);
         reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, false);
@@ -296,7 +343,11 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
     // over their declaration, and has nothing left to transcode. The storage of one text serves the next,
     // unless it grew past what is kept.
     bool converted = false;
+    // A text without a declaration may still be UTF-16 or UTF-32 (the parser finds it out): NUL bytes.
+    bool asciiMarkup = (declared.empty() && text.find('\0') == std::string_view::npos) ||
+                       EqualsIgnoringCase(declared, "utf-8");
     if (IsShiftJisName(declared) || (declared.empty() && !IsValidUtf8(text))) {
+        asciiMarkup = true;
         if (converted_.capacity() * sizeof(char16_t) > kMostKeptText)
             std::u16string().swap(converted_);
         if (!platform::text::ToUtf16(text, CP_SJIS, converted_))
@@ -304,10 +355,12 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
         converted = true;
     }
 
-    if (parser_ == nullptr)
-        parser_ = std::make_unique<Parser>();
+    const bool wellFormedOnly = asciiMarkup && !NeedsDeclarations(text);
+    std::unique_ptr<Parser>& parser = parsers_[wellFormedOnly ? 1 : 0];
+    if (parser == nullptr)
+        parser = std::make_unique<Parser>(wellFormedOnly);
     tree_.Reset();  // the previous tree goes; its storage stays
-    parser_->handler.Begin(&tree_);
+    parser->handler.Begin(&tree_);
 
     const auto* input = converted ? reinterpret_cast<const XMLByte*>(converted_.data()) : bytes;
     const size_t inputSize = converted ? converted_.size() * sizeof(char16_t) : size;
@@ -319,13 +372,13 @@ ParseResult Document::Parse(const uint8_t* bytes, size_t size)
     }
     bool failed = false;
     try {
-        parser_->reader->parse(source);
+        parser->reader->parse(source);
     } catch (...) {
         failed = true;
     }
     const Node* root = failed ? nullptr : tree_.Finish();
-    if (root == nullptr || parser_->reader->getErrorCount() != 0) {
-        parser_.reset();  // a parser left by an error is not trusted with the next text
+    if (root == nullptr || parser->reader->getErrorCount() != 0) {
+        parser.reset();  // a parser left by an error is not trusted with the next text
         tree_.Reset();
         return ParseResult::kNotWellFormed;
     }

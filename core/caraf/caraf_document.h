@@ -41,7 +41,7 @@ public:
 
 private:
     struct Parser;
-    std::unique_ptr<Parser> parser_;
+    std::unique_ptr<Parser> parsers_[2];  // the full scanner's, the well-formedness scanner's
     std::u16string converted_;  // a code page 932 text as the parser reads it; kept for the next one
     TreeBuilder tree_;
     const Node* root_ = nullptr;

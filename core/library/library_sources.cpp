@@ -24,14 +24,20 @@ HRESULT CZovContentLibrary::CloseSource(int32_t cookie)
 {
     if (cookie == 0)
         return RemoveAllTitles();
-    // A title whose cookie cannot be read stays.
-    for (size_t i = 0; i < titles_.size();) {
+    // A title whose cookie cannot be read stays. The source's titles leave the list in one pass (one at a
+    // time moved the rest of the list for each) and are released in their order once the list is whole.
+    std::vector<ITitle*> released;
+    std::erase_if(titles_, [&](ITitle* title) {
         int32_t titleCookie = 0;
-        if (titles_[i]->GetSourceCookie(&titleCookie) == S_OK && titleCookie == cookie)
-            RemoveTitleAt(i);
-        else
-            ++i;
-    }
+        if (title->GetSourceCookie(&titleCookie) != S_OK || titleCookie != cookie)
+            return false;
+        if (title == currentTitle_)
+            currentTitle_ = nullptr;
+        released.push_back(title);
+        return true;
+    });
+    for (ITitle* title : released)
+        title->Release();
     return S_OK;
 }
 

@@ -1,12 +1,14 @@
-// The labels under which running stream operations are found: sorted by name (bytes compared as
-// unsigned values, a prefix first), names unique, looked up by binary search on every stream query.
+// The labels under which running stream operations are found, looked up on every stream query: a hash
+// map, since a library of many packages registers and drops thousands of names and a sorted list moved
+// its tail on every change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+#include <unordered_map>
 
 namespace zov {
 
@@ -19,10 +21,13 @@ public:
     intptr_t Find(std::string_view name) const;
 
 private:
-    using Entry = std::pair<std::string, intptr_t>;
-    std::vector<Entry>::const_iterator LowerBound(std::string_view name) const;
+    // Looked up by view, without making a string of the name first.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
 
-    std::vector<Entry> entries_;
+    std::unordered_map<std::string, intptr_t, Hash, std::equal_to<>> entries_;
 };
 
 }  // namespace zov

@@ -39,7 +39,7 @@ TEST(NameRegistryTest, FirstValueStaysAndUnregisterIgnoresTheValue)
 
 TEST(NameRegistryTest, EveryNameIsFoundWhateverTheOrderOfRegistration)
 {
-    // Binary search finds them all only when insertion keeps byte order (unsigned, prefixes first).
+    // Names that differ by case, by a prefix or in high bytes are each their own.
     const std::vector<std::string> names = {"ab", "a", "B", "\x82\xa0", "pack://01", "pack://0", "", "\x7f", "Z"};
     zov::NameRegistry registry;
     for (size_t i = 0; i < names.size(); ++i)
