@@ -1,5 +1,7 @@
 #include "plugins/importer/package_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,9 @@
 namespace {
 
 constexpr size_t kBlockCountOffset = 44;
+// The start of the file is read at once and reads inside it are answered from memory: the header, the
+// block table and a description usually lie there, and each read of the file costs a seek and a read.
+constexpr uint64_t kHeadBytes = 64u << 10;
 
 struct PackageBlockEntry {
     uint32_t dataOffset = 0;
@@ -25,6 +30,7 @@ struct PackageFile {
     HANDLE file = INVALID_HANDLE_VALUE;
     std::unique_ptr<carf::FileSource> source;
     std::vector<PackageBlockEntry> blocks;
+    std::vector<uint8_t> head;  // the file's first bytes
 
     ~PackageFile()
     {
@@ -34,7 +40,14 @@ struct PackageFile {
 
     bool Read(uint64_t offset, void* buffer, uint32_t length)
     {
-        return buffer != nullptr && source->ReadAt(offset, buffer, length);
+        if (buffer == nullptr)
+            return false;
+        if (carf::RangeWithin(offset, length, head.size())) {
+            if (length != 0)
+                std::memcpy(buffer, head.data() + offset, length);
+            return true;
+        }
+        return source->ReadAt(offset, buffer, length);
     }
 
     const PackageBlockEntry* Block(int32_t index) const
@@ -58,6 +71,9 @@ HRESULT PackageFile_Open(const char* path, PackageFile** out)
         return E_FAIL;
     package->source = std::make_unique<carf::FileSource>(package->file);
     if (!package->source->Valid())
+        return E_FAIL;
+    package->head.resize(static_cast<size_t>(std::min(package->source->Size(), kHeadBytes)));
+    if (!package->source->ReadAt(0, package->head.data(), package->head.size()))
         return E_FAIL;
 
     uint8_t header[carf::kHeaderSize];
