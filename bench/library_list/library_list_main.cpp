@@ -1,5 +1,6 @@
 // library-list FOLDER: opens the folder as the media folder through the content library and the own-files
 // plug-in, and prints every title and track with its texts in UTF-8, one line each.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -52,6 +53,36 @@ std::string Named(Object* object)
     return name;
 }
 
+// Lines are put together in one kept buffer and written whole: printf's reading of the format cost more
+// than the texts' conversions. Texts are appended as C strings, up to a NUL, as "%s" printed them.
+class LineWriter {
+public:
+    LineWriter& Text(const std::string& text)
+    {
+        line_.append(text.c_str());
+        return *this;
+    }
+    LineWriter& Literal(const char* text)
+    {
+        line_.append(text);
+        return *this;
+    }
+    LineWriter& Number(int32_t value)
+    {
+        line_.append(std::to_string(value));
+        return *this;
+    }
+    void End()
+    {
+        line_.push_back('\n');
+        std::fwrite(line_.data(), 1, line_.size(), stdout);
+        line_.clear();
+    }
+
+private:
+    std::string line_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -85,6 +116,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    LineWriter out;
     int32_t titles = 0;
     library->GetTitleCount(&titles);
     for (int32_t t = 0; t < titles; ++t) {
@@ -93,17 +125,17 @@ int main(int argc, char** argv)
             continue;
         int32_t tracks = 0;
         title->GetTrackCount(&tracks);
-        std::printf("title\t%s\t%s\t%s\ttracks=%d\n", Named(title).c_str(), Field(title, &ITitle::GetArtist).c_str(),
-                    Field(title, &ITitle::GetPackagePath).c_str(), tracks);
+        out.Literal("title\t").Text(Named(title)).Literal("\t").Text(Field(title, &ITitle::GetArtist)).Literal("\t");
+        out.Text(Field(title, &ITitle::GetPackagePath)).Literal("\ttracks=").Number(tracks).End();
         for (int32_t i = 1; i <= tracks; ++i) {
             ITrack* track = nullptr;
             if (title->GetTrackAt(i, &track) != S_OK || track == nullptr)
                 continue;
             int32_t duration = 0;
             track->GetDuration(&duration);
-            std::printf("track\t%d\t%s\t%s\t%s\t%dms\t%s\n", i, Named(track).c_str(),
-                        Field(track, &ITrack::GetArtist).c_str(), Field(track, &ITrack::GetIsrc).c_str(), duration,
-                        Field(track, &ITrack::GetAudioCel).c_str());
+            out.Literal("track\t").Number(i).Literal("\t").Text(Named(track)).Literal("\t");
+            out.Text(Field(track, &ITrack::GetArtist)).Literal("\t").Text(Field(track, &ITrack::GetIsrc)).Literal("\t");
+            out.Number(duration).Literal("ms\t").Text(Field(track, &ITrack::GetAudioCel)).End();
         }
     }
     library->CloseSource(cookie);
