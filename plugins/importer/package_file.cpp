@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "big_endian.h"
@@ -30,7 +31,8 @@ struct PackageFile {
     HANDLE file = INVALID_HANDLE_VALUE;
     std::unique_ptr<carf::FileSource> source;
     std::vector<PackageBlockEntry> blocks;
-    std::vector<uint8_t> head;  // the file's first bytes
+    std::unique_ptr<uint8_t[]> head;  // the file's first bytes, not zero-filled before the read
+    size_t headSize = 0;
 
     ~PackageFile()
     {
@@ -42,9 +44,9 @@ struct PackageFile {
     {
         if (buffer == nullptr)
             return false;
-        if (carf::RangeWithin(offset, length, head.size())) {
+        if (carf::RangeWithin(offset, length, headSize)) {
             if (length != 0)
-                std::memcpy(buffer, head.data() + offset, length);
+                std::memcpy(buffer, head.get() + offset, length);
             return true;
         }
         return source->ReadAt(offset, buffer, length);
@@ -72,9 +74,11 @@ HRESULT PackageFile_Open(const char* path, PackageFile** out)
     package->source = std::make_unique<carf::FileSource>(package->file);
     if (!package->source->Valid())
         return E_FAIL;
-    package->head.resize(static_cast<size_t>(std::min(package->source->Size(), kHeadBytes)));
-    if (!package->source->ReadAt(0, package->head.data(), package->head.size()))
+    const auto headSize = static_cast<size_t>(std::min(package->source->Size(), kHeadBytes));
+    package->head.reset(new (std::nothrow) uint8_t[headSize]);
+    if (package->head == nullptr || !package->source->ReadAt(0, package->head.get(), headSize))
         return E_FAIL;
+    package->headSize = headSize;
 
     uint8_t header[carf::kHeaderSize];
     if (!package->Read(0, header, sizeof header))
