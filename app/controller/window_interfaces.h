@@ -169,12 +169,13 @@ protected:
     ~IPopupWindow() = default;
 };
 
-class ILyricsWindow : public IPopupWindow {
+// Virtual bases, so that one pop-up base class can serve both.
+class ILyricsWindow : public virtual IPopupWindow {
 protected:
     ~ILyricsWindow() = default;
 };
 
-class IPictureWindow : public IPopupWindow {
+class IPictureWindow : public virtual IPopupWindow {
 protected:
     ~IPictureWindow() = default;
 };

@@ -11,6 +11,8 @@ namespace {
 constexpr char kLyricsLabel[] = "LYRICS";
 constexpr char kLyricsFace[] = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ ゴシック
 constexpr int kLyricsPointSize = 9;
+constexpr UINT IDD_LYRICS = 149;
+constexpr int kMargin = 10;  // around the text
 
 const platform::dialogs::DialogTemplate& LyricsTemplate()
 {
@@ -24,6 +26,16 @@ const platform::dialogs::DialogTemplate& LyricsTemplate()
     }();
     return dialog;
 }
+
+// Follows the core's events for the pop-up.
+class CLyricsListener final : public PopupListenerOf<CLyricsDlg> {
+public:
+    using PopupListenerOf::PopupListenerOf;
+    HRESULT OnEvent(int32_t id, void* record) override;
+
+private:
+    int hasLyrics_ = 0;
+};
 
 }  // namespace
 
@@ -59,38 +71,23 @@ HRESULT CLyricsListener::OnEvent(int32_t id, void*)
     return S_OK;
 }
 
-BEGIN_MESSAGE_MAP(CLyricsDlg, CDialog)
+BEGIN_MESSAGE_MAP(CLyricsDlg, CPopupDlg)
     ON_WM_TIMER()
     ON_WM_ERASEBKGND()
     ON_WM_PAINT()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CLyricsDlg::CLyricsDlg(CWnd* owner) : CDialog(IDD_LYRICS), owner_(owner)
-{
-    if (!platform::dialogs::FindDialogTemplate(MAKEINTRESOURCEA(IDD_LYRICS)))
-        platform::dialogs::RegisterDialogTemplate(IDD_LYRICS, &LyricsTemplate());
-}
+CLyricsDlg::CLyricsDlg(CWnd* owner) : CPopupDlg(IDD_LYRICS, LyricsTemplate(), owner) {}
 
 CLyricsDlg::~CLyricsDlg()
 {
-    listening_.Listen(false);
-    if (m_hWnd)
-        DestroyWindow();
+    Shutdown();
 }
 
-void CLyricsDlg::AttachEventManager(IEventManager* events)
+std::unique_ptr<PopupEventListener> CLyricsDlg::MakeListener()
 {
-    if (listening_.Manager() == nullptr && events != nullptr) {
-        listener_ = std::make_unique<CLyricsListener>(this);
-        listening_.Attach(events, listener_.get());
-    }
-    ListenEvents(1);
-}
-
-void CLyricsDlg::ListenEvents(int listen)
-{
-    listening_.Listen(listen != 0);
+    return std::make_unique<CLyricsListener>(this);
 }
 
 int CLyricsDlg::LoadLyrics()
@@ -112,14 +109,8 @@ int CLyricsDlg::LoadLyrics()
 
 void CLyricsDlg::ShowDelayed()
 {
-    if (showPending_)
-        KillTimer(kShowTimer);
-    if (!m_hWnd && !Create(IDD_LYRICS))
-        return;
-    ShowWindow(SW_HIDE);
-    SetTimer(kShowTimer, kShowDelayMs);
-    showPending_ = 1;
-    SetFont(kLyricsFace, RGB(0, 0, 0), RGB(255, 255, 255));
+    if (CPopupDlg::ShowDelayed())
+        SetFont(kLyricsFace, RGB(0, 0, 0), RGB(255, 255, 255));
 }
 
 void CLyricsDlg::SetFont(const char* face, COLORREF text, COLORREF background)
@@ -164,43 +155,20 @@ void CLyricsDlg::Layout()
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL CLyricsDlg::OnInitDialog()
+void CLyricsDlg::PlaceBesideOwner(RECT& remembered)
 {
-    CDialog::OnInitDialog();
-    const bool empty = windowRect_.right <= windowRect_.left || windowRect_.bottom <= windowRect_.top;
-    if ((empty || reposition_) && owner_ && owner_->m_hWnd) {
-        reposition_ = 0;
-        int place[2] = {0, 0};
-        int width = 0;
-        owner_->SendMessage(player::UM_GET_PLAYER_RECT, reinterpret_cast<WPARAM>(place), reinterpret_cast<LPARAM>(&width));
-        windowRect_.left = place[0];
-        windowRect_.top = place[1];
-        windowRect_.right = place[0] + width;
-    }
-    SetWindowPos(nullptr, windowRect_.left, windowRect_.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return TRUE;
+    int place[2] = {0, 0};
+    int width = 0;
+    owner_->SendMessage(player::UM_GET_PLAYER_RECT, reinterpret_cast<WPARAM>(place), reinterpret_cast<LPARAM>(&width));
+    remembered.left = place[0];
+    remembered.top = place[1];
+    remembered.right = place[0] + width;
 }
 
-void CLyricsDlg::OnOK()
+void CLyricsDlg::ShowNow()
 {
-    ShowWindow(SW_HIDE);
-}
-
-void CLyricsDlg::OnCancel()
-{
-    // The close box hides the window until the next end of playback destroys it.
-    ShowWindow(SW_HIDE);
-}
-
-void CLyricsDlg::OnTimer(UINT_PTR id)
-{
-    if (id == kShowTimer) {
-        Layout();
-        ShowWindow(SW_SHOW);
-        KillTimer(kShowTimer);
-        showPending_ = 0;
-    }
-    Default();
+    Layout();
+    ShowWindow(SW_SHOW);
 }
 
 BOOL CLyricsDlg::OnEraseBkgnd(CDC* dc)
@@ -225,13 +193,10 @@ void CLyricsDlg::OnPaint()
 
 void CLyricsDlg::OnDestroy()
 {
-    CDialog::OnDestroy();
+    CPopupDlg::OnDestroy();
+    // The height follows the text; the width stays the one taken from the player.
     const int width = windowRect_.right - windowRect_.left;
     RECT now;
     GetWindowRect(&now);
     windowRect_ = RECT{now.left, now.top, now.left + width, now.bottom};
-    if (showPending_) {
-        KillTimer(kShowTimer);
-        showPending_ = 0;
-    }
 }

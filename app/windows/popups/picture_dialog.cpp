@@ -9,14 +9,17 @@
 
 namespace {
 
+constexpr UINT IDD_PICTURE = 138;
+constexpr int kFirstSize = 96;  // the first opening's size, before the picture's is known
+
 const platform::dialogs::DialogTemplate& PictureTemplate()
 {
     static const platform::dialogs::DialogTemplate dialog = [] {
         platform::dialogs::DialogTemplate d;
         d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
         d.pixels = true;
-        d.cx = CPictureDlg::kFirstSize;
-        d.cy = CPictureDlg::kFirstSize;
+        d.cx = kFirstSize;
+        d.cy = kFirstSize;
         d.title = "Picture";
         return d;
     }();
@@ -64,6 +67,17 @@ bool IsEmptyPictureRect(const RECT& r)
     return r.right <= r.left || r.bottom <= r.top;
 }
 
+// Follows the core's events for the pop-up.
+class CPictureListener final : public PopupListenerOf<CPictureDlg> {
+public:
+    using PopupListenerOf::PopupListenerOf;
+    HRESULT OnEvent(int32_t id, void* record) override;
+
+private:
+    int pictureNotices_ = 0;
+    int hasSlides_ = 0;
+};
+
 }  // namespace
 
 HRESULT CPictureListener::OnEvent(int32_t id, void* record)
@@ -107,7 +121,7 @@ HRESULT CPictureListener::OnEvent(int32_t id, void* record)
     return S_OK;
 }
 
-BEGIN_MESSAGE_MAP(CPictureDlg, CDialog)
+BEGIN_MESSAGE_MAP(CPictureDlg, CPopupDlg)
     ON_WM_TIMER()
     ON_WM_PAINT()
     ON_WM_DESTROY()
@@ -117,42 +131,30 @@ BEGIN_MESSAGE_MAP(CPictureDlg, CDialog)
     ON_WM_RBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
-CPictureDlg::CPictureDlg(CWnd* owner) : CDialog(IDD_PICTURE), owner_(owner)
-{
-    if (!platform::dialogs::FindDialogTemplate(MAKEINTRESOURCEA(IDD_PICTURE)))
-        platform::dialogs::RegisterDialogTemplate(IDD_PICTURE, &PictureTemplate());
-}
+CPictureDlg::CPictureDlg(CWnd* owner) : CPopupDlg(IDD_PICTURE, PictureTemplate(), owner) {}
 
 CPictureDlg::~CPictureDlg()
 {
-    ListenEvents(0);
-    if (m_hWnd)
-        DestroyWindow();
+    Shutdown();
     DropSection();
 }
 
-void CPictureDlg::AttachEventManager(IEventManager* events)
+std::unique_ptr<PopupEventListener> CPictureDlg::MakeListener()
 {
-    if (listening_.Manager() == nullptr && events != nullptr) {
-        listener_ = std::make_unique<CPictureListener>(this);
-        listening_.Attach(events, listener_.get());
-    }
-    ListenEvents(1);
+    return std::make_unique<CPictureListener>(this);
 }
 
 void CPictureDlg::ListenEvents(int listen)
 {
-    if (IEventManager* manager = listening_.Manager()) {
-        // Pages are composed only while someone shows them.
+    if (IEventManager* manager = EventManager())
         manager->SetPageVisible(listen);
-    }
-    listening_.Listen(listen != 0);
+    CPopupDlg::ListenEvents(listen);
 }
 
 IPageSequence* CPictureDlg::CurrentSequence() const
 {
     IPageSequence* sequence = nullptr;
-    if (IEventManager* manager = listening_.Manager())
+    if (IEventManager* manager = EventManager())
         manager->GetCurrentSequence(&sequence);
     return sequence;
 }
@@ -180,7 +182,7 @@ int CPictureDlg::HasPicture() const
 int CPictureDlg::SelectFirstSequence()
 {
     const std::vector<IPageSequence*> sequences = SequencesOf(CurrentTrack());
-    IEventManager* manager = listening_.Manager();
+    IEventManager* manager = EventManager();
     if (sequences.empty() || !manager)
         return 0;
     manager->SetCurrentSequence(sequences.front());
@@ -198,17 +200,6 @@ void CPictureDlg::AddDirty(const RECT* rect)
         ::UnionRect(&dirty_, &dirty_, &added);
     if (m_hWnd)
         InvalidateRect(&dirty_, FALSE);
-}
-
-void CPictureDlg::ShowDelayed()
-{
-    if (showPending_)
-        KillTimer(kShowTimer);
-    if (!m_hWnd && !Create(IDD_PICTURE))
-        return;
-    ShowWindow(SW_HIDE);
-    SetTimer(kShowTimer, kShowDelayMs);
-    showPending_ = 1;
 }
 
 void CPictureDlg::DropSection()
@@ -299,48 +290,25 @@ void CPictureDlg::CopyDirtyPart()
     CopyBlockToSection(block_.data(), stride, clipped, section_);
 }
 
-BOOL CPictureDlg::OnInitDialog()
+void CPictureDlg::PlaceBesideOwner(RECT& remembered)
 {
-    CDialog::OnInitDialog();
-    const bool empty = IsEmptyPictureRect(windowRect_);
-    if ((empty || reposition_) && owner_ && owner_->m_hWnd) {
-        reposition_ = 0;
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof placement;
-        owner_->GetWindowPlacement(&placement);
-        const RECT& n = placement.rcNormalPosition;
-        int x = n.right;
-        if (n.right + kFirstSize > ::GetSystemMetrics(SM_CXSCREEN))
-            x = n.left - kFirstSize;
-        if (x < 0)
-            x = 0;
-        const int y = std::min<int>(n.top, ::GetSystemMetrics(SM_CYSCREEN));
-        windowRect_ = RECT{x, y, x + kFirstSize, y + kFirstSize};
-    }
-    SetWindowPos(nullptr, windowRect_.left, windowRect_.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return TRUE;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    owner_->GetWindowPlacement(&placement);
+    const RECT& n = placement.rcNormalPosition;
+    int x = n.right;
+    if (n.right + kFirstSize > ::GetSystemMetrics(SM_CXSCREEN))
+        x = n.left - kFirstSize;
+    if (x < 0)
+        x = 0;
+    const int y = std::min<int>(n.top, ::GetSystemMetrics(SM_CYSCREEN));
+    remembered = RECT{x, y, x + kFirstSize, y + kFirstSize};
 }
 
-void CPictureDlg::OnOK()
+void CPictureDlg::ShowNow()
 {
-    ShowWindow(SW_HIDE);
-}
-
-void CPictureDlg::OnCancel()
-{
-    // The close box hides the window until the next end of playback destroys it.
-    ShowWindow(SW_HIDE);
-}
-
-void CPictureDlg::OnTimer(UINT_PTR id)
-{
-    if (id == kShowTimer) {
-        ShowWindow(SW_SHOW);
-        ReadPictureSize();
-        KillTimer(kShowTimer);
-        showPending_ = 0;
-    }
-    Default();
+    ShowWindow(SW_SHOW);
+    ReadPictureSize();
 }
 
 void CPictureDlg::OnPaint()
@@ -369,15 +337,11 @@ void CPictureDlg::OnPaint()
 
 void CPictureDlg::OnDestroy()
 {
-    CDialog::OnDestroy();
+    CPopupDlg::OnDestroy();
     DropSection();
     block_ = {};
     dirty_ = RECT{};
     GetWindowRect(&windowRect_);
-    if (showPending_) {
-        KillTimer(kShowTimer);
-        showPending_ = 0;
-    }
 }
 
 void CPictureDlg::OnLButtonDown(UINT flags, CPoint point)
@@ -424,7 +388,7 @@ void CPictureDlg::NextPage()
     const std::vector<IMenuPage*> targetPages = PagesOf(target);
     if (targetPages.empty())
         return;
-    listening_.Manager()->SetCurrentSequence(target);
+    EventManager()->SetCurrentSequence(target);
     target->SetCurrentPage(targetPages.front(), 1);
 }
 
@@ -452,6 +416,6 @@ void CPictureDlg::PreviousPage()
     const std::vector<IMenuPage*> targetPages = PagesOf(target);
     if (targetPages.empty())
         return;
-    listening_.Manager()->SetCurrentSequence(target);
+    EventManager()->SetCurrentSequence(target);
     target->SetCurrentPage(targetPages.back(), 1);
 }

@@ -5,45 +5,19 @@
 // sequences. The close box and the player's minimise button only hide it until such an event.
 #pragma once
 
-#include <memory>
 #include <vector>
 
-#include "app/controller/window_interfaces.h"
 #include "app/windows/popups/picture_copy.h"
-#include "app/windows/popups/popup_listener.h"
+#include "app/windows/popups/popup_dialog.h"
 #include "content_model.h"
-#include "platform/mfc/afxwin.h"
 
-inline constexpr UINT IDD_PICTURE = 138;
-
-class CPictureDlg;
-
-class CPictureListener final : public IEventListener {
+class CPictureDlg : public CPopupDlg, public IPictureWindow {
 public:
-    explicit CPictureListener(CPictureDlg* popup) : popup_(popup) {}
-    HRESULT OnEvent(int32_t id, void* record) override;
-
-private:
-    CPictureDlg* popup_;
-    int pictureNotices_ = 0;
-    int hasSlides_ = 0;
-};
-
-class CPictureDlg : public CDialog, public IPictureWindow {
-public:
-    static constexpr UINT_PTR kShowTimer = 1;
-    static constexpr UINT kShowDelayMs = 1000;
-    static constexpr int kFirstSize = 96;
-
     explicit CPictureDlg(CWnd* owner);
     ~CPictureDlg() override;
 
-    // IPictureWindow
-    HWND Handle() const override { return m_hWnd; }
-    void SetController(CLibraryController* controller) override { controller_ = controller; }
-    void AttachEventManager(IEventManager* events) override;
+    // Pages are composed only while someone shows them: listening turns that on and off.
     void ListenEvents(int listen) override;
-    IEventManager* EventManager() const { return listening_.Manager(); }
 
     IMenuPage* GetCurrentPage() const;
     int HasPicture() const;
@@ -51,22 +25,16 @@ public:
     int SelectFirstSequence();
     // Adds a rectangle of the picture to copy before the next paint; an empty one stands for all of it.
     void AddDirty(const RECT* rect);
-    void ShowDelayed();
     void ReadPictureSize();
     void ResizeToPicture();
     void NextPage();
     void PreviousPage();
-    void MarkReposition() { reposition_ = 1; }
-    bool Exists() const { return m_hWnd != nullptr; }
-    bool ShowPending() const { return showPending_ != 0; }
     bool HasSection() const { return section_.bits != nullptr; }
-    const RECT& RememberedRect() const { return windowRect_; }
 
 protected:
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
-    void OnTimer(UINT_PTR id);
+    std::unique_ptr<PopupEventListener> MakeListener() override;
+    void PlaceBesideOwner(RECT& remembered) override;
+    void ShowNow() override;
     void OnPaint();
     void OnDestroy();
     void OnLButtonDown(UINT flags, CPoint point);
@@ -81,17 +49,10 @@ private:
     void CopyDirtyPart();
     void DropSection();
 
-    CLibraryController* controller_ = nullptr;
-    int reposition_ = 0;
     int pageWidth_ = 0;
     int pageHeight_ = 0;
     RECT dirty_{};
-    CWnd* owner_;
-    int showPending_ = 0;
     CBitmap bitmap_;
     PictureSection section_;
     std::vector<uint8_t> block_;  // the core's rows of the changed part, kept for the next copy
-    RECT windowRect_{};
-    std::unique_ptr<CPictureListener> listener_;
-    PopupListening listening_;
 };

@@ -1,8 +1,24 @@
-// What the two pop-ups share about listening: the event manager they were given (no reference held: the
-// controller that owns it outlives them) and the cookie of their added listener.
+// What the two pop-ups share about listening: their listeners' base, the event manager they were given
+// (no reference held: the controller that owns it outlives them) and the cookie of their added listener.
 #pragma once
 
 #include "event_manager.h"
+
+// A pop-up's listener, owned by its pop-up.
+class PopupEventListener : public IEventListener {
+public:
+    virtual ~PopupEventListener() = default;
+};
+
+// A listener that acts on its pop-up of type `Popup`.
+template <class Popup>
+class PopupListenerOf : public PopupEventListener {
+public:
+    explicit PopupListenerOf(Popup* popup) : popup_(popup) {}
+
+protected:
+    Popup* popup_;
+};
 
 class PopupListening {
 public:
