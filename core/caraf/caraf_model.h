@@ -41,10 +41,25 @@ struct Marker {
     std::string name;
 };
 
+// A graphic button of a slide: its place and size on the page and the pictures of its states.
+struct SlideButton {
+    int32_t index = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string normalCel;
+    std::string selectCel;
+    std::string actionCel;
+};
+
 struct Slide {
     std::string id;
     std::string name;
     std::string imageCel;
+    // Written as BUTTON elements when given; the library's own snapshots give none, so a slide of
+    // theirs stays an empty element.
+    std::vector<SlideButton> buttons{};
 };
 
 struct Slideshow {

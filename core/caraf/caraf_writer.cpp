@@ -134,6 +134,20 @@ void WriteMetadata(XmlText& xml, int indent, const Metadata& metadata)
     xml.Close(indent, "METADATA");
 }
 
+void WriteSlideButton(XmlText& xml, const SlideButton& button)
+{
+    xml.StartTag(6, "BUTTON", {{"INDEX", std::to_string(button.index)}});
+    xml.EmptyTag(7, "GRAPHICBUTTON",
+                 {{"X", std::to_string(button.x)},
+                  {"Y", std::to_string(button.y)},
+                  {"WIDTH", std::to_string(button.width)},
+                  {"HEIGHT", std::to_string(button.height)},
+                  {"NORMAL_CEL", PackageFormOfReference(button.normalCel)},
+                  {"SELECT_CEL", PackageFormOfReference(button.selectCel)},
+                  {"ACTION_CEL", PackageFormOfReference(button.actionCel)}});
+    xml.Close(6, "BUTTON");
+}
+
 void WriteTrackParts(XmlText& xml, const Track& track, const NewIdFunction& newId)
 {
     for (const Url& url : track.urls)
@@ -158,9 +172,16 @@ void WriteTrackParts(XmlText& xml, const Track& track, const NewIdFunction& newI
     for (const Slideshow& show : track.slideshows) {
         xml.StartTag(4, "SLIDESHOW", {{"ID", newId()}, {"INTERVAL", std::to_string(show.interval)}});
         for (const Slide& slide : show.slides) {
-            xml.TextElement(5, "SLIDE",
-                            {{"ID", slide.id}, {"NAME", slide.name}, {"IMAGE_CEL", PackageFormOfReference(slide.imageCel)}},
-                            "");
+            const XmlText::Attributes attributes = {
+                {"ID", slide.id}, {"NAME", slide.name}, {"IMAGE_CEL", PackageFormOfReference(slide.imageCel)}};
+            if (slide.buttons.empty()) {
+                xml.TextElement(5, "SLIDE", attributes, "");
+                continue;
+            }
+            xml.StartTag(5, "SLIDE", attributes);
+            for (const SlideButton& button : slide.buttons)
+                WriteSlideButton(xml, button);
+            xml.Close(5, "SLIDE");
         }
         xml.Close(4, "SLIDESHOW");
     }

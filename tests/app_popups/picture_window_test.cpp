@@ -1,13 +1,16 @@
 // The picture pop-up through the controller: when it opens, where it stands and how it takes the
 // picture's size, the pages that clicks step through, its pixels against ImageMagick's reading of the
-// pictures, and the changed parts the core reports, however hostile.
+// pictures and composites, and the changed parts the core reports, however hostile.
 #include <cstdio>
 
 #include "app/controller/library_controller.h"
+#include "app/shell/profile_settings.h"
 #include "app/windows/player/player_ids.h"
+#include "platform/drives/paths.h"
 #include "platform/present/present.h"
 #include "tests/app_popups/popup_fixture.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -69,6 +72,18 @@ protected:
         PixelsByImageMagick(path, width, height);
         return SIZE{width, height};
     }
+};
+
+// The areas of the core's redraw reports, in order.
+class RedrawAreas final : public IEventListener {
+public:
+    HRESULT OnEvent(int32_t id, void* record) override
+    {
+        if (id == kEventPageRedraw && record != nullptr)
+            areas.push_back(*static_cast<const RECT*>(record));
+        return S_OK;
+    }
+    std::vector<RECT> areas;
 };
 
 bool SameSize(SIZE a, SIZE b)
@@ -217,6 +232,52 @@ TEST_F(PictureWindow, StopClosesIt)
     Click(kStop);
     ASSERT_TRUE(StepUntil([&] { return Controller().PlayStateValue() == CLibraryController::kStopped; }));
     EXPECT_FALSE(Picture().Exists());
+}
+
+TEST_F(PictureWindow, AButtonsHoverAndPressAreCopiedToTheirPlaceOnThePage)
+{
+    settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(Media().buttonFolder).c_str());
+    PlayTrack(Media().buttonTrack);
+    ASSERT_TRUE(StepUntil([&] { return PictureShown(); }));
+    test_support::TempFolder composites{"popup-composites"};
+    // ImageMagick's page with `look` at the button's place.
+    auto composed = [&](const std::string& look, const std::string& name) {
+        const std::string out = composites.File(name);
+        const std::string place = "+" + std::to_string(kButtonLeft) + "+" + std::to_string(kButtonTop);
+        EXPECT_TRUE(test_support::RunQuietly("composite -geometry " + place + " " + look + " " + Media().buttonPage +
+                                             " -depth 8 -type TrueColor PNG24:" + out))
+            << name;
+        return out;
+    };
+    EXPECT_TRUE(ShowsPicture(composed(Media().buttonNormal, "normal.png"))) << "the whole page";
+
+    // The mouse reaches the page through the core's input (type 0: x, y, the button's state in bit 0);
+    // each change of the button's look is reported as its own area, which the pop-up copies alone.
+    RedrawAreas redraws;
+    int32_t cookie = 0;
+    IEventManager* events = Picture().EventManager();
+    ASSERT_EQ(events->AddListener(&redraws, &cookie), S_OK);
+    constexpr int32_t kMouse = 0;
+    const RECT button{kButtonLeft, kButtonTop, kButtonLeft + kButtonWidth, kButtonTop + kButtonHeight};
+    const struct {
+        const char* what;
+        int x, y, pressed;
+        const std::string* look;
+    } steps[] = {
+        {"the mouse over the button", kButtonLeft + 3, kButtonTop + 20, 0, &Media().buttonHover},
+        {"pressed", kButtonLeft + kButtonWidth - 1, kButtonTop, 1, &Media().buttonPressed},
+        {"released", kButtonLeft, kButtonTop + kButtonHeight - 1, 0, &Media().buttonHover},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        redraws.areas.clear();
+        events->OnNotify(kMouse, step.x, step.y, step.pressed);
+        Pump();
+        ASSERT_EQ(redraws.areas.size(), 1u) << step.what;
+        EXPECT_TRUE(::EqualRect(&redraws.areas[0], &button)) << step.what;
+        EXPECT_TRUE(ShowsPicture(composed(*step.look, "step" + std::to_string(n++) + ".png"))) << step.what;
+    }
+    events->RemoveListener(cookie);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct PopupMediaStore {
     test_support::TempFolder folder{"popup-media"};
     test_support::TempFolder scratch{"popup-scratch"};
     test_support::TempFolder pictures{"popup-pictures"};
+    test_support::TempFolder buttonFolder{"popup-button-media"};
     PopupMedia media;
 };
 
@@ -79,6 +80,10 @@ void PopupTest::SetUpTestSuite()
         {&media.pictureA, "a.png", "-size 160x120 gradient:red-blue"},
         {&media.pictureB, "b.png", "-size 200x100 gradient:yellow-green"},
         {&media.pictureC, "c.png", "-size 120x150 pattern:checkerboard"},
+        {&media.buttonPage, "page.png", "-size 180x130 gradient:cyan-magenta"},
+        {&media.buttonNormal, "normal.png", "-size 40x24 xc:navy"},
+        {&media.buttonHover, "hover.png", "-size 40x24 gradient:orange-purple"},
+        {&media.buttonPressed, "pressed.png", "-size 40x24 pattern:checkerboard"},
     };
     for (const auto& p : pictures) {
         *p.path = store->pictures.File(p.name);
@@ -93,7 +98,21 @@ void PopupTest::SetUpTestSuite()
     const std::string slides = WritePopupTrack(media.folder, "slides.sdi", store->scratch.path(),
                                                {"Slides", 6.0, kTwoParagraphs, {{a, b}, {c}}});
     const std::string plain = WritePopupTrack(media.folder, "plain.sdi", store->scratch.path(), {"Plain", 6.0, "", {}});
-    ASSERT_FALSE(lyrics.empty() || slides.empty() || plain.empty());
+    caraf::SlideButton button;
+    button.index = 1;
+    button.x = kButtonLeft;
+    button.y = kButtonTop;
+    button.width = kButtonWidth;
+    button.height = kButtonHeight;
+    button.normalCel = PopupLayerPath(media.buttonNormal);
+    button.actionCel = PopupLayerPath(media.buttonHover);  // the core shows the action picture on hover
+    button.selectCel = PopupLayerPath(media.buttonPressed);
+    PopupTrack buttonTrack{"Button", 6.0, "", {{PopupLayerPath(media.buttonPage)}}};
+    buttonTrack.firstSlideButtons = {button};
+    media.buttonFolder = store->buttonFolder.path();
+    const std::string buttons = WritePopupTrack(media.buttonFolder, "button.sdi", store->scratch.path(), buttonTrack);
+    ASSERT_FALSE(lyrics.empty() || slides.empty() || plain.empty() || buttons.empty());
+    media.buttonTrack = PopupLayerPath(buttons);
     media.lyricsTrack = PopupLayerPath(lyrics);
     media.slidesTrack = PopupLayerPath(slides);
     media.plainTrack = PopupLayerPath(plain);

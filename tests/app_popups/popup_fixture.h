@@ -34,7 +34,17 @@ struct PopupMedia {
     std::string slidesTrack;                   // sequences (A, B) and (C), and lyrics
     std::string plainTrack;                    // neither
     std::string folder;
+    // A page (180x130) with one button at kButtonLeft, kButtonTop: its normal, hover and pressed
+    // pictures (40x24), the track of that one page and the folder that holds only that track.
+    std::string buttonPage, buttonNormal, buttonHover, buttonPressed;
+    std::string buttonTrack;
+    std::string buttonFolder;
 };
+
+inline constexpr int kButtonLeft = 20;
+inline constexpr int kButtonTop = 10;
+inline constexpr int kButtonWidth = 40;
+inline constexpr int kButtonHeight = 24;
 
 class PopupTest : public player_test::PlayerTest {
 protected:

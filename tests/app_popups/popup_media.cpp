@@ -71,6 +71,8 @@ std::string WritePopupTrack(const std::string& folder, const std::string& file, 
         int slide = 0;
         for (const std::string& picture : pictures)
             slideshow.slides.push_back({"s" + std::to_string(show) + "_" + std::to_string(slide++), "slide", picture});
+        if (show == 0 && !slideshow.slides.empty())
+            slideshow.slides.front().buttons = track.firstSlideButtons;
         written.slideshows.push_back(slideshow);
         ++show;
     }
