@@ -28,15 +28,19 @@ std::string CheckOutReasonNumber(long value)
 
 }  // namespace
 
-bool CLibraryController::CheckCardForTransfer(ITrack* track, ITitle* cardPlaylist)
+bool CLibraryController::CheckCardForTransfer(ITrack* track, ITitle* cardPlaylist, bool* shown)
 {
-    const auto refuse = [this](const std::string& reason) {
+    if (shown != nullptr)
+        *shown = false;
+    const auto refuse = [this, shown](const std::string& reason) {
         CString text;
         text.LoadString(kCheckOutFailedText);
         CString caption;
         caption.LoadString(kCheckOutCaption);
         const std::string message = std::string(static_cast<const char*>(text)) + reason;
         MessageBoxA(checkOutDialog_ != nullptr ? checkOutDialog_->Handle() : nullptr, message.c_str(), caption, MB_OK);
+        if (shown != nullptr)
+            *shown = true;
         return false;
     };
     const int drive = cardDrives_.CurrentDrive();

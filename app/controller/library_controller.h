@@ -198,8 +198,10 @@ public:
     int StartCardTransferJob(ITrack* track);
     int EraseCardTrack(ITrack* track);
     void OnCardTransferDone(int eventId, void* object, int value);
-    // Check-out of one track to a card playlist; a refusal is shown in a message box.
-    bool CheckCardForTransfer(ITrack* track, ITitle* cardPlaylist);
+    // Check-out of one track to a card playlist; a refusal of the card, playlist or track is shown in a
+    // message box, the core's refusal only while the check-out dialog is open. `shown` says whether a box
+    // told the user, so that a caller adds a message of its own only where none was given.
+    bool CheckCardForTransfer(ITrack* track, ITitle* cardPlaylist, bool* shown = nullptr);
     bool EndTrackCheckOutNoWait(const CTrackItem* item);
     bool EndTrackCheckOut(const CTrackItem* item);
     int CurrentCardDrive() const { return cardDrives_.CurrentDrive(); }

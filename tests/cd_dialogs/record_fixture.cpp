@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/model/cd_drive_manager_lookup.h"
+#include "app/shell/name_code.h"
 #include "app/shell/profile_settings.h"
 #include "app/transfer/transfer_ids.h"
 #include "platform/aspi/aspi.h"
@@ -98,10 +99,12 @@ void RecordTest::MapDisc(const std::vector<uint32_t>& sectors, const std::vector
     UseCdDriveManager();
 }
 
-void RecordTest::Start(bool card)
+void RecordTest::Start(bool card, const std::function<void()>& prepareCard)
 {
     if (card)
         InsertCard(kCardLetter);
+    if (card && prepareCard)
+        prepareCard();
     StartController();
     if (card) {
         ASSERT_TRUE(WaitForCardCount(1));
@@ -167,6 +170,28 @@ std::vector<std::filesystem::path> RecordTest::MediaFiles()
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::vector<std::filesystem::path> RecordTest::ContentFiles()
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& f : MediaFiles())
+        if (f.extension() == ".sdi" && f.stem() != "Disc")
+            files.push_back(f);
+    return files;
+}
+
+int RecordTest::LibraryPlaylistCount(const char* name)
+{
+    ITitle* playlist = nullptr;
+    int32_t count = -1;
+    std::string stored;
+    EncodeWideName(stored, name);
+    IContentLibrary* library = controller_->Model().Library();
+    if (library == nullptr || library->FindTitleByName(stored.c_str(), &playlist) != S_OK || playlist == nullptr ||
+        playlist->GetTrackCount(&count) != S_OK)
+        return -1;
+    return count;
 }
 
 std::vector<int16_t> RecordTest::DiscPcm(int track)

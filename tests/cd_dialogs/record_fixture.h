@@ -57,8 +57,9 @@ protected:
     // disc's first, then each track's).
     void MapDisc(const std::vector<uint32_t>& sectors, const std::vector<std::string>& titles,
                  const std::vector<std::string>& performers = {});
-    // Starts the controller over the disc and, when `card`, a fresh card.
-    void Start(bool card);
+    // Starts the controller over the disc and, when `card`, a fresh card, which `prepareCard` may fill
+    // before the controller sees it.
+    void Start(bool card, const std::function<void()>& prepareCard = {});
     LoggingRecordDlg& Open();
     void Click(int id);
     void SetCheckBox(int id, bool checked);
@@ -68,6 +69,10 @@ protected:
     std::string CardFolder();
     // The content files in the media folder.
     std::vector<std::filesystem::path> MediaFiles();
+    // The recorded tracks' content files (not the playlists').
+    std::vector<std::filesystem::path> ContentFiles();
+    // The tracks of the library's playlist of that name, -1 when there is none.
+    int LibraryPlaylistCount(const char* name);
     // The PCM of track `track` (1-based) of the disc as its image holds it.
     std::vector<int16_t> DiscPcm(int track);
 

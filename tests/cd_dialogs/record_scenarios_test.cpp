@@ -1,12 +1,14 @@
 // Runs of the recording dialog that end early or never start: a cancel in the middle, a read failure
 // answered either way, the checks of the names before a run.
 #include <filesystem>
+#include <vector>
 
 #include "app/shell/app_strings.h"
 #include "app/shell/profile_settings.h"
 #include "app/model/playlist_item.h"
 #include "app/transfer/transfer_ids.h"
 #include "platform/shell/shell.h"
+#include "tests/card_plugin/card_builder.h"
 #include "tests/cd_dialogs/record_fixture.h"
 
 namespace record_test {
@@ -16,14 +18,6 @@ namespace boxes = platform::shell::test;
 
 class RecordScenarios : public RecordTest {
 protected:
-    std::vector<std::filesystem::path> ContentFiles()
-    {
-        std::vector<std::filesystem::path> files;
-        for (const auto& f : MediaFiles())
-            if (f.extension() == ".sdi" && f.stem() != "Disc")
-                files.push_back(f);
-        return files;
-    }
     int PlaylistCount(LoggingRecordDlg& d, const char* name)
     {
         const int entry = d.PlaylistCombo().FindStringExact(-1, name);
@@ -201,6 +195,71 @@ TEST_F(RecordScenarios, NinetyNineRowsStartAndAHundredAreRefused)
         }
     }
 }
+
+// Writes a file onto the card through the drive's own file calls.
+bool WriteCardFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD wrote = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
+                    wrote == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+// A card may hold 999 tracks: its tracks and the checked rows may reach that, one more refuses the send
+// once the tracks are recorded (50005), and the recorded files stay on the PC.
+class CardTrackLimit : public RecordScenarios, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(CardTrackLimit, TheCardsTracksAndTheCheckedRowsMayReachNineHundredNinetyNine)
+{
+    const unsigned onCard = GetParam();
+    const bool sends = onCard + 3 <= 999;
+    MapDisc({150, 150, 150}, {"Disc", "One", "Two", "Three"});
+    Start(true, [&] {
+        // The card's catalogue: `onCard` one-part tracks of a second.
+        sdaudio::CardBuilder card;
+        for (unsigned number = 1; number <= onCard; ++number)
+            card.AddTrack({number}, 1000);
+        const std::string folder = std::string(1, kCardLetter) + ":\\SD_AUDIO";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        ASSERT_TRUE(WriteCardFile(folder + "\\SD_AUDIO.PLM", card.PlmFile()));
+        ASSERT_TRUE(WriteCardFile(folder + "\\SD_AUDIO.TKM", card.TkmFile()));
+    });
+    LoggingRecordDlg& d = Open();
+    ASSERT_TRUE(d.CardUsable());
+    ASSERT_EQ(controller_->GetCardTrackCount(CLibraryController::kCardLocation), static_cast<int>(onCard));
+    Click(CRecordDlg::kSelectAll);
+    SetCheckBox(CRecordDlg::kSendToCard, true);
+    // An allowed send is stopped after its first title.
+    bool stopped = false;
+    d.afterCommand = [&](UINT id) {
+        if (id == ID_CARD_SEND_FINISHED && !stopped && d.Progress() && d.CardTransferRunning()) {
+            stopped = true;
+            d.Progress()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        }
+    };
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CRecordDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(stopped, sends);
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, LoadAppString(sends ? 58851 : 50005));
+    if (!sends) {
+        EXPECT_EQ(asked[0].caption, LoadAppString(58003));
+    }
+    EXPECT_EQ(d.EndResult(), -1);
+    EXPECT_EQ(ContentFiles().size(), 3u);
+    EXPECT_EQ(LibraryPlaylistCount("Disc"), 3);
+    const std::string folder = CardFolder();
+    EXPECT_EQ(folder.find("AOB") != std::string::npos, sends) << folder;
+    EXPECT_EQ(ImageOn(kCardLetter).Fsck().exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, CardTrackLimit, ::testing::Values(996u, 997u));
 
 }  // namespace
 }  // namespace record_test

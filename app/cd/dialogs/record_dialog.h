@@ -144,6 +144,8 @@ private:
     void StartRun();
     void EndRecordingRun();
     void RecordCurrentRow();
+    // Aborts the track being recorded, drops the rows not recorded and files the recorded ones.
+    void KeepFinishedRows();
     void AddRecordedToPlaylist(int endRow);
     void StartCardTransfer();
     void EndCardTransfer();

@@ -130,22 +130,26 @@ void CRecordDlg::OnTrackRecorded()
 
 void CRecordDlg::OnCancelRun()
 {
-    if (recording_) {
-        if (controller_)
-            controller_->AbortTrackRip(TrackAt(playlistList_, currentRow_));
-        int last = playlistList_.GetItemCount() - 1;
-        for (; last >= 0; --last) {
-            const CTrackItem* item = TrackAt(playlistList_, last);
-            if (item && item->GetRowState() == kRowDone)
-                break;
-            playlistList_.DeleteItem(last);
-        }
-        recording_ = false;
-        sendToCard_ = 0;
-        if (playlistList_.GetItemCount() > 0)
-            AddRecordedToPlaylist(last + 1);
-    }
+    if (recording_)
+        KeepFinishedRows();
     EndRecordingRun();
+}
+
+void CRecordDlg::KeepFinishedRows()
+{
+    if (controller_)
+        controller_->AbortTrackRip(TrackAt(playlistList_, currentRow_));
+    int last = playlistList_.GetItemCount() - 1;
+    for (; last >= 0; --last) {
+        const CTrackItem* item = TrackAt(playlistList_, last);
+        if (item && item->GetRowState() == kRowDone)
+            break;
+        playlistList_.DeleteItem(last);
+    }
+    recording_ = false;
+    sendToCard_ = 0;
+    if (playlistList_.GetItemCount() > 0)
+        AddRecordedToPlaylist(last + 1);
 }
 
 void CRecordDlg::AddRecordedToPlaylist(int endRow)
@@ -283,7 +287,8 @@ void CRecordDlg::StartCardTransfer()
 void CRecordDlg::SendCurrentRowToCard()
 {
     CTrackItem* item = TrackAt(playlistList_, currentRow_);
-    if (item && controller_ && controller_->CheckCardForTransfer(item->GetTrack(), cardPlaylist_)) {
+    bool shown = false;
+    if (item && controller_ && controller_->CheckCardForTransfer(item->GetTrack(), cardPlaylist_, &shown)) {
         cardTransferRunning_ = true;
         if (progress_)
             progress_->m_currentItemSize = item->GetLength();
@@ -291,7 +296,9 @@ void CRecordDlg::SendCurrentRowToCard()
     }
     cardTransferRunning_ = false;
     sendToCard_ = 0;
-    MessageBoxById(kRunStartFailedText, 58002, MB_OK);
+    // The controller's box already gave the card's refusal with its reason: one message for one refusal.
+    if (!shown)
+        MessageBoxById(kRunStartFailedText, 58002, MB_OK);
     End(IDOK);
 }
 
@@ -327,6 +334,9 @@ void CRecordDlg::EndCardTransfer()
 
 LRESULT CRecordDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
 {
+    // The disc's removal or an earlier status has ended the dialog: its one message was shown.
+    if (endResult_ != -1)
+        return 0;
     const int code = static_cast<int>(codeWord);
     const bool running = progress_ != nullptr;
     if (running && progress_->m_hWnd)
@@ -373,6 +383,9 @@ LRESULT CRecordDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
 
 void CRecordDlg::OnCdRemoved()
 {
+    // Ended already, by the read failure the removal caused: its message stands for both.
+    if (endResult_ != -1)
+        return;
     closing_ = true;
     SetActiveWindow();
     if (progress_ && progress_->m_hWnd)
@@ -381,11 +394,10 @@ void CRecordDlg::OnCdRemoved()
     const int rows = playlistList_.GetItemCount();
     if (rows > 0 && recording_) {
         const CTrackItem* last = TrackAt(playlistList_, rows - 1);
-        if (!last || last->GetRowState() != kRowDone) {
-            if (controller_)
-                controller_->AbortTrackRip(TrackAt(playlistList_, currentRow_));
-            recording_ = false;
-        }
+        // The tracks finished before the removal go into the library and the playlist, as after a
+        // cancel; left in the controller's new outputs, a later run would give its rows their files.
+        if (!last || last->GetRowState() != kRowDone)
+            KeepFinishedRows();
         MessageBoxById(kRunFailedText, kRunAppTitle, MB_OK);
     } else if (cardTransferRunning_) {
         CWaitCursor wait;
