@@ -41,9 +41,10 @@ const platform::dialogs::DialogTemplate& CdDetailTemplate()
             {"Button", DetailTemplateText("アナログで録音する"), Dlg::kAnalogCheck, check, 0, 40, 196, 250, 18},
             {"Button", DetailTemplateText("自動算出"), Dlg::kAutomatic, skinned, 0, 60, 240, 100, 27},
             {"Button", DetailTemplateText("標準に戻す"), Dlg::kStandard, skinned, 0, 175, 240, 100, 27},
-            {"Button", "", IDOK, skinned, 0, 60, 276, 66, 27},
-            {"Button", "", IDCANCEL, skinned, 0, 135, 276, 66, 27},
-            {"Button", "", Dlg::kApply, skinned, 0, 210, 276, 66, 27},
+            // The buttons take their pictures' width, 76: a gap of 14 between them, the row centred.
+            {"Button", "", IDOK, skinned, 0, 40, 276, 76, 27},
+            {"Button", "", IDCANCEL, skinned, 0, 130, 276, 76, 27},
+            {"Button", "", Dlg::kApply, skinned, 0, 220, 276, 76, 27},
         };
         return d;
     }();
