@@ -123,7 +123,9 @@ TEST_F(RecordInterruptions, TheCardPulledDuringTheSendEndsTheDialogWithOneMessag
     Click(CRecordDlg::kExecute);
     {
         ClockMinder minder;
-        ASSERT_TRUE(RunUntil([&] { return reader->HeldWrites() != 0; })) << "the send writes the card";
+        ASSERT_TRUE(RunUntil([&] { return reader->HeldWrites() != 0; }))
+            << "the send writes the card; commands " << ::testing::PrintToString(d.commands) << ", boxes "
+            << boxes::TakeAskedBoxes().size();
     }
     ASSERT_TRUE(d.CardTransferRunning());
     scsi::DetachDisk(kCardLetter);
