@@ -205,6 +205,20 @@ LRESULT ComboProc(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM 
         }
         return 0;
     }
+    case WM_WINDOWPOSCHANGING: {
+        // As at creation, a new height is the field and its list together: the field keeps its height.
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (!(pos->flags & SWP_NOSIZE) && pos->cy != kFieldHeight) {
+            s.listHeight = std::max(kFieldHeight, pos->cy - kFieldHeight);
+            pos->cy = kFieldHeight;
+        }
+        return 0;
+    }
+    case WM_SIZE:
+        if (s.edit)
+            MoveWindow(s.edit, 3, 3, std::max(0, static_cast<int>(LOWORD(lParam)) - 6 - kButtonWidth), kFieldHeight - 6,
+                       TRUE);
+        return 0;
     case WM_PAINT:
         PaintControl(hwnd, wParam, [&](HDC dc) { Paint(hwnd, s, dc); });
         return 0;

@@ -89,6 +89,32 @@ TEST_F(SmallControls, DropDownComboHasAnEditChildWhoseNoticesBecomeTheCombos)
     EXPECT_EQ(TextOf(edit), "list");
 }
 
+// A moved or resized combo takes the new height as its field and list together, as at creation: the
+// field keeps its height and a drop-down's edit follows the new width.
+TEST_F(SmallControls, AMovedComboKeepsItsFieldHeightAndTakesTheRestAsItsList)
+{
+    for (const DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN)}) {
+        HWND combo = Create("ComboBox", kind, 10, 10, 150, 120, 32);
+        MoveWindow(combo, 20, 30, 200, 300, TRUE);
+        RECT field{};
+        GetWindowRect(combo, &field);
+        EXPECT_EQ(field.right - field.left, 200) << kind;
+        EXPECT_EQ(field.bottom - field.top, 20) << kind;
+        RECT dropped{};
+        SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+        EXPECT_EQ(dropped.bottom - dropped.top, 300) << kind;
+        SetWindowPos(combo, nullptr, 0, 0, 180, 20, SWP_NOMOVE | SWP_NOZORDER);
+        SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+        EXPECT_EQ(dropped.bottom - dropped.top, 300) << "a size of the field's height alone keeps the list";
+        if (HWND edit = GetDlgItem(combo, kComboEditId)) {
+            RECT r{};
+            GetWindowRect(edit, &r);
+            EXPECT_EQ(r.right - r.left, 180 - 6 - 16) << "the edit follows the width";
+        }
+        DestroyWindow(combo);
+    }
+}
+
 TEST_F(SmallControls, UpDownAsksTheParentMovesWithinItsRangeAndWritesTheBuddy)
 {
     HWND buddy = Create("Edit", 0, 10, 10, 60, 20, 50);
