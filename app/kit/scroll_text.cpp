@@ -44,6 +44,8 @@ int CScrollText::SetText(CString text, CString faceName, COLORREF textColour, in
     minLength_ = minLength;
     offset_ = 0;
     m_rounds = 0;
+    // The window text too, so that whoever reads the control (tests, accessibility) sees what it shows.
+    SetWindowText(text);
     Render();
     InvalidateRect(nullptr, FALSE);
     UpdateWindow();

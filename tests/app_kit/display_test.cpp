@@ -22,6 +22,9 @@ TEST_F(Displays, ScrollTextStepsToItsWidthThenStartsAnotherRound)
     EXPECT_EQ(text.Offset(), 0u);
 
     text.SetText("a long title that scrolls past the end", "MS Gothic", RGB(255, 255, 255), 31);
+    CString shown;
+    text.GetWindowText(shown);
+    EXPECT_EQ(shown, CString("a long title that scrolls past the end")) << "the window text is the text shown";
     const UINT width = text.TextWidth();
     ASSERT_GT(width, 4u);
     std::vector<UINT> offsets;
