@@ -2,6 +2,8 @@
 // media folder written by the content-file writer go onto a FAT16 card image in a simulated reader, and
 // come off it again. fsck.fat and mtools judge the card.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -22,6 +24,7 @@
 #include "platform/shell/shell.h"
 #include "platform/text/codepage.h"
 #include "tests/app_controller/card_controller_fixture.h"
+#include "tests/card_plugin/card_builder.h"
 #include "tests/app_transfer/transfer_fixture.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
@@ -129,9 +132,13 @@ protected:
             ASSERT_FALSE(test_support::WriteAacContentFile(media_.path(), adts, name.c_str()).empty());
         }
     }
-    void StartWithCard()
+    // `tracksOnCard` tracks are put on the card before the controller starts.
+    void StartWithCard(int tracksOnCard = 0)
     {
         reader_ = InsertCard(kCheckOutLetter);
+        if (tracksOnCard > 0) {
+            ASSERT_NO_FATAL_FAILURE(FillCardWithTracks(tracksOnCard));
+        }
         StartController();
         ASSERT_TRUE(WaitForCardCount(1));
         ASSERT_EQ(controller_->PrepareCardFolder(), CLibraryController::kCardFolderReady);
@@ -184,6 +191,32 @@ protected:
         for (int row = 0; row < d.CardList().GetItemCount(); ++row)
             rows.push_back(d.CardList().GetItemText(row, 1).Std());
         return rows;
+    }
+
+    // Puts `count` tracks onto the card before the controller sees it: the management files as the
+    // card builder writes them (one part each, numbers 1 to count) and an audio object of the size each
+    // part claims, copied in by mtools in one go; far faster than as many transfers.
+    void FillCardWithTracks(int count)
+    {
+        sdaudio::CardBuilder builder;
+        for (int n = 1; n <= count; ++n)
+            builder.AddTrack({static_cast<unsigned>(n)}, 3000);
+        const std::string host = media_.path() + "/card/SD_AUDIO";
+        std::filesystem::create_directories(host);
+        const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+            std::ofstream(host + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        };
+        write("SD_AUDIO.PLM", builder.PlmFile());
+        write("SD_AUDIO.TKM", builder.TkmFile());
+        const std::vector<uint8_t> object(9000, 0);  // three units of 3000 bytes, as the builder's parts say
+        for (int n = 1; n <= count; ++n) {
+            const std::string number = std::to_string(n);
+            write("AOB" + std::string(3 - std::min<size_t>(3, number.size()), '0') + number + ".SA1", object);
+        }
+        const auto copied = ImageOn(kCheckOutLetter).Mtools("mcopy", {"-s", "-Q", host, "::/"});
+        ASSERT_EQ(copied.exitCode, 0) << copied.output;
+        std::filesystem::remove_all(media_.path() + "/card");
     }
 
     std::unique_ptr<LoggingCheckOut> dialog_;
@@ -445,6 +478,68 @@ TEST_F(CheckOutTest, ACardWithNinetyNinePlaylistsOpensOnItsAllTracksList)
     EXPECT_EQ(d.CardCombo().GetCurSel(), 0);
     EXPECT_EQ(d.DestinationSelection(), 0);
     EXPECT_TRUE(d.ReadingEdit().GetStyle() & ES_READONLY);
+}
+
+// A card holds 999 tracks: a selection that would pass that asks whether to make room, yes opening the
+// check-in and no ending the dialog; one that reaches it exactly goes onto the card.
+TEST_F(CheckOutTest, ASelectionPastTheCardsTrackLimitOffersTheCheckIn)
+{
+    WriteTracks(2);
+    StartWithCard(998);
+    const struct {
+        int answer;
+        int checked;
+    } cases[] = {{IDNO, 2}, {IDYES, 2}, {IDOK, 1}};
+    for (const auto& c : cases) {
+        LoggingCheckOut& d = Open();
+        const CPlaylistItem* all = static_cast<const CPlaylistItem*>(d.CardCombo().GetItemDataPtr(0));
+        ASSERT_NE(all, nullptr);
+        ASSERT_EQ(all->GetCount(), 998) << "the plug-in reads the filled card";
+        Click(CCheckOutDlg::kSelectAll);
+        if (c.checked == 1) {
+            // One row checked again, as the list reports a click in its check cell.
+            Click(CCheckOutDlg::kClearAll);
+            d.LibraryList().SetCheck(0);
+            d.SendMessage(UM_CHECKOUT_ROW_CHECKED, 0, 0);
+            Pump();
+        }
+        ASSERT_EQ(d.CheckedCount(), c.checked);
+        boxes::QueueMessageBoxAnswer(c.answer);
+        Click(CCheckOutDlg::kExecute);
+        if (c.checked == 2) {
+            const auto asked = boxes::TakeAskedBoxes();
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, Loaded(50005));
+            EXPECT_EQ(asked[0].caption, Loaded(58003));
+            EXPECT_EQ(asked[0].type, static_cast<UINT>(MB_YESNO));
+            EXPECT_EQ(d.Progress(), nullptr);
+            if (c.answer == IDYES) {
+                ASSERT_NE(d.CheckIn(), nullptr);
+                EXPECT_TRUE(d.CheckIn()->IsWindowVisible());
+                d.CheckIn()->SendMessage(WM_COMMAND, MAKEWPARAM(CCheckInDlg::kClose, BN_CLICKED), 0);
+                Pump();
+            } else {
+                EXPECT_EQ(d.EndResult(), IDOK);
+            }
+        } else {
+            ASSERT_NE(d.Progress(), nullptr) << "998 on the card and one more fit";
+            ASSERT_TRUE(RunEnded());
+            const auto asked = boxes::TakeAskedBoxes();
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, Loaded(58849));
+        }
+        controller_->SetCheckOutDialog(nullptr);
+        controller_->SetProgressDialog(nullptr);
+        controller_->SetCheckInDialog(nullptr);
+        dialog_.reset();
+    }
+    EXPECT_EQ(Count(CardFolder(), "AOB"), 999u);
+    const auto fsck = ImageOn(kCheckOutLetter).Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    LoggingCheckOut& d = Open();
+    const CPlaylistItem* all = static_cast<const CPlaylistItem*>(d.CardCombo().GetItemDataPtr(0));
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->GetCount(), 999) << "the card's tracks as the plug-in reads them after the transfer";
 }
 
 // A library playlist whose name the card already has: yes proposes a numbered name with a numbered
