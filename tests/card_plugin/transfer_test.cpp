@@ -1007,5 +1007,121 @@ TEST_F(TrackReader, AStopOrPauseRightAfterPlayHoldsBeforeTheThreadWakes)
     }
 }
 
+// A play that comes as the reader's thread leaves a stream it ended by itself: the state says stopped a
+// moment before the thread signals that it has left the stream. The thread is held there (by a suspension
+// of the test's own, taken while it reports the end); the play must not take back the signal before it is
+// given, or the signal stays set through the next stream and that stream's stop returns while the thread
+// still delivers.
+TEST_F(TrackReader, APlayAsTheThreadLeavesItsStreamLeavesTheNextStopWaiting)
+{
+    if (!test_support::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    const std::string out = folder_.File("e.aac");
+    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=660:duration=1:sample_rate=44100 "
+                                         "-ac 2 -c:a aac -profile:a mpeg2_aac_low -aac_pns 0 -b:a 128k -f adts -write_mpeg2 1 " + out));
+    std::vector<uint8_t> stream;
+    for (const auto& f : Frames(ReadHostFile(out), true))
+        stream.insert(stream.end(), f.begin(), f.end());
+    sdaudio::SdTrackHandle* track = PutTrack(stream, 0, 1000);
+    ASSERT_NE(track, nullptr);
+    // Holds the reader inside its first end call, and once `holdPcm` is set inside its next offer, until
+    // the test lets it go; keeps the thread that made the first call.
+    struct Hold {
+        std::mutex m;
+        std::condition_variable cv;
+        int held = 0, pcmAfterRelease = 0;
+        bool holdPcm = false, release = false;
+        HANDLE thread = nullptr;
+        static void Callback(int32_t, uintptr_t user, const uint8_t*, uint32_t length, uint32_t kind, uint32_t* consumed)
+        {
+            auto* h = reinterpret_cast<Hold*>(user);
+            std::unique_lock lock(h->m);
+            if (h->thread == nullptr)
+                DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &h->thread, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS);
+            if (kind == kFramePcm) {
+                *consumed = length;
+                if (!h->holdPcm)
+                    return;
+                if (h->release) {
+                    ++h->pcmAfterRelease;
+                    return;
+                }
+            }
+            ++h->held;
+            h->cv.notify_all();
+            h->cv.wait(lock, [&] { return h->release; });
+        }
+        bool WaitHeld(int n)
+        {
+            std::unique_lock lock(m);
+            return cv.wait_for(lock, std::chrono::seconds(30), [&] { return held >= n; });
+        }
+        void Release(bool value)
+        {
+            {
+                std::lock_guard lock(m);
+                release = value;
+            }
+            cv.notify_all();
+        }
+    } hold;
+    struct Call {
+        const TrackReaderControlInterface* reader;
+        PD_TrackReader* track;
+    };
+    const auto start = [](LPTHREAD_START_ROUTINE body, Call* call) { return CreateThread(nullptr, 0, body, call, 0, nullptr); };
+    const auto finish = [](HANDLE thread) {
+        WaitForSingleObject(thread, INFINITE);
+        DWORD code = UINT32_MAX;
+        GetExitCodeThread(thread, &code);
+        CloseHandle(thread);
+        return code;
+    };
+    const TrackReaderControlInterface& reader = TrackReaderControl();
+    PD_TrackReader* r = nullptr;
+    ASSERT_EQ(reader.OpenCardTrack(track, &Hold::Callback, reinterpret_cast<uintptr_t>(&hold), 0, 0, &r), 0u);
+    Call call{&reader, r};
+    ASSERT_EQ(reader.PlayCardTrackFrom(0, r), 0u);
+    ASSERT_TRUE(hold.WaitHeld(1));
+    HANDLE thread = hold.thread;
+    // The thread ends the stream under the test's suspension and parks before it signals.
+    SuspendThread(thread);
+    hold.Release(true);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadParked(thread));
+    ASSERT_EQ(TrackReaderStateWord(), uint32_t(kReaderStopped));
+    {
+        std::lock_guard lock(hold.m);
+        hold.holdPcm = true;
+        hold.release = false;
+    }
+    // The next play, while the thread is held (it may wait for the thread: it runs beside the test).
+    HANDLE player = start([](void* p) -> DWORD {
+        auto* c = static_cast<Call*>(p);
+        return c->reader->PlayCardTrackFrom(0, c->track);
+    }, &call);
+    ASSERT_NE(player, nullptr);
+    platform::kernel::WaitUntilThreadBlocked(player);  // it waits for the thread, or has played already
+    ResumeThread(thread);
+    EXPECT_EQ(finish(player), 0u);
+    // The next stream's first offer holds the thread; the stop must wait for it to leave that stream.
+    ASSERT_TRUE(hold.WaitHeld(2));
+    HANDLE stopper = start([](void* p) -> DWORD {
+        auto* c = static_cast<Call*>(p);
+        return c->reader->StopCardTrack(c->track);
+    }, &call);
+    ASSERT_NE(stopper, nullptr);
+    EXPECT_TRUE(platform::kernel::WaitUntilThreadBlocked(stopper)) << "the stop returned while the reader delivered";
+    hold.Release(true);
+    EXPECT_EQ(finish(stopper), 0u);
+    EXPECT_EQ(TrackReaderStateWord(), uint32_t(kReaderStopped));
+    {
+        std::lock_guard lock(hold.m);
+        EXPECT_EQ(hold.pcmAfterRelease, 0) << "the reader delivered after the stop";
+    }
+    EXPECT_EQ(reader.CloseCardTrack(r), 0u);
+    CloseHandle(thread);
+}
+
 } // namespace
 } // namespace cardplug_test

@@ -302,6 +302,9 @@ DWORD WINAPI ReaderThread(void* self)
             }
         }
         State() = kReaderStopped;
+        // A suspension asked during the stream takes effect here, between the state and the signal: a play
+        // that finds the reader stopped must still wait for this signal before it takes it back.
+        platform::kernel::WaitPoint();
         SetEvent(r->parked);
     }
     return 0;
@@ -366,7 +369,7 @@ uint32_t OpenCardTrack(PD_Handle handle, PD_FrameCallback callback, uintptr_t us
     r->alive = true;
     r->ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     r->go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    r->parked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    r->parked = CreateEventA(nullptr, TRUE, TRUE, nullptr);  // set while the thread is between streams
     r->wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!r->ready || !r->go || !r->parked || !r->wake) {
         CloseEvents(r.get());
@@ -404,6 +407,10 @@ uint32_t PlayCardTrackFrom(uint32_t startMs, PD_TrackReader* r)
     r->seekPending = true;
     r->run = true;
     ReleaseSuspension(r);
+    // The thread says stopped just before it signals that it left its last stream: taking back a signal
+    // that is still to come would leave it set through the next stream, and the next stop would return
+    // while the thread still delivers.
+    WaitForSingleObject(r->parked, INFINITE);
     ResetEvent(r->parked);
     // Running from here on, not from whenever the thread wakes: a stop or pause asked in between must
     // find the reader running, or it would be refused (or answered as done) and the thread play on.
@@ -422,15 +429,12 @@ uint32_t StopCardTrack(PD_TrackReader* r)
     }
     if (r == nullptr)
         return kPdBadDevice;
-    if (state == kReaderIdle || state == kReaderOpened) {
-        PulseEvent(r->parked);
+    if (state == kReaderIdle || state == kReaderOpened)
         return kPdBusy;
-    }
     ReleaseSuspension(r);
     r->run = false;
     SetEvent(r->wake);
-    WaitForSingleObject(r->parked, INFINITE);
-    ResetEvent(r->parked);
+    WaitForSingleObject(r->parked, INFINITE);  // left set: the thread is between streams until the next play
     // A thread that ended after an error made the reader idle; the stop must not make it look stopped.
     if (r->failed) {
         State() = kReaderIdle;
