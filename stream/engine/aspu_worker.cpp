@@ -211,6 +211,13 @@ int CAspuWorkerUnit::Start()
         ReportError(190, details_.resume);
         return -1;
     }
+    // So must the unit that reads the output (the graph starts the producer first): emptied under a
+    // reader still on its way out of its last stream, the output would hand that reader the next
+    // stream's first bytes, and the reader's next stream would begin in the middle of a frame.
+    if (HasOutputRing() && Output() && !Output()->Ring().WaitConsumerIdle(kWorkerSignalMs)) {
+        ReportError(190, details_.resume);
+        return -1;
+    }
     if (PrepareStart() != 0)
         return -1;
     int expected = kAspuStopped;

@@ -8,9 +8,12 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/quiet.h"
 #include "platform/timers/timers.h"
 #include "platform/win32.h"
 #include "stream/engine/asp_buffer.h"
@@ -248,6 +251,100 @@ TEST_F(UnitProtocol, StartPreparesTheNextStreamOnlyOnceTheLastHasLeftTheWorker)
     EXPECT_EQ(unit.prepared.load(), 2);
     EXPECT_EQ(unit.preparedInsideAStream.load(), 0);
     EXPECT_EQ(WaitForSingleObject(unit.entered, INFINITE), WAIT_OBJECT_0) << "the next stream runs";
+}
+
+// Reads four-byte words, each with a read that waits for its word, and keeps what each stream read.
+class WordReader : public CAspuWorkerUnit {
+public:
+    WordReader() : CAspuWorkerUnit(kDetails, 3000) {}
+    ~WordReader() override { CloseHandle(entered); }
+    int SetParam(int, const int[], void*[]) override { return 0; }
+    int Type() const override { return 99; }
+    const char* ClassName() const override { return "WordReader"; }
+    bool HasOutputRing() const override { return false; }
+    std::vector<std::vector<uint32_t>> Streams()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return streams_;
+    }
+    HANDLE entered = CreateEventA(nullptr, FALSE, FALSE, nullptr);  // a stream has begun
+
+protected:
+    void RunStream() override
+    {
+        SetEvent(entered);
+        std::vector<uint32_t> words;
+        for (;;) {
+            uint32_t word = 0;
+            int got = 0;
+            Input()->Read(4, &got, &word);
+            if (got != 4)
+                break;
+            words.push_back(word);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            streams_.push_back(words);
+        }
+        FinishStream();
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::vector<uint32_t>> streams_;
+};
+
+// The producer starts again (a graph starts its units from the source on) while the unit reading its
+// output is still inside its ended stream, waiting in a read: the start waits for that reader to leave
+// before it empties the output, so the next stream's first word goes to the reader's next stream and is
+// not taken by the one on its way out. The reader is held in its read by a suspension of the test's own.
+TEST_F(UnitProtocol, AProducerStartsOnlyOnceItsReaderHasLeftTheLastStream)
+{
+    CAspBuffer in, between;
+    in.Allocate(1024);
+    between.Allocate(1024);
+    CopyUnit producer;
+    WordReader reader;
+    producer.AddInput(&in);
+    producer.AddOutput(&between);
+    reader.AddInput(&between);
+    ASSERT_EQ(producer.Open(), 0);
+    ASSERT_EQ(reader.Open(), 0);
+    ASSERT_EQ(producer.Start(), 0);
+    ASSERT_EQ(reader.Start(), 0);
+    HANDLE worker = reader.WorkerThread();
+    ASSERT_EQ(WaitForSingleObject(reader.entered, INFINITE), WAIT_OBJECT_0);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadBlocked(worker));  // in its read, its only wait
+    SuspendThread(worker);
+    ASSERT_TRUE(platform::kernel::WaitUntilThreadParked(worker));
+    ASSERT_EQ(reader.End(), 0);
+    ASSERT_EQ(producer.End(), 0);
+    HANDLE starter = CreateThread(
+        nullptr, 0, [](void* p) -> DWORD { return static_cast<DWORD>(static_cast<CopyUnit*>(p)->Start()); },
+        &producer, 0, nullptr);
+    ASSERT_NE(starter, nullptr);
+    platform::kernel::WaitUntilThreadBlocked(starter);  // waiting for the reader, or started already
+    const uint32_t first = 0x31574e;
+    int written = 0;
+    in.Write(4, &written, &first);
+    platform::kernel::WaitUntilQuiet();
+    ResumeThread(worker);
+    ASSERT_EQ(WaitForSingleObject(starter, INFINITE), WAIT_OBJECT_0);
+    DWORD started = 1;
+    GetExitCodeThread(starter, &started);
+    CloseHandle(starter);
+    EXPECT_EQ(started, 0u);
+    platform::kernel::WaitUntilQuiet();
+    // The producer's stream ends after its first word; the reader's next stream reads what is there.
+    ASSERT_EQ(producer.End(), 0);
+    platform::kernel::WaitUntilQuiet();
+    ASSERT_EQ(reader.Start(), 0);
+    platform::kernel::WaitUntilQuiet();
+    const std::vector<std::vector<uint32_t>> expected{{}, {first}};
+    EXPECT_EQ(reader.Streams(), expected);
+    reader.End();
+    reader.Close();
+    producer.Close();
 }
 
 // A pause parks the worker wherever it waits; End or Close from the pause undo that suspension too.
