@@ -19,6 +19,7 @@ struct ThreadState {
     bool parked = false;      // layer
     bool blocked = false;     // layer; blocked in a wait, looking again at each change
     bool exited = false;      // layer
+    bool watching = false;    // layer; inside WaitUntilQuiet, waiting for the others
     DWORD exitCode = 259;     // layer; STILL_ACTIVE until the thread ends
     int priority = 0;         // layer
     uint64_t wakeUps = 0;     // layer; times a blocked wait woke to look at its objects again
@@ -39,6 +40,11 @@ private:
 };
 
 ThreadState& CurrentThreadState();
+// Layer: the threads the layer started that have not ended yet.
+std::vector<std::shared_ptr<ThreadObject>>& StartedThreadsLocked();
+// Layer: the thread can do nothing until the clock moves (parked, ended, watching, or blocked in a wait
+// that none of its objects, inputs or sent messages can end now).
+bool ThreadQuietLocked(const ThreadState& thread);
 // Blocks, with the layer lock held in `lock`, while the thread is suspended.
 void ParkWhileSuspendedLocked(std::unique_lock<std::mutex>& lock, ThreadState& self);
 // Blocks, with the layer lock held in `lock`, until the next NotifyWaiters() or park.

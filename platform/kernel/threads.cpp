@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 
@@ -27,6 +28,9 @@ void FinishThread(ThreadState& self) {
     std::lock_guard<std::mutex> guard(LayerMutex());
     if (self.exited) return;
     self.exited = true;
+    auto& started = StartedThreadsLocked();
+    started.erase(std::remove_if(started.begin(), started.end(), [&](const auto& t) { return &t->State() == &self; }),
+                  started.end());
     if (self.exitCode == STILL_ACTIVE) self.exitCode = 0;
     AbandonMutexesLocked(self);
     // No NotifyWaiters() here: it would take the lock we hold. Notify after the guard ends.
@@ -69,6 +73,11 @@ int NiceForPriority(int priority) {
 }
 
 }  // namespace
+
+std::vector<std::shared_ptr<ThreadObject>>& StartedThreadsLocked() {
+    static auto* started = new std::vector<std::shared_ptr<ThreadObject>>;
+    return *started;
+}
 
 ThreadState& CurrentThreadState() {
     if (!t_current.object) {
@@ -135,10 +144,16 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     if (stackSize != 0) pthread_attr_setstacksize(&attr, std::max<SIZE_T>(stackSize, PTHREAD_STACK_MIN));
     auto* block = new StartBlock{object, start, parameter};
+    {
+        // Listed before it runs, so that a wait for quiet never misses a thread that is about to start.
+        std::lock_guard<std::mutex> guard(LayerMutex());
+        StartedThreadsLocked().push_back(object);
+    }
     pthread_t native;
     const int rc = pthread_create(&native, &attr, ThreadMain, block);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
+        FinishThread(state);
         delete block;
         RemoveHandle(handle);
         return platform::FailWith(platform::ErrorFromErrno(rc), static_cast<HANDLE>(nullptr));

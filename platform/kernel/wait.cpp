@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/quiet.h"
 #include "platform/kernel/thread_state.h"
 #include "platform/kernel/threads.h"
 
@@ -20,6 +21,9 @@ struct WaitRecord {
     ThreadState* thread;
     std::span<const std::shared_ptr<KernelObject>> objects;
     bool waitAll;
+    const WaitOptions* options = nullptr;
+    ThreadWaitHook* hook = nullptr;
+    uint64_t deadline = UINT64_MAX;
     bool done = false;
     DWORD result = WAIT_FAILED;
 };
@@ -153,6 +157,58 @@ void SatisfyBlockedWaitsLocked(KernelObject& object) {
     }
 }
 
+namespace {
+
+// Whether the wait would end if its thread looked now, without the clock moving.
+bool WaitCanEndLocked(const WaitRecord& record) {
+    if (record.done) return true;
+    const DWORD tid = record.thread->id;
+    const auto signalled = [&](const auto& o) { return o->IsSignalled(tid); };
+    if (!record.objects.empty() &&
+        (record.waitAll ? std::all_of(record.objects.begin(), record.objects.end(), signalled)
+                        : std::any_of(record.objects.begin(), record.objects.end(), signalled)))
+        return true;
+    ThreadWaitHook* hook = record.hook;
+    if (hook != nullptr && record.options->runSentWork && hook->HasSentWork()) return true;
+    if (hook != nullptr && record.options->wakeMask != 0 && hook->HasInput(record.options->wakeMask)) return true;
+    return clock::NowMs() >= record.deadline;
+}
+
+}  // namespace
+
+bool ThreadQuietLocked(const ThreadState& thread) {
+    if (thread.exited || thread.watching) return true;
+    // Parked and still suspended; a thread resumed but yet to run is still marked parked.
+    if (thread.parked) return thread.suspendCount.load() > 0;
+    if (!thread.blocked) return false;
+    for (const WaitRecord* record : State().active)
+        if (record->thread == &thread) return !WaitCanEndLocked(*record);
+    return false;
+}
+
+bool WaitUntilQuiet(std::span<const HANDLE> others, const std::atomic<bool>* stop) {
+    std::vector<std::shared_ptr<ThreadObject>> named;
+    for (HANDLE h : others)
+        if (auto object = LookupHandleAs<ThreadObject>(h)) named.push_back(std::move(object));
+    ThreadState& self = CurrentThreadState();
+    std::unique_lock<std::mutex> lock(State().lock);
+    self.watching = true;
+    // Watchers of one another (two movers) count each other as quiet.
+    State().watchers.notify_all();
+    const auto quiet = [&](const std::shared_ptr<ThreadObject>& t) {
+        return &t->State() == &self || ThreadQuietLocked(t->State());
+    };
+    bool reached = false;
+    while (stop == nullptr || !stop->load()) {
+        const auto& started = StartedThreadsLocked();
+        reached = std::all_of(started.begin(), started.end(), quiet) && std::all_of(named.begin(), named.end(), quiet);
+        if (reached) break;
+        WaitForLayerChangeLocked(lock);
+    }
+    self.watching = false;
+    return reached;
+}
+
 DWORD WaitForObjects(std::span<const std::shared_ptr<KernelObject>> objects, const WaitOptions& options) {
     if (objects.size() > MAXIMUM_WAIT_OBJECTS) return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -170,7 +226,7 @@ DWORD WaitForObjects(std::span<const std::shared_ptr<KernelObject>> objects, con
         options.timeoutMs == INFINITE ? UINT64_MAX : clock::NowMs() + options.timeoutMs, options.deadlineMs);
 
     WaitState& s = State();
-    WaitRecord record{&self, objects, options.waitAll};
+    WaitRecord record{&self, objects, options.waitAll, &options, hook, deadline};
     std::unique_lock<std::mutex> lock(s.lock);
     s.active.push_back(&record);
     struct Unlist {

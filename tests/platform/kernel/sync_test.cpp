@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "platform/kernel/quiet.h"
 #include "platform/win32.h"
 
 namespace {
@@ -117,6 +118,56 @@ TEST_F(SyncTest, ADeadlineEndsAWaitAtItsTimeOnTheClockHoweverLateTheWaitBegan) {
     EXPECT_EQ(wait.result.load(), WAIT_TIMEOUT);
     CloseHandle(waiter);
     CloseHandle(event);
+}
+
+// A hand-off along a chain of threads: each wakes the next and waits again. A wait for quiet right after
+// the first signal returns only once the last thread has taken its turn, however the threads are
+// scheduled: a thread whose wait its objects can end counts as running until it has looked.
+struct Relay {
+    HANDLE in = nullptr, out = nullptr, hold = nullptr;
+    std::atomic<int> turns{0};
+};
+
+DWORD PassOn(LPVOID raw) {
+    auto* r = static_cast<Relay*>(raw);
+    WaitForSingleObject(r->in, INFINITE);
+    ++r->turns;
+    if (r->out != nullptr) SetEvent(r->out);
+    WaitForSingleObject(r->hold, INFINITE);
+    return 0;
+}
+
+TEST_F(SyncTest, QuietMeansEveryHandOffIsDone) {
+    constexpr int kLinks = 4;
+    HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Relay links[kLinks];
+    for (Relay& link : links) {
+        link.in = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        link.hold = hold;
+    }
+    for (int i = 0; i + 1 < kLinks; ++i) links[i].out = links[i + 1].in;
+    HANDLE threads[kLinks];
+    for (int i = 0; i < kLinks; ++i) threads[i] = CreateThread(nullptr, 0, PassOn, &links[i], 0, nullptr);
+    platform::kernel::WaitUntilQuiet();
+    for (const Relay& link : links) EXPECT_EQ(link.turns.load(), 0);
+    SetEvent(links[0].in);
+    platform::kernel::WaitUntilQuiet();
+    for (const Relay& link : links) EXPECT_EQ(link.turns.load(), 1);
+    // A timed wait is quiet until the clock reaches its time; then its thread runs again.
+    HANDLE sleeper = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { Sleep(100); return 0; }, nullptr, 0, nullptr);
+    platform::kernel::WaitUntilQuiet();
+    EXPECT_EQ(WaitForSingleObject(sleeper, 0), WAIT_TIMEOUT);
+    platform::clock::Advance(100);
+    platform::kernel::WaitUntilQuiet();
+    EXPECT_EQ(WaitForSingleObject(sleeper, 0), WAIT_OBJECT_0);
+    SetEvent(hold);
+    EXPECT_EQ(WaitForMultipleObjects(kLinks, threads, TRUE, INFINITE), WAIT_OBJECT_0);
+    for (int i = 0; i < kLinks; ++i) {
+        CloseHandle(threads[i]);
+        CloseHandle(links[i].in);
+    }
+    CloseHandle(sleeper);
+    CloseHandle(hold);
 }
 
 DWORD TakeMutexAndEnd(LPVOID mutex) {
