@@ -15,10 +15,10 @@
 #include "core/carf/carf_source.h"
 #include "core/util/bstr_text.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/kernel/quiet.h"
 #include "platform/kernel/threads.h"
 #include "platform/shell/shell.h"
 #include "platform/wave/wave.h"
-#include "tests/app_controller/stream_unit_watch.h"
 #include "tests/app_transfer/transfer_fixture.h"
 #include "tests/support/outside_tool.h"
 
@@ -223,23 +223,17 @@ bool ConvertTest::RunWithClock(const std::function<bool()>& done)
         nullptr, 0,
         [](void* p) -> DWORD {
             auto* m = static_cast<Mover*>(p);
-            while (!m->stop && platform::kernel::WaitUntilThreadBlocked(m->gui)) {
-                // Twice over: a unit that woke another one, or the GUI thread, lets it finish first.
-                for (int round = 0; round < 2; ++round) {
-                    for (HANDLE unit : controller_test::StreamUnitWatch::Instance().Threads())
-                        platform::kernel::WaitUntilThreadBlocked(unit);
-                    platform::wave::test::WaitForCallbacks();
-                    if (m->stop || !platform::kernel::WaitUntilThreadBlocked(m->gui))
-                        break;
-                }
-                if (m->stop)
+            const HANDLE gui[] = {m->gui};
+            while (!m->stop) {
+                // Only once nothing but the clock can make any thread go on.
+                platform::wave::test::WaitForCallbacks();
+                if (!platform::kernel::WaitUntilQuiet(gui, &m->stop))
                     break;
                 platform::test::AdvanceClock(50);
             }
             return 0;
         },
         &mover, 0, nullptr);
-    controller_test::StreamUnitWatch::Instance().Record(true);
     // A thread timer wakes the loop as the clock moves, so that it looks at `done` again.
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
     constexpr int kClockLimitSteps = 24000;  // 20 minutes of the clock: only a hung run reaches it
@@ -252,7 +246,6 @@ bool ConvertTest::RunWithClock(const std::function<bool()>& done)
         DispatchMessageA(&msg);
     }
     KillTimer(nullptr, timer);
-    controller_test::StreamUnitWatch::Instance().Record(false);
     mover.stop = true;
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);

@@ -183,12 +183,22 @@ protected:
             titles.push_back(CTrackItem(track).GetDisplayTitle());
         return titles;
     }
-    // Runs until the run reached file `row` of the playlist list (its import under way).
-    bool RunUntilFile(int row)
+    // Runs until the run reached file `row` of the playlist list (its import under way), and then does
+    // `then` at once, before any later message: the import's end, which its threads may post at any
+    // moment, is handled only after it.
+    bool RunUntilFile(int row, const std::function<void()>& then = {})
     {
         dialog_->PostMessage(WM_COMMAND, MAKEWPARAM(CFileConvertDlg::kExecute, BN_CLICKED),
                              reinterpret_cast<LPARAM>(::GetDlgItem(dialog_->m_hWnd, CFileConvertDlg::kExecute)));
-        return RunWithClock([&] { return dialog_->Running() && dialog_->CurrentRow() == row; });
+        bool reached = false;
+        return RunWithClock([&] {
+            if (!reached && dialog_->Running() && dialog_->CurrentRow() == row) {
+                reached = true;
+                if (then)
+                    then();
+            }
+            return reached;
+        });
     }
     bool RunUntilIdle()
     {
@@ -211,10 +221,11 @@ TEST_F(ConvertScenarios, ACancelInTheThirdOfFiveFilesKeepsTheTwoDone)
     Open();
     Click(CFileConvertDlg::kSelectAll);
     const std::string name = TextOf(dialog_->PlaylistCombo());
-    ASSERT_TRUE(RunUntilFile(2));
-    EXPECT_EQ(dialog_->PlaylistList().GetItemCount(), 5);
-    boxes::TakeAskedBoxes();
-    dialog_->Progress()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(RunUntilFile(2, [&] {
+        EXPECT_EQ(dialog_->PlaylistList().GetItemCount(), 5);
+        boxes::TakeAskedBoxes();
+        dialog_->Progress()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    }));
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(dialog_->EndResult(), -1);
     EXPECT_EQ(PlaylistTracks(name).size(), 2u);
@@ -234,9 +245,10 @@ TEST_F(ConvertScenarios, AnEngineStatusOf142EndsTheDialogWithTheFinishedFilesInT
     Open();
     Click(CFileConvertDlg::kSelectAll);
     const std::string name = TextOf(dialog_->PlaylistCombo());
-    ASSERT_TRUE(RunUntilFile(1));
-    boxes::TakeAskedBoxes();
-    dialog_->PostMessage(UM_TRANSFER_STATUS, 142, 0);
+    ASSERT_TRUE(RunUntilFile(1, [&] {
+        boxes::TakeAskedBoxes();
+        dialog_->SendMessage(UM_TRANSFER_STATUS, 142, 0);
+    }));
     ASSERT_TRUE(RunWithClock([&] { return dialog_->EndResult() != -1; }));
     EXPECT_EQ(dialog_->EndResult(), IDOK);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadAppString(57350)});

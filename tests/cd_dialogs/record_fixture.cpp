@@ -9,9 +9,11 @@
 #include "app/transfer/transfer_ids.h"
 #include "platform/aspi/aspi.h"
 #include "platform/cdrom/cd_drives.h"
+#include "platform/kernel/quiet.h"
 #include "platform/kernel/threads.h"
 #include "platform/timers/timers.h"
 #include "platform/shell/shell.h"
+#include "platform/wave/wave.h"
 #include "tests/app_transfer/transfer_fixture.h"
 
 namespace record_test {
@@ -34,8 +36,11 @@ ClockMinder::~ClockMinder()
 DWORD CALLBACK ClockMinder::Run(void* raw)
 {
     auto* self = static_cast<ClockMinder*>(raw);
+    const HANDLE gui[] = {self->gui_};
     while (!self->stop_) {
-        if (!platform::kernel::WaitUntilThreadBlocked(self->gui_) || self->stop_)
+        // Only once nothing but the clock can make any thread go on.
+        platform::wave::test::WaitForCallbacks();
+        if (!platform::kernel::WaitUntilQuiet(gui, &self->stop_))
             break;
         platform::test::AdvanceClock(50);
     }
