@@ -2,7 +2,6 @@
 // (digital and through the simulated sound card) and real MP3 and WAVE imports, run by the core and the
 // stream processor on the manual clock; ffmpeg decodes what they wrote.
 #include "tests/app_controller/controller_fixture.h"
-#include "tests/app_controller/stream_unit_watch.h"
 
 #include <atomic>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "core/carf/carf_source.h"
 #include "platform/aspi/aspi.h"
 #include "platform/cdrom/cd_drives.h"
+#include "platform/kernel/quiet.h"
 #include "platform/kernel/threads.h"
 #include "platform/wave/wave_in.h"
 #include "stream/engine/aspu_factory.h"
@@ -105,15 +105,13 @@ protected:
         aspi::ResetForTests();
     }
 
-    // The threads of the job's units have done what they can; the GUI thread's messages are handled.
+    // Every thread has done what it can before the clock moves; the GUI thread's messages are handled.
     void Settle()
     {
-        for (int i = 0; i < 2; ++i) {
-            for (HANDLE thread : StreamUnitWatch::Instance().Threads())
-                platform::kernel::WaitUntilThreadBlocked(thread);
+        do {
             platform::wave::test::WaitForCallbacks();
-            platform::test::PumpUntilIdle();
-        }
+            platform::kernel::WaitUntilQuiet();
+        } while (platform::test::PumpUntilIdle() > 0);
     }
     // Moves the clock on until the job reported its end (the progress dialog's next item) or an error.
     bool RunJobToItsEnd()
@@ -136,53 +134,36 @@ protected:
         return false;
     }
     // Runs a call of the controller that waits on the clock (a job's start or end) here, on the GUI
-    // thread, where the job's notices come; a thread of the test moves the clock on whenever this thread
-    // and the job's threads wait. A call that ends the job waits on the threads its units had when it
-    // began (the units go during the call).
-    int RunMovingClock(const std::function<int()>& call, bool endsTheJob)
+    // thread, where the job's notices come; a thread of the test moves the clock on whenever every
+    // thread, this one included, waits for it (a unit thread that was just made counts as running until
+    // it first waits, so a start's limit never passes before its thread could answer).
+    int RunMovingClock(const std::function<int()>& call)
     {
         struct Mover {
             HANDLE gui = nullptr;
-            std::vector<HANDLE> ending;
-            bool useEnding = false;
-            StreamUnitWatch* units = &StreamUnitWatch::Instance();
             std::atomic<bool> done{false};
         } mover;
-        mover.useEnding = endsTheJob;
-        auto duplicate = [](HANDLE handle) {
-            HANDLE copy = nullptr;
-            DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
-            return copy;
-        };
-        if (endsTheJob)
-            for (HANDLE thread : StreamUnitWatch::Instance().Threads())
-                if (HANDLE copy = duplicate(thread))
-                    mover.ending.push_back(copy);
-        mover.gui = duplicate(GetCurrentThread());
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mover.gui, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
         HANDLE thread = CreateThread(
             nullptr, 0,
             [](void* p) -> DWORD {
                 auto* m = static_cast<Mover*>(p);
-                while (!m->done && platform::kernel::WaitUntilThreadBlocked(m->gui)) {
-                    for (HANDLE unit : m->useEnding ? m->ending : m->units->Threads())
-                        platform::kernel::WaitUntilThreadBlocked(unit);
+                const HANDLE gui[] = {m->gui};
+                while (!m->done) {
                     platform::wave::test::WaitForCallbacks();
-                    if (m->done || !platform::kernel::WaitUntilThreadBlocked(m->gui) || m->done)
+                    if (!platform::kernel::WaitUntilQuiet(gui, &m->done))
                         break;
                     platform::test::AdvanceClock(50);
                 }
                 return 0;
             },
             &mover, 0, nullptr);
-        StreamUnitWatch::Instance().Record(!endsTheJob);
         const int result = call();
-        StreamUnitWatch::Instance().Record(false);
         mover.done = true;
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
         CloseHandle(mover.gui);
-        for (HANDLE copy : mover.ending)
-            CloseHandle(copy);
         platform::test::PumpUntilIdle();
         return result;
     }
@@ -190,12 +171,12 @@ protected:
     int StartJob(Call call)
     {
         progress_.log.Take();
-        return RunMovingClock([&] { return static_cast<int>(call()); }, false);
+        return RunMovingClock([&] { return static_cast<int>(call()); });
     }
     template <class Call>
     int EndJob(Call call)
     {
-        return RunMovingClock([&] { return static_cast<int>(call()); }, true);
+        return RunMovingClock([&] { return static_cast<int>(call()); });
     }
     std::vector<std::string> MediaFiles() const
     {
