@@ -40,7 +40,7 @@ void FillNoise(uint64_t offset, uint8_t* out, size_t size)
 }
 
 cdrom::SimCdSettings WriteSimDisc(const std::filesystem::path& folder, const std::vector<SimTrackSpec>& tracks,
-                                  const std::vector<uint8_t>& cdText)
+                                  const std::vector<uint8_t>& cdText, const SimAudioFill& audio)
 {
     std::ofstream bin(folder / "disc.bin", std::ios::binary);
     std::ofstream cue(folder / "disc.cue");
@@ -70,7 +70,7 @@ cdrom::SimCdSettings WriteSimDisc(const std::filesystem::path& folder, const std
                 std::fill(buffer.begin(), buffer.end(), uint8_t(0x55));
                 buffer[15] = 1;
             } else {
-                FillNoise(sector * cd::kSectorBytes, buffer.data(), buffer.size());
+                audio(sector * cd::kSectorBytes, buffer.data(), buffer.size());
             }
             bin.write(reinterpret_cast<const char*>(buffer.data()), std::streamsize(buffer.size()));
         }

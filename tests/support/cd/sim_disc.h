@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,16 @@ struct SimTrackSpec {
     uint32_t gapBefore = 0;   // sectors of silence before the track (a session gap)
 };
 
-// Writes disc.bin and disc.cue (and disc.cdt when `cdText` is not empty) into `folder` and answers
-// drive settings pointing at them.
-cdrom::SimCdSettings WriteSimDisc(const std::filesystem::path& folder, const std::vector<SimTrackSpec>& tracks,
-                                  const std::vector<uint8_t>& cdText = {});
-
 // The sample bytes the generator puts at absolute byte `offset` of the image (audio tracks).
 void FillNoise(uint64_t offset, uint8_t* out, size_t size);
+
+// Fills `size` bytes of audio sectors at absolute byte `offset` of the image.
+using SimAudioFill = std::function<void(uint64_t offset, uint8_t* out, size_t size)>;
+
+// Writes disc.bin and disc.cue (and disc.cdt when `cdText` is not empty) into `folder` and answers
+// drive settings pointing at them. Audio sectors hold `audio`'s bytes (noise by default).
+cdrom::SimCdSettings WriteSimDisc(const std::filesystem::path& folder, const std::vector<SimTrackSpec>& tracks,
+                                  const std::vector<uint8_t>& cdText = {}, const SimAudioFill& audio = FillNoise);
 
 // CD-TEXT packs of one block: `titles` and `performers` hold the disc's text first, then each track's.
 struct CdTextBlock {
