@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/kernel/handles.h"
+#include "platform/kernel/quiet.h"
 #include "platform/kernel/threads.h"
 #include "platform/kernel/wait.h"
 #include "platform/timers/timers.h"
@@ -14,8 +15,9 @@
 namespace test_support {
 
 // Answers the milliseconds the clock moved. `alsoWaiting`: other threads the work hands requests to or
-// closes (a unit's workers); the clock moves only while they wait too, so that nothing they do in one go
-// sees the clock move under it, and a close never sees its limit pass while a worker has yet to run.
+// closes (a unit's workers) that the layer did not start; the clock moves only while they wait too, so
+// that nothing they do in one go sees the clock move under it, and a close never sees its limit pass
+// while a worker has yet to run.
 inline uint64_t RunAdvancingClock(std::function<void()> work, uint32_t stepMs = 50,
                                   const std::vector<HANDLE>& alsoWaiting = {})
 {
@@ -32,13 +34,13 @@ inline uint64_t RunAdvancingClock(std::function<void()> work, uint32_t stepMs = 
             return 0;
         },
         &work, 0, nullptr);
+    // The clock moves only once nothing but its move can make a thread go on: the work, the threads it
+    // names and any the work has just started (a unit's own, made by its Open) alike, however long the
+    // machine takes to run them.
     uint64_t moved = 0;
-    while (platform::kernel::WaitUntilThreadBlocked(thread)) {
+    while (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) {
+        platform::kernel::WaitUntilQuiet(others);
         if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
-            break;
-        for (HANDLE other : others)
-            platform::kernel::WaitUntilThreadBlocked(other);
-        if (!platform::kernel::WaitUntilThreadBlocked(thread))
             break;
         platform::test::AdvanceClock(stepMs);
         moved += stepMs;
