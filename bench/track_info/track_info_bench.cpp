@@ -1,9 +1,9 @@
 // Saving a track's edited title through the library controller (save-track-info) when 20 playlists and
 // its own content file (a 3-minute track) hold it, against cp of the same 21 files into another folder, as
-// whole processes in one run, best CPU time of 3 each. Prints CPU seconds, peak memory and the ratio
-// ours / cp; the goal is a CPU ratio of at most 2.0. The same program only opening the library is shown
-// too, for the share of starting (loading the core and its plug-ins, reading the 21 files). The folder is
-// temporary unless given as the argument.
+// whole processes in one run, best CPU time of 3 each; then the same with 200 playlists. Prints CPU seconds,
+// peak memory and the ratio ours / cp for each; the goal is a CPU ratio of at most 2.0. The same program
+// only opening the library is shown too, for the share of starting (loading the core and its plug-ins,
+// reading the files). The folder is temporary unless given as the argument.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -23,25 +23,20 @@ constexpr int kTrackInfoPlaylists = 20;
 constexpr int kTrackInfoSeconds = 180;
 constexpr double kTrackInfoGoal = 2.0;
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Makes a content file and `playlists` playlists holding its track below `base`, and compares the save
+// with cp of the same files; 0, or 1 when a program fails.
+int CompareAt(const std::string& base, const std::vector<uint8_t>& adts, int playlists)
 {
-    test_support::TempFolder temp{"track-info-bench"};
-    const std::string base = argc > 1 ? argv[1] : temp.path();
     const std::string media = base + "/media";
     const std::string copies = base + "/copies";
     std::filesystem::create_directories(media);
     std::filesystem::create_directories(copies);
-
-    const std::vector<uint8_t> adts = test_support::EncodeAdts(
-        test_support::SineTone(440.0, 44100, 2, kTrackInfoSeconds), 44100, 2, 128000);
-    if (adts.empty() || test_support::WriteAacContentFile(media, adts, "Benchmark track").empty()) {
+    if (test_support::WriteAacContentFile(media, adts, "Benchmark track").empty()) {
         std::fprintf(stderr, "track_info_bench: the content file cannot be written\n");
         return 1;
     }
     const std::string harness = benchsupport::BesideThisProgram("save-track-info");
-    if (benchsupport::RunProcess({harness, "make", media, std::to_string(kTrackInfoPlaylists)}).cpuSeconds < 0) {
+    if (benchsupport::RunProcess({harness, "make", media, std::to_string(playlists)}).cpuSeconds < 0) {
         std::fprintf(stderr, "track_info_bench: save-track-info cannot make the playlists\n");
         return 1;
     }
@@ -55,8 +50,8 @@ int main(int argc, char** argv)
         benchsupport::BestOf(kTrackInfoRuns, {harness, "save", media, "Edited title"});
     const benchsupport::ProcessCost opening = benchsupport::BestOf(kTrackInfoRuns, {harness, "open", media, "-"});
     const benchsupport::ProcessCost theirs = benchsupport::BestOf(kTrackInfoRuns, copy);
-    std::printf("SaveTrackInfo of a %d s track held in %d playlists (%zu files)\n", kTrackInfoSeconds,
-                kTrackInfoPlaylists, files);
+    std::printf("SaveTrackInfo of a %d s track held in %d playlists (%zu files)\n", kTrackInfoSeconds, playlists,
+                files);
     std::printf("  %-16s %8s %8s\n", "", "CPU s", "peak MB");
     std::printf("  %-16s %8.3f %8.1f\n", "save-track-info", ours.cpuSeconds, ours.peakMegabytes);
     std::printf("  %-16s %8.3f %8.1f\n", "(opening only)", opening.cpuSeconds, opening.peakMegabytes);
@@ -69,4 +64,20 @@ int main(int argc, char** argv)
     std::printf("  CPU ratio ours / cp: %.2f (goal at most %.1f): %s\n", ratio, kTrackInfoGoal,
                 ratio <= kTrackInfoGoal ? "met" : "not met");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    test_support::TempFolder temp{"track-info-bench"};
+    const std::string base = argc > 1 ? argv[1] : temp.path();
+    const std::vector<uint8_t> adts = test_support::EncodeAdts(
+        test_support::SineTone(440.0, 44100, 2, kTrackInfoSeconds), 44100, 2, 128000);
+    if (adts.empty() || CompareAt(base, adts, kTrackInfoPlaylists) != 0)
+        return 1;
+    // At ten times the work the start-up of one process, which cp pays far less of, weighs little: there
+    // the goal holds or not on the saving itself.
+    std::printf("\nAt ten times the work:\n");
+    return CompareAt(base + "/x10", adts, 10 * kTrackInfoPlaylists);
 }
