@@ -238,7 +238,7 @@ public:
 
     DWORD Open(const std::string& path, const OpenRequest& request, std::shared_ptr<FileObject>* file,
                bool* created) override {
-        const std::string host = Resolve(path);
+        const std::string host = Resolve(path, request.knownMissing);
         const bool wantsWrite = (request.access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
         const bool wantsRead = (request.access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
         int flags = O_CLOEXEC | (wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY);
@@ -447,7 +447,9 @@ public:
 private:
     // The host path of a volume path, taking for each missing component an entry that differs only in
     // case or in a character code page 932 cannot tell apart.
-    std::string Resolve(const std::string& path) const {
+    // `lastKnownMissing`: the caller has just looked for the last part in every case and found none, so
+    // its folder is not listed again for it (new files would otherwise list their folder twice).
+    std::string Resolve(const std::string& path, bool lastKnownMissing = false) const {
         // Most paths name an entry that exists exactly as written, or a new one in a folder that does:
         // one look at the whole path (or its folder) then spares a look at every folder on the way.
         const std::string whole = Joined(root_, path);
@@ -468,7 +470,8 @@ private:
             if (end == std::string::npos) end = path.size();
             const std::string part = path.substr(start, end - start);
             std::string next = host + (host == "/" ? "" : "/") + part;
-            if (lstat(next.c_str(), &st) != 0 && errno == ENOENT) {
+            const bool last = end == path.size();
+            if (!(last && lastKnownMissing) && lstat(next.c_str(), &st) != 0 && errno == ENOENT) {
                 if (DIR* dir = opendir(host.c_str())) {
                     while (dirent* entry = readdir(dir)) {
                         if (SameName(entry->d_name, part)) {

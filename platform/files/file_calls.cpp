@@ -86,7 +86,8 @@ DWORD OpenFile(const char* path, DWORD access, DWORD share, DWORD disposition, D
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return ERROR_INVALID_PARAMETER;
 
     FileInfo existing;
-    const bool exists = r.volume->Stat(r.path, &existing) == ERROR_SUCCESS;
+    const DWORD statError = r.volume->Stat(r.path, &existing);
+    const bool exists = statError == ERROR_SUCCESS;
     const DWORD flags = flagsAndAttributes & 0xFFF00000u;
     if (exists) {
         if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
@@ -107,6 +108,7 @@ DWORD OpenFile(const char* path, DWORD access, DWORD share, DWORD disposition, D
     request.disposition = disposition;
     request.attributes = flagsAndAttributes & 0x000FFFFFu;
     request.flags = flags;
+    request.knownMissing = statError == ERROR_FILE_NOT_FOUND;
     std::shared_ptr<FileObject> opened;
     error = r.volume->Open(r.path, request, &opened, &made);
     if (error != ERROR_SUCCESS) return error;

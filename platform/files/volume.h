@@ -95,6 +95,9 @@ struct OpenRequest {
     DWORD disposition = 0;   // CREATE_NEW ... TRUNCATE_EXISTING
     DWORD attributes = 0;    // FILE_ATTRIBUTE_* for a new file
     DWORD flags = 0;         // FILE_FLAG_*
+    // The caller has just found no entry of this name (in any letter case): a volume that matches names
+    // without case by listing the folder need not list it again.
+    bool knownMissing = false;
 };
 
 struct FileInfo {
