@@ -1,6 +1,7 @@
 // Card playlists made, renamed and deleted through the controller on a FAT16 card in a simulated reader;
 // fsck.fat judges the card afterwards.
 #include <algorithm>
+#include <optional>
 
 #include "app/model/item_holders.h"
 #include "app/shell/name_code.h"
@@ -92,6 +93,48 @@ TEST_F(CardEditingTest, CardPlaylistsAreMadeRenamedAndDeletedOnTheCard)
     EXPECT_TRUE(CardPlaylistNames().empty());
     controller_->RefreshCardLibrary();
     EXPECT_TRUE(CardPlaylistNames().empty());
+    StopController();
+    const fat_test::ToolResult fsck = ImageOn(kEditLetter).Fsck();
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+}
+
+// A card that refuses the new playlist's writes (write-protected, or pulled at its first write) gives 5:
+// the playlist is in neither the library nor the dialogs, the card keeps its playlists and stays sound,
+// and a later create on the writable card works.
+TEST_F(CardEditingTest, ACardPlaylistTheCardRefusesIsNotMade)
+{
+    InsertCard(kEditLetter);
+    StartController();
+    ASSERT_TRUE(WaitForCardCount(1));
+    ASSERT_EQ(controller_->PrepareCardFolder(), CLibraryController::kCardFolderReady);
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kCardLocation, 1), 1);
+    ASSERT_EQ(controller_->CreatePlaylist(CardList("Kept")), 0);
+    scsi::SimCardReader& reader = *cards_.front().reader;
+
+    struct Case {
+        const char* what;
+        bool writeProtected;
+        std::optional<unsigned> cutAfter;
+    };
+    const Case cases[] = {{"write-protected", true, std::nullopt}, {"pulled at the first write", false, 0u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller_test::CheckOutDouble checkOut;
+        controller_->SetCheckOutDialog(&checkOut);
+        reader.SetWriteProtected(c.writeProtected);
+        reader.CutWritesAfter(c.cutAfter);
+        EXPECT_EQ(controller_->CreatePlaylist(CardList("Refused")), 5);
+        reader.CutWritesAfter(std::nullopt);
+        reader.SetWriteProtected(false);
+        controller_->SetCheckOutDialog(nullptr);
+        EXPECT_TRUE(checkOut.log.Take().empty());
+        EXPECT_EQ(CardPlaylistNames().size(), 1u) << "only the kept playlist is in the library";
+        controller_->RefreshCardLibrary();
+        EXPECT_EQ(CardPlaylistNames(), (std::vector<std::string>{"Kept"}));
+    }
+    EXPECT_EQ(controller_->CreatePlaylist(CardList("Later")), 0);
+    controller_->RefreshCardLibrary();
+    EXPECT_EQ(CardPlaylistNames(), (std::vector<std::string>{"Kept", "Later"}));
     StopController();
     const fat_test::ToolResult fsck = ImageOn(kEditLetter).Fsck();
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
