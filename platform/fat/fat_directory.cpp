@@ -279,6 +279,48 @@ DWORD Directory::Add(SectorDevice& device, FatTable& fat, const NamePlan& plan, 
     return ERROR_SUCCESS;
 }
 
+uint32_t Directory::InPlaceStart(const DirEntry& entry, const NamePlan& plan) const {
+    constexpr uint32_t kNoFit = UINT32_MAX;
+    if (entry.slot >= slots_.size() || entry.firstSlot > entry.slot) return kNoFit;
+    const uint32_t longCount = static_cast<uint32_t>((plan.longName.size() + kLongNameChars - 1) / kLongNameChars);
+    if (longCount > entry.slot) return kNoFit;
+    const uint32_t start = entry.slot - longCount;
+    for (uint32_t i = start; i < entry.firstSlot; ++i) {
+        if (!IsFree(slots_[i])) return kNoFit;
+    }
+    // One sector write is all or nothing. Across sectors a cut may leave old parts beside new ones: that
+    // still reads as one valid name only with the same slots, the same 8.3 field (so the same checksum) and
+    // a long name that differs only in case, so the mix is the file's name in some case.
+    const uint32_t first = std::min(start, entry.firstSlot);
+    if (first / kSlotsPerSector == entry.slot / kSlotsPerSector) return start;
+    if (start != entry.firstSlot || plan.field != entry.field || plan.longName.empty()) return kNoFit;
+    const auto newName = LongNameToUtf8(plan.longName);
+    return newName && SameFileName(*newName, entry.name) ? start : kNoFit;
+}
+
+bool Directory::FitsInPlace(const DirEntry& entry, const NamePlan& plan) const {
+    return InPlaceStart(entry, plan) != UINT32_MAX;
+}
+
+DWORD Directory::RewriteInPlace(SectorDevice& device, const NamePlan& plan, DirEntry* entry) {
+    const uint32_t start = InPlaceStart(*entry, plan);
+    if (start == UINT32_MAX) return ERROR_INVALID_PARAMETER;
+    const uint32_t first = std::min(start, entry->firstSlot);
+    for (uint32_t i = first; i < start; ++i) slots_[i][0] = kDeleted;
+    const auto longEntries = EncodeLongName(plan.longName, plan.field);
+    for (uint32_t k = 0; k < longEntries.size(); ++k) slots_[start + k] = longEntries[k];
+    auto& s = slots_[entry->slot];
+    std::memcpy(s.data(), plan.field.data(), 11);
+    entry->field = plan.field;
+    entry->caseFlags = plan.caseFlags;
+    StoreEntryFields(*entry, s.data());
+    const DWORD error = WriteSlots(device, first, entry->slot);
+    if (error != ERROR_SUCCESS) return error;
+    entry->firstSlot = start;
+    Parse();
+    return ERROR_SUCCESS;
+}
+
 std::vector<std::array<uint8_t, 32>> Directory::RawSlots(uint32_t first, uint32_t last) const {
     std::vector<std::array<uint8_t, 32>> raw;
     for (uint32_t i = first; i <= last && i < slots_.size(); ++i) raw.push_back(slots_[i]);

@@ -85,6 +85,11 @@ public:
     // Writes the entries of a new name; a subdirectory grows by a zeroed cluster when it is full.
     // `entry` gives the fields; its name, slots and short field are filled in.
     DWORD Add(SectorDevice& device, FatTable& fat, const NamePlan& plan, DirEntry* entry);
+    // Rewrites the name of `entry` over its own slots, its 8.3 entry staying in its slot, when every state a
+    // cut write can leave still names the file: false when it does not fit so (the caller moves the name).
+    // Free slots just before the old ones may take a longer long name.
+    bool FitsInPlace(const DirEntry& entry, const NamePlan& plan) const;
+    DWORD RewriteInPlace(SectorDevice& device, const NamePlan& plan, DirEntry* entry);
     // Marks the entries of `entry` deleted.
     DWORD Remove(SectorDevice& device, const DirEntry& entry);
     // Writes back raw slots as they were before a Remove (a failed rename puts its source back).
@@ -95,6 +100,8 @@ private:
     void Parse();
     DWORD WriteSlots(SectorDevice& device, uint32_t first, uint32_t last);
     DWORD Grow(SectorDevice& device, FatTable& fat);
+    // The first slot of `plan`'s entries rewritten in place of `entry`, or UINT32_MAX when they do not fit.
+    uint32_t InPlaceStart(const DirEntry& entry, const NamePlan& plan) const;
 
     FatLayout layout_;
     uint32_t cluster_ = 0;

@@ -180,13 +180,27 @@ public:
             if (target.entry->IsDirectory() || moved.IsDirectory()) return ERROR_ACCESS_DENIED;
             replaced = target.entry;
         }
+        if (sameEntry) {
+            // A change of one entry's own spelling (its case, or its alias) is written over its own slots
+            // where that leaves a name after every write; else it moves like any other name.
+            std::set<std::string> aliases = source.parent.AliasKeys();
+            aliases.erase(ShortFieldKey(moved.field));
+            NamePlan own;
+            if ((error = PlanName(target.leaf, aliases, &own)) != ERROR_SUCCESS) return error;
+            if (source.parent.FitsInPlace(moved, own)) {
+                DirEntry entry = moved;
+                error = source.parent.RewriteInPlace(mount_->Device(), own, &entry);
+                if (error != ERROR_SUCCESS) return error;
+                entry.name = target.leaf;
+                mount_->MoveNode(fromDir, moved.slot, toDir, entry);
+                return ERROR_SUCCESS;
+            }
+        }
         NamePlan plan;
         // One directory object when both names are in the same directory, so its slots stay one picture.
         Directory& into = fromDir == toDir ? source.parent : target.parent;
         {
             std::set<std::string> aliases = into.AliasKeys();
-            // A new name written while the old one still stands must not take its alias.
-            if (sameEntry) aliases.erase(ShortFieldKey(moved.field));
             if (replaced) aliases.erase(ShortFieldKey(replaced->field));
             if ((error = PlanName(target.leaf, aliases, &plan)) != ERROR_SUCCESS) return error;
         }
@@ -194,23 +208,19 @@ public:
         // loses it: the replaced entry goes first (that file is being given up; its clusters are freed
         // last), then the new name is written, and only then is the old name taken away. Between those
         // two writes both names lead to the file, which a check of the card mends; no name would be lost
-        // data. A change of one entry's own spelling has no second name to keep and rewrites it in place
-        // of the old.
+        // data. The new name never takes the old one's alias, which still stands meanwhile.
         std::vector<std::array<uint8_t, 32>> replacedRaw;
         if (replaced) {
             replacedRaw = into.RawSlots(replaced->firstSlot, replaced->slot);
             if ((error = into.Remove(mount_->Device(), *replaced)) != ERROR_SUCCESS) return error;
         }
-        const auto sourceRaw = source.parent.RawSlots(moved.firstSlot, moved.slot);
-        if (sameEntry && (error = source.parent.Remove(mount_->Device(), moved)) != ERROR_SUCCESS) return error;
         DirEntry entry = moved;
         error = into.Add(mount_->Device(), mount_->Fat(), plan, &entry);
         if (error != ERROR_SUCCESS) {
-            if (sameEntry) source.parent.Restore(mount_->Device(), moved.firstSlot, sourceRaw);
             if (replaced) into.Restore(mount_->Device(), replaced->firstSlot, replacedRaw);
             return error;
         }
-        if (!sameEntry && (error = source.parent.Remove(mount_->Device(), moved)) != ERROR_SUCCESS) {
+        if ((error = source.parent.Remove(mount_->Device(), moved)) != ERROR_SUCCESS) {
             // The file keeps its old name; the new one goes again, as far as the card still takes writes.
             into.Remove(mount_->Device(), entry);
             return error;

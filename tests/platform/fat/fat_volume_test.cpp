@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <regex>
 
 #include "card_calls.h"
@@ -164,23 +165,42 @@ TEST_P(CardVolumeTest, RenameRefusesAnExistingTargetAndMovesAcrossFolders) {
 
 // A card that stops taking writes at any point of a rename: the moved file is still found under one of
 // its two names (mtools reads it), and what fsck.fat finds is at most what a cut leaves behind (clusters
-// of the given-up file, or two names of one file), never a file without a name.
+// of the given-up file, or two names of one file), never a file without a name. A change of case only
+// has one entry to rewrite: where it fits in its own slots the card stays clean at every cut.
 TEST_P(CardVolumeTest, ARenameCutAtAnyWriteKeepsTheFileUnderOneOfItsNames) {
+    enum class Spelling {
+        kOtherName,
+        kInPlace,              // one sector write
+        kInPlaceAcrossSectors, // its long name spans two sectors: a cut may mix the two cases
+        kMoved,                // a longer entry than its slots hold: written anew, then the old one goes
+    };
     struct Case {
         const char* name;
         const char* from;
         const char* to;
         bool replaces;
+        Spelling spelling;
+        int filesBefore;  // files written in the folder first, to place the entry
     };
     const Case table[] = {
-        {"replacing in one folder", "/ONE/TMP001.SA1", "/ONE/AOB001.SA1", true},
-        {"replacing across folders", "/ONE/TMP001.SA1", "/TWO/AOB001.SA1", true},
-        {"to a new long name", "/ONE/TMP001.SA1", "/TWO/A long new name.SA1", false},
+        {"replacing in one folder", "/ONE/TMP001.SA1", "/ONE/AOB001.SA1", true, Spelling::kOtherName, 0},
+        {"replacing across folders", "/ONE/TMP001.SA1", "/TWO/AOB001.SA1", true, Spelling::kOtherName, 0},
+        {"to a new long name", "/ONE/TMP001.SA1", "/TWO/A long new name.SA1", false, Spelling::kOtherName, 0},
+        {"case of an 8.3 name", "/ONE/AOB001.SA1", "/ONE/aob001.sa1", false, Spelling::kInPlace, 0},
+        {"case of a long name", "/ONE/A long name.SA1", "/ONE/A LONG NAME.sa1", false, Spelling::kInPlace, 0},
+        {"case of a long name across sectors", "/ONE/A long name.SA1", "/ONE/A LONG NAME.sa1", false,
+         Spelling::kInPlaceAcrossSectors, 13},
+        {"case needing a long name", "/ONE/TMP001.SA1", "/ONE/Tmp001.SA1", false, Spelling::kMoved, 0},
     };
     const std::string moved = Pattern(9000, 3), old = Pattern(5000, 4);
     auto layerPath = [](std::string path) {
         std::replace(path.begin(), path.end(), '/', '\\');
         return "E:" + path;
+    };
+    auto sameIgnoringCase = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
     };
     for (const Case& c : table) {
         bool completed = false;
@@ -188,6 +208,7 @@ TEST_P(CardVolumeTest, ARenameCutAtAnyWriteKeepsTheFileUnderOneOfItsNames) {
             SCOPED_TRACE(std::string(c.name) + ", writes before the cut: " + std::to_string(cut));
             auto image = MakeImage();
             image->Mtools("mmd", {"::/ONE", "::/TWO"});
+            for (int i = 0; i < c.filesBefore; ++i) image->PutFile("/ONE/F" + std::to_string(10 + i) + ".BIN", "f");
             image->PutFile(c.from, moved);
             if (c.replaces) image->PutFile(c.to, old);
             {
@@ -204,7 +225,30 @@ TEST_P(CardVolumeTest, ARenameCutAtAnyWriteKeepsTheFileUnderOneOfItsNames) {
                 EXPECT_EQ(underTo, old);
             }
             const auto fsck = image->Fsck();
-            if (completed) {
+            if (c.spelling != Spelling::kOtherName) {
+                // mtools finds either spelling of one name: the listing shows which entries stand.
+                std::vector<std::string> listed;
+                for (const auto& line : image->Tree()) {
+                    if (sameIgnoringCase(line, std::string("::") + c.from)) listed.push_back(line);
+                }
+                const std::vector<std::string> oldName{std::string("::") + c.from}, newName{std::string("::") + c.to};
+                if (completed) {
+                    EXPECT_EQ(listed, newName);
+                } else if (c.spelling == Spelling::kMoved) {
+                    ASSERT_FALSE(listed.empty());
+                    for (const auto& line : listed) EXPECT_TRUE(line == oldName[0] || line == newName[0]) << line;
+                } else {
+                    ASSERT_EQ(listed.size(), 1u);
+                    if (c.spelling == Spelling::kInPlace) {
+                        EXPECT_TRUE(listed == oldName || listed == newName) << listed[0];
+                    }
+                }
+                if (completed || c.spelling != Spelling::kMoved) {
+                    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+                } else {
+                    EXPECT_EQ(fsck.output.find("Recovering"), std::string::npos) << fsck.output;
+                }
+            } else if (completed) {
                 EXPECT_FALSE(atFrom);
                 EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
             } else {
