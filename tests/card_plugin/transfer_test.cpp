@@ -446,6 +446,28 @@ protected:
         EXPECT_EQ(RunTransfer(Source::Memory), 0u);
         return Info()->trackCount ? Info()->tracks[Info()->trackCount - 1].handle : nullptr;
     }
+
+    // The ADTS frames of a sine of `hz` for `seconds` that ffmpeg encodes as the card's AAC; none when
+    // ffmpeg fails.
+    std::vector<std::vector<uint8_t>> SineAacFrames(const std::string& name, int hz, int seconds)
+    {
+        const std::string out = folder_.File(name);
+        if (!test_support::RunQuietly("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=" + std::to_string(hz) +
+                                      ":duration=" + std::to_string(seconds) +
+                                      ":sample_rate=44100 -ac 2 -c:a aac -profile:a mpeg2_aac_low -aac_pns 0 -b:a 128k -f adts "
+                                      "-write_mpeg2 1 " + out))
+            return {};
+        return Frames(ReadHostFile(out), true);
+    }
+
+    // Puts the frames on the card as one AAC track of `seconds`.
+    sdaudio::SdTrackHandle* PutAacTrack(const std::vector<std::vector<uint8_t>>& frames, int seconds)
+    {
+        std::vector<uint8_t> stream;
+        for (const auto& f : frames)
+            stream.insert(stream.end(), f.begin(), f.end());
+        return stream.empty() ? nullptr : PutTrack(stream, 0, seconds * 1000);
+    }
 };
 
 TEST_F(TrackReader, PcmEqualsTheDecodersOutputForAacAndMp3)
@@ -604,15 +626,10 @@ TEST_F(TrackReader, UnconsumedPcmIsOfferedAgainAndTheControlsFollowTheState)
 {
     if (!test_support::HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";
-    const std::string out = folder_.File("b.aac");
-    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=330:duration=2:sample_rate=44100 "
-                                         "-ac 2 -c:a aac -profile:a mpeg2_aac_low -aac_pns 0 -b:a 128k -f adts -write_mpeg2 1 " + out));
-    const auto frames = Frames(ReadHostFile(out), true);
-    std::vector<uint8_t> stream;
-    for (const auto& f : frames)
-        stream.insert(stream.end(), f.begin(), f.end());
+    const auto frames = SineAacFrames("b.aac", 330, 2);
+    ASSERT_FALSE(frames.empty());
     const std::vector<uint8_t> expected = ReferencePcm(frames, true);
-    sdaudio::SdTrackHandle* track = PutTrack(stream, 0, 2000);
+    sdaudio::SdTrackHandle* track = PutAacTrack(frames, 2);
     ASSERT_NE(track, nullptr);
     platform::clock::UseManualClock();
     const TrackReaderControlInterface& reader = TrackReaderControl();
@@ -661,13 +678,7 @@ TEST_F(TrackReader, APauseAtTheTracksEndStillLetsTheNextPlayRun)
 {
     if (!test_support::HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";
-    const std::string out = folder_.File("c.aac");
-    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=550:duration=1:sample_rate=44100 "
-                                         "-ac 2 -c:a aac -profile:a mpeg2_aac_low -aac_pns 0 -b:a 128k -f adts -write_mpeg2 1 " + out));
-    std::vector<uint8_t> stream;
-    for (const auto& f : Frames(ReadHostFile(out), true))
-        stream.insert(stream.end(), f.begin(), f.end());
-    sdaudio::SdTrackHandle* track = PutTrack(stream, 0, 1000);
+    sdaudio::SdTrackHandle* track = PutAacTrack(SineAacFrames("c.aac", 550, 1), 1);
     ASSERT_NE(track, nullptr);
     // Takes every offer; holds the reader inside its first end call until the test lets it go.
     struct EndHold {
@@ -924,13 +935,7 @@ TEST_F(TrackReader, AStopOrPauseRightAfterPlayHoldsBeforeTheThreadWakes)
 {
     if (!test_support::HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";
-    const std::string out = folder_.File("d.aac");
-    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 "
-                                         "-ac 2 -c:a aac -profile:a mpeg2_aac_low -aac_pns 0 -b:a 128k -f adts -write_mpeg2 1 " + out));
-    std::vector<uint8_t> stream;
-    for (const auto& f : Frames(ReadHostFile(out), true))
-        stream.insert(stream.end(), f.begin(), f.end());
-    sdaudio::SdTrackHandle* track = PutTrack(stream, 0, 2000);
+    sdaudio::SdTrackHandle* track = PutAacTrack(SineAacFrames("d.aac", 440, 2), 2);
     ASSERT_NE(track, nullptr);
     // Takes every offer and keeps the thread that made the first one.
     struct Counter {
@@ -1016,13 +1021,7 @@ TEST_F(TrackReader, APlayAsTheThreadLeavesItsStreamLeavesTheNextStopWaiting)
 {
     if (!test_support::HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";
-    const std::string out = folder_.File("e.aac");
-    ASSERT_TRUE(test_support::RunQuietly("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=660:duration=1:sample_rate=44100 "
-                                         "-ac 2 -c:a aac -profile:a mpeg2_aac_low -aac_pns 0 -b:a 128k -f adts -write_mpeg2 1 " + out));
-    std::vector<uint8_t> stream;
-    for (const auto& f : Frames(ReadHostFile(out), true))
-        stream.insert(stream.end(), f.begin(), f.end());
-    sdaudio::SdTrackHandle* track = PutTrack(stream, 0, 1000);
+    sdaudio::SdTrackHandle* track = PutAacTrack(SineAacFrames("e.aac", 660, 1), 1);
     ASSERT_NE(track, nullptr);
     // Holds the reader inside its first end call, and once `holdPcm` is set inside its next offer, until
     // the test lets it go; keeps the thread that made the first call.
