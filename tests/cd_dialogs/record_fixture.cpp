@@ -59,6 +59,17 @@ BOOL LoggingRecordDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     return handled;
 }
 
+void LoggingRecordDlg::StopTheSendAfterItsFirstTitle(bool& stopped)
+{
+    stopped = false;
+    afterCommand = [this, &stopped](UINT id) {
+        if (id == ID_CARD_SEND_FINISHED && !stopped && Progress() && CardTransferRunning()) {
+            stopped = true;
+            Progress()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        }
+    };
+}
+
 void RecordTest::SetUp()
 {
     CardControllerTest::SetUp();

@@ -44,6 +44,10 @@ public:
     std::function<void(UINT)> afterCommand;
     using CRecordDlg::OnCancelRun;
 
+    // Stops the card transfer, as the progress window's Cancel does, once its first title has gone to
+    // the card; `stopped` tells whether it came to that.
+    void StopTheSendAfterItsFirstTitle(bool& stopped);
+
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };

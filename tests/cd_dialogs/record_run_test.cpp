@@ -172,12 +172,7 @@ TEST_F(RecordRun, StoppingTheCardTransferEndsItAfterTheTrackBeingSent)
     SetCheckBox(CRecordDlg::kSendToCard, true);
     // The stop comes while the first track goes to the card.
     bool stopped = false;
-    d.afterCommand = [&](UINT id) {
-        if (id == ID_CARD_SEND_FINISHED && !stopped && d.Progress() && d.CardTransferRunning()) {
-            stopped = true;
-            d.Progress()->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        }
-    };
+    d.StopTheSendAfterItsFirstTitle(stopped);
     boxes::QueueMessageBoxAnswer(IDOK);
     Click(CRecordDlg::kExecute);
     ASSERT_TRUE(RunEnded());

@@ -235,12 +235,7 @@ TEST_P(CardTrackLimit, TheCardsTracksAndTheCheckedRowsMayReachNineHundredNinetyN
     SetCheckBox(CRecordDlg::kSendToCard, true);
     // An allowed send is stopped after its first title.
     bool stopped = false;
-    d.afterCommand = [&](UINT id) {
-        if (id == ID_CARD_SEND_FINISHED && !stopped && d.Progress() && d.CardTransferRunning()) {
-            stopped = true;
-            d.Progress()->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        }
-    };
+    d.StopTheSendAfterItsFirstTitle(stopped);
     boxes::QueueMessageBoxAnswer(IDOK);
     Click(CRecordDlg::kExecute);
     ASSERT_TRUE(RunEnded());
