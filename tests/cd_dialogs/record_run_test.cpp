@@ -2,6 +2,7 @@
 // the disc's samples, join a new playlist, and go on to the card, which fsck.fat and mtools check.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <fstream>
 
 #include "app/model/playlist_item.h"
@@ -39,24 +40,36 @@ bool ExtractAudio(const std::string& content, const std::string& out)
     return true;
 }
 
+// The correlation of the decoded samples with the disc's over the first `n` samples at a delay of `shift`.
+double CorrelationAt(const std::vector<int16_t>& decoded, const std::vector<int16_t>& disc, size_t shift, size_t from,
+                     size_t n)
+{
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = from; i < from + n; ++i) {
+        const double x = decoded[i + shift], y = disc[i];
+        xy += x * y;
+        xx += x * x;
+        yy += y * y;
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : -1;
+}
+
 // The correlation of the decoded samples with the disc's at the best of the encoder's possible delays.
+// The delays are ranked over a stretch of a tenth of a second (the disc is noise, so its peak is sharp),
+// and the best few measured over two seconds: the whole search over two seconds took minutes under the
+// sanitizers.
 double BestCorrelation(const std::vector<int16_t>& decoded, const std::vector<int16_t>& disc)
 {
-    double best = -1;
     const size_t n = std::min<size_t>(disc.size(), 44100 * 2);
-    for (size_t shift = 0; shift <= 4096 * 2; shift += 2) {
-        if (shift + n > decoded.size())
-            break;
-        double xy = 0, xx = 0, yy = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double x = decoded[i + shift], y = disc[i];
-            xy += x * y;
-            xx += x * x;
-            yy += y * y;
-        }
-        if (xx > 0 && yy > 0)
-            best = std::max(best, xy / std::sqrt(xx * yy));
-    }
+    const size_t from = std::min<size_t>(n / 2, 4096 * 2), stretch = std::min<size_t>(n - from, 4410 * 2);
+    std::vector<std::pair<double, size_t>> ranked;
+    for (size_t shift = 0; shift <= 4096 * 2 && shift + n <= decoded.size(); shift += 2)
+        ranked.emplace_back(CorrelationAt(decoded, disc, shift, from, stretch), shift);
+    const size_t kept = std::min<size_t>(ranked.size(), 3);
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept), ranked.end(), std::greater<>());
+    double best = -1;
+    for (size_t i = 0; i < kept; ++i)
+        best = std::max(best, CorrelationAt(decoded, disc, ranked[i].second, 0, n));
     return best;
 }
 
