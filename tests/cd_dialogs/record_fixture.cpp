@@ -109,7 +109,8 @@ void RecordTest::MapDisc(const std::vector<uint32_t>& sectors, const std::vector
     if (!titles.empty())
         cdText = test_support::BuildCdTextPacks({{0, false, titles, performers}});
     std::string error;
-    drive_ = cdrom::MapSimCdDrive(kCdLetter, test_support::WriteSimDisc(folder, specs, cdText), &error);
+    discSettings_ = test_support::WriteSimDisc(folder, specs, cdText);
+    drive_ = cdrom::MapSimCdDrive(kCdLetter, discSettings_, &error);
     ASSERT_NE(drive_, nullptr) << error;
     sectors_ = sectors;
     UseCdDriveManager();

@@ -82,6 +82,8 @@ protected:
 
     std::unique_ptr<LoggingRecordDlg> dialog_;
     std::shared_ptr<cdrom::SimCdDrive> drive_;
+    // The settings the drive was opened with, for a test that adds faults to them.
+    cdrom::SimCdSettings discSettings_;
     std::vector<uint32_t> sectors_;
     int discs_ = 0;
 };

@@ -1,8 +1,10 @@
 // Runs of the recording dialog cut short from outside: the disc taken out while a track is read, the
-// card pulled while the titles go to it, and a title the card refuses.
+// card pulled while the titles go to it, a title the card refuses, a later track that cannot start and a
+// read failure the engine reports.
 #include <string>
 
 #include "app/shell/app_strings.h"
+#include "app/model/cd_drive_manager_lookup.h"
 #include "app/transfer/transfer_ids.h"
 #include "core_factories.h"
 #include "platform/shell/shell.h"
@@ -107,6 +109,116 @@ TEST_F(RecordInterruptions, TheDiscTakenOutMidTrackEndsTheDialogKeepingTheFinish
     EXPECT_GT(std::filesystem::file_size(files[0]), 0u);
     EXPECT_TRUE(controller_->NewOutputs().empty());
     EXPECT_EQ(LibraryPlaylistCount("Disc"), 1);
+}
+
+// A run of three tracks ended by a failure while its second is started or read: the first track's file
+// stays, the library has it and the new playlist holds it, as after a cancel; the second's file is gone.
+class FailureAfterTheFirstTrack : public RecordInterruptions {
+protected:
+    bool RowDone(LoggingRecordDlg& d, int row)
+    {
+        const CTrackItem* item = CTransferDlg::TrackAt(d.PlaylistList(), row);
+        return item != nullptr && item->GetRowState() == CTransferDlg::kRowDone;
+    }
+
+    // Calls `hook` once, after the command that ended the first track (138) or after the one that
+    // started the second (1180), and keeps the outputs the controller had made by then.
+    void Once(LoggingRecordDlg& d, UINT command, const std::function<void()>& hook)
+    {
+        d.afterCommand = [this, &d, command, hook, done = false](UINT id) mutable {
+            if (done || id != command || !RowDone(d, 0))
+                return;
+            done = true;
+            outputs_ = controller_->NewOutputs();
+            hook();
+        };
+    }
+
+    void ExpectTheFirstTrackFiled(LoggingRecordDlg& d)
+    {
+        ASSERT_GE(outputs_.size(), 1u);
+        const std::string first = outputs_[0];
+        EXPECT_NE(GetFileAttributesA(first.c_str()), INVALID_FILE_ATTRIBUTES) << first;
+        // Filed, not left among the controller's new outputs for a later run to give away.
+        EXPECT_TRUE(controller_->NewOutputs().empty());
+        ITrack* track = nullptr;
+        EXPECT_EQ(controller_->Model().Library()->FindTrackByPath(first.c_str(), &track), S_OK) << first;
+        EXPECT_NE(track, nullptr);
+        EXPECT_EQ(LibraryPlaylistCount("Disc"), 1);
+        EXPECT_EQ(d.PlaylistList().GetItemCount(), 1);
+        // The one content file is the first track's, whole; nothing of the second is left.
+        const auto files = ContentFiles();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_GT(std::filesystem::file_size(files[0]), 0u);
+        for (const auto& file : MediaFiles())
+            EXPECT_NE(file.extension(), ".part") << file;
+        for (size_t i = 1; i < outputs_.size(); ++i) {
+            EXPECT_EQ(GetFileAttributesA(outputs_[i].c_str()), INVALID_FILE_ATTRIBUTES) << outputs_[i];
+            EXPECT_EQ(GetFileAttributesA((outputs_[i] + ".part").c_str()), INVALID_FILE_ATTRIBUTES) << outputs_[i];
+        }
+    }
+
+    std::vector<std::string> outputs_;
+};
+
+TEST_F(FailureAfterTheFirstTrack, ASecondTrackThatCannotStartEndsTheDialogKeepingTheFirst)
+{
+    MapDisc({150, 150, 150}, {"Disc", "One", "Two", "Three"});
+    Start(false);
+    LoggingRecordDlg& d = Open();
+    Click(CRecordDlg::kSelectAll);
+    // Once the first track is read, the table of contents the controller read from the drive ends after
+    // that track: it no longer matches the disc's, no drive is found for the second track, which cannot
+    // start.
+    auto* drives = dynamic_cast<CCdDriveManagerLookup*>(controller_->Model().CdDrives().get());
+    ASSERT_NE(drives, nullptr);
+    CDDriveInfo* drive = drives->Manager().FindDriveByLetter("D:");
+    ASSERT_NE(drive, nullptr);
+    ASSERT_EQ(drive->tocEntries.size(), 3u);
+    Once(d, ID_TRANSFER_ROW_DONE, [&] { drive->tocEntries.resize(1); });
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CRecordDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    d.afterCommand = nullptr;
+    EXPECT_EQ(d.EndResult(), IDOK);
+    EXPECT_FALSE(d.Recording());
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Loaded(58843));
+    EXPECT_EQ(asked[0].caption, Loaded(58002));
+    ASSERT_EQ(outputs_.size(), 1u);
+    ExpectTheFirstTrackFiled(d);
+    ExpectNothingMoreShown(d);
+}
+
+TEST_F(FailureAfterTheFirstTrack, AReadFailureOfTheSecondTrackAnsweredNoEndsTheDialogKeepingTheFirst)
+{
+    MapDisc({150, 600, 150}, {"Disc", "One", "Two", "Three"});
+    // Past its first reads, every read of the second track brings only 3 of its sectors: after the
+    // retries the engine gives up with status 30.
+    cdrom::SimCdSettings faults = discSettings_;
+    const uint32_t second = drive_->Layout().tracks.at(1).start;
+    for (uint32_t lba = second + 100; lba < second + 200; ++lba)
+        faults.shortAt[lba] = {3, 1000};
+    drive_->SetSettings(faults);
+    Start(false);
+    LoggingRecordDlg& d = Open();
+    Click(CRecordDlg::kSelectAll);
+    Once(d, ID_TRANSFER_NEXT_ITEM, [] {});
+    boxes::QueueMessageBoxAnswer(IDNO);
+    Click(CRecordDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    d.afterCommand = nullptr;
+    EXPECT_EQ(d.EndResult(), IDOK);
+    EXPECT_FALSE(d.Recording());
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Loaded(57352));
+    EXPECT_EQ(asked[0].caption, Loaded(58762));
+    // The second track had started: its output was made, and is gone.
+    ASSERT_EQ(outputs_.size(), 2u);
+    ExpectTheFirstTrackFiled(d);
+    ExpectNothingMoreShown(d);
 }
 
 TEST_F(RecordInterruptions, TheCardPulledDuringTheSendEndsTheDialogWithOneMessageAndKeepsThePcFiles)

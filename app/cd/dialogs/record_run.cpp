@@ -103,6 +103,11 @@ void CRecordDlg::RecordCurrentRow()
             progress_->m_currentItemSize = item->GetLength();
         return;
     }
+    // A later track that cannot start ends the run as a cancel would: the tracks recorded before it go
+    // into the library and the playlist. Left in the controller's new outputs, they would be in neither,
+    // and a later run would give its rows their files.
+    if (recording_)
+        KeepFinishedRows();
     recording_ = false;
     sendToCard_ = 0;
     if (progress_)
@@ -359,12 +364,16 @@ LRESULT CRecordDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
     }
     if (code == 142 || code == 144)
         return 0;
-    if (recording_) {
+    const bool recordAgain = code == 30 && answer == IDYES;
+    if (recording_ && recordAgain) {
         if (controller_)
             controller_->AbortTrackRip(TrackAt(playlistList_, currentRow_));
         recording_ = false;
+    } else if (recording_) {
+        // The dialog ends: the tracks recorded before the failure are filed as after a cancel.
+        KeepFinishedRows();
     }
-    if (code == 30 && answer == IDYES) {
+    if (recordAgain) {
         settings::WriteInt(settings::kAnalogCheck, 1);
         ReleaseProgress();
         // Tracks finished before the failure are recorded again: their files are not kept.
