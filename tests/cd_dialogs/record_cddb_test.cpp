@@ -1,6 +1,6 @@
 // The recording dialog over a disc without CD-TEXT: titled by the CDDB stand-in's one match, or by the
 // match chosen among two (the row, OK without a choice, Cancel), and, with the control absent, never by
-// the disc before.
+// the disc before; the control's absence told once for each `UseCDDB` value that is not 8 or 9.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +218,54 @@ TEST_F(RecordCddb, WithoutTheControlASecondDiscDoesNotGetTheFirstOnesTitles)
     EXPECT_NE(shown[2], "Two");
     EXPECT_TRUE(boxes::TakeAskedBoxes().empty());
 }
+
+// The disc look-up reads the table of contents through the CDDB client before it asks `UseCDDB` whether
+// to look the disc up (Parts 4.124 and 6.107): the client is made whatever the value is, and its first
+// use says that the control cannot be used, unless `UseCDDB` already marks the control missing (8, 9).
+// That mark is written for 0 and 1 (Part 6.102), so the message shows once; any other value stays and
+// the message shows at each look-up.
+class RecordWithoutTheControl : public RecordCddb, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RecordWithoutTheControl, TheFirstLookUpSaysTheControlCannotBeUsedUnlessItIsMarkedMissing)
+{
+    const int use = GetParam();
+    struct Expected {
+        int use;
+        bool told;
+        int after;
+    } const table[] = {{0, true, 8}, {1, true, 9}, {8, false, 8}, {9, false, 9}, {999, true, 999}};
+    const Expected* expected = nullptr;
+    for (const Expected& row : table)
+        if (row.use == use)
+            expected = &row;
+    ASSERT_NE(expected, nullptr);
+    cddb_standin::Remove();
+    settings::WriteInt(settings::kUseCddb, use);
+    MapDisc({150, 150}, {});
+    Start(false);
+    for (int look = 1; look <= 2; ++look) {
+        SCOPED_TRACE("look-up " + std::to_string(look));
+        TheDiscTextCache() = {};
+        const bool told = expected->told && (look == 1 || expected->after == use);
+        if (told)
+            boxes::QueueMessageBoxAnswer(IDOK);
+        const std::vector<std::string> shown = Shown(Open());
+        ASSERT_EQ(shown.size(), 3u);
+        EXPECT_EQ(shown[0], transfer::DefaultPlaylistName(1).Std());
+        const auto asked = boxes::TakeAskedBoxes();
+        ASSERT_EQ(asked.size(), told ? 1u : 0u);
+        if (told) {
+            EXPECT_EQ(asked[0].text, LoadAppString(58909));
+            EXPECT_EQ(asked[0].caption, LoadAppString(58762));
+        }
+        EXPECT_EQ(settings::ReadInt(settings::kUseCddb, -1), expected->after);
+        EXPECT_EQ(MatchDialogsShown(), 0u);
+        controller_->SetRecordDialog(nullptr);
+        dialog_.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UseCddb, RecordWithoutTheControl, ::testing::Values(0, 1, 8, 9, 999));
 
 }  // namespace
 }  // namespace record_test
