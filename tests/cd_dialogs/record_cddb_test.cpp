@@ -220,10 +220,9 @@ TEST_F(RecordCddb, WithoutTheControlASecondDiscDoesNotGetTheFirstOnesTitles)
 }
 
 // The disc look-up reads the table of contents through the CDDB client before it asks `UseCDDB` whether
-// to look the disc up (Parts 4.124 and 6.107): the client is made whatever the value is, and its first
-// use says that the control cannot be used, unless `UseCDDB` already marks the control missing (8, 9).
-// That mark is written for 0 and 1 (Part 6.102), so the message shows once; any other value stays and
-// the message shows at each look-up.
+// to look the disc up: the client is made whatever the value is, and its first use says that the control
+// cannot be used, unless `UseCDDB` already marks the control missing (8, 9). That mark is written for 0
+// and 1, so the message shows once; any other value stays and the message shows at each look-up.
 class RecordWithoutTheControl : public RecordCddb, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RecordWithoutTheControl, TheFirstLookUpSaysTheControlCannotBeUsedUnlessItIsMarkedMissing)
