@@ -2,8 +2,9 @@
 // The library controller over FOLDER as its media folder: `make` adds COUNT playlists that each hold the
 // library's first track; `save` gives that track the title TITLE, which the controller writes into every
 // playlist file that holds it and into the track's own content file; `open` only opens the library (the
-// cost of starting, for comparison). The program's settings live in a
-// private folder that goes when it ends. Exit code 0 when the controller reports success.
+// cost of starting, for comparison). The program's settings live in FOLDER.state beside the media folder:
+// `make` writes them, and the timed runs only read them, as a user's program does. Exit code 0 when the
+// controller reports success.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,7 +19,6 @@
 #include "platform/wave/wave.h"
 #include "platform/win32.h"
 #include "tests/support/app_user_state.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -85,13 +85,18 @@ int main(int argc, char** argv)
     const std::string folder = argv[2];
     if (mode != "make" && mode != "save" && mode != "open")
         return Usage();
-    test_support::TempFolder state{"save-track-info"};
-    test_support::UseTestUserState(state);
+    test_support::UseUserStateIn(folder + ".state");
     // No memory card plays a part here.
     platform::loader::AddModuleName("Halyard.dll", "NoCardPlugInHere.so");
     platform::wave::UseSimulatedWaveOut();
     platform::mixer::UseSimulatedMixer();
-    settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(folder).c_str());
+    const std::string mediaPath = platform::paths::HostPathToWindows(folder);
+    if (mode == "make") {
+        settings::WriteText(settings::kMediaPath, mediaPath.c_str());
+    } else if (settings::ReadText(settings::kMediaPath) != mediaPath) {
+        std::fprintf(stderr, "save-track-info: run `make` on %s first\n", folder.c_str());
+        return 1;
+    }
 
     SilentPlayer player;
     auto controller = std::make_unique<CLibraryController>(&player);

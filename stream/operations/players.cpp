@@ -111,10 +111,13 @@ HRESULT CAspZovPlayer::Play(const char* mapReference, int32_t startTime, int32_t
 
 HRESULT CAspZovPlayer::StopEngine()
 {
-    StreamEngine* stream = GetEngine();
-    if (stream->IsStarted())
-        StartLingerTimer(this);
-    stream->End();
+    // Until a player of the class plays there is no engine to stop; asking for it would build the whole
+    // play graph (effects included) only to end it, as every title does when the library closes.
+    if (StreamEngine* stream = Engine().engine) {
+        if (stream->IsStarted())
+            StartLingerTimer(this);
+        stream->End();
+    }
     CloseStream();
     AttachCallbacks(false);
     return S_OK;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "app/model/cd_drives.h"
 #include "platform/drives/drives.h"
@@ -14,15 +15,21 @@
 
 namespace test_support {
 
-inline void UseTestUserState(const TempFolder& temp)
+// The state in `folder`, which the caller keeps (a benchmark's runs share one).
+inline void UseUserStateIn(const std::string& folder)
 {
-    platform::registry::SetStorageFolder(temp.File("registry"));
-    std::filesystem::create_directories(temp.File("home"));
-    setenv("HOME", temp.File("home").c_str(), 1);
-    setenv("XDG_DATA_HOME", temp.File("data").c_str(), 1);
+    platform::registry::SetStorageFolder(folder + "/registry");
+    std::filesystem::create_directories(folder + "/home");
+    setenv("HOME", (folder + "/home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
     platform::drives::ClearDrives();
     SetCdDriveLookupFactory(nullptr);
+}
+
+inline void UseTestUserState(const TempFolder& temp)
+{
+    UseUserStateIn(temp.path());
 }
 
 }  // namespace test_support
