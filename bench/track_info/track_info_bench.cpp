@@ -3,7 +3,8 @@
 // whole processes in one run, best CPU time of 3 each; then the same with 200 playlists. Prints CPU seconds,
 // peak memory and the ratio ours / cp for each; the goal is a CPU ratio of at most 2.0. The same program
 // only opening the library is shown too, for the share of starting (loading the core and its plug-ins,
-// reading the files). The folder is temporary unless given as the argument.
+// reading the files), and a process that only starts Xerces-C, for the least a process that reads the
+// descriptions and writes the same files can cost. The folder is temporary unless given as the argument.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -50,19 +51,26 @@ int CompareAt(const std::string& base, const std::vector<uint8_t>& adts, int pla
         benchsupport::BestOf(kTrackInfoRuns, {harness, "save", media, "Edited title"});
     const benchsupport::ProcessCost opening = benchsupport::BestOf(kTrackInfoRuns, {harness, "open", media, "-"});
     const benchsupport::ProcessCost theirs = benchsupport::BestOf(kTrackInfoRuns, copy);
+    const benchsupport::ProcessCost parserStart =
+        benchsupport::BestOf(kTrackInfoRuns, {benchsupport::BesideThisProgram("xerces-start")});
     std::printf("SaveTrackInfo of a %d s track held in %d playlists (%zu files)\n", kTrackInfoSeconds, playlists,
                 files);
     std::printf("  %-16s %8s %8s\n", "", "CPU s", "peak MB");
     std::printf("  %-16s %8.3f %8.1f\n", "save-track-info", ours.cpuSeconds, ours.peakMegabytes);
     std::printf("  %-16s %8.3f %8.1f\n", "(opening only)", opening.cpuSeconds, opening.peakMegabytes);
     std::printf("  %-16s %8.3f %8.1f\n", "cp", theirs.cpuSeconds, theirs.peakMegabytes);
-    if (!ours.Ok() || !theirs.Ok()) {
+    std::printf("  %-16s %8.3f %8.1f\n", "(Xerces-C start)", parserStart.cpuSeconds, parserStart.peakMegabytes);
+    if (!ours.Ok() || !theirs.Ok() || !parserStart.Ok()) {
         std::fprintf(stderr, "track_info_bench: a program failed\n");
         return 1;
     }
     const double ratio = ours.cpuSeconds / std::max(theirs.cpuSeconds, 0.001);
     std::printf("  CPU ratio ours / cp: %.2f (goal at most %.1f): %s\n", ratio, kTrackInfoGoal,
                 ratio <= kTrackInfoGoal ? "met" : "not met");
+    // A process that reads the descriptions starts the parser and writes what cp writes: no such process
+    // can do better than this.
+    std::printf("  least possible: (Xerces-C start + cp) / cp = %.2f\n",
+                (parserStart.cpuSeconds + theirs.cpuSeconds) / std::max(theirs.cpuSeconds, 0.001));
     return 0;
 }
 
