@@ -39,3 +39,26 @@ public:
 private:
     std::vector<ITrack*> tracks_;
 };
+
+// Holds every track of `title` in its order (a position that gives no track holds a null, so that indexes
+// stay positions).
+inline void HoldTracksOf(ITitle* title, CHeldTracks& out)
+{
+    int32_t count = 0;
+    if (title == nullptr || title->GetTrackCount(&count) != S_OK)
+        return;
+    for (int32_t position = 1; position <= count; ++position) {
+        ITrack* track = nullptr;
+        title->GetTrackAt(position, &track);
+        out.Add(track);
+    }
+}
+
+// Gives `title` back the held tracks, in their order.
+inline void RefillTracks(ITitle* title, const CHeldTracks& held)
+{
+    title->RemoveAllTracks();
+    for (ITrack* track : held.Tracks())
+        if (track != nullptr)
+            title->AddTrack(track);
+}

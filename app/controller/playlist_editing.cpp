@@ -28,23 +28,6 @@ int PlaylistTrackCount(ITitle* title)
     return title != nullptr && title->GetTrackCount(&count) == S_OK ? count : 0;
 }
 
-void HoldPlaylistTracks(ITitle* title, CHeldTracks& out)
-{
-    const int count = PlaylistTrackCount(title);
-    for (int32_t position = 1; position <= count; ++position) {
-        ITrack* track = nullptr;
-        if (title->GetTrackAt(position, &track) == S_OK && track != nullptr)
-            out.Add(track);
-    }
-}
-
-void RefillEditedPlaylist(ITitle* title, const std::vector<ITrack*>& tracks)
-{
-    title->RemoveAllTracks();
-    for (ITrack* track : tracks)
-        title->AddTrack(track);
-}
-
 std::string PlaylistMediaFolder()
 {
     return settings::ReadText(settings::kMediaPath);
@@ -237,7 +220,7 @@ int CLibraryController::AddTracksToPlaylist(const CPlaylistItem& item, const std
     if (title == nullptr || library == nullptr)
         return 1;
     CHeldTracks before;
-    HoldPlaylistTracks(title, before);
+    HoldTracksOf(title, before);
     for (CTrackItem* track : tracks)
         if (track != nullptr)
             title->AddTrack(track->GetTrack());
@@ -247,14 +230,14 @@ int CLibraryController::AddTracksToPlaylist(const CPlaylistItem& item, const std
         if (title->UpdateOnCardDefault() == S_OK)
             return 0;
         // The card kept its list (a write-protected card refuses the write): so does the playlist.
-        RefillEditedPlaylist(title, before.Tracks());
+        RefillTracks(title, before);
         return 1;
     }
     const std::string path = zov::TextOf(title, &ITitle::GetPackagePath);
     int result = 0;
     if (title->SavePackage(path.c_str()) != S_OK) {
         // Taking the playlist back to its old tracks keeps a track that was there twice where it was.
-        RefillEditedPlaylist(title, before.Tracks());
+        RefillTracks(title, before);
         title->SavePackage(path.c_str());
         result = 1;
     }
@@ -339,9 +322,9 @@ int CLibraryController::MoveTracks(int target, const std::vector<int>& selected)
         for (ITrack* track : *part)
             order.Add(track);
     CHeldTracks listed;
-    HoldPlaylistTracks(playlist, listed);
+    HoldTracksOf(playlist, listed);
     for (ITrack* track : listed.Tracks())
-        if (std::find(queue.Tracks().begin(), queue.Tracks().end(), track) == queue.Tracks().end())
+        if (track != nullptr && std::find(queue.Tracks().begin(), queue.Tracks().end(), track) == queue.Tracks().end())
             order.Add(track);
 
     playlist->RemoveAllTracks();

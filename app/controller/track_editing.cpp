@@ -72,16 +72,26 @@ int CLibraryController::DeleteTrack(ITrack* track)
 
 int CLibraryController::RemoveTrackFromPlaylist(ITitle* playlist, ITrack* track, int* playlistDeleted)
 {
-    if (playlist == nullptr || playlist->RemoveTrack(track) != S_OK)
+    if (playlist == nullptr)
+        return 0;
+    CHeldTracks before;
+    HoldTracksOf(playlist, before);
+    if (playlist->RemoveTrack(track) != S_OK)
         return 0;
     if (TrackEditCount(playlist) > 0) {
         // A card playlist is written to the card, not to a file.
-        if (TrackEditAnswers(playlist, &ITitle::IsOnCard))
-            return playlist->UpdateOnCardDefault() == S_OK ? 1 : 0;
-        return SaveEditedOwnPackage(playlist) == S_OK ? 1 : 0;
+        const bool saved = TrackEditAnswers(playlist, &ITitle::IsOnCard) ? playlist->UpdateOnCardDefault() == S_OK
+                                                                          : SaveEditedOwnPackage(playlist) == S_OK;
+        if (!saved)
+            RefillTracks(playlist, before);
+        return saved ? 1 : 0;
     }
-    if (DeletePlaylist(playlist) != 1)
+    const int deleted = DeletePlaylist(playlist);
+    if (deleted != 1) {
+        if (deleted == 5)  // its file stays, and so does the track
+            RefillTracks(playlist, before);
         return 0;
+    }
     if (playlistDeleted != nullptr)
         *playlistDeleted = 1;
     return 1;
@@ -105,6 +115,9 @@ int CLibraryController::DeleteTrackFromLibrary(ITrack* track)
     std::vector<ITitle*> titles = EditedLibraryTitles(library);
     std::stable_partition(titles.begin(), titles.end(), [&](ITitle* title) { return title != allTracks; });
     for (ITitle* title : titles) {
+        CHeldTracks before;
+        if (title != allTracks)
+            HoldTracksOf(title, before);
         bool removed = false;
         ITrack* found = nullptr;
         while (title->FindTrackByAudioCel(cel.c_str(), &found) == S_OK && found != nullptr) {
@@ -122,12 +135,17 @@ int CLibraryController::DeleteTrackFromLibrary(ITrack* track)
         }
         if (!removed || title == allTracks || !TrackEditAnswers(title, &ITitle::IsWritable))
             continue;
+        // A playlist whose file keeps the track keeps it in memory too.
         if (TrackEditCount(title) > 0) {
-            if (SaveEditedOwnPackage(title) != S_OK)
+            if (SaveEditedOwnPackage(title) != S_OK) {
+                RefillTracks(title, before);
                 return 0;
+            }
         } else {
-            if (title->DeletePackage() != S_OK)
+            if (title->DeletePackage() != S_OK) {
+                RefillTracks(title, before);
                 return 0;
+            }
             emptied.push_back(title);
         }
     }
@@ -174,12 +192,7 @@ int CLibraryController::SaveTrackInfo(const CTrackItem& item)
     std::vector<std::string> contentPaths;
     for (ITitle* title : EditedLibraryTitles(library)) {
         CHeldTracks copy;
-        const int count = TrackEditCount(title);
-        for (int32_t position = 1; position <= count; ++position) {
-            ITrack* at = nullptr;
-            title->GetTrackAt(position, &at);
-            copy.Add(at);
-        }
+        HoldTracksOf(title, copy);
         size_t removed = 0;
         ITrack* found = nullptr;
         while (title->FindTrackByAudioCel(cel.c_str(), &found) == S_OK && found != nullptr) {
@@ -200,10 +213,7 @@ int CLibraryController::SaveTrackInfo(const CTrackItem& item)
         if (removed == 0)
             continue;
         // Taken out and put back in their order, so that each playlist keeps its order.
-        title->RemoveAllTracks();
-        for (ITrack* track : copy.Tracks())
-            if (track != nullptr)
-                title->AddTrack(track);
+        RefillTracks(title, copy);
         if (TrackEditAnswers(title, &ITitle::IsWritable)) {
             if (title != allTracks && !TrackEditAnswers(title, &ITitle::IsOnCard))
                 SaveEditedOwnPackage(title);

@@ -98,6 +98,16 @@ protected:
     {
         return name == kNameA ? kUtf8A : name == kNameB ? kUtf8B : name == kNameC ? kUtf8C : name;
     }
+    // The track names of a playlist in memory, in its order.
+    static std::vector<std::string> PlaylistNames(ITitle* title)
+    {
+        std::vector<std::string> names;
+        CItemEnumerator walk;
+        walk.AttachPlaylist(title);
+        for (ITrack* track = walk.NextTrack(); track != nullptr; track = walk.NextTrack())
+            names.push_back(CTrackItem(track).GetStoredName());
+        return names;
+    }
     // The track names of the queue, in entry order.
     std::vector<std::string> QueueNames()
     {

@@ -122,7 +122,32 @@ TEST_F(ControllerEditing, AContentFileIsDeletedOnlyAfterEveryPlaylistNamingItWas
     const std::string content = TheMediaFolder()->files[0];
     EXPECT_EQ(controller_->DeleteTrack(TrackNamed(1)), 2);
     EXPECT_TRUE(std::filesystem::exists(media_.File(std::filesystem::path(content).filename().string())));
+    // The playlist whose file still names the track keeps it in memory as well.
+    EXPECT_EQ(PlaylistNames(Playlist(kNameA)), (std::vector<std::string>{"Track 1", "Track 2"}));
     SetFileAttributesA(LayerPath(PlaylistFile(kNameA)).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(ControllerEditing, APlaylistWhoseFileCannotBeWrittenKeepsTheTrackTheDeleteWasRefused)
+{
+    struct Case {
+        std::vector<int> tracks;  // a single track: the playlist would go with its file
+        int code;
+    };
+    const Case table[] = {{{1, 2, 1}, 3}, {{1}, 3}};
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.tracks.size());
+        ASSERT_EQ(Create(kNameA, c.tracks), 0);
+        ITitle* a = Playlist(kNameA);
+        const std::vector<std::string> names = PlaylistNames(a);
+        ASSERT_TRUE(SetFileAttributesA(LayerPath(PlaylistFile(kNameA)).c_str(), FILE_ATTRIBUTE_READONLY));
+        ASSERT_TRUE(controller_->SelectPlaylist(a, nullptr));
+        EXPECT_EQ(controller_->DeleteTrack(TrackNamed(1)), c.code);
+        EXPECT_EQ(Playlist(kNameA), a);
+        EXPECT_EQ(PlaylistNames(a), names);
+        ASSERT_TRUE(SetFileAttributesA(LayerPath(PlaylistFile(kNameA)).c_str(), FILE_ATTRIBUTE_NORMAL));
+        ASSERT_TRUE(controller_->SelectPlaylist(AllTracks(), nullptr));
+        ASSERT_EQ(controller_->DeletePlaylist(a), 1);
+    }
 }
 
 TEST_F(ControllerEditing, MovingRowsFourAndFiveAfterRowOneOfSix)
