@@ -134,6 +134,19 @@ protected:
         };
     }
 
+    // The run ended the dialog (IDOK) after one box, `text` with `caption`.
+    void ExpectEndedAfterOneBox(LoggingRecordDlg& d, int text, int caption)
+    {
+        ASSERT_TRUE(RunEnded());
+        d.afterCommand = nullptr;
+        EXPECT_EQ(d.EndResult(), IDOK);
+        EXPECT_FALSE(d.Recording());
+        const auto asked = boxes::TakeAskedBoxes();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, Loaded(text));
+        EXPECT_EQ(asked[0].caption, Loaded(caption));
+    }
+
     void ExpectTheFirstTrackFiled(LoggingRecordDlg& d)
     {
         ASSERT_GE(outputs_.size(), 1u);
@@ -178,14 +191,7 @@ TEST_F(FailureAfterTheFirstTrack, ASecondTrackThatCannotStartEndsTheDialogKeepin
     Once(d, ID_TRANSFER_ROW_DONE, [&] { drive->tocEntries.resize(1); });
     boxes::QueueMessageBoxAnswer(IDOK);
     Click(CRecordDlg::kExecute);
-    ASSERT_TRUE(RunEnded());
-    d.afterCommand = nullptr;
-    EXPECT_EQ(d.EndResult(), IDOK);
-    EXPECT_FALSE(d.Recording());
-    const auto asked = boxes::TakeAskedBoxes();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].text, Loaded(58843));
-    EXPECT_EQ(asked[0].caption, Loaded(58002));
+    ExpectEndedAfterOneBox(d, 58843, 58002);
     ASSERT_EQ(outputs_.size(), 1u);
     ExpectTheFirstTrackFiled(d);
     ExpectNothingMoreShown(d);
@@ -207,14 +213,7 @@ TEST_F(FailureAfterTheFirstTrack, AReadFailureOfTheSecondTrackAnsweredNoEndsTheD
     Once(d, ID_TRANSFER_NEXT_ITEM, [] {});
     boxes::QueueMessageBoxAnswer(IDNO);
     Click(CRecordDlg::kExecute);
-    ASSERT_TRUE(RunEnded());
-    d.afterCommand = nullptr;
-    EXPECT_EQ(d.EndResult(), IDOK);
-    EXPECT_FALSE(d.Recording());
-    const auto asked = boxes::TakeAskedBoxes();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].text, Loaded(57352));
-    EXPECT_EQ(asked[0].caption, Loaded(58762));
+    ExpectEndedAfterOneBox(d, 57352, 58762);
     // The second track had started: its output was made, and is gone.
     ASSERT_EQ(outputs_.size(), 2u);
     ExpectTheFirstTrackFiled(d);
