@@ -114,33 +114,25 @@ void Painter::Blit(const RECT& logicalDst, const Bitmap& src, int srcX, int srcY
     RECT r = whole;
     if (!ClipDevice(r))
         return;
-    // Source pixels outside the source read as black, as a blit from a smaller bitmap does.
+    // The part of the destination whose source lies outside the source bitmap is left as it was: a blit
+    // from a bitmap smaller than the rectangle draws only what the bitmap has.
     const int dx = srcX - whole.left;
     const int dy = srcY - whole.top;
+    r.left = std::max<LONG>(r.left, -dx);
+    r.top = std::max<LONG>(r.top, -dy);
+    r.right = std::min<LONG>(r.right, src.Width() - dx);
+    r.bottom = std::min<LONG>(r.bottom, src.Height() - dy);
+    if (r.left >= r.right || r.top >= r.bottom)
+        return;
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* row = target_.Row(y);
-        const int sy = y + dy;
-        const bool rowInside = sy >= 0 && sy < src.Height();
-        const uint32_t* srow = rowInside ? src.Row(sy) : nullptr;
-        int x = r.left;
-        if (rop == SRCCOPY && rowInside) {
-            const int from = std::max<int>(r.left, -dx);
-            const int to = std::min<int>(r.right, src.Width() - dx);
-            for (; x < from; ++x)
-                row[x] = 0;
-            if (from < to) {
-                std::copy(srow + from + dx, srow + to + dx, row + from);
-                x = to;
-            }
-            for (; x < r.right; ++x)
-                row[x] = 0;
+        const uint32_t* srow = src.Row(y + dy);
+        if (rop == SRCCOPY) {
+            std::copy(srow + r.left + dx, srow + r.right + dx, row + r.left);
             continue;
         }
-        for (; x < r.right; ++x) {
-            const int sx = x + dx;
-            const uint32_t s = rowInside && sx >= 0 && sx < src.Width() ? srow[sx] : 0;
-            row[x] = ApplyRop(rop, pattern, s, row[x]);
-        }
+        for (int x = r.left; x < r.right; ++x)
+            row[x] = ApplyRop(rop, pattern, srow[x + dx], row[x]);
     }
 }
 

@@ -68,6 +68,45 @@ TEST(RasterOperation, EachCodeCombinesPatternSourceAndDestinationBitwise)
         EXPECT_EQ(platform::gdi::ApplyRop(c.rop, p, s, d), c.expected & 0xFFFFFF) << std::hex << c.rop;
 }
 
+// A rectangle larger than its source, or reaching past it from an offset, changes only the pixels the
+// source has: the rest of the destination keeps what it showed (a text strip over a taller plate).
+TEST(BitBlt, OnlyThePixelsTheSourceHasAreDrawn)
+{
+    struct Case {
+        const char* name;
+        int srcX, srcY;
+        DWORD rop;
+        RECT drawn;  // in the canvas; every other pixel stays white
+    } cases[] = {
+        {"larger", 0, 0, SRCCOPY, {2, 2, 18, 18}},
+        {"offset", 12, 4, SRCCOPY, {2, 2, 6, 14}},
+        {"before the source", -3, -2, SRCCOPY, {5, 4, 21, 20}},
+        {"ANDed", 0, 8, SRCAND, {2, 2, 18, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(24, 24);
+        HDC src = CreateCompatibleDC(nullptr);
+        HBITMAP quadrants = Quadrants();
+        HGDIOBJ old = SelectObject(src, quadrants);
+        ASSERT_TRUE(BitBlt(canvas.dc(), 2, 2, 22, 22, src, c.srcX, c.srcY, c.rop));
+        SelectObject(src, old);
+        DeleteObject(quadrants);
+        DeleteDC(src);
+        int drawnWhite = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const bool inside = x >= c.drawn.left && x < c.drawn.right && y >= c.drawn.top && y < c.drawn.bottom;
+                const uint32_t pixel = canvas.pixels().Row(y)[x] & 0xFFFFFF;
+                if (!inside)
+                    ASSERT_EQ(pixel, 0xFFFFFFu) << x << "," << y;
+                else
+                    drawnWhite += pixel == 0xFFFFFF;
+            }
+        EXPECT_EQ(drawnWhite, 0);
+    }
+}
+
 struct Drawing {
     const char* name;
     int width;
