@@ -207,8 +207,11 @@ CardIo SimCardReader::WriteSectors(uint64_t first, uint32_t count, std::span<con
     std::unique_lock lock(mutex_);
     WaitForWriteRelease(lock);
     if (writesBeforeCut_) {
-        if (*writesBeforeCut_ == 0)
+        if (*writesBeforeCut_ == 0) {
+            if (cutHeals_)
+                writesBeforeCut_.reset();
             return CardIo::IoError;
+        }
         --*writesBeforeCut_;
     }
     // pwrite only reads from the buffer.
@@ -219,6 +222,14 @@ void SimCardReader::CutWritesAfter(std::optional<unsigned> writes)
 {
     std::lock_guard lock(mutex_);
     writesBeforeCut_ = writes;
+    cutHeals_ = false;
+}
+
+void SimCardReader::FailWriteAfter(unsigned writes)
+{
+    std::lock_guard lock(mutex_);
+    writesBeforeCut_ = writes;
+    cutHeals_ = true;
 }
 
 void SimCardReader::WaitForWriteRelease(std::unique_lock<std::mutex>& lock)

@@ -79,6 +79,9 @@ public:
     // A card that stops taking writes part way through an operation (pulled, or its power cut): the
     // next `writes` direct sector writes go through and every one after them fails; null lifts the cut.
     void CutWritesAfter(std::optional<unsigned> writes);
+    // A card that refuses one write and stays in (a bad write, as opposed to a pull): the next `writes`
+    // direct sector writes go through, the one after them fails, and writes go through again from then on.
+    void FailWriteAfter(unsigned writes);
     // A card that keeps other threads' writes waiting (direct or through the SCSI side), as a busy card
     // does, until ReleaseWrites or the card's removal (they then fail as with no card); the calling
     // thread's own writes go through. Lets a test hold a worker's transfer at a point it controls.
@@ -110,6 +113,7 @@ private:
     uint32_t changeCount_ = 0;
     std::deque<SimFault> faults_;
     std::optional<unsigned> writesBeforeCut_;
+    bool cutHeals_ = false;          // the cut refuses one write only
     std::optional<std::thread::id> writeHolder_;
     unsigned heldWrites_ = 0;
     std::condition_variable writesReleased_;

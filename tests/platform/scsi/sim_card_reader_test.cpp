@@ -8,10 +8,12 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
+using scsi::CardIo;
 using scsi::Direction;
 using scsi::Outcome;
 using scsi::SimCardReader;
@@ -118,6 +120,37 @@ TEST_F(SimCardReaderTest, SectorsRoundTripThroughTheImage)
     std::vector<uint8_t> onDisk(data.size());
     image.read(reinterpret_cast<char*>(onDisk.data()), std::streamsize(onDisk.size()));
     EXPECT_EQ(onDisk, data);
+}
+
+TEST_F(SimCardReaderTest, ACutRefusesEveryLaterWriteAndAFailedWriteOnlyOne)
+{
+    struct Case {
+        const char* name;
+        bool heals;
+        std::vector<CardIo> answers;  // of five writes, two allowed before the fault
+    };
+    const Case table[] = {
+        {"cut", false, {CardIo::Ok, CardIo::Ok, CardIo::IoError, CardIo::IoError, CardIo::IoError}},
+        {"one failed write", true, {CardIo::Ok, CardIo::Ok, CardIo::IoError, CardIo::Ok, CardIo::Ok}},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        auto reader = Open();
+        if (c.heals)
+            reader->FailWriteAfter(2);
+        else
+            reader->CutWritesAfter(2);
+        std::vector<uint8_t> sector(512);
+        for (size_t i = 0; i < c.answers.size(); ++i) {
+            std::fill(sector.begin(), sector.end(), uint8_t(0xA0 + i));
+            EXPECT_EQ(reader->WriteSectors(10 + i, 1, sector), c.answers[i]) << i;
+            EXPECT_TRUE(reader->Present());
+        }
+        for (size_t i = 0; i < c.answers.size(); ++i) {
+            ASSERT_EQ(reader->ReadSectors(10 + i, 1, sector), CardIo::Ok);
+            EXPECT_EQ(sector[0] == uint8_t(0xA0 + i), c.answers[i] == CardIo::Ok) << "a refused write leaves the sector";
+        }
+    }
 }
 
 TEST_F(SimCardReaderTest, RefusesWhatTheCardCannotDo)
