@@ -77,6 +77,7 @@ DWORD WriteEntry(SectorDevice& device, const FatLayout& layout, const FatTable& 
 DWORD Directory::Load(SectorDevice& device, const FatLayout& layout, const FatTable& fat, uint32_t cluster) {
     layout_ = layout;
     cluster_ = cluster;
+    unknown_ = ERROR_SUCCESS;
     slots_.clear();
     sectors_.clear();
     if (cluster == kRootDirectory) {
@@ -197,17 +198,52 @@ std::set<std::string> Directory::AliasKeys() const {
     return keys;
 }
 
-DWORD Directory::WriteSlots(SectorDevice& device, uint32_t first, uint32_t last) {
-    for (uint32_t run = first / kSlotsPerSector; run <= last / kSlotsPerSector; ++run) {
+Directory::Before Directory::Keep(uint32_t first, uint32_t last) const {
+    Before before;
+    before.firstRun = first / kSlotsPerSector;
+    before.lastRun = last / kSlotsPerSector;
+    const size_t end = std::min(slots_.size(), size_t{before.lastRun + 1} * kSlotsPerSector);
+    before.slots.assign(slots_.begin() + size_t{before.firstRun} * kSlotsPerSector, slots_.begin() + end);
+    return before;
+}
+
+DWORD Directory::WriteSlots(SectorDevice& device, const Before& before) {
+    // A sector's bytes from `from`, whose slots begin at `fromSlot`; the root's last sector may hold fewer.
+    auto sectorOf = [&](uint32_t run, const Slot* from, size_t fromSlot, size_t count) {
         std::array<uint8_t, kSectorSize> data{};
         for (uint32_t k = 0; k < kSlotsPerSector; ++k) {
             const size_t i = size_t{run} * kSlotsPerSector + k;
-            if (i < slots_.size()) std::memcpy(&data[k * 32], slots_[i].data(), 32);
+            if (i >= fromSlot && i - fromSlot < count) std::memcpy(&data[k * 32], from[i - fromSlot].data(), 32);
         }
-        const DWORD error = device.Write(sectors_[run], 1, data.data());
-        if (error != ERROR_SUCCESS) return error;
+        return data;
+    };
+    const size_t keptFrom = size_t{before.firstRun} * kSlotsPerSector;
+    uint32_t run = before.firstRun;
+    DWORD error = ERROR_SUCCESS;
+    for (; run <= before.lastRun; ++run) {
+        const auto data = sectorOf(run, slots_.data(), 0, slots_.size());
+        if ((error = device.Write(sectors_[run], 1, data.data())) != ERROR_SUCCESS) break;
     }
-    return ERROR_SUCCESS;
+    if (error == ERROR_SUCCESS) return ERROR_SUCCESS;
+    // Undone newest first, so that a card that stops taking writes meanwhile keeps the states a cut leaves.
+    for (uint32_t done = run; done-- > before.firstRun;) {
+        const auto data = sectorOf(done, before.slots.data(), keptFrom, before.slots.size());
+        if (device.Write(sectors_[done], 1, data.data()) != ERROR_SUCCESS) break;
+    }
+    for (uint32_t r = before.firstRun; r <= before.lastRun; ++r) {
+        std::array<uint8_t, kSectorSize> data{};
+        const DWORD readError = device.Read(sectors_[r], 1, data.data());
+        if (readError != ERROR_SUCCESS) {
+            unknown_ = readError;
+            break;
+        }
+        for (uint32_t k = 0; k < kSlotsPerSector; ++k) {
+            const size_t i = size_t{r} * kSlotsPerSector + k;
+            if (i < slots_.size()) std::memcpy(slots_[i].data(), &data[k * 32], 32);
+        }
+    }
+    Parse();
+    return error;
 }
 
 DWORD Directory::Grow(SectorDevice& device, FatTable& fat) {
@@ -221,16 +257,25 @@ DWORD Directory::Grow(SectorDevice& device, FatTable& fat) {
     std::vector<uint8_t> zero(layout_.ClusterBytes(), 0);
     DWORD error = device.Write(layout_.ClusterSector(fresh[0]), layout_.sectorsPerCluster, zero.data());
     if (error != ERROR_SUCCESS) return error;
+    // A refused FAT write is taken back in memory; the next flush writes the table as it was.
     fat.Set(fresh[0], FatTable::kEndOfChain);
-    if ((error = fat.Flush(device)) != ERROR_SUCCESS) return error;
+    if ((error = fat.Flush(device)) != ERROR_SUCCESS) {
+        fat.Set(fresh[0], FatTable::kFree);
+        return error;
+    }
     fat.Set(chain.back(), fresh[0]);
-    if ((error = fat.Flush(device)) != ERROR_SUCCESS) return error;
+    if ((error = fat.Flush(device)) != ERROR_SUCCESS) {
+        fat.Set(chain.back(), FatTable::kEndOfChain);
+        fat.Set(fresh[0], FatTable::kFree);
+        return error;
+    }
     for (uint32_t i = 0; i < layout_.sectorsPerCluster; ++i) sectors_.push_back(layout_.ClusterSector(fresh[0]) + i);
     slots_.resize(sectors_.size() * kSlotsPerSector, std::array<uint8_t, 32>{});
     return ERROR_SUCCESS;
 }
 
 DWORD Directory::Add(SectorDevice& device, FatTable& fat, const NamePlan& plan, DirEntry* entry) {
+    if (unknown_ != ERROR_SUCCESS) return unknown_;
     const auto longEntries = EncodeLongName(plan.longName, plan.field);
     const uint32_t needed = static_cast<uint32_t>(longEntries.size()) + 1;
     // The first run of free slots long enough; slots from the end mark on are all free.
@@ -255,6 +300,9 @@ DWORD Directory::Add(SectorDevice& device, FatTable& fat, const NamePlan& plan, 
         found = slots_.size() - start >= needed;
     }
     const uint32_t last = start + needed - 1;
+    // Past the old end mark, the slot after the new entries becomes the end mark.
+    const bool markEnd = last >= end_ && last + 1 < slots_.size() && slots_[last + 1][0] != 0;
+    const Before before = Keep(start, markEnd ? last + 1 : last);
     for (uint32_t k = 0; k < longEntries.size(); ++k) slots_[start + k] = longEntries[k];
     auto& s = slots_[last];
     s.fill(0);
@@ -262,16 +310,8 @@ DWORD Directory::Add(SectorDevice& device, FatTable& fat, const NamePlan& plan, 
     entry->field = plan.field;
     entry->caseFlags = plan.caseFlags;
     StoreEntryFields(*entry, s.data());
-    uint32_t writeTo = last;
-    if (last >= end_) {
-        // Past the old end mark: keep the slot after the new entries an end mark.
-        end_ = last + 1;
-        if (end_ < slots_.size() && slots_[end_][0] != 0) {
-            slots_[end_][0] = 0;
-            writeTo = end_;
-        }
-    }
-    const DWORD error = WriteSlots(device, start, writeTo);
+    if (markEnd) slots_[last + 1][0] = 0;
+    const DWORD error = WriteSlots(device, before);
     if (error != ERROR_SUCCESS) return error;
     entry->slot = last;
     entry->firstSlot = start;
@@ -303,9 +343,11 @@ bool Directory::FitsInPlace(const DirEntry& entry, const NamePlan& plan) const {
 }
 
 DWORD Directory::RewriteInPlace(SectorDevice& device, const NamePlan& plan, DirEntry* entry) {
+    if (unknown_ != ERROR_SUCCESS) return unknown_;
     const uint32_t start = InPlaceStart(*entry, plan);
     if (start == UINT32_MAX) return ERROR_INVALID_PARAMETER;
     const uint32_t first = std::min(start, entry->firstSlot);
+    const Before before = Keep(first, entry->slot);
     for (uint32_t i = first; i < start; ++i) slots_[i][0] = kDeleted;
     const auto longEntries = EncodeLongName(plan.longName, plan.field);
     for (uint32_t k = 0; k < longEntries.size(); ++k) slots_[start + k] = longEntries[k];
@@ -314,7 +356,7 @@ DWORD Directory::RewriteInPlace(SectorDevice& device, const NamePlan& plan, DirE
     entry->field = plan.field;
     entry->caseFlags = plan.caseFlags;
     StoreEntryFields(*entry, s.data());
-    const DWORD error = WriteSlots(device, first, entry->slot);
+    const DWORD error = WriteSlots(device, before);
     if (error != ERROR_SUCCESS) return error;
     entry->firstSlot = start;
     Parse();
@@ -328,17 +370,21 @@ std::vector<std::array<uint8_t, 32>> Directory::RawSlots(uint32_t first, uint32_
 }
 
 DWORD Directory::Remove(SectorDevice& device, const DirEntry& entry) {
+    if (unknown_ != ERROR_SUCCESS) return unknown_;
     if (entry.slot >= slots_.size() || entry.firstSlot > entry.slot) return ERROR_FILE_NOT_FOUND;
+    const Before before = Keep(entry.firstSlot, entry.slot);
     for (uint32_t i = entry.firstSlot; i <= entry.slot; ++i) slots_[i][0] = kDeleted;
-    const DWORD error = WriteSlots(device, entry.firstSlot, entry.slot);
+    const DWORD error = WriteSlots(device, before);
     Parse();
     return error;
 }
 
 DWORD Directory::Restore(SectorDevice& device, uint32_t firstSlot, const std::vector<std::array<uint8_t, 32>>& raw) {
+    if (unknown_ != ERROR_SUCCESS) return unknown_;
     if (raw.empty() || firstSlot + raw.size() > slots_.size()) return ERROR_INVALID_PARAMETER;
+    const Before before = Keep(firstSlot, firstSlot + static_cast<uint32_t>(raw.size()) - 1);
     for (size_t k = 0; k < raw.size(); ++k) slots_[firstSlot + k] = raw[k];
-    const DWORD error = WriteSlots(device, firstSlot, firstSlot + static_cast<uint32_t>(raw.size()) - 1);
+    const DWORD error = WriteSlots(device, before);
     Parse();
     return error;
 }

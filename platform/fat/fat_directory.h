@@ -97,8 +97,18 @@ public:
     std::vector<std::array<uint8_t, 32>> RawSlots(uint32_t first, uint32_t last) const;
 
 private:
+    using Slot = std::array<uint8_t, 32>;
+    // The sectors that hold a range of slots, with their slots as they stood before a change.
+    struct Before {
+        uint32_t firstRun = 0, lastRun = 0;  // runs of kSectorSize / 32 slots, one device sector each
+        std::vector<Slot> slots;
+    };
+    Before Keep(uint32_t first, uint32_t last) const;
     void Parse();
-    DWORD WriteSlots(SectorDevice& device, uint32_t first, uint32_t last);
+    // Writes the sectors `before` covers from the slots. When the card refuses one, the sectors already
+    // written get their old bytes back (as far as the card still takes writes) and all of them are read
+    // again, so the slots never show what the card does not hold.
+    DWORD WriteSlots(SectorDevice& device, const Before& before);
     DWORD Grow(SectorDevice& device, FatTable& fat);
     // The first slot of `plan`'s entries rewritten in place of `entry`, or UINT32_MAX when they do not fit.
     uint32_t InPlaceStart(const DirEntry& entry, const NamePlan& plan) const;
@@ -110,6 +120,7 @@ private:
     std::vector<DirEntry> entries_;
     uint32_t end_ = 0;               // first slot of the end mark (every slot from here is free)
     std::string label_;
+    DWORD unknown_ = ERROR_SUCCESS;  // a refused write could not be read back: no further changes
 };
 
 }  // namespace platform::fat

@@ -221,22 +221,23 @@ public:
             return error;
         }
         if ((error = source.parent.Remove(mount_->Device(), moved)) != ERROR_SUCCESS) {
-            // The file keeps its old name; the new one goes again, as far as the card still takes writes.
-            into.Remove(mount_->Device(), entry);
+            // The file keeps its old name; the new one goes again and the replaced file comes back, as far
+            // as the card still takes writes.
+            if (into.Remove(mount_->Device(), entry) == ERROR_SUCCESS && replaced) {
+                into.Restore(mount_->Device(), replaced->firstSlot, replacedRaw);
+            }
             return error;
         }
+        // The names have moved on the card: open handles follow before anything else can fail. The
+        // replaced file's node goes first, as the new entry may stand in its slot.
         entry.name = target.leaf;
+        const bool replacedOpen = replaced && mount_->FindNode(toDir, replaced->slot);
+        if (replacedOpen) mount_->MoveNode(toDir, replaced->slot, kOrphan, *replaced);
+        mount_->MoveNode(fromDir, moved.slot, toDir, entry);
         if (moved.IsDirectory() && fromDir != toDir) {
             if ((error = PointParent(moved.firstCluster, toDir)) != ERROR_SUCCESS) return error;
         }
-        if (replaced) {
-            if (mount_->FindNode(toDir, replaced->slot)) {
-                mount_->MoveNode(toDir, replaced->slot, kOrphan, *replaced);
-            } else if ((error = mount_->FreeChain(replaced->firstCluster)) != ERROR_SUCCESS) {
-                return error;
-            }
-        }
-        mount_->MoveNode(fromDir, moved.slot, toDir, entry);
+        if (replaced && !replacedOpen) return mount_->FreeChain(replaced->firstCluster);
         return ERROR_SUCCESS;
     }
 
@@ -269,7 +270,11 @@ public:
         error = mount_->Device().Write(layout.ClusterSector(fresh[0]), layout.sectorsPerCluster, cluster.data());
         if (error != ERROR_SUCCESS) return error;
         mount_->Fat().Set(fresh[0], FatTable::kEndOfChain);
-        if ((error = mount_->Fat().Flush(mount_->Device())) != ERROR_SUCCESS) return error;
+        if ((error = mount_->Fat().Flush(mount_->Device())) != ERROR_SUCCESS) {
+            // Free again in memory: the next flush writes the table as it was.
+            mount_->Fat().Set(fresh[0], FatTable::kFree);
+            return error;
+        }
         if ((error = place.parent.Add(mount_->Device(), mount_->Fat(), plan, &entry)) != ERROR_SUCCESS) {
             mount_->FreeChain(fresh[0]);
             return error;

@@ -148,7 +148,8 @@ TEST_F(SimCardReaderTest, ACutRefusesEveryLaterWriteAndAFailedWriteOnlyOne)
         }
         for (size_t i = 0; i < c.answers.size(); ++i) {
             ASSERT_EQ(reader->ReadSectors(10 + i, 1, sector), CardIo::Ok);
-            EXPECT_EQ(sector[0] == uint8_t(0xA0 + i), c.answers[i] == CardIo::Ok) << "a refused write leaves the sector";
+            EXPECT_EQ(sector[0] == uint8_t(0xA0 + i), c.answers[i] == CardIo::Ok)
+                << "a refused write leaves the sector as it was";
         }
     }
 }
