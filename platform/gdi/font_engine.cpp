@@ -30,8 +30,11 @@ namespace {
 struct Engine {
     std::mutex lock;
     FT_Library library = nullptr;
-    std::string file;
-    std::map<std::tuple<int, bool, bool>, std::unique_ptr<Sized>> sizes;
+    std::string proportionalFile;
+    std::string fixedFile;
+    std::map<std::tuple<int, bool, bool, bool>, std::unique_ptr<Sized>> sizes;
+
+    const std::string& FileFor(const FontSpec& spec) const { return spec.fixedPitch ? fixedFile : proportionalFile; }
 };
 
 Engine& TheEngine()
@@ -39,8 +42,10 @@ Engine& TheEngine()
     static Engine* engine = [] {
         auto* e = new Engine;
         // Without FreeType every face is missing: text takes room but draws nothing.
-        if (lazy::Available(ORVELLA_FREETYPE_SONAME) && FT_Init_FreeType(&e->library) == 0)
-            e->file = FontFilePath();
+        if (lazy::Available(ORVELLA_FREETYPE_SONAME) && FT_Init_FreeType(&e->library) == 0) {
+            e->proportionalFile = FontFilePath(false);
+            e->fixedFile = FontFilePath(true);
+        }
         return e;
     }();
     return *engine;
@@ -53,14 +58,15 @@ Sized* SizedFor(const FontSpec& spec)
 {
     Engine& engine = TheEngine();
     std::lock_guard<std::mutex> guard(engine.lock);
-    auto key = std::make_tuple(spec.pixelHeight, spec.bold, spec.italic);
+    auto key = std::make_tuple(spec.pixelHeight, spec.bold, spec.italic, spec.fixedPitch);
     auto& slot = engine.sizes[key];
     if (slot)
         return slot.get();
     slot = std::make_unique<Sized>();
     Sized& sized = *slot;
     sized.spec = spec;
-    if (engine.library != nullptr && !engine.file.empty() && FT_New_Face(engine.library, engine.file.c_str(), 0, &sized.face) == 0) {
+    const std::string& file = engine.FileFor(spec);
+    if (engine.library != nullptr && !file.empty() && FT_New_Face(engine.library, file.c_str(), 0, &sized.face) == 0) {
         FT_Set_Pixel_Sizes(sized.face, 0, static_cast<FT_UInt>(std::max(spec.pixelHeight, 1)));
         if (spec.italic) {
             FT_Matrix shear{0x10000, 0x3000, 0, 0x10000};
@@ -83,38 +89,66 @@ Sized* SizedFor(const FontSpec& spec)
 
 }  // namespace
 
-const std::string& FontFilePath()
+namespace {
+
+// The file of a family as the configuration matches it; empty unless the match is that family itself.
+std::string FontFileOfFamily(FcConfig* config, const char* family)
 {
-    static const std::string path = [] {
-        std::string found;
-        // A private configuration, freed after the one look-up, so that nothing of fontconfig stays.
-        FcConfig* config = lazy::Available(ORVELLA_FONTCONFIG_SONAME) ? FcInitLoadConfigAndFonts() : nullptr;
-        if (config != nullptr) {
-            FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
-            FcConfigSubstitute(config, pattern, FcMatchPattern);
-            FcDefaultSubstitute(pattern);
-            FcResult result = FcResultNoMatch;
-            if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-                FcChar8* family = nullptr;
-                FcChar8* file = nullptr;
-                if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-                    std::string(reinterpret_cast<char*>(family)) == kFontFamily &&
-                    FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-                    found = reinterpret_cast<char*>(file);
-                FcPatternDestroy(match);
-            }
-            FcPatternDestroy(pattern);
-            FcConfigDestroy(config);
-        }
-        if (found.empty()) {
-            if (FILE* f = std::fopen(kFontFile, "rb")) {
-                std::fclose(f);
-                found = kFontFile;
-            }
-        }
-        return found;
-    }();
+    std::string found;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        FcChar8* matched = nullptr;
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch &&
+            std::string(reinterpret_cast<char*>(matched)) == family &&
+            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            found = reinterpret_cast<char*>(file);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+std::string ExistingFontFile(const char* path)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return {};
+    std::fclose(f);
     return path;
+}
+
+struct FontFiles {
+    std::string proportional;
+    std::string fixed;
+};
+
+FontFiles FindFontFiles()
+{
+    FontFiles files;
+    // A private configuration, freed after the look-ups, so that nothing of fontconfig stays.
+    FcConfig* config = lazy::Available(ORVELLA_FONTCONFIG_SONAME) ? FcInitLoadConfigAndFonts() : nullptr;
+    if (config != nullptr) {
+        files.proportional = FontFileOfFamily(config, kFontFamily);
+        files.fixed = FontFileOfFamily(config, kFixedFontFamily);
+        FcConfigDestroy(config);
+    }
+    if (files.proportional.empty())
+        files.proportional = ExistingFontFile(kFontFile);
+    if (files.fixed.empty())
+        files.fixed = ExistingFontFile(kFixedFontFile);
+    return files;
+}
+
+}  // namespace
+
+const std::string& FontFilePath(bool fixedPitch)
+{
+    static const FontFiles files = FindFontFiles();
+    return fixedPitch ? files.fixed : files.proportional;
 }
 
 FontFace::FontFace(const FontSpec& spec) : spec_(spec), sized_(SizedFor(spec)) {}

@@ -1,4 +1,4 @@
-// Glyphs of the pinned face through FreeType, at a pixel size, cached for the life of the process.
+// Glyphs of the pinned faces through FreeType, at a pixel size, cached for the life of the process.
 // Texts arrive in code page 932 and are converted once per call.
 #pragma once
 
@@ -15,6 +15,7 @@ struct FontSpec {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool fixedPitch = false;  // drawn with the fixed-pitch face rather than the proportional one
 };
 
 struct FontMetrics {
@@ -53,7 +54,7 @@ private:
     struct Sized* sized_ = nullptr;  // owned by the engine's cache
 };
 
-// The file of the pinned face, as fontconfig finds it (empty when it is missing).
-const std::string& FontFilePath();
+// The file of a pinned face, as fontconfig finds it (empty when it is missing).
+const std::string& FontFilePath(bool fixedPitch = false);
 
 }  // namespace platform::gdi

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/gdi/face_names.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/kernel/errors.h"
@@ -33,12 +34,13 @@ FontSpec SpecFromLogFont(const LOGFONTA& log)
 {
     FontSpec spec;
     // Negative heights ask for the character height; positive ones for the cell height (ascent plus
-    // descent), which for the pinned face is close enough to the em size that the kit uses it as is.
+    // descent), which for the pinned faces is close enough to the em size that the kit uses it as is.
     const LONG height = log.lfHeight == 0 ? kDefaultFontHeight : std::abs(log.lfHeight);
     spec.pixelHeight = std::clamp<int>(static_cast<int>(height), 1, 256);
     spec.bold = log.lfWeight >= 600;
     spec.italic = log.lfItalic != 0;
     spec.underline = log.lfUnderline != 0;
+    spec.fixedPitch = DrawsFixedPitch(log);
     return spec;
 }
 

@@ -1,5 +1,5 @@
-// The kit's fixed metrics: one table of system metrics and colours at 96 DPI, and the face that every
-// font of the kit is drawn with. Nothing here depends on the machine, so drawings are the same everywhere.
+// The kit's fixed metrics: one table of system metrics and colours at 96 DPI, and the two faces that
+// the kit's fonts are drawn with. Nothing here depends on the machine, so drawings are the same everywhere.
 #pragma once
 
 #include "platform/gdi/gdi_types.h"
@@ -84,8 +84,11 @@ constexpr int kDialogBaseX = 6;
 constexpr int kDialogBaseY = 12;
 // The default GUI font: the pinned face at this pixel height.
 constexpr int kDefaultFontHeight = 12;
-// The pinned face, found through fontconfig; every face name maps to it.
+// The pinned faces, found through fontconfig: the proportional one draws every font except those that
+// ask for a fixed pitch (face_names.h), which the fixed-pitch one draws.
 constexpr const char* kFontFamily = "IPAPGothic";
 constexpr const char* kFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
+constexpr const char* kFixedFontFamily = "IPAGothic";
+constexpr const char* kFixedFontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 }  // namespace platform::gdi

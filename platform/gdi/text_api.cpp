@@ -242,14 +242,16 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics)
     return TRUE;
 }
 
-int GetTextFaceA(HDC, int size, LPSTR face)
+int GetTextFaceA(HDC dc, int size, LPSTR face)
 {
-    const int needed = static_cast<int>(std::strlen(kFontFamily)) + 1;
+    auto d = LookupDc(dc);
+    const char* family = d && FaceOf(*d).Spec().fixedPitch ? kFixedFontFamily : kFontFamily;
+    const int needed = static_cast<int>(std::strlen(family)) + 1;
     if (!face)
         return needed;
     if (size <= 0)
         return 0;
-    std::strncpy(face, kFontFamily, static_cast<size_t>(size - 1));
+    std::strncpy(face, family, static_cast<size_t>(size - 1));
     face[size - 1] = '\0';
     return std::min(needed, size);
 }
