@@ -333,6 +333,15 @@ struct Document::Parser {
 Document::Document() = default;
 Document::~Document() = default;
 
+void Document::Release()
+{
+    root_ = nullptr;
+    for (std::unique_ptr<Parser>& parser : parsers_)
+        parser.reset();
+    std::u16string().swap(converted_);
+    tree_ = TreeBuilder();
+}
+
 ParseResult Document::Parse(const uint8_t* bytes, size_t size)
 {
     root_ = nullptr;

@@ -38,6 +38,9 @@ public:
     ParseResult Parse(const uint8_t* bytes, size_t size);
     // The root element, or null before a successful parse.
     const Node* Root() const { return root_; }
+    // Lets the tree, the parsers and every kept block go, once no more descriptions are to come for a while;
+    // the next Parse starts afresh.
+    void Release();
 
 private:
     struct Parser;

@@ -159,8 +159,13 @@ ReadResult ReadTitle(const Node* root, Title& out)
 
 ReadResult ReadTitleDescription(const uint8_t* text, size_t size, Title& out)
 {
-    out = Title{};
     Document document;
+    return ReadTitleDescription(document, text, size, out);
+}
+
+ReadResult ReadTitleDescription(Document& document, const uint8_t* text, size_t size, Title& out)
+{
+    out = Title{};
     switch (document.Parse(text, size)) {
     case ParseResult::kOk:
         return ReadTitle(document.Root(), out);

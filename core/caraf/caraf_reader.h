@@ -17,6 +17,11 @@ enum ReadResult : int {
     kReadNoTitle = 3,       // no CARAF root holding a TITLE
 };
 
+class Document;
+
 ReadResult ReadTitleDescription(const uint8_t* text, size_t size, Title& out);
+// The same through `document`, whose parser and storage a reader of many descriptions keeps from one to
+// the next; its tree is the text's until the next parse.
+ReadResult ReadTitleDescription(Document& document, const uint8_t* text, size_t size, Title& out);
 
 }  // namespace caraf

@@ -199,6 +199,44 @@ TEST(PackageReader, TracksFromAFileAndRefusals)
     platform::drives::UnmapDrive('P');
 }
 
+// The plug-in keeps one parser for its descriptions: a refused description between two good ones, and
+// the release at the device layer's close, leave each later one read as itself.
+TEST(PackageReader, EachDescriptionReadsAsItselfThroughTheKeptParser)
+{
+    auto named = [](const char* name, const char* extraMetadata) {
+        TestPackage p = TwoTracks();
+        p.tracks[0].name = name;
+        p.tracks[0].extraMetadata = extraMetadata;
+        return p.Bytes();
+    };
+    const struct Step {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool shutDownFirst;
+        uint32_t result;
+        const char* firstName;
+    } steps[] = {
+        {"a good description", named("Alpha", ""), false, kPkgOk, "Alpha"},
+        {"one that is not well-formed", named("Broken", "UNQUOTED=1 <"), false, kPkgBadDescription, nullptr},
+        {"a good one after it", named("Gamma", "GENRE=\"Jazz\""), false, kPkgOk, "Gamma"},
+        {"a good one after the parser was let go", named("Delta", ""), true, kPkgOk, "Delta"},
+    };
+    for (const Step& step : steps) {
+        if (step.shutDownFirst) {
+            EXPECT_EQ(PKG_ShutdownParser(), kPkgOk) << step.what;
+        }
+        Opened o;
+        ASSERT_EQ(PKG_OpenDescriptionMemory(uint32_t(step.bytes.size()), step.bytes.data(), &o.description),
+                  step.result)
+            << step.what;
+        if (step.firstName == nullptr)
+            continue;
+        ASSERT_EQ(o.description->tracks.size(), 2u) << step.what;
+        EXPECT_EQ(o.description->tracks[0].texts[0], step.firstName) << step.what;
+        EXPECT_EQ(o.description->tracks[1].texts[0], "Second") << step.what;
+    }
+}
+
 TEST(PackageReader, CelReferences)
 {
     struct Case {

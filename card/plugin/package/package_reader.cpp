@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "big_endian.h"
+#include "core/caraf/caraf_document.h"
 #include "core/caraf/caraf_reader.h"
 #include "core/caraf/cel_reference.h"
 #include "core/carf/carf_source.h"
@@ -24,6 +26,30 @@ const char* const kPkgTextKeyNames[kPkgTextKeys] = {
 namespace {
 
 std::atomic<bool> g_parserUsed{false};
+
+// One description parser for the plug-in's reads, kept from one to the next until the device layer closes:
+// a check-out reads a description for every title it moves. A read on another thread while it is busy
+// takes a parser of its own rather than waiting.
+struct KeptParser {
+    std::mutex lock;
+    caraf::Document document;
+};
+
+KeptParser& Kept()
+{
+    static KeptParser kept;
+    return kept;
+}
+
+caraf::ReadResult ReadTitle(const std::vector<uint8_t>& text, caraf::Title& title)
+{
+    KeptParser& kept = Kept();
+    std::unique_lock<std::mutex> guard(kept.lock, std::try_to_lock);
+    if (guard.owns_lock())
+        return caraf::ReadTitleDescription(kept.document, text.data(), text.size(), title);
+    caraf::Document own;
+    return caraf::ReadTitleDescription(own, text.data(), text.size(), title);
+}
 
 constexpr uint16_t kAudioBlock = 0;
 constexpr uint16_t kDescriptionBlock = 5;
@@ -166,7 +192,7 @@ uint32_t ReadDescription(CarfPackage& pkg, carf::Source& source, bool lastDescri
     if (pkg.charset == 0)
         return kPkgBadDescription;
     caraf::Title title;
-    if (caraf::ReadTitleDescription(text.data(), text.size(), title) != caraf::kReadOk)
+    if (ReadTitle(text, title) != caraf::kReadOk)
         return kPkgBadDescription;
     return WalkPlaylist(pkg, title);
 }
@@ -641,10 +667,15 @@ uint32_t PKG_ResetParser()
     return kPkgOk;
 }
 
-// The shared reader keeps the XML library up for the process (other modules parse too), so there is
-// nothing to tear down; the flag only records whether a description was read.
+// The XML library stays up for the process (other modules parse too); only the plug-in's kept parser and
+// its memory go. The flag records whether a description was read.
 uint32_t PKG_ShutdownParser()
 {
+    {
+        KeptParser& kept = Kept();
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        kept.document.Release();
+    }
     g_parserUsed = false;
     return kPkgOk;
 }
