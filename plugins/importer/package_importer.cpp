@@ -300,6 +300,10 @@ void CPackageImporter::ImportItemBlock(int32_t block, const char* path, const ui
 
 HRESULT CPackageImporter::FinishImport()
 {
+    // The scan is over: the parser and the buffer kept for its descriptions go until the next scan.
+    document_.Release();
+    descriptorBytes_.reset();
+    descriptorRoom_ = 0;
     if (library_ == nullptr)
         return S_OK;
     for (IAspOperation* stream : keptStreams_) {

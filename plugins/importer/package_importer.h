@@ -94,7 +94,7 @@ private:
     ITitle* currentTitle_ = nullptr;
     ITrack* currentTrack_ = nullptr;
     std::vector<SyncMapEntry> syncMap_;
-    caraf::Document document_;  // one parser for every description of a scan
+    caraf::Document document_;  // one parser for every description of a scan, released after it
     // The bytes of the description being read, kept for the next one of the scan: a new buffer for each
     // would be zero-filled first, and fresh pages for it found each time.
     std::unique_ptr<uint8_t[]> descriptorBytes_;
