@@ -147,6 +147,18 @@ protected:
         EXPECT_EQ(asked[0].caption, Loaded(caption));
     }
 
+    // Runs the recording, answers its one box (`text` with `caption`) with `answer`, and expects the
+    // dialog ended with the first track filed, `outputs` outputs made, and nothing more shown.
+    void ExecuteExpectingTheFirstKept(LoggingRecordDlg& d, int answer, int text, int caption, size_t outputs)
+    {
+        boxes::QueueMessageBoxAnswer(answer);
+        Click(CRecordDlg::kExecute);
+        ExpectEndedAfterOneBox(d, text, caption);
+        ASSERT_EQ(outputs_.size(), outputs);
+        ExpectTheFirstTrackFiled(d);
+        ExpectNothingMoreShown(d);
+    }
+
     void ExpectTheFirstTrackFiled(LoggingRecordDlg& d)
     {
         ASSERT_GE(outputs_.size(), 1u);
@@ -189,12 +201,7 @@ TEST_F(FailureAfterTheFirstTrack, ASecondTrackThatCannotStartEndsTheDialogKeepin
     ASSERT_NE(drive, nullptr);
     ASSERT_EQ(drive->tocEntries.size(), 3u);
     Once(d, ID_TRANSFER_ROW_DONE, [&] { drive->tocEntries.resize(1); });
-    boxes::QueueMessageBoxAnswer(IDOK);
-    Click(CRecordDlg::kExecute);
-    ExpectEndedAfterOneBox(d, 58843, 58002);
-    ASSERT_EQ(outputs_.size(), 1u);
-    ExpectTheFirstTrackFiled(d);
-    ExpectNothingMoreShown(d);
+    ExecuteExpectingTheFirstKept(d, IDOK, 58843, 58002, 1);
 }
 
 TEST_F(FailureAfterTheFirstTrack, AReadFailureOfTheSecondTrackAnsweredNoEndsTheDialogKeepingTheFirst)
@@ -211,13 +218,8 @@ TEST_F(FailureAfterTheFirstTrack, AReadFailureOfTheSecondTrackAnsweredNoEndsTheD
     LoggingRecordDlg& d = Open();
     Click(CRecordDlg::kSelectAll);
     Once(d, ID_TRANSFER_NEXT_ITEM, [] {});
-    boxes::QueueMessageBoxAnswer(IDNO);
-    Click(CRecordDlg::kExecute);
-    ExpectEndedAfterOneBox(d, 57352, 58762);
     // The second track had started: its output was made, and is gone.
-    ASSERT_EQ(outputs_.size(), 2u);
-    ExpectTheFirstTrackFiled(d);
-    ExpectNothingMoreShown(d);
+    ExecuteExpectingTheFirstKept(d, IDNO, 57352, 58762, 2);
 }
 
 TEST_F(RecordInterruptions, TheCardPulledDuringTheSendEndsTheDialogWithOneMessageAndKeepsThePcFiles)
