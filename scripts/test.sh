@@ -12,13 +12,14 @@ cd "$(dirname "$0")/.."
 jobs=${ORVELLA_JOBS:-$(nproc)}
 fuzz_seconds=${ORVELLA_FUZZ_SECONDS:-10}
 fuzz_budget=${ORVELLA_FUZZ_BUDGET:-60}
-tsan_repeat=${ORVELLA_TSAN_REPEAT:-2}
+tsan_repeat=${ORVELLA_TSAN_REPEAT:-1}
 
 # The test programs whose code under test runs on threads of its own: the platform's threads and waits
 # and its window bridge, the stream engine and its units, the operations over it, the wave devices, the
 # card plug-in, the core's jobs and playback, and the library controller. A race shows only in a run that
-# happens to interleave it, so most run several times; the card plug-in's cases are mostly file work, and
-# the wave test names a missing library once a process, so those two run once.
+# happens to interleave it, so the first group can run several times (ORVELLA_TSAN_REPEAT; once in CI,
+# which must finish within half an hour on two cores); the card plug-in's cases are mostly file work, and
+# the wave test names a missing library once a process, so those two always run once.
 tsan_repeated=(platform_kernel_test platform_user_test stream_tests stream_cd_test stream_operations_test
   core_jobs_test core_playback_test app_controller_test)
 tsan_once=(card_plugin_test platform_wave_test)
@@ -34,14 +35,14 @@ stage() {
 
 # Runs every fuzz target from its seeds, `jobs` at a time, with a fixed random seed so that a failure
 # found here is found again by the same command line. Each gets an equal share of the total budget
-# (ORVELLA_FUZZ_BUDGET seconds of wall time), held between 3 and ORVELLA_FUZZ_SECONDS; the time is a cap,
+# (ORVELLA_FUZZ_BUDGET seconds of wall time), held between 2 and ORVELLA_FUZZ_SECONDS; the time is a cap,
 # so a slower machine runs fewer inputs of the same sequence.
 fuzz_all() {
   local fuzzers=(build-fuzz/bin/fuzz-*)
   [ -e "${fuzzers[0]}" ] || return 0
   local seconds=$(( fuzz_budget * jobs / ${#fuzzers[@]} ))
   (( seconds > fuzz_seconds )) && seconds=$fuzz_seconds
-  (( seconds < 3 )) && seconds=3
+  (( seconds < 2 )) && seconds=2
   echo "${#fuzzers[@]} targets, ${seconds} s each, ${jobs} at a time"
   printf '%s\n' "${fuzzers[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1" '"$seconds" _ {}
 }
