@@ -70,6 +70,15 @@ void LoggingRecordDlg::StopTheSendAfterItsFirstTitle(bool& stopped)
     };
 }
 
+void RecordTest::RecordStoppingTheSendAfterItsFirstTitle(LoggingRecordDlg& d, bool& stopped)
+{
+    SetCheckBox(CRecordDlg::kSendToCard, true);
+    d.StopTheSendAfterItsFirstTitle(stopped);
+    platform::shell::test::QueueMessageBoxAnswer(IDOK);
+    Click(CRecordDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+}
+
 void RecordTest::SetUp()
 {
     CardControllerTest::SetUp();

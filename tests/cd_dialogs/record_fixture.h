@@ -70,6 +70,9 @@ protected:
     void CheckRow(int row);
     // Until the run (and a card transfer after it) has ended or the dialog has.
     bool RunEnded();
+    // Records the checked rows with the card option set, answers the run's one box with OK and stops the
+    // card transfer once its first title is on the card; `stopped` tells whether it came to that.
+    void RecordStoppingTheSendAfterItsFirstTitle(LoggingRecordDlg& d, bool& stopped);
     std::string CardFolder();
     // The content files in the media folder.
     std::vector<std::filesystem::path> MediaFiles();

@@ -182,13 +182,9 @@ TEST_F(RecordRun, StoppingTheCardTransferEndsItAfterTheTrackBeingSent)
     Start(true);
     LoggingRecordDlg& d = Open();
     Click(CRecordDlg::kSelectAll);
-    SetCheckBox(CRecordDlg::kSendToCard, true);
     // The stop comes while the first track goes to the card.
     bool stopped = false;
-    d.StopTheSendAfterItsFirstTitle(stopped);
-    boxes::QueueMessageBoxAnswer(IDOK);
-    Click(CRecordDlg::kExecute);
-    ASSERT_TRUE(RunEnded());
+    ASSERT_NO_FATAL_FAILURE(RecordStoppingTheSendAfterItsFirstTitle(d, stopped));
     EXPECT_TRUE(stopped);
     EXPECT_EQ(d.EndResult(), -1);
     EXPECT_EQ(std::count(d.commands.begin(), d.commands.end(), ID_CARD_SEND_NEXT_ITEM), 1);

@@ -232,13 +232,9 @@ TEST_P(CardTrackLimit, TheCardsTracksAndTheCheckedRowsMayReachNineHundredNinetyN
     ASSERT_TRUE(d.CardUsable());
     ASSERT_EQ(controller_->GetCardTrackCount(CLibraryController::kCardLocation), static_cast<int>(onCard));
     Click(CRecordDlg::kSelectAll);
-    SetCheckBox(CRecordDlg::kSendToCard, true);
     // An allowed send is stopped after its first title.
     bool stopped = false;
-    d.StopTheSendAfterItsFirstTitle(stopped);
-    boxes::QueueMessageBoxAnswer(IDOK);
-    Click(CRecordDlg::kExecute);
-    ASSERT_TRUE(RunEnded());
+    ASSERT_NO_FATAL_FAILURE(RecordStoppingTheSendAfterItsFirstTitle(d, stopped));
     EXPECT_EQ(stopped, sends);
     const auto asked = boxes::TakeAskedBoxes();
     ASSERT_EQ(asked.size(), 1u);
