@@ -373,26 +373,29 @@ TEST_F(CardTracksTest, FormattingAtTheCardLocationEmptiesTheCardAndOpensItAgain)
     EXPECT_EQ(Count(CardFolder(), "AOB"), 1u) << CardFolder();
     cards_.front().reader->SetWriteProtected(false);
 
-    // mkfs.fat's layout is not the card's standard one: the card gets it, the answer says the old one was
-    // foreign, and the card leaves and comes again, taking the player back to the PC library.
+    // mkfs.fat's layout is not the card's standard one: the first formatting gives the card its own and
+    // succeeds; at the card location the card, prepared and empty, is opened again.
+    ASSERT_FALSE(ImageOn(kLetter).FollowPartitionTable()) << "mkfs.fat leaves the card without a partition table";
     player_.log.Take();
-    EXPECT_EQ(controller_->InitializeCard(1), 2);
-    ASSERT_TRUE(RunUntil([&] {
-        const auto& lines = player_.log.Lines();
-        const auto gone = std::find(lines.begin(), lines.end(), "EnableToolButtons(2)");
-        return gone != lines.end() && std::find(gone, lines.end(), "EnableToolButtons(6)") != lines.end();
-    }));
-    EXPECT_EQ(controller_->Location(), CLibraryController::kPcLocation);
-    ASSERT_EQ(controller_->SelectSource(CLibraryController::kCardLocation, 1), 0) << "not prepared now";
-
-    // The standard layout formats without complaint; at the card location the card is opened again.
-    ASSERT_EQ(controller_->PrepareCardFolder(), CLibraryController::kCardFolderReady);
-    ASSERT_EQ(controller_->SelectSource(CLibraryController::kCardLocation, 1), 1);
     ASSERT_EQ(controller_->InitializeCard(1), 0);
     EXPECT_EQ(controller_->Location(), CLibraryController::kCardLocation);
     EXPECT_NE(controller_->CardDrives().Find(DriveOf(kLetter))->cookie, 0) << "the card is open again";
     EXPECT_EQ(controller_->GetCardTrackCount(CLibraryController::kCardLocation), 0);
     ASSERT_TRUE(ImageOn(kLetter).FollowPartitionTable()) << "the standard layout has a partition table";
+    EXPECT_EQ(Count(CardFolder(), "AOB"), 0u) << CardFolder();
+    EXPECT_NE(CardFolder().find("SD_AUDIO PLM"), std::string::npos) << CardFolder();
+    EXPECT_EQ(controller_->GetCardState(1), CLibraryController::kCardOpenWritable);
+    const fat_test::ToolResult formatted = ImageOn(kLetter).Fsck();
+    EXPECT_EQ(formatted.exitCode, 0) << formatted.output;
+    // The card stayed in its drive as far as the controller knows: it neither left nor came again.
+    for (const std::string& line : player_.log.Take())
+        EXPECT_NE(line, "EnableToolButtons(2)") << "the card left";
+
+    // The standard layout formats again without complaint.
+    ASSERT_EQ(controller_->InitializeCard(1), 0);
+    EXPECT_EQ(controller_->Location(), CLibraryController::kCardLocation);
+    EXPECT_NE(controller_->CardDrives().Find(DriveOf(kLetter))->cookie, 0) << "the card is open again";
+    EXPECT_EQ(controller_->GetCardTrackCount(CLibraryController::kCardLocation), 0);
     EXPECT_EQ(Count(CardFolder(), "AOB"), 0u) << CardFolder();
     EXPECT_NE(CardFolder().find("SD_AUDIO PLM"), std::string::npos) << CardFolder();
     EXPECT_EQ(controller_->GetCardState(1), CLibraryController::kCardOpenWritable);

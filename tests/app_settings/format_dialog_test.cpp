@@ -119,6 +119,24 @@ protected:
         }
         return lines;
     }
+    // The card as the outside tools see it after a formatting: the card's own layout, a sound file
+    // system without track files, and a catalogue without tracks for the card-list harness.
+    void ExpectEmptyAndSound()
+    {
+        ASSERT_TRUE(image_->FollowPartitionTable()) << "the card's own layout has a partition table";
+        const fat_test::ToolResult fsck = image_->Fsck();
+        EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+        const std::vector<std::string> tree = image_->Tree();
+        EXPECT_NE(std::find(tree.begin(), tree.end(), "::/SD_AUDIO/SD_AUDIO.PLM"), tree.end());
+        for (const std::string& entry : tree)
+            EXPECT_EQ(entry.find(".AOB"), std::string::npos) << entry;
+        const std::vector<std::string> listed = CardList();
+        if (!listed.empty()) {
+            EXPECT_EQ(listed.front().rfind("playlist\t0\t", 0), 0u) << listed.front();
+            for (const std::string& line : listed)
+                EXPECT_NE(line.rfind("track", 0), 0u) << "the card holds no track after formatting: " << line;
+        }
+    }
     // The framework's box is captioned with the program's name: the texts alone.
     static std::vector<std::string> BoxTexts()
     {
@@ -138,9 +156,10 @@ TEST_F(FormatDialogTest, TwoYesesFormatTheCardAndLeaveItEmptyAndSound)
     ASSERT_EQ(image_->GetFile("/SD_AUDIO/AOB001.AOB").size(), 4096u);
     const std::vector<std::string> before = image_->Tree();
     ASSERT_NE(std::find(before.begin(), before.end(), "::/SD_AUDIO/AOB001.AOB"), before.end());
+    ASSERT_FALSE(image_->FollowPartitionTable()) << "mkfs.fat leaves the card without a partition table";
     StartPlayer(true);
     // mkfs.fat's layout is foreign to the card: the first formatting gives the card its own layout and
-    // says so; the card then leaves and comes back.
+    // says it is done.
     FormatView first = Format(IDOK);
     ASSERT_TRUE(first.opened);
     // "Ｇ" between the two texts.
@@ -148,27 +167,17 @@ TEST_F(FormatDialogTest, TwoYesesFormatTheCardAndLeaveItEmptyAndSound)
     EXPECT_EQ(first.question, Text(58753));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(58910)}));
     EXPECT_EQ(first.caption, Text(58759));
-    EXPECT_EQ(first.doneText, Text(58892));
+    EXPECT_EQ(first.doneText, Text(58760));
     EXPECT_EQ(first.shown, (std::vector<int>{CFormatDlg::kDoneText, CFormatDlg::kOk}));
     EXPECT_EQ(first.focus, CFormatDlg::kOk);
-    ASSERT_TRUE(RunUntil([&] { return Controller().CardDrives().Drives().size() == 1 && Controller().Ready(); }));
+    ExpectEmptyAndSound();
 
+    // The card formats as well a second time.
     FormatView second = Format(IDOK);
     EXPECT_EQ(second.caption, Text(58759));
     EXPECT_EQ(second.doneText, Text(58760));
     EXPECT_EQ(second.shown, (std::vector<int>{CFormatDlg::kDoneText, CFormatDlg::kOk}));
-    ASSERT_TRUE(image_->FollowPartitionTable());
-    const fat_test::ToolResult fsck = image_->Fsck();
-    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
-    // No track file is left, as mtools sees the card; the card-list harness finds no track in its catalogue.
-    for (const std::string& entry : image_->Tree())
-        EXPECT_EQ(entry.find(".AOB"), std::string::npos) << entry;
-    const std::vector<std::string> listed = CardList();
-    if (!listed.empty()) {
-        EXPECT_EQ(listed.front().rfind("playlist\t0\t", 0), 0u) << listed.front();
-        for (const std::string& line : listed)
-            EXPECT_NE(line.rfind("track", 0), 0u) << "the card holds no track after formatting: " << line;
-    }
+    ExpectEmptyAndSound();
 }
 
 TEST_F(FormatDialogTest, NoOrCancelLeavesTheCardByteForByte)

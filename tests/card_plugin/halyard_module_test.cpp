@@ -346,9 +346,9 @@ TEST(HalyardModule, StreamProcessorForwardsItsDeviceOrdinalsToThisModule)
 
 namespace {
 
-// FormatCard on a card that mkfs.fat formatted without a partition table: the card is formatted with the
-// standard layout and the answer tells the layout was foreign (358); the monitor then sees a new card.
-// Formatting that card again answers 0 and keeps the device; the card is then prepared for SD-Audio.
+// FormatCard on a card that mkfs.fat formatted without a partition table: the first call lays the
+// standard layout onto it and answers 0, the slot takes the new volume's serial and keeps the device, and
+// the card is prepared for SD-Audio at once. Formatting and preparing it again answers 0 as well.
 TEST(HalyardModule, FormatCardLaysTheStandardLayoutOntoACard)
 {
     test_support::TempFolder folder("halyard-format");
@@ -357,6 +357,7 @@ TEST(HalyardModule, FormatCardLaysTheStandardLayoutOntoACard)
     DDSetPlatformClass(DD_PLATFORM_NT5);
     ASSERT_EQ(DDSysInit(), DD_OK); // the host's part, as for PDLCM_OpenWithoutDDInit
     fat_test::CardImage image(16, 16 * 1024, "OLD");
+    ASSERT_FALSE(image.FollowPartitionTable()) << "mkfs.fat leaves the card without a partition table";
     constexpr char kLetter = 'R';
     auto reader = image.MapAs(kLetter);
     ASSERT_NE(reader, nullptr);
@@ -398,22 +399,22 @@ TEST(HalyardModule, FormatCardLaysTheStandardLayoutOntoACard)
     };
     PD_DeviceInfo* info = infoOfCard();
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(device->FormatCard(info), uint32_t(kPdFormatFailed)) << "formatted; the old layout was foreign";
-    ASSERT_TRUE(events.WaitFor(3)); // the old card leaves and the formatted one arrives
-    {
-        std::lock_guard lock(events.m);
-        EXPECT_EQ(events.seen[1].first, uint32_t(kCardRemoved));
-        EXPECT_EQ(events.seen[2].first, uint32_t(kCardArrived));
-    }
-    info = infoOfCard();
-    ASSERT_NE(info, nullptr);
+    const auto keyIsTheVolumeSerial = [&] {
+        DWORD serial = 0;
+        if (!GetVolumeInformationA("R:\\", nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+            return false;
+        uint32_t key = 0;
+        std::memcpy(&key, info->cardKey, 4);
+        return key == serial;
+    };
+    ASSERT_EQ(device->FormatCard(info), 0u) << "the card's own layout replaces mkfs.fat's at the first attempt";
+    ASSERT_TRUE(image.FollowPartitionTable());
+    // The slot took the new serial, which the monitor compares with the volume's: the device stays.
+    EXPECT_TRUE(keyIsTheVolumeSerial());
+    EXPECT_EQ(infoOfCard(), info);
+    ASSERT_EQ(device->InitializeAudioCard(info), 0u) << "the formatted card is prepared at once";
     ASSERT_EQ(device->FormatCard(info), 0u);
-    // The slot took the new serial, so the monitor sees the card it holds: the device stays.
-    DWORD serial = 0;
-    ASSERT_TRUE(GetVolumeInformationA("R:\\", nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
-    uint32_t key = 0;
-    std::memcpy(&key, info->cardKey, 4);
-    EXPECT_EQ(key, serial);
+    EXPECT_TRUE(keyIsTheVolumeSerial());
     EXPECT_EQ(infoOfCard(), info);
     ASSERT_EQ(device->InitializeAudioCard(info), 0u);
 

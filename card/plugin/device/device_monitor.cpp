@@ -115,9 +115,6 @@ bool Release(unsigned drive)
             if (slot.info.drive != drive)
                 continue;
         }
-        // A card formatted with a foreign layout is looked at again only every tenth pass.
-        if (slot.nonStandardFormat)
-            m.slowPoll[drive] = true;
         UnregisterCard(i);
     }
     return true;

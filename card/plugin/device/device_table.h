@@ -24,7 +24,6 @@ struct DeviceSlot {
     uint16_t registration = 0; // 0 when no card is registered
     sdaudio::CSdAudioInfo* sdInfo = nullptr;
     bool arrivalAnnounced = false;
-    bool nonStandardFormat = false;
     bool damaged = false;
     uint32_t volumeSerial = 0;
     uint32_t aobSizes[1000] = {}; // by audio object number

@@ -189,24 +189,20 @@ uint32_t PrepareForSdAudio(DeviceSlot& slot)
 
 // Formats the card's user area. The volume is locked before the first raw write (and the write-back of
 // the card's file system flushed), the raw writes' result is reported, and the unlock dismounts the
-// volume so that the next access reads the new file system.
+// volume so that the next access reads the new file system. A card that came with another layout (a file
+// system without a partition table) is formatted like any other: its new volume is read at once and its
+// serial taken into the slot, so the formatted card is ready and stays the device it was.
 uint32_t FormatUserArea(DeviceSlot& slot)
 {
     FormatLock formatLock;
     if (!LockForFormat(slot.info.drive, &formatLock))
         return kPdLockFailed;
-    const bool standard = CardFormatter(formatLock.library, "", kFormatVerify) == 0;
     const uint16_t written = CardFormatter(formatLock.library, "", kFormatWrite);
     slot.times[0] = slot.times[1] = slot.times[2] = 0;
     slot.folderMissing = true;
     UnlockAfterFormat(&formatLock);
     if (written != 0)
         return kPdSaveFailed; // the card could not take the new file system
-    if (!standard) {
-        // The card's serial stays the old one in the slot: the monitor releases it and registers it anew.
-        slot.nonStandardFormat = true;
-        return kPdFormatFailed;
-    }
     const char root[4] = {char('@' + slot.info.drive), ':', '\\', 0};
     DWORD serial = 0;
     if (!GetVolumeInformationA(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
