@@ -28,6 +28,7 @@
 #include "platform/text/codepage.h"
 #include "platform/user/user.h"
 #include "platform/present/x11_display.h"
+#include "platform/present/x11_names.h"
 #include "platform/present/x11_functions.h"
 
 namespace platform::present {
@@ -104,7 +105,7 @@ void SetTitle(HWND hwnd, Window window)
     auto utf8 = text::Cp932ToUtf8(text);
     const std::string title = utf8 ? *utf8 : std::string(text);
     XLockDisplay(g_x->display);
-    Xutf8SetWMProperties(g_x->display, window, title.c_str(), title.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    x11::SetWindowNames(g_x->display, window, title);
     XFlush(g_x->display);
     UnlockDisplay();
 }

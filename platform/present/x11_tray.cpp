@@ -17,6 +17,7 @@
 
 #include "platform/input/input.h"
 #include "platform/present/x11_display.h"
+#include "platform/present/x11_names.h"
 #include "platform/shell/tray_host.h"
 #include "platform/text/codepage.h"
 #include "platform/present/x11_functions.h"
@@ -105,7 +106,8 @@ void XEmbedTrayHost::Describe(Display* display, Window window, const std::string
     if (!className.empty())
         className[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(className[0])));
     XClassHint hint{program.data(), className.data()};
-    Xutf8SetWMProperties(display, window, name.c_str(), name.c_str(), nullptr, 0, nullptr, nullptr, &hint);
+    XSetClassHint(display, window, &hint);
+    x11::SetWindowNames(display, window, name);
     const long pid = static_cast<long>(getpid());
     XChangeProperty(display, window, atoms_.windowPid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
