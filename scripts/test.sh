@@ -110,6 +110,7 @@ time {
   # compile time.
   stage "build/ (RelWithDebInfo): build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  stage "build/: a second configure leaves nothing to build" bash scripts/check-reconfigure.sh build
   stage "build/: tests" ctest --test-dir build --output-on-failure -j "$jobs"
   # One clang tree serves the sanitizer tests and the fuzz targets. Debug keeps the assertions; -O1
   # makes the sanitized tests faster for about the same build time, and line tables are all a report needs.

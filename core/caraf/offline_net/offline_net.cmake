@@ -37,7 +37,10 @@ endif()
 
 set(offline_net_map "${CMAKE_CURRENT_BINARY_DIR}/offline_net.map")
 list(JOIN curl_imports "; " offline_net_exports)
-file(WRITE "${offline_net_map}" "${curl_version_node} { global: ${offline_net_exports}; local: *; };\n")
+# Written only when its text changes: the map is a link dependency of the stand-in, and through it of every
+# target that links Xerces-C, so a rewrite at every configure would relink them all.
+file(CONFIGURE OUTPUT "${offline_net_map}"
+  CONTENT "${curl_version_node} { global: ${offline_net_exports}; local: *; };\n" @ONLY)
 
 add_library(offline_net SHARED "${CMAKE_CURRENT_LIST_DIR}/offline_net.cpp")
 set_target_properties(offline_net PROPERTIES
