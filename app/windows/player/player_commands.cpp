@@ -374,12 +374,19 @@ void CPlayerDlg::OnSource(int id)
 
 void CPlayerDlg::OnCdSource()
 {
+    // The playlist window takes no input while the disc is read, nor while a refusal is shown.
+    const bool listOpen = PlaylistWindowOpen();
+    if (listOpen)
+        playlist_->EnableWindow(FALSE);
     const bool ok = ManagerServiceReady();
-    if (controller_->SelectSource(CLibraryController::kCdLocation, 1) || controller_->SelectSource(CLibraryController::kCdLocation, 1))
-        return;
-    ::SetFocus(::GetDlgItem(m_hWnd, kPlaylistLabel));
-    sources_[0].Invalidate();
-    ShowMessage(ok ? kNoDiscString : kNoServiceString, kCaption, MB_OK);
+    if (!controller_->SelectSource(CLibraryController::kCdLocation, 1) &&
+        !controller_->SelectSource(CLibraryController::kCdLocation, 1)) {
+        ::SetFocus(::GetDlgItem(m_hWnd, kPlaylistLabel));
+        sources_[0].Invalidate();
+        ShowMessage(ok ? kNoDiscString : kNoServiceString, kCaption, MB_OK);
+    }
+    if (listOpen && PlaylistWindowOpen())
+        playlist_->EnableWindow(TRUE);
 }
 
 void CPlayerDlg::OnPcSource()
@@ -770,6 +777,8 @@ BOOL CPlayerDlg::OnDeviceChange(UINT event, DWORD_PTR data)
     const int isCdDrive = letter >= 'A' && letter <= 'Z' && (notice->dbcv_unitmask & (1u << (letter - 'A'))) != 0;
     if (event == DBT_DEVICEARRIVAL) {
         ManagerServiceReady();
+        // The drives are scanned again at the next open: another disc may be in a drive now.
+        controller_->Model().ResetCdDriveManager();
         controller_->OnCdMediaChanged(1, isCdDrive);
     } else {
         controller_->OnCdMediaChanged(0, isCdDrive);
