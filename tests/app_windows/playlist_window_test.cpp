@@ -1145,5 +1145,25 @@ TEST_F(PlaylistWindowTest, RenamingATitleInPlaceStoresItInTheTrack)
     EXPECT_EQ(CTrackItem(Controller().Model().Queue().TrackAt(3)).GetDisplayTitle(), "Third tone");
 }
 
+// The engine's error box is up with the playlist window disabled; the window takes input again after.
+TEST_F(PlaylistWindowTest, TheEngineErrorBoxDisablesThePlaylistWindowWhileItIsUp)
+{
+    OpenWindow();
+    int boxes = 0;
+    int listEnabledDuring = -1;
+    platform::dialogs::SetModalIdleHandler([&](HWND box) {
+        ++boxes;
+        listEnabledDuring = Window().IsWindowEnabled();
+        EndDialog(box, IDOK);
+    });
+    AspErrorEvent error{130, 0, nullptr};
+    player_->ShowEngineMessage(&error);
+    Pump();
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(listEnabledDuring, 0);
+    EXPECT_TRUE(Window().IsWindowEnabled());
+}
+
 }  // namespace
 }  // namespace player_test

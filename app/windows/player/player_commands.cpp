@@ -803,7 +803,12 @@ LRESULT CPlayerDlg::OnShowPlayerMessage(WPARAM, LPARAM)
 {
     if (!IsWindowEnabled())
         return 0;
+    const bool listOpen = PlaylistWindowOpen();
+    if (listOpen)
+        playlist_->EnableWindow(FALSE);
     ::MessageBoxA(m_hWnd, pendingText_.c_str(), pendingCaption_.c_str(), pendingType_);
+    if (listOpen && PlaylistWindowOpen())
+        playlist_->EnableWindow(TRUE);
     OnStopButton();
     return 0;
 }
