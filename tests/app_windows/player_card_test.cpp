@@ -4,6 +4,7 @@
 // box that says why. mtools and fsck.fat look at the card from outside.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/controller/library_controller.h"
 #include "app/controller/mixer_volume.h"
 #include "app/controller/player_command_window.h"
+#include "event_manager_events.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/player/player_ids.h"
@@ -30,6 +32,7 @@
 #include "tests/support/outside_tool.h"
 #include "tests/support/player_devices.h"
 #include "tests/support/player_resources.h"
+#include "tests/support/reported_file_system_volume.h"
 #include "tests/support/temp_folder.h"
 
 namespace player_card_test {
@@ -38,7 +41,7 @@ namespace {
 using Lines = std::vector<std::string>;
 constexpr char kCardLetter = 'J';
 
-enum class Card { none, fresh, prepared };
+enum class Card { none, fresh, prepared, fat32 };
 enum class Action { checkOut, cardRadio };
 
 struct CardCase {
@@ -130,6 +133,14 @@ protected:
         Pump();
         if (card == Card::none)
             return;
+        if (card == Card::fat32) {
+            // A card formatted FAT32 by another program, as the core announces it.
+            platform::drives::MapDrive(kCardLetter, std::make_shared<test_support::ReportedFileSystemVolume>(fat32_.path(), "FAT32"));
+            DeviceEventRecord arrived{3, kCardLetter - '@'};
+            Controller().Model().EventManager()->FireEvent(kEventCardArrived, &arrived);
+            ASSERT_EQ(Controller().CurrentCardDrive(), kCardLetter - '@');
+            return;
+        }
         ASSERT_TRUE(test_support::AdvanceClockUntil([&] { return Controller().CardDrives().Drives().size() == 1; }));
         if (card == Card::prepared) {
             ASSERT_EQ(Controller().PrepareCardFolder(), CLibraryController::kCardFolderReady);
@@ -149,6 +160,7 @@ protected:
 
     test_support::TempFolder temp_{"orvella-player-card"};
     test_support::TempFolder media_{"orvella-player-card-media"};
+    test_support::TempFolder fat32_{"orvella-player-card-fat32"};
     std::unique_ptr<fat_test::CardImage> image_;
     std::unique_ptr<CPlayerDlg> player_;
     std::vector<HMODULE> libraries_;
@@ -169,6 +181,10 @@ TEST_P(PlayerCardTest, TheCardIsPreparedOrTheRefusalSaysWhy)
     EXPECT_EQ(GetFocus() == GetDlgItem(player_->m_hWnd, player::kPlaylistLabel), c.focusMoved);
     if (c.card == Card::none)
         return;
+    if (c.card == Card::fat32) {
+        EXPECT_FALSE(std::filesystem::exists(fat32_.File("Sd_audio")));
+        return;
+    }
     EXPECT_EQ(HoldsSdAudio(), c.sdAudioAfter);
     const fat_test::ToolResult fsck = image_->Fsck();
     EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
@@ -190,6 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"PreparedProtectedCheckOut", Card::prepared, true, Action::checkOut, {"message 50041 58005"}, kPc, true, false},
         CardCase{"PreparedProtectedCardRadio", Card::prepared, true, Action::cardRadio, {}, kCard, true, false},
         CardCase{"PreparedCheckOut", Card::prepared, false, Action::checkOut, {"dialog 1148"}, kPc, true, false},
+        // A FAT32 card is not used, and nothing is made on it.
+        CardCase{"Fat32CheckOut", Card::fat32, false, Action::checkOut, {"message 58905 58762"}, kPc, false, true},
+        CardCase{"Fat32CardRadio", Card::fat32, false, Action::cardRadio, {"message 58905 58762"}, kPc, false, true},
         CardCase{"NoCardCheckOut", Card::none, false, Action::checkOut, {"message 58827 58762"}, kPc, false, false},
         CardCase{"NoCardCardRadio", Card::none, false, Action::cardRadio, {"message 58827 58762"}, kPc, false, true}),
     [](const testing::TestParamInfo<CardCase>& info) { return std::string(info.param.name); });
