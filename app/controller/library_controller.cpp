@@ -403,6 +403,9 @@ int CLibraryController::SelectPlaylist(ITitle* playlist, ITrack* track)
     SelectTrack(track, 0);
     if (playlistWindow_ != nullptr)
         playlistWindow_->SelectListItemByKey(0, model_->GetCurrentPlaylist(), 0);
+    // The CD list keeps the disc's texts on show; any other list shows its own name, count and length.
+    if (location_ != kCdLocation)
+        UpdatePlayerWindow(0);
     if (player_ != nullptr)
         player_->SetScrollMode(0, 1);
     return 1;
@@ -632,6 +635,7 @@ void CLibraryController::ProcessQueuedEvents()
         return;
     model_->SetCurrentIndex(1);
     ReloadPlayQueue(-1);
+    UpdatePlayerWindow(1);
     if (playlistWindow_ != nullptr) {
         FillPlaylistPane();
         FillTrackPane();

@@ -5,8 +5,8 @@
 
 #include "app/windows/transfer/playlist_manager_image.h"
 #include "event_manager_events.h"
-#include "platform/files/directory_volume.h"
 #include "tests/app_controller/card_controller_fixture.h"
+#include "tests/support/reported_file_system_volume.h"
 
 namespace card_controller_test {
 namespace {
@@ -145,49 +145,6 @@ TEST_F(CardControllerTest, SpaceIsTheCardsOwnIn64Bits)
     EXPECT_EQ(controller_->GetCardSpace(DriveOf(kSecond), &freeBytes, &usedBytes), 0);
 }
 
-
-// A folder drive that reports the file system it is given, standing for a card formatted with it.
-class ReportedFileSystemVolume : public platform::files::Volume {
-public:
-    ReportedFileSystemVolume(const std::string& hostRoot, std::string fileSystem)
-        : inner_(platform::files::MakeDirectoryVolume(hostRoot, DRIVE_REMOVABLE)), fileSystem_(std::move(fileSystem))
-    {
-    }
-    UINT DriveType() const override { return inner_->DriveType(); }
-    DWORD Open(const std::string& path, const platform::files::OpenRequest& request,
-               std::shared_ptr<platform::files::FileObject>* file, bool* created) override
-    {
-        return inner_->Open(path, request, file, created);
-    }
-    DWORD Stat(const std::string& path, platform::files::FileInfo* info) override { return inner_->Stat(path, info); }
-    DWORD SetAttributes(const std::string& path, DWORD attributes) override
-    {
-        return inner_->SetAttributes(path, attributes);
-    }
-    DWORD Delete(const std::string& path) override { return inner_->Delete(path); }
-    DWORD Rename(const std::string& from, const std::string& to, bool replace) override
-    {
-        return inner_->Rename(from, to, replace);
-    }
-    DWORD CreateDirectory(const std::string& path) override { return inner_->CreateDirectory(path); }
-    DWORD RemoveDirectory(const std::string& path) override { return inner_->RemoveDirectory(path); }
-    DWORD List(const std::string& directory, std::vector<platform::files::FileInfo>* entries) override
-    {
-        return inner_->List(directory, entries);
-    }
-    DWORD Space(platform::files::SpaceInfo* space) override { return inner_->Space(space); }
-    DWORD Information(platform::files::VolumeInfo* info) override
-    {
-        const DWORD result = inner_->Information(info);
-        info->fileSystem = fileSystem_;
-        return result;
-    }
-
-private:
-    std::shared_ptr<platform::files::Volume> inner_;
-    std::string fileSystem_;
-};
-
 TEST_F(CardControllerTest, PreparingRefusesCardsOfOtherFileSystemsEvenWithTheFolder)
 {
     StartController();
@@ -205,7 +162,7 @@ TEST_F(CardControllerTest, PreparingRefusesCardsOfOtherFileSystemsEvenWithTheFol
         test_support::TempFolder root("card-file-system");
         if (c.withFolder)
             std::filesystem::create_directories(root.File("Sd_audio"));
-        platform::drives::MapDrive(c.letter, std::make_shared<ReportedFileSystemVolume>(root.path(), c.fileSystem));
+        platform::drives::MapDrive(c.letter, std::make_shared<test_support::ReportedFileSystemVolume>(root.path(), c.fileSystem));
         // The core's announcement of a card in that drive.
         DeviceEventRecord arrived{0x30000 | 3, DriveOf(c.letter)};
         controller_->Model().EventManager()->FireEvent(kEventCardArrived, &arrived);

@@ -116,6 +116,24 @@ TEST_F(PlayerTest, NextAndPreviousButtonsMoveTheTrackNumber)
     EXPECT_EQ(Text(kNumberDisplay), "0002");
 }
 
+// Notices of added or removed packages are processed at the player's command: the play queue is read
+// again from its first entry, and the player shows that entry.
+TEST_F(PlayerTest, QueuedPackageNoticesShowTheFirstEntryAgain)
+{
+    StartPlayer();
+    Advance(5000);
+    Click(kNext);
+    Click(kNext);
+    ASSERT_EQ(Text(kNumberDisplay), "0003");
+    // A package path that names no track of the library: nothing is deleted, the queue is read again.
+    const char16_t* path = u"C:\\downloads\\gone.aacx";
+    Controller().Model().EventManager()->FireEvent(33, &path);
+    Pump();
+    EXPECT_EQ(Controller().GetCurrentTrackNumber(), 1);
+    EXPECT_EQ(Text(kNumberDisplay), "0001");
+    EXPECT_EQ(Text(kTimeDisplay), "00:00:00");
+}
+
 TEST_F(PlayerTest, TheRepeatButtonStepsThroughTheModesAndTheirPictures)
 {
     StartPlayer();

@@ -1145,5 +1145,48 @@ TEST_F(PlaylistWindowTest, RenamingATitleInPlaceStoresItInTheTrack)
     EXPECT_EQ(CTrackItem(Controller().Model().Queue().TrackAt(3)).GetDisplayTitle(), "Third tone");
 }
 
+// Picking a playlist in the window shows its name, its track count and its length in the player for a
+// while; picking the all-tracks list again shows the library's.
+TEST_F(PlaylistWindowTest, PickingAPlaylistShowsItsNameCountAndLengthInThePlayer)
+{
+    OpenWindow();
+    const std::string name = PlaylistOf(2);
+    const std::string allTracks = player_->TextOf(player::kPlaylistText);
+    ASSERT_NE(allTracks, name);
+    Advance(5000);
+    ASSERT_FALSE(player_->IsShowingNumberAndTime());
+    ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
+    ASSERT_EQ(Controller().Model().Queue().EntryCount(), 2);
+    EXPECT_EQ(player_->TextOf(player::kPlaylistText), name);
+    EXPECT_TRUE(player_->IsShowingNumberAndTime());
+    EXPECT_EQ(player_->TextOf(player::kNumberDisplay), "0002");
+    EXPECT_EQ(player_->TextOf(player::kTimeDisplay), "00:00:05");
+    Advance(5000);
+    ClickAt(CellPoint(Playlists(), 0, 0));
+    EXPECT_EQ(player_->TextOf(player::kPlaylistText), allTracks);
+    EXPECT_EQ(player_->TextOf(player::kNumberDisplay), "0003");
+    EXPECT_EQ(player_->TextOf(player::kTimeDisplay), "00:00:07");
+}
+
+// The engine's error box is up with the playlist window disabled; the window takes input again after.
+TEST_F(PlaylistWindowTest, TheEngineErrorBoxDisablesThePlaylistWindowWhileItIsUp)
+{
+    OpenWindow();
+    int boxes = 0;
+    int listEnabledDuring = -1;
+    platform::dialogs::SetModalIdleHandler([&](HWND box) {
+        ++boxes;
+        listEnabledDuring = Window().IsWindowEnabled();
+        EndDialog(box, IDOK);
+    });
+    AspErrorEvent error{130, 0, nullptr};
+    player_->ShowEngineMessage(&error);
+    Pump();
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(listEnabledDuring, 0);
+    EXPECT_TRUE(Window().IsWindowEnabled());
+}
+
 }  // namespace
 }  // namespace player_test

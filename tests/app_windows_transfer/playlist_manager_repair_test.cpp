@@ -14,6 +14,7 @@
 #include "big_endian.h"
 #include "card/plugin/sdaudio/playlist_manager_file.h"
 #include "card/plugin/sdaudio/sd_audio_info.h"
+#include "card/plugin/sdaudio/text_records.h"
 #include "card_calls.h"
 #include "card_image.h"
 #include "platform/drives/drives.h"
@@ -349,6 +350,42 @@ TEST_P(RepairCases, LeavesTheExpectedFile)
 
 INSTANTIATE_TEST_SUITE_P(Files, RepairCases, testing::ValuesIn(AllRepairCases()),
                          [](const testing::TestParamInfo<RepairCase>& info) { return info.param.name; });
+
+// The fixup gives the codes of JIS X 0201 and Shift-JIS to unnamed playlists and to codes no name can
+// have, not to every playlist it keeps: a name in ISO 8859-1 or in Shift-JIS alone, relabelled so, would
+// no longer be a name by the card's own rules (an "é" is no JIS X 0201 character; a name field that
+// declares a single-byte part must begin with one). Every name the repair leaves passes the card's check.
+TEST_F(PlaylistManagerRepairTest, TheFixupKeepsTheCodesOfNamesInOtherSets)
+{
+    const Bytes latin = {'C', 'a', 'f', 0xE9, 0};
+    const Bytes doubleOnly = Join({{0}, Cp932("ジャズ"), {0, 0}});
+    // Damaged only in its header's count: every record is sound.
+    PutPlm(File(5, {Record(1, 2, 3, 0, latin), Record(2, 2, 0, 0x81, doubleOnly), Unnamed(3), Named(4)}), kProtected);
+    unsigned fixup = 0xFFFF, rebuild = 0xFFFF;
+    ASSERT_EQ(Arrive(&fixup, &rebuild), kPlmDamaged);
+    ASSERT_EQ(fixup, kPlmFileSound);
+    ASSERT_EQ(rebuild, kPlmFileSound);
+    const std::optional<Bytes> after = GetCardFile(kPlmPath);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->size(), sdaudio::kPlmHeaderSize + 4 * sdaudio::kPlaylistRecordSize);
+    const uint8_t expectedCodes[4][2] = {{3, 0}, {0, 0x81}, {0x02, 0x81}, {1, 0}};
+    for (unsigned k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const uint8_t* record = after->data() + sdaudio::kPlmHeaderSize + k * sdaudio::kPlaylistRecordSize;
+        const uint8_t code1 = record[plrec::kNameCode1 + 1];
+        const uint8_t code2 = record[plrec::kNameCode2 + 1];
+        EXPECT_EQ(code1, expectedCodes[k][0]);
+        EXPECT_EQ(code2, expectedCodes[k][1]);
+        EXPECT_TRUE(sdaudio::NameFieldValid(record + plrec::kName, sdaudio::kNameFieldSize, code1, code2));
+    }
+    // What relabelling the first two would have made of them.
+    for (const Bytes& name : {latin, doubleOnly}) {
+        Bytes field(sdaudio::kNameFieldSize);
+        std::copy(name.begin(), name.end(), field.begin());
+        EXPECT_FALSE(sdaudio::NameFieldValid(field.data(), field.size(), 0x02, 0x81));
+    }
+    EXPECT_EQ(PluginPlaylists(), std::optional<unsigned>(4));
+}
 
 // A repair that cannot be written leaves the file as it was, and nothing beside it.
 TEST_F(PlaylistManagerRepairTest, AWriteProtectedCardKeepsItsFile)

@@ -33,6 +33,9 @@ constexpr UINT kNoDiscString = 58826;
 constexpr UINT kNoServiceString = 58901;
 constexpr UINT kNoCardString = 58827;
 constexpr UINT kEmptyLibraryString = 58834;
+constexpr UINT kCardNotPreparedString = 50057;
+constexpr UINT kCardFolderString = 58905;
+constexpr UINT kCardNotUsableString = 50041;
 constexpr UINT kNoBrowserString = 58821;
 constexpr int kSeekClickLeftEdge = 69;
 constexpr int kPopupRoomBelow = 150;
@@ -371,12 +374,19 @@ void CPlayerDlg::OnSource(int id)
 
 void CPlayerDlg::OnCdSource()
 {
+    // The playlist window takes no input while the disc is read, nor while a refusal is shown.
+    const bool listOpen = PlaylistWindowOpen();
+    if (listOpen)
+        playlist_->EnableWindow(FALSE);
     const bool ok = ManagerServiceReady();
-    if (controller_->SelectSource(CLibraryController::kCdLocation, 1) || controller_->SelectSource(CLibraryController::kCdLocation, 1))
-        return;
-    ::SetFocus(::GetDlgItem(m_hWnd, kPlaylistLabel));
-    sources_[0].Invalidate();
-    ShowMessage(ok ? kNoDiscString : kNoServiceString, kCaption, MB_OK);
+    if (!controller_->SelectSource(CLibraryController::kCdLocation, 1) &&
+        !controller_->SelectSource(CLibraryController::kCdLocation, 1)) {
+        ::SetFocus(::GetDlgItem(m_hWnd, kPlaylistLabel));
+        sources_[0].Invalidate();
+        ShowMessage(ok ? kNoDiscString : kNoServiceString, kCaption, MB_OK);
+    }
+    if (listOpen && PlaylistWindowOpen())
+        playlist_->EnableWindow(TRUE);
 }
 
 void CPlayerDlg::OnPcSource()
@@ -384,15 +394,32 @@ void CPlayerDlg::OnPcSource()
     controller_->SelectSource(CLibraryController::kPcLocation, 1);
 }
 
+// A card that has no SD-Audio folder yet (a newly formatted one) is prepared before it is shown.
 void CPlayerDlg::OnCardSource()
 {
-    // Preparing the card's folder comes with the controller's card services; until then a card source
-    // is taken only when it opens.
-    if (controller_->SelectSource(CLibraryController::kCardLocation, 1))
+    switch (controller_->PrepareCardFolder()) {
+    case CLibraryController::kCardUnprepared:
+        RefuseCardAction(kCardNotPreparedString);
         return;
+    case CLibraryController::kCardFat32:
+    case CLibraryController::kCardNtfs:
+        RefuseCardAction(kCardFolderString);
+        return;
+    case CLibraryController::kCardNoDrive:
+        RefuseCardAction(kNoCardString);
+        return;
+    default:
+        break;
+    }
+    if (!controller_->SelectSource(CLibraryController::kCardLocation, 1))
+        RefuseCardAction(kNoCardString);
+}
+
+void CPlayerDlg::RefuseCardAction(UINT textId)
+{
     ::SetFocus(::GetDlgItem(m_hWnd, kPlaylistLabel));
     sources_[2].Invalidate();
-    ShowMessage(kNoCardString, kCaption, MB_OK);
+    ShowMessage(textId, kCaption, MB_OK);
 }
 
 // --- Tool dialogs ---
@@ -455,22 +482,44 @@ void CPlayerDlg::OnToolButton(int id)
     } else if (id == kFileConvert) {
         RunToolDialog(id, kConversionDialogClosed);
     } else if (id == kCheckOut) {
-        int count = 0;
-        if (ITitle* all = controller_->Model().AllTracksPlaylist()) {
-            int32_t n = 0;
-            if (all->GetTrackCount(&n) == S_OK)
-                count = n;
-        }
-        if (count == 0) {
-            ShowMessage(kEmptyLibraryString, kCheckOutCaption, MB_OK);
-            return;
-        }
-        // The card's state comes with the controller's card services; without a card there is none.
-        if (!(controller_->AvailabilityFlags() & CLibraryController::kCardPresent)) {
-            ShowMessage(kNoCardString, kCaption, MB_OK);
-            return;
-        }
-        RunToolDialog(id, kCheckOutDialogClosed);
+        OnCheckOutButton();
+    }
+}
+
+// The check-out dialog opens only over a card that is prepared for SD-Audio (it is prepared here when it
+// has no folder yet) and writable.
+void CPlayerDlg::OnCheckOutButton()
+{
+    int count = 0;
+    if (ITitle* all = controller_->Model().AllTracksPlaylist()) {
+        int32_t n = 0;
+        if (all->GetTrackCount(&n) == S_OK)
+            count = n;
+    }
+    if (count == 0) {
+        ShowMessage(kEmptyLibraryString, kCheckOutCaption, MB_OK);
+        return;
+    }
+    const int prepared = controller_->PrepareCardFolder();
+    if (prepared == CLibraryController::kCardUnprepared) {
+        RefuseCardAction(kCardNotPreparedString);
+        return;
+    }
+    if (prepared == CLibraryController::kCardFat32 || prepared == CLibraryController::kCardNtfs) {
+        RefuseCardAction(kCardFolderString);
+        return;
+    }
+    switch (controller_->GetCardState(1)) {
+    case CLibraryController::kCardOpenWritable:
+        RunToolDialog(kCheckOut, kCheckOutDialogClosed);
+        break;
+    case CLibraryController::kCardReadyProtected:
+        ShowMessage(kCardNotUsableString, kCheckOutCaption, MB_OK);
+        controller_->SelectSource(controller_->Location(), 1);
+        break;
+    default:
+        ShowMessage(kNoCardString, kCaption, MB_OK);
+        break;
     }
 }
 
@@ -728,6 +777,8 @@ BOOL CPlayerDlg::OnDeviceChange(UINT event, DWORD_PTR data)
     const int isCdDrive = letter >= 'A' && letter <= 'Z' && (notice->dbcv_unitmask & (1u << (letter - 'A'))) != 0;
     if (event == DBT_DEVICEARRIVAL) {
         ManagerServiceReady();
+        // The drives are scanned again at the next open: another disc may be in a drive now.
+        controller_->Model().ResetCdDriveManager();
         controller_->OnCdMediaChanged(1, isCdDrive);
     } else {
         controller_->OnCdMediaChanged(0, isCdDrive);
@@ -752,7 +803,12 @@ LRESULT CPlayerDlg::OnShowPlayerMessage(WPARAM, LPARAM)
 {
     if (!IsWindowEnabled())
         return 0;
+    const bool listOpen = PlaylistWindowOpen();
+    if (listOpen)
+        playlist_->EnableWindow(FALSE);
     ::MessageBoxA(m_hWnd, pendingText_.c_str(), pendingCaption_.c_str(), pendingType_);
+    if (listOpen && PlaylistWindowOpen())
+        playlist_->EnableWindow(TRUE);
     OnStopButton();
     return 0;
 }

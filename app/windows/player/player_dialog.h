@@ -184,6 +184,8 @@ private:
     void OnCdSource();
     void OnPcSource();
     void OnCardSource();
+    void RefuseCardAction(UINT textId);
+    void OnCheckOutButton();
     void OnToolButton(int id);
     void RunToolDialog(int id, int closedCode);
     void OnSettingsDialog();
