@@ -301,6 +301,22 @@ const std::vector<Program>& Programs()
         p.push_back({"card-list", "bench/card-list", {"{in}"}, "card", "card.img", ""});
         p.push_back({"card-checkout", "bench/card-checkout", {"card.img", "{in}"}, "sdi", "in.sdi", ""});
         p.push_back({"card-transfer", "bench/card-transfer", {"card.img", "{in}"}, "sdi", "in.sdi", ""});
+        // The programs that drive the windows over a work folder of their own run for seconds over valid
+        // input, as their benchmarks do; here they meet a folder that is missing or a file in its place.
+        const std::set<Kind> folderOnly = {Kind::kValid, Kind::kHalf, Kind::kFolder};
+        p.push_back({"cd-record-run", "bench/cd-record-run", {"work", "{in}"}, "folder", "disc", "", folderOnly});
+        p.push_back({"convert-run", "bench/convert-run", {"work", "{in}", "media"}, "folder", "source", "",
+                     folderOnly});
+        p.push_back({"playlist-open", "bench/playlist-open", {"{in}", "work"}, "folder", "media", "", folderOnly});
+        p.push_back({"popup-slideshow", "bench/popup-slideshow", {"{in}", "track.sdi"}, "folder", "work", "",
+                     folderOnly});
+        p.push_back({"save-track-info", "bench/save-track-info", {"open", "{in}", "-"}, "folder", "media", "",
+                     folderOnly});
+        p.push_back({"check-out-run media", "bench/check-out-run", {"work", "card.img", "{in}"}, "folder", "media", "",
+                     folderOnly});
+        // A card image of random bytes is a card without a file system, which the program waits for.
+        p.push_back({"check-out-run card", "bench/check-out-run", {"work", "{in}", "media"}, "card", "card.img", "",
+                     {Kind::kValid, Kind::kHalf, Kind::kRandom}});
 #endif
         return p;
     }();
@@ -386,9 +402,17 @@ protected:
             WriteBytes(in / "good.sdi", fixtures_->File("sdi"));
             if (placed != Kind::kValid)
                 PlaceInput(in / "bad.sdi", fixtures_->File("sdi"), placed);
+        } else if (program.input == "folder") {
+            // A folder's bad forms: missing, or a file in its place.
+            if (placed == Kind::kValid)
+                fs::create_directories(in);
+            else
+                PlaceInput(in, {}, placed);
         } else {
             PlaceInput(in, fixtures_->File(program.input), placed);
         }
+        if (std::find(program.args.begin(), program.args.end(), "media") != program.args.end())
+            fs::create_directories(folder / "media");
         if (std::find(program.args.begin(), program.args.end(), "card.img") != program.args.end())
             WriteBytes(folder / "card.img", fixtures_->File("card"));
         return in;
@@ -435,6 +459,10 @@ TEST_P(BadInputTest, FailsInWordsAndLeavesNothing)
     EXPECT_LT(result.exitCode, 126) << "a crash, a hang or no program";
     // In words: at least two words of letters side by side, not only numbers and codes.
     EXPECT_TRUE(std::regex_search(result.err, std::regex("[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}")));
+    // A program that never runs over valid input here must at least have seen this input.
+    if (program.skip.count(Kind::kValid) != 0) {
+        EXPECT_NE(result.err.find(fs::path(input).filename().string()), std::string::npos);
+    }
     EXPECT_EQ(Listing(folder.path()), before) << "the run left a file behind or took one away";
 }
 
