@@ -79,7 +79,7 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 // Runs the program in `folder` with its output in files. A program that has not ended after two minutes
 // (a hang: the slowest run here takes a few seconds, under the sanitizers too) is ended by the alarm it
 // inherits, which the test sees as a signal.
-Result RunProgram(const std::vector<std::string>& args, const fs::path& folder)
+Result RunProgram(const std::vector<std::string>& args, const fs::path& folder, bool keepsFontCaches = false)
 {
     const fs::path outPath = folder / ".stdout", errPath = folder / ".stderr";
     const pid_t pid = fork();
@@ -96,6 +96,9 @@ Result RunProgram(const std::vector<std::string>& args, const fs::path& folder)
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
+        // cairo's font caches are never freed: the build runs the drawing tools without the leak check too.
+        if (keepsFontCaches)
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         alarm(120);
         execv(argv[0], argv.data());
         _exit(127);
@@ -164,7 +167,6 @@ std::vector<uint8_t> ToneWave(double seconds = 0.25)
 
 std::string SourceDir() { return std::getenv("ORVELLA_SOURCE_DIR"); }
 std::string BinDir() { return std::getenv("ORVELLA_BIN_DIR"); }
-std::string BenchDir() { return BinDir() + "/../bench"; }
 
 // The valid inputs, made once: some by the programs under test themselves.
 class Fixtures {
@@ -187,11 +189,12 @@ public:
             return Fail("pack_strings made no pack", why);
         files_["pack"] = ReadBytes(root / "strings.pack");
 #ifdef ORVELLA_BENCH_BUILT
+        const std::string bench = BinDir() + "/../bench";
         WriteBytes(root / "tone.wav", files_["wav"]);
-        if (RunProgram({BenchDir() + "/aac-encode", "tone.wav", "tone.aac"}, root).exitCode != 0)
+        if (RunProgram({bench + "/aac-encode", "tone.wav", "tone.aac"}, root).exitCode != 0)
             return Fail("aac-encode made no stream", why);
         files_["aac"] = ReadBytes(root / "tone.aac");
-        if (RunProgram({BenchDir() + "/import-file", root / "tone.wav", root / "media"}, root).exitCode != 0)
+        if (RunProgram({bench + "/import-file", root / "tone.wav", root / "media"}, root).exitCode != 0)
             return Fail("import-file made no content file", why);
         for (const auto& entry : fs::directory_iterator(root / "media"))
             if (entry.path().extension() == ".sdi")
@@ -444,7 +447,7 @@ TEST_P(BadInputTest, FailsInWordsAndLeavesNothing)
     for (const std::string& arg : program.args)
         args.push_back(arg == "{in}" ? input : arg == "{out}" ? output : arg);
     const auto before = Listing(folder.path());
-    const Result result = RunProgram(args, folder.path());
+    const Result result = RunProgram(args, folder.path(), program.path.rfind("bin/draw_", 0) == 0);
     SCOPED_TRACE(program.label + " over " + KindName(kind) + "; stderr: " + result.err);
     EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos);
     EXPECT_EQ(result.err.find("runtime error"), std::string::npos);
