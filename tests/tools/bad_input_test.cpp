@@ -443,6 +443,12 @@ TEST_P(BadInputTest, FailsInWordsAndLeavesNothing)
         output = kind == Kind::kFullDevice       ? "/dev/full"
                  : kind == Kind::kNoOutputFolder ? folder.File("nowhere/" + program.outputName)
                                                  : folder.File(program.outputName);
+    // A run over a cut input gets furthest before it fails: an output already there from an earlier run
+    // must come out of it as it was, neither cut, nor replaced, nor removed.
+    if (kind == Kind::kHalf && program.outputName.find('.') != std::string::npos) {
+        const std::string earlier = "an earlier run's output";
+        WriteBytes(output, std::vector<uint8_t>(earlier.begin(), earlier.end()));
+    }
     std::vector<std::string> args = {BinDir() + "/../" + program.path};
     for (const std::string& arg : program.args)
         args.push_back(arg == "{in}" ? input : arg == "{out}" ? output : arg);
