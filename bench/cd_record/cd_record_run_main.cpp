@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/cd/dialogs/record_dialog.h"
-#include "bench/common/input_paths.h"
 #include "app/controller/library_controller.h"
 #include "app/model/cd_drive_manager_lookup.h"
 #include "app/shell/profile_settings.h"
+#include "bench/common/input_paths.h"
 #include "platform/aspi/aspi.h"
 #include "platform/cdrom/cd_drives.h"
 #include "platform/drives/paths.h"

@@ -6,14 +6,16 @@
 #include <string>
 
 #include "app/shell/profile_settings.h"
-#include "bench/common/input_paths.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/playlist/playlist_dialog.h"
 #include "app/windows/playlist/playlist_ids.h"
+#include "bench/common/input_paths.h"
 #include "platform/drives/paths.h"
+#include "platform/mixer/mixer.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/timers/timers.h"
+#include "platform/wave/wave.h"
 #include "platform/win32.h"
 #include "tests/support/player_resources.h"
 
@@ -27,6 +29,10 @@ int main(int argc, char** argv)
     if (!benchsupport::NeedFolder("playlist-open", argv[1]))
         return 1;
     std::filesystem::create_directories(work);
+    // The simulated sound devices: on a machine without a sound card the player's start-up would wait on
+    // its "no wave audio" message box, which nobody answers here.
+    platform::wave::UseSimulatedWaveOut();
+    platform::mixer::UseSimulatedMixer();
     platform::registry::SetStorageFolder(work + "/registry");
     platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(argv[1]).c_str());

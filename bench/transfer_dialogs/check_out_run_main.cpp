@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "app/controller/library_controller.h"
-#include "bench/common/input_paths.h"
 #include "app/shell/profile_settings.h"
 #include "app/transfer/check_out_dialog.h"
 #include "app/transfer/transfer_progress_dialog.h"
 #include "app/transfer/transfer_templates.h"
+#include "bench/common/input_paths.h"
 #include "platform/drives/paths.h"
 #include "platform/fat/card_drive.h"
 #include "platform/kernel/clock.h"

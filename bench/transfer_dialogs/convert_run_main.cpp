@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/controller/library_controller.h"
-#include "bench/common/input_paths.h"
 #include "app/shell/profile_settings.h"
 #include "app/transfer/file_convert_dialog.h"
 #include "app/transfer/transfer_progress_dialog.h"
 #include "app/transfer/transfer_templates.h"
+#include "bench/common/input_paths.h"
 #include "platform/drives/paths.h"
 #include "platform/loader/loader.h"
 #include "platform/registry/profile.h"

@@ -310,7 +310,9 @@ const std::vector<Program>& Programs()
         p.push_back({"cd-record-run", "bench/cd-record-run", {"work", "{in}"}, "folder", "disc", "", folderOnly});
         p.push_back({"convert-run", "bench/convert-run", {"work", "{in}", "media"}, "folder", "source", "",
                      folderOnly});
-        p.push_back({"playlist-open", "bench/playlist-open", {"{in}", "work"}, "folder", "media", "", folderOnly});
+        // An empty media folder is a library without titles, which the player opens at once.
+        p.push_back({"playlist-open", "bench/playlist-open", {"{in}", "work"}, "folder", "media", "",
+                     {Kind::kHalf, Kind::kFolder}});
         p.push_back({"popup-slideshow", "bench/popup-slideshow", {"{in}", "track.sdi"}, "folder", "work", "",
                      folderOnly});
         p.push_back({"save-track-info", "bench/save-track-info", {"open", "{in}", "-"}, "folder", "media", "",
