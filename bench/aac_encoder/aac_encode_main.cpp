@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codecs/aac/encoder/aac_encoder.h"
+#include "output_file.h"
 #include "tests/support/wav_stream.h"
 
 namespace {
@@ -46,11 +47,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "aac-encode: settings refused\n");
         return 1;
     }
-    std::FILE* out = std::fopen(files[1].c_str(), "wb");
-    if (!out) {
-        std::fprintf(stderr, "aac-encode: cannot write %s\n", files[1].c_str());
+    OutputFile output;
+    if (!output.Open(files[1], &error)) {
+        std::fprintf(stderr, "aac-encode: %s\n", error.c_str());
         return 1;
     }
+    std::FILE* out = output.get();
     // Blocks of 1024 sample frames are read as they are needed; the last one is padded with silence
     // and two silent blocks follow it.
     const uint32_t blockBytes = wav.Channels() * 2048u;
@@ -77,9 +79,15 @@ int main(int argc, char** argv)
         for (uint32_t k = 0; k < outList->count; ++k)
             std::fwrite(outList[k].data, 1, outList[k].length, out);
     }
-    if (std::fclose(out) != 0 && rc == 0) {
-        std::fprintf(stderr, "aac-encode: cannot write %s\n", files[1].c_str());
-        rc = 1;
+    if (rc != 0)
+        return rc;
+    if (wav.Cut()) {
+        std::fprintf(stderr, "aac-encode: %s is cut: it ends before the end of its data chunk\n", files[0].c_str());
+        return 1;
     }
-    return rc;
+    if (!output.Commit(&error)) {
+        std::fprintf(stderr, "aac-encode: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -1,11 +1,13 @@
 // asp-convert IN OUT.aac: converts an MP3 or a WAV file to an ADTS stream through the stream processor's
 // conversion operations, and prints the operation's answers.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "bench/asp/harness_sink.h"
 #include "core/library/wave_probe.h"
+#include "output_file.h"
 #include "platform/win32.h"
 
 int main(int argc, char** argv)
@@ -17,13 +19,23 @@ int main(int argc, char** argv)
     zov::WaveDataChunk wave;
     const bool isWave = zov::ProbeWaveFile(argv[1], &wave);
     FILE* input = std::fopen(argv[1], "rb");
-    FILE* output = std::fopen(argv[2], "wb");
-    if (input == nullptr || output == nullptr) {
-        std::fprintf(stderr, "asp-convert: cannot open %s\n", input == nullptr ? argv[1] : argv[2]);
+    if (input == nullptr) {
+        std::fprintf(stderr, "asp-convert: cannot read %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
     std::fseek(input, 0, SEEK_END);
     const long inputSize = std::ftell(input);
+    if (inputSize <= 0) {
+        std::fprintf(stderr, "asp-convert: %s holds no audio (it is empty or a folder)\n", argv[1]);
+        return 1;
+    }
+    OutputFile outputFile;
+    std::string error;
+    if (!outputFile.Open(argv[2], &error)) {
+        std::fprintf(stderr, "asp-convert: %s\n", error.c_str());
+        return 1;
+    }
+    FILE* output = outputFile.get();
     std::fseek(input, isWave ? static_cast<long>(wave.offset) : 0, SEEK_SET);
 
     HMODULE module = LoadLibraryA("OV004.dll");
@@ -45,7 +57,8 @@ int main(int argc, char** argv)
                                     static_cast<int32_t>(wave.sampleRate), 1, &bitRate)
                : converter->Convert(output, input, static_cast<int32_t>(inputSize), 0, 1, &bitRate);
     if (started != S_OK) {
-        std::fprintf(stderr, "asp-convert: Convert answered 0x%08X\n", static_cast<unsigned>(started));
+        std::fprintf(stderr, "asp-convert: the converter does not take %s as %s (0x%08X)\n", argv[1],
+                     isWave ? "16-bit PCM WAVE" : "an MP3 stream", static_cast<unsigned>(started));
         return 1;
     }
     while (!sink->finished) {
@@ -57,9 +70,16 @@ int main(int argc, char** argv)
     converter->GetOutputLength(&frames, &variable);
     converter->Stop();
     converter->Release();
-    std::fclose(output);
     std::fclose(input);
-    std::printf("rate=%d bitrate=%d channels=%d frames=%d vbr=%d\n", rate, rateOut, channels, frames, variable);
     FreeLibrary(module);
-    return sink->abnormal || sink->errors ? 1 : 0;
+    if (sink->abnormal || sink->errors) {
+        std::fprintf(stderr, "asp-convert: the conversion of %s stopped before its end; nothing was written\n", argv[1]);
+        return 1;
+    }
+    if (!outputFile.Commit(&error)) {
+        std::fprintf(stderr, "asp-convert: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("rate=%d bitrate=%d channels=%d frames=%d vbr=%d\n", rate, rateOut, channels, frames, variable);
+    return 0;
 }

@@ -129,7 +129,10 @@ int main(int argc, char** argv)
     player->Stop();
     player->Release();
     int status = sink->abnormal || sink->errors ? 1 : 0;
-    if (!simulatedOut.empty()) {
+    if (status != 0)
+        std::fprintf(stderr, "asp-play: %s did not play to its end%s\n", path.c_str(),
+                     simulatedOut.empty() ? "" : "; nothing was written");
+    if (!simulatedOut.empty() && status == 0) {
         const std::vector<uint8_t> played = platform::wave::test::TakePlayedBytes();
         const WAVEFORMATEX format = platform::wave::test::LastOpenedFormat();
         testsupport::WavData wav;

@@ -37,7 +37,8 @@ int main(int argc, char** argv)
     }
     test_support::CardSession session;
     std::string error;
-    if (!session.Open(argv[1], kCardLetter, &error)) {
+    // The card is prepared for SD-Audio only once the files are known to hold tracks for it.
+    if (!session.Open(argv[1], kCardLetter, &error, false)) {
         std::fprintf(stderr, "card-checkout: %s\n", error.c_str());
         return 1;
     }
@@ -71,6 +72,12 @@ int main(int argc, char** argv)
     }
     if (tracks.empty()) {
         std::fprintf(stderr, "card-checkout: the files hold no tracks\n");
+        return 1;
+    }
+    PD_DeviceStatus status{};
+    if (session.events->GetDeviceStatus(session.device, &status) != S_OK ||
+        (status.sdAudioReady == 0 && session.events->InitializeAudioCard(session.device) != S_OK)) {
+        std::fprintf(stderr, "card-checkout: the card cannot be prepared for SD-Audio\n");
         return 1;
     }
     ITitle* playlist = CreateCoreObject<ITitle>(6);

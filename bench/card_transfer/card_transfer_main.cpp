@@ -51,12 +51,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "card-transfer: cannot open %s\n", argv[1]);
         return 1;
     }
-    constexpr char kCard = 'G';
-    platform::fat::MapCardDrive(kCard, reader);
-    CreateDirectoryA("G:\\SD_AUDIO", nullptr);
     const std::filesystem::path package = std::filesystem::absolute(argv[2]);
     platform::drives::MapDirectoryDrive('Q', package.parent_path().string());
     const std::string packagePath = "Q:\\" + package.filename().string();
+
+    // The audio references of the title's tracks, read before the card is touched.
+    std::vector<std::string> cels;
+    CarfPackage* description = nullptr;
+    if (const uint32_t rc = PKG_OpenDescriptionFile(packagePath.c_str(), &description); rc != kPkgOk) {
+        std::fprintf(stderr, "card-transfer: %s cannot be read as a title package (%u)\n", argv[2], rc);
+        return 1;
+    }
+    for (const PkgTrackRecord& t : description->tracks)
+        cels.push_back(Hex(t.entry.packageId, kPkgIdSize) + "?" + Hex(t.entry.blockId, kPkgIdSize));
+    PKG_CloseDescription(description);
+    if (cels.empty()) {
+        std::fprintf(stderr, "card-transfer: %s holds no tracks\n", argv[2]);
+        return 1;
+    }
+
+    constexpr char kCard = 'G';
+    platform::fat::MapCardDrive(kCard, reader);
+    CreateDirectoryA("G:\\SD_AUDIO", nullptr);
 
     // The slots reach their cards through the card access library, which the device layer's open starts.
     if (const uint32_t rc = StartConnections(true))
@@ -68,15 +84,6 @@ int main(int argc, char** argv)
     }
     if (slot < 0 || Devices().slots[slot].damaged)
         return Failed("registering the card", 0);
-
-    // The audio references of the title's tracks.
-    std::vector<std::string> cels;
-    CarfPackage* description = nullptr;
-    if (const uint32_t rc = PKG_OpenDescriptionFile(packagePath.c_str(), &description); rc != kPkgOk)
-        return Failed("reading the package", rc);
-    for (const PkgTrackRecord& t : description->tracks)
-        cels.push_back(Hex(t.entry.packageId, kPkgIdSize) + "?" + Hex(t.entry.blockId, kPkgIdSize));
-    PKG_CloseDescription(description);
 
     const TransferControlInterface& x = TransferControl();
     uint32_t id = 0;

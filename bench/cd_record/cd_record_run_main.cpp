@@ -12,6 +12,7 @@
 #include "app/controller/library_controller.h"
 #include "app/model/cd_drive_manager_lookup.h"
 #include "app/shell/profile_settings.h"
+#include "bench/common/input_paths.h"
 #include "platform/aspi/aspi.h"
 #include "platform/cdrom/cd_drives.h"
 #include "platform/drives/paths.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path work = argv[1], disc = argv[2];
+    if (!benchsupport::NeedFolder("cd-record-run", disc.string()) ||
+        !benchsupport::NeedFile("cd-record-run", (disc / "disc.cue").string()))
+        return 1;
     const std::filesystem::path media = work / "media", registry = work / "registry";
     std::error_code ignored;
     std::filesystem::remove_all(media, ignored);
@@ -70,8 +74,10 @@ int main(int argc, char** argv)
     platform::wave::UseSimulatedWaveOut();
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(media.string()).c_str());
     settings::WriteText(settings::kCdMediaPath, "D");
-    if (!transfer_test::LoadTransferResources())
+    if (!transfer_test::LoadTransferResources()) {
+        std::fprintf(stderr, "cd-record-run: the dialogs' resources cannot be loaded\n");
         return 1;
+    }
     aspi::ResetForTests();
     cdrom::SimCdSettings drive;
     drive.cuePath = (disc / "disc.cue").string();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "platform/aspi/aspi.h"
 #include "platform/cdrom/cd_drives.h"
 #include "stream/engine/asp_buffer.h"
@@ -28,11 +29,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cd-rip: %s puts no disc in the drive (no \"cue\" setting)\n", argv[1]);
         return 1;
     }
-    FILE* out = std::fopen(argv[4], "wb");
-    if (!out) {
-        std::perror(argv[4]);
+    OutputFile output;
+    if (!output.Open(argv[4], &error)) {
+        std::fprintf(stderr, "cd-rip: %s\n", error.c_str());
         return 1;
     }
+    FILE* out = output.get();
     int ids[] = {5000, 5001, 5002, 5005, 5006, 5007, 5015};
     int values[] = {0, 0, 0, argc > 5 ? std::atoi(argv[5]) : 190, std::atoi(argv[2]), std::atoi(argv[3]),
                     argc > 6 ? std::atoi(argv[6]) : 0};
@@ -58,7 +60,6 @@ int main(int argc, char** argv)
     if (unit.Open() != 0 || unit.Start() != 0) {
         std::fprintf(stderr, "cd-rip: the ripper does not start on %s (no disc, or no such sectors)\n", argv[1]);
         unit.Close();
-        std::fclose(out);
         return 1;
     }
     std::vector<uint8_t> block(1 << 20);
@@ -71,10 +72,13 @@ int main(int argc, char** argv)
     }
     unit.End();
     unit.Close();
-    std::fclose(out);
     if (errors.count != 0) {
-        std::fprintf(stderr, "cd-rip: the rip failed with error %d (%d errors); %s is incomplete\n", errors.first,
-                     errors.count, argv[4]);
+        std::fprintf(stderr, "cd-rip: the rip failed with error %d (%d errors); nothing was written to %s\n",
+                     errors.first, errors.count, argv[4]);
+        return 1;
+    }
+    if (!output.Commit(&error)) {
+        std::fprintf(stderr, "cd-rip: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -2,7 +2,9 @@
 // library's ImportFile (MP3 and WAVE converted to AAC at 128 kbit/s) and prints the new file's name.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "asp_operation.h"
@@ -29,7 +31,31 @@ int main(int argc, char** argv)
     }
     const std::string source = argv[1];
     const std::string folder = argv[2];
-    mkdir(folder.c_str(), 0777);  // an existing folder is fine
+    struct stat input {};
+    if (stat(source.c_str(), &input) != 0) {
+        std::fprintf(stderr, "import-file: cannot read %s: %s\n", source.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (!S_ISREG(input.st_mode) || input.st_size == 0) {
+        std::fprintf(stderr, "import-file: %s holds no audio (%s)\n", source.c_str(),
+                     S_ISDIR(input.st_mode) ? "it is a folder" : "it is empty");
+        return 1;
+    }
+    // An existing folder is fine; one made here goes again when the import fails.
+    const bool madeFolder = mkdir(folder.c_str(), 0777) == 0;
+    if (!madeFolder && errno != EEXIST) {
+        std::fprintf(stderr, "import-file: cannot make the folder %s: %s\n", folder.c_str(), std::strerror(errno));
+        return 1;
+    }
+    struct stat target {};
+    if (stat(folder.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+        std::fprintf(stderr, "import-file: %s is no folder\n", folder.c_str());
+        return 1;
+    }
+    auto dropFolder = [&] {
+        if (madeFolder)
+            rmdir(folder.c_str());
+    };
     zov::WaveDataChunk wave;
     const int32_t mode = zov::ProbeWaveFile(source.c_str(), &wave) ? kModeWaveToAac : kModeMp3ToAac;
 
@@ -51,10 +77,12 @@ int main(int argc, char** argv)
     zov::BstrToNarrow(fileName, output);
     SysFreeString(fileName);
     if (started != S_OK) {
-        std::fprintf(stderr, "import-file: the import did not start (0x%08X)\n", static_cast<unsigned>(started));
+        std::fprintf(stderr, "import-file: %s is neither a WAVE file nor an MP3 stream the import takes (0x%08X)\n",
+                     source.c_str(), static_cast<unsigned>(started));
         library->SetEventManager(nullptr);
         library->Release();
         sink->Release();
+        dropFolder();
         return 1;
     }
     while (!sink->Finished()) {
@@ -68,6 +96,11 @@ int main(int argc, char** argv)
     library->SetEventManager(nullptr);
     library->Release();
     sink->Release();
+    if (!ok) {
+        std::fprintf(stderr, "import-file: the import of %s stopped before its end\n", source.c_str());
+        dropFolder();
+        return 1;
+    }
     std::printf("%s\n", output.c_str());
-    return ok ? 0 : 1;
+    return 0;
 }

@@ -2,6 +2,8 @@
 // plug-in, and prints every title and track with its texts in UTF-8, one line each.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "content_library.h"
@@ -83,6 +85,28 @@ private:
     std::string line_;
 };
 
+// The content files directly in the folder, by name: the plug-in passes over one it cannot read.
+std::set<std::string> ContentFileNames(const char* folder)
+{
+    std::set<std::string> names;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failed)) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        std::error_code ignored;
+        if (extension == ".sdi" && !entry.is_directory(ignored))
+            names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string FileName(const std::string& path)
+{
+    const size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -116,6 +140,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    std::set<std::string> unread = ContentFileNames(argv[1]);
     LineWriter out;
     int32_t titles = 0;
     library->GetTitleCount(&titles);
@@ -126,7 +151,9 @@ int main(int argc, char** argv)
         int32_t tracks = 0;
         title->GetTrackCount(&tracks);
         out.Literal("title\t").Text(Named(title)).Literal("\t").Text(Field(title, &ITitle::GetArtist)).Literal("\t");
-        out.Text(Field(title, &ITitle::GetPackagePath)).Literal("\ttracks=").Number(tracks).End();
+        const std::string package = Field(title, &ITitle::GetPackagePath);
+        unread.erase(FileName(package));
+        out.Text(package).Literal("\ttracks=").Number(tracks).End();
         for (int32_t i = 1; i <= tracks; ++i) {
             ITrack* track = nullptr;
             if (title->GetTrackAt(i, &track) != S_OK || track == nullptr)
@@ -143,5 +170,7 @@ int main(int argc, char** argv)
     library->Release();
     events->Shutdown();
     events->Release();
-    return 0;
+    for (const std::string& name : unread)
+        std::fprintf(stderr, "library-list: %s/%s cannot be read as a content file\n", argv[1], name.c_str());
+    return unread.empty() ? 0 : 1;
 }

@@ -144,8 +144,10 @@ int Mp3Reader::Next(uint8_t* frame, size_t capacity, size_t* length, std::string
         return -1;
     }
     const size_t size = static_cast<size_t>(mp3::FrameBytes(h));
-    if (size > end_ - offset_)
-        return 0;  // a last frame cut short
+    if (size > end_ - offset_) {
+        *error = "the file ends inside the frame at byte " + std::to_string(offset_) + ": it is cut short";
+        return -1;
+    }
     if (size > capacity || std::fread(frame + 4, 1, size - 4, file_) != size - 4) {
         *error = "frame at byte " + std::to_string(offset_) + " could not be read";
         return -1;

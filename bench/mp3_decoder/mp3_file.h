@@ -45,8 +45,8 @@ public:
     int SampleRate() const { return sampleRate_; }
     int Channels() const { return channels_; }
     bool Mpeg1() const { return mpeg1_; }
-    // The next whole frame into frame[0..capacity); 1 a frame, 0 the end of the audio (a last frame
-    // cut short is dropped), -1 an invalid header or a frame larger than capacity.
+    // The next whole frame into frame[0..capacity); 1 a frame, 0 the end of the audio, -1 an invalid
+    // header, a frame larger than capacity or a last frame cut short.
     int Next(uint8_t* frame, size_t capacity, size_t* length, std::string* error);
 
 private:

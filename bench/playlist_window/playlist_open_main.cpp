@@ -9,10 +9,13 @@
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/playlist/playlist_dialog.h"
 #include "app/windows/playlist/playlist_ids.h"
+#include "bench/common/input_paths.h"
 #include "platform/drives/paths.h"
+#include "platform/mixer/mixer.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/timers/timers.h"
+#include "platform/wave/wave.h"
 #include "platform/win32.h"
 #include "tests/support/player_resources.h"
 
@@ -23,18 +26,28 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string work = argv[2];
+    if (!benchsupport::NeedFolder("playlist-open", argv[1]))
+        return 1;
     std::filesystem::create_directories(work);
+    // The simulated sound devices: on a machine without a sound card the player's start-up would wait on
+    // its "no wave audio" message box, which nobody answers here.
+    platform::wave::UseSimulatedWaveOut();
+    platform::mixer::UseSimulatedMixer();
     platform::registry::SetStorageFolder(work + "/registry");
     platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(argv[1]).c_str());
     settings::WriteInt(settings::kShowList, 0);
-    if (!test_support::LoadPlayerResources())
+    if (!test_support::LoadPlayerResources()) {
+        std::fprintf(stderr, "playlist-open: the player's resources cannot be loaded\n");
         return 1;
+    }
     int tracks = 0, playlists = 0;
     {
         CPlayerDlg player;
-        if (!player.CreatePlayer(nullptr))
+        if (!player.CreatePlayer(nullptr)) {
+            std::fprintf(stderr, "playlist-open: the player window cannot be made\n");
             return 1;
+        }
         player.OnStartupSettings();
         CPlaylistDlg& window = player.PlaylistWindow();
         if (window.m_hWnd == nullptr) {

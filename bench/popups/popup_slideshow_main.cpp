@@ -12,6 +12,7 @@
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/popups/picture_dialog.h"
+#include "bench/common/input_paths.h"
 #include "core/util/bstr_text.h"
 #include "platform/drives/paths.h"
 #include "platform/kernel/clock.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string work = argv[1];
+    if (!benchsupport::NeedFolder("popup-slideshow", work + "/media"))
+        return 1;
     platform::loader::AddModuleName("Halyard.dll", "NoCardPlugInInThisRun.so");
     platform::registry::SetStorageFolder(work + "/registry");
     platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
@@ -52,16 +55,20 @@ int main(int argc, char** argv)
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(work + "/media").c_str());
     settings::WriteInt(settings::kCheckBoxes, settings::kShowPictures);
     CPlayerCommandWnd::SetBusyWait([](DWORD ms) { platform::clock::Advance(ms); });
-    if (!test_support::LoadPlayerResources())
+    if (!test_support::LoadPlayerResources()) {
+        std::fprintf(stderr, "popup-slideshow: the player's resources cannot be loaded\n");
         return 1;
+    }
     HWND owner = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     size_t shown = 0;
     bool complete = false;
     {
         CPlayerDlg player;
         player.SetCommandLineFile(argv[2]);
-        if (!player.CreatePlayer(CWnd::FromHandle(owner)))
+        if (!player.CreatePlayer(CWnd::FromHandle(owner))) {
+            std::fprintf(stderr, "popup-slideshow: the player window cannot be made\n");
             return 1;
+        }
         player.OnStartupSettings();
         CPictureDlg& popup = player.PicturePopup();
         for (int ms = 0; ms < 20000 && !(popup.Exists() && IsWindowVisible(popup.m_hWnd) && popup.HasSection()); ms += 10)
@@ -82,5 +89,7 @@ int main(int argc, char** argv)
     }
     DestroyWindow(owner);
     std::printf("pages %zu\n", shown);
+    if (!complete)
+        std::fprintf(stderr, "popup-slideshow: %s showed %zu pages, not its whole sequence\n", argv[2], shown);
     return complete ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // that the two differ only in the chain.
 //
 //   pcm-convert [--bare] in.wav out.wav output-rate
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "codecs/mp3/mp3_resampler.h"
 #include "little_endian.h"
+#include "output_file.h"
 #include "platform/win32.h"
 #include "stream/engine/stream_graph.h"
 #include "stream/units/file_writer.h"
@@ -26,12 +28,18 @@ constexpr GraphTemplateRow kConvertRows[] = {
     {kAspuWaveReader, {0}, {1}}, {kAspuPcmFreqConverter, {1}, {2}}, {kAspuFileWriter, {2}, {0}}, {0, {0}, {0}}};
 
 HANDLE g_done = nullptr;
+std::atomic<int> g_error{0};  // the engine's first error, from its threads
 void OnStatus(int code, const void*, intptr_t)
 {
     if (code == kAspuStatusFinished)
         SetEvent(g_done);
 }
-void OnError(int, const char*, intptr_t) { SetEvent(g_done); }
+void OnError(int code, const char*, intptr_t)
+{
+    int none = 0;
+    g_error.compare_exchange_strong(none, code);
+    SetEvent(g_done);
+}
 
 struct Input {
     int channels = 0;
@@ -85,8 +93,9 @@ void WriteHeader(FILE* file, int channels, int rate, uint32_t dataSize)
 }
 
 // The converter's own loop without the engine. Its file reads and writes are as large as the chain's
-// reader and writer make them, so that the two differ in the hand-offs alone, not in system calls.
-void ConvertBare(FILE* in, FILE* out, const Input& input, int outputRate)
+// reader and writer make them, so that the two differ in the hand-offs alone, not in system calls. False
+// when the input's data ends before the size its header gives; it stops at the first failed write.
+bool ConvertBare(FILE* in, FILE* out, const Input& input, int outputRate)
 {
     mp3::Mp3Resampler resampler;
     const int code = resampler.Create(input.rate, outputRate);
@@ -133,11 +142,14 @@ void ConvertBare(FILE* in, FILE* out, const Input& input, int outputRate)
         const auto* bytes = reinterpret_cast<const uint8_t*>(converted16.data());
         pending.insert(pending.end(), bytes, bytes + static_cast<size_t>(produced[0]) * channels * 2);
         if (pending.size() >= CAspuFileWriter::kCopyBytes) {
+            if (std::ferror(out))
+                break;
             std::fwrite(pending.data(), 1, pending.size(), out);
             pending.clear();
         }
     }
     std::fwrite(pending.data(), 1, pending.size(), out);
+    return remaining == 0 || std::ferror(out) != 0;  // a failed write is the output's to report
 }
 
 bool ConvertChain(FILE* in, FILE* out, const Input& input, int outputRate)
@@ -153,6 +165,7 @@ bool ConvertChain(FILE* in, FILE* out, const Input& input, int outputRate)
     graph.SetStatusCallback(&OnStatus, 0);
     graph.SetErrCallback(&OnError, 0);
     graph.SetParam(7, ids, values);
+    g_error = 0;
     bool ok = graph.Open() == 0 && graph.Start() == 0;
     if (ok)
         WaitForSingleObject(g_done, INFINITE);
@@ -188,22 +201,43 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pcm-convert: the converter does not take %d Hz to %d Hz\n", input.rate, outputRate);
         return 1;
     }
-    FILE* out = std::fopen(argv[bare ? 3 : 2], "w+b");
-    if (!out) {
-        std::fprintf(stderr, "pcm-convert: cannot write the output\n");
+    // A header that promises more data than the file holds would end in a cut output.
+    const long dataStart = std::ftell(in);
+    std::fseek(in, 0, SEEK_END);
+    const long inputEnd = std::ftell(in);
+    std::fseek(in, dataStart, SEEK_SET);
+    if (inputEnd - dataStart < static_cast<long>(input.dataSize)) {
+        std::fprintf(stderr, "pcm-convert: the input is cut: its data chunk holds %ld of %u bytes\n",
+                     inputEnd - dataStart, input.dataSize);
         return 1;
     }
+    OutputFile output;
+    std::string error;
+    if (!output.Open(argv[bare ? 3 : 2], &error)) {
+        std::fprintf(stderr, "pcm-convert: %s\n", error.c_str());
+        return 1;
+    }
+    FILE* out = output.get();
     WriteHeader(out, input.channels, outputRate, 0);
-    if (bare)
-        ConvertBare(in, out, input, outputRate);
-    else if (!ConvertChain(in, out, input, outputRate)) {
+    if (bare) {
+        if (!ConvertBare(in, out, input, outputRate)) {
+            std::fprintf(stderr, "pcm-convert: the input's data could not be read whole\n");
+            return 1;
+        }
+    } else if (!ConvertChain(in, out, input, outputRate)) {
         std::fprintf(stderr, "pcm-convert: the chain did not start\n");
+        return 1;
+    } else if (g_error != 0) {
+        std::fprintf(stderr, "pcm-convert: the chain stopped with error %d; nothing was written\n", g_error.load());
         return 1;
     }
     std::fseek(out, 0, SEEK_END);
     const long size = std::ftell(out);
     WriteHeader(out, input.channels, outputRate, static_cast<uint32_t>(size - 44));
     std::fclose(in);
-    std::fclose(out);
+    if (!output.Commit(&error)) {
+        std::fprintf(stderr, "pcm-convert: %s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "app/controller/library_controller.h"
 #include "app/model/item_holders.h"
 #include "app/shell/profile_settings.h"
+#include "bench/common/input_paths.h"
 #include "platform/drives/paths.h"
 #include "platform/loader/loader.h"
 #include "platform/mixer/mixer.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv)
     const std::string folder = argv[2];
     if (mode != "make" && mode != "save" && mode != "open")
         return Usage();
+    if (!benchsupport::NeedFolder("save-track-info", folder))
+        return 1;
     test_support::UseUserStateIn(folder + ".state");
     // No memory card plays a part here.
     platform::loader::AddModuleName("Halyard.dll", "NoCardPlugInHere.so");

@@ -14,6 +14,7 @@
 #include "app/transfer/check_out_dialog.h"
 #include "app/transfer/transfer_progress_dialog.h"
 #include "app/transfer/transfer_templates.h"
+#include "bench/common/input_paths.h"
 #include "platform/drives/paths.h"
 #include "platform/fat/card_drive.h"
 #include "platform/kernel/clock.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string work = argv[1];
+    if ((argc == 4 && !benchsupport::NeedFile("check-out-run", argv[2])) || !benchsupport::NeedFolder("check-out-run", argv[3]))
+        return 1;
     platform::registry::SetStorageFolder(work + "/registry");
     platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
     platform::loader::AddModuleName("Halyard.dll", "Halyard.so");
@@ -100,13 +103,17 @@ int main(int argc, char** argv)
         settings::WriteText(settings::kMediaPath, mediaPath.c_str());
     if (argc == 5)
         return 0;
-    if (!transfer_test::LoadTransferResources())
+    if (!transfer_test::LoadTransferResources()) {
+        std::fprintf(stderr, "check-out-run: the dialogs' resources cannot be loaded\n");
         return 1;
+    }
     scsi::SimCardReaderSettings card;
     card.imagePath = argv[2];
     auto reader = scsi::SimCardReader::Open(card);
-    if (!reader)
+    if (!reader) {
+        std::fprintf(stderr, "check-out-run: %s cannot be opened as a card image\n", argv[2]);
         return 1;
+    }
     platform::fat::MapCardDrive('H', reader);
     int code = 1;
     {

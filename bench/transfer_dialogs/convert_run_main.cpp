@@ -10,6 +10,7 @@
 #include "app/transfer/file_convert_dialog.h"
 #include "app/transfer/transfer_progress_dialog.h"
 #include "app/transfer/transfer_templates.h"
+#include "bench/common/input_paths.h"
 #include "platform/drives/paths.h"
 #include "platform/loader/loader.h"
 #include "platform/registry/profile.h"
@@ -45,14 +46,18 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string work = argv[1];
+    if (!benchsupport::NeedFolder("convert-run", argv[2]) || !benchsupport::NeedFolder("convert-run", argv[3]))
+        return 1;
     platform::registry::SetStorageFolder(work + "/registry");
     platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
     platform::loader::AddModuleName("Halyard.dll", "NoCardPlugInInThisRun.so");
     platform::wave::UseSimulatedWaveOut();
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(argv[3]).c_str());
     settings::WriteText(settings::kFileImportPath, platform::paths::HostPathToWindows(argv[2]).c_str());
-    if (!transfer_test::LoadTransferResources())
+    if (!transfer_test::LoadTransferResources()) {
+        std::fprintf(stderr, "convert-run: the dialogs' resources cannot be loaded\n");
         return 1;
+    }
     int code = 1;
     {
         controller_test::PlayerDouble player;
@@ -81,9 +86,11 @@ int main(int argc, char** argv)
             if (g_convertRunBegun && dialog.EndResult() == -1 && files > 0 && dialog.BitRateChoice() == 0 &&
                 dialog.Mp3Kind() == CFileConvertDlg::kMp3Mpeg1Only)
                 code = 0;
+            else if (files == 0)
+                std::fprintf(stderr, "convert-run: %s holds no MP3 or WAVE file to convert\n", argv[2]);
             else
-                std::fprintf(stderr, "convert-run: %d files, begun %d, end %d\n", files, g_convertRunBegun ? 1 : 0,
-                             dialog.EndResult());
+                std::fprintf(stderr, "convert-run: the conversion did not run to its end (%d files, begun %d, end %d)\n",
+                             files, g_convertRunBegun ? 1 : 0, dialog.EndResult());
         }
         g_convertRunDialog = nullptr;
         controller.SetConversionDialog(nullptr);

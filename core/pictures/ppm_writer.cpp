@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+#include "output_file.h"
+
 namespace zov::pictures {
 namespace {
 
@@ -73,9 +75,11 @@ std::vector<uint8_t> TopDownRgb(const CDibImage& image)
 
 bool WritePpm(const CDibImage& image, const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    // Written whole or not at all: a failed write leaves no cut picture behind.
+    OutputFile output;
+    if (!output.Open(path, nullptr))
         return false;
+    FILE* file = output.get();
     // Each write goes straight to the file: the header leads the first block of lines, which are
     // gathered several at a time in a buffer small enough to stay in the cache and no larger than the
     // picture (a small picture touches no more fresh pages than it needs).
@@ -102,7 +106,7 @@ bool WritePpm(const CDibImage& image, const std::string& path)
     }
     if (ok && unwritten != 0)
         ok = std::fwrite(block.data(), 1, unwritten, file) == unwritten;
-    return std::fclose(file) == 0 && ok;
+    return ok && output.Commit(nullptr);
 }
 
 }  // namespace zov::pictures

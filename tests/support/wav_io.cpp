@@ -28,6 +28,10 @@ bool ReadWav(const std::string& path, WavData* out, std::string* error)
     while ((got = reader.Read(chunk, sizeof chunk)) > 0)
         for (size_t i = 0; i + 1 < got; i += 2)
             out->samples.push_back(static_cast<int16_t>(le::Load16(chunk + i)));
+    if (reader.Cut()) {
+        *error = "the file is cut: it ends before the end of its data chunk";
+        return false;
+    }
     return true;
 }
 

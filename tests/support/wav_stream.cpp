@@ -67,6 +67,7 @@ bool WavFileReader::Open(const std::string& path, std::string* error)
                 return false;
             }
             remaining_ = size;  // a streamed header's unknown length ends at the end of the file
+            sized_ = size != 0 && size != 0xFFFFFFFFu;
             return true;
         } else if (std::fseek(file_, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
             break;
@@ -84,22 +85,19 @@ size_t WavFileReader::Read(uint8_t* data, size_t bytes)
         bytes = static_cast<size_t>(remaining_);
     const size_t got = std::fread(data, 1, bytes, file_);
     remaining_ -= got;
+    if (got < bytes && sized_)
+        cut_ = true;
     return got;
-}
-
-WavFileWriter::~WavFileWriter()
-{
-    if (file_)
-        std::fclose(file_);
 }
 
 bool WavFileWriter::Open(const std::string& path, uint32_t sampleRate, uint16_t channels, std::string* error)
 {
-    path_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
     uint8_t header[kHeaderBytes];
     FillHeader(header, sampleRate, channels, 0);
-    if (!file_ || std::fwrite(header, 1, kHeaderBytes, file_) != kHeaderBytes) {
+    if (!output_.Open(path, error))
+        return false;
+    if (std::fwrite(header, 1, kHeaderBytes, output_.get()) != kHeaderBytes) {
+        output_.Abandon();
         *error = "cannot write " + path;
         return false;
     }
@@ -110,7 +108,7 @@ bool WavFileWriter::Open(const std::string& path, uint32_t sampleRate, uint16_t 
 
 bool WavFileWriter::Write(const uint8_t* data, size_t bytes)
 {
-    if (!file_ || std::fwrite(data, 1, bytes, file_) != bytes)
+    if (!output_.get() || std::fwrite(data, 1, bytes, output_.get()) != bytes)
         failed_ = true;
     dataBytes_ += bytes;
     return !failed_;
@@ -118,19 +116,20 @@ bool WavFileWriter::Write(const uint8_t* data, size_t bytes)
 
 bool WavFileWriter::Finish(std::string* error)
 {
-    if (file_ && !failed_ && dataBytes_ <= 0xFFFFFFFFu - 36) {
+    std::FILE* file = output_.get();
+    if (file && !failed_ && dataBytes_ <= 0xFFFFFFFFu - 36) {
         uint8_t header[kHeaderBytes];
         FillHeader(header, sampleRate_, channels_, static_cast<uint32_t>(dataBytes_));
-        failed_ = std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header, 1, kHeaderBytes, file_) != kHeaderBytes;
+        failed_ = std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, kHeaderBytes, file) != kHeaderBytes;
     } else {
         failed_ = true;
     }
-    if (file_ && std::fclose(file_) != 0)
-        failed_ = true;
-    file_ = nullptr;
-    if (failed_)
-        *error = "cannot write " + path_;
-    return !failed_;
+    if (failed_) {
+        *error = "cannot write " + output_.target();
+        output_.Abandon();
+        return false;
+    }
+    return output_.Commit(error);
 }
 
 }  // namespace testsupport

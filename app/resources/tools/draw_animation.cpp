@@ -83,8 +83,10 @@ int main(int argc, char** argv)
                          static_cast<char>(kPeriodMs & 0xFF), static_cast<char>(kPeriodMs >> 8)};
     const cairo_status_t written = cairo_surface_write_to_png_stream(strip, Append, &resource);
     cairo_surface_destroy(strip);
-    if (written != CAIRO_STATUS_SUCCESS)
+    if (written != CAIRO_STATUS_SUCCESS) {
+        std::cerr << "draw_animation: the frame strip could not be drawn\n";
         return 1;
+    }
     return skin_tools::AppendToPack(
         argv[1], argv[2], {{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(RT_FRAMESTRIP)), kAnimationId, resource}});
 }

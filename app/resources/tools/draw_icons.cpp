@@ -103,8 +103,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string window = IconResource(Disc), tray = IconResource(Note);
-    if (window.empty() || tray.empty())
+    if (window.empty() || tray.empty()) {
+        std::cerr << "draw_icons: the icons could not be drawn\n";
         return 1;
+    }
     const auto icon = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(RT_ICON));
     return skin_tools::AppendToPack(argv[1], argv[2], {{icon, kWindowIcon, window}, {icon, kTrayIcon, tray}});
 }

@@ -7,6 +7,7 @@
 // skin_labels.txt, one drawing a line: bitmap name, kind, x, y, width, height, text.
 // Every look takes its colours from the skin palette, so that every window looks of a piece.
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "app/resources/skin_palette.h"
+#include "output_file.h"
 #include "platform/gdi/metrics.h"
 #include "platform/resources/resource_pack.h"
 
@@ -523,13 +525,27 @@ std::vector<std::string> Fields(const std::string& line)
     return f;
 }
 
-bool ReadDrawings(const char* path, std::map<std::string, std::vector<Drawing>>& out)
+// A folder opens as a stream that reads as empty; it is no list.
+bool OpenList(const char* path, std::ifstream& list)
 {
-    std::ifstream list(path);
-    if (!list) {
-        std::cerr << "cannot read " << path << "\n";
+    struct stat status {};
+    if (stat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::cerr << "draw_skins: " << path << " is a folder, not a list\n";
         return false;
     }
+    list.open(path);
+    if (!list) {
+        std::cerr << "draw_skins: cannot read " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool ReadDrawings(const char* path, std::map<std::string, std::vector<Drawing>>& out)
+{
+    std::ifstream list;
+    if (!OpenList(path, list))
+        return false;
     std::string line;
     while (std::getline(list, line)) {
         if (line.empty() || line[0] == '#')
@@ -553,11 +569,9 @@ int main(int argc, char** argv)
         std::cerr << "usage: draw_skins <bitmaps.txt> <skin_labels.txt> <library> <out.pack>\n";
         return 2;
     }
-    std::ifstream list(argv[1]);
-    if (!list) {
-        std::cerr << "cannot read " << argv[1] << "\n";
+    std::ifstream list;
+    if (!OpenList(argv[1], list))
         return 1;
-    }
     std::map<std::string, std::vector<Drawing>> drawings;
     if (!ReadDrawings(argv[2], drawings))
         return 1;
@@ -599,12 +613,21 @@ int main(int argc, char** argv)
             pack.Add(2, f[1], png);
         ++count;
     }
-    std::ofstream out(argv[4], std::ios::binary);
-    const std::string& bytes = pack.Bytes();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::cerr << "cannot write " << argv[4] << "\n";
+    if (list.bad()) {
+        std::cerr << "draw_skins: cannot read " << argv[1] << "\n";
         return 1;
     }
-    return count > 0 ? 0 : 1;
+    if (count == 0) {
+        std::cerr << "draw_skins: " << argv[1] << " lists no bitmap of " << argv[3] << "\n";
+        return 1;
+    }
+    OutputFile out;
+    std::string error;
+    const std::string& bytes = pack.Bytes();
+    if (!out.Open(argv[4], &error) || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() ||
+        !out.Commit(&error)) {
+        std::cerr << "draw_skins: " << (error.empty() ? "cannot write " + std::string(argv[4]) : error) << "\n";
+        return 1;
+    }
+    return 0;
 }

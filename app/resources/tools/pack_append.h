@@ -1,13 +1,15 @@
 // For the build tools that draw a resource: a copy of a resource pack with resources added.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "platform/resources/resource_pack.h"
 
 namespace skin_tools {
@@ -21,8 +23,26 @@ struct AddedResource {
 // Writes the pack of `in` to `out` with the resources added; 0 when written, 1 otherwise (said on stderr).
 inline int AppendToPack(const char* in, const char* out, const std::vector<AddedResource>& added)
 {
-    std::ifstream source(in, std::ios::binary);
-    const std::string blob((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    struct stat status {};
+    if (stat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::cerr << in << ": " << (S_ISDIR(status.st_mode) ? "is a folder, not a resource pack" : "cannot be read") << "\n";
+        return 1;
+    }
+    std::string blob;
+    if (std::FILE* source = std::fopen(in, "rb")) {
+        char chunk[65536];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, source)) > 0;)
+            blob.append(chunk, got);
+        const bool failed = std::ferror(source) != 0;
+        std::fclose(source);
+        if (failed) {
+            std::cerr << in << ": cannot be read\n";
+            return 1;
+        }
+    } else {
+        std::cerr << in << ": cannot be read\n";
+        return 1;
+    }
     const auto entries = platform::resources::ParsePack(blob);
     if (!entries) {
         std::cerr << in << ": not a resource pack\n";
@@ -37,11 +57,12 @@ inline int AppendToPack(const char* in, const char* out, const std::vector<Added
     }
     for (const AddedResource& resource : added)
         pack.Add(resource.type, resource.id, resource.data);
-    std::ofstream target(out, std::ios::binary);
+    OutputFile target;
+    std::string error = std::string("cannot write ") + out;
     const std::string& bytes = pack.Bytes();
-    target.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!target) {
-        std::cerr << out << ": cannot write\n";
+    if (!target.Open(out, &error) || std::fwrite(bytes.data(), 1, bytes.size(), target.get()) != bytes.size() ||
+        !target.Commit(&error)) {
+        std::cerr << error << "\n";
         return 1;
     }
     return 0;

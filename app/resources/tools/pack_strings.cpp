@@ -3,12 +3,16 @@
 // adds the cursor resource NAME showing the kit's pointer shape (arrow, ibeam, wait, hand, drag).
 //
 //   pack_strings <strings.txt> <out.pack>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
 
+#include "output_file.h"
 #include "platform/resources/resource_pack.h"
 #include "platform/text/codepage.h"
 
@@ -18,11 +22,17 @@ int main(int argc, char** argv)
         std::cerr << "usage: pack_strings <strings.txt> <out.pack>\n";
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::cerr << "cannot read " << argv[1] << "\n";
+    struct stat source {};
+    if (stat(argv[1], &source) == 0 && S_ISDIR(source.st_mode)) {
+        std::cerr << "pack_strings: " << argv[1] << " is a folder, not a string table\n";
         return 1;
     }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        std::cerr << "pack_strings: cannot read " << argv[1] << "\n";
+        return 1;
+    }
+    int entries = 0;
     platform::resources::PackWriter pack;
     std::set<unsigned long> seen;
     std::string line;
@@ -34,6 +44,7 @@ int main(int argc, char** argv)
         const size_t tab = line.find('\t');
         if (line.rfind("cursor ", 0) == 0 && tab != std::string::npos && tab > 7) {
             pack.Add(1, line.substr(7, tab - 7), line.substr(tab + 1));
+            ++entries;
             continue;
         }
         char* end = nullptr;
@@ -57,9 +68,23 @@ int main(int argc, char** argv)
             return 1;
         }
         pack.Add(6, static_cast<uint32_t>(id), *converted);
+        ++entries;
     }
-    std::ofstream out(argv[2], std::ios::binary);
+    if (in.bad()) {
+        std::cerr << "pack_strings: cannot read " << argv[1] << "\n";
+        return 1;
+    }
+    if (entries == 0) {
+        std::cerr << "pack_strings: " << argv[1] << " holds no strings\n";
+        return 1;
+    }
+    OutputFile out;
+    std::string error;
     const std::string& bytes = pack.Bytes();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out ? 0 : 1;
+    if (!out.Open(argv[2], &error) || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() ||
+        !out.Commit(&error)) {
+        std::cerr << "pack_strings: " << (error.empty() ? "cannot write " + std::string(argv[2]) : error) << "\n";
+        return 1;
+    }
+    return 0;
 }
