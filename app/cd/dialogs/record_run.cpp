@@ -353,8 +353,6 @@ LRESULT CRecordDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
             answer = ShowMessageById(nullptr, 57352, kRunCaption, MB_YESNO);
         } else if (code == 142 || code == 144) {
             ShowMessageById(nullptr, code == 142 ? 57350 : 57351, kRunCaption, MB_OK);
-            SendMessage(WM_COMMAND, ID_TRANSFER_CANCEL, 0);
-            return 0;
         } else {
             CString number;
             number.Format("(%d)", code);
@@ -362,8 +360,18 @@ LRESULT CRecordDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
                           LoadAppString(kRunCaption).c_str(), MB_OK);
         }
     }
-    if (code == 142 || code == 144)
+    if (code == 142 || code == 144) {
+        // The title being sent ends its check-out while its row is still there; the cancel that follows
+        // reloads the disc. The send ends here, so the cancel starts no new one.
+        if (cardTransferRunning_ && controller_)
+            controller_->EndTrackCheckOut(TrackAt(playlistList_, currentRow_));
+        cardTransferRunning_ = false;
+        sendToCard_ = 0;
+        if (running)
+            SendMessage(WM_COMMAND, ID_TRANSFER_CANCEL, 0);
+        End(IDOK);
         return 0;
+    }
     const bool recordAgain = code == 30 && answer == IDYES;
     if (recording_ && recordAgain) {
         if (controller_)
