@@ -241,6 +241,9 @@ public:
     // The finished outputs not yet added to the library are dropped and their files deleted (a run that
     // records its tracks again).
     void DiscardNewOutputs();
+    // A run starts: its rows take only the outputs of its own jobs. Any an earlier run left unfiled are
+    // no longer handed out (their files stay where they are).
+    void BeginToolRun() { newOutputs_.clear(); }
 
     // Window updates: view 0 the player, 1 the playlist window.
     void RefreshView(int view, int part);

@@ -63,6 +63,8 @@ void CRecordDlg::StartRun()
         return;
     }
     CollectCheckedItems(&cdList_, &playlistList_);
+    if (controller_)
+        controller_->BeginToolRun();
 
     const bool analogue =
         settings::ReadInt(settings::kAnalogCheck, settings::defaults::kAnalogCheck) == 1;
