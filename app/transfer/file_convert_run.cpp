@@ -21,12 +21,22 @@ constexpr UINT kConvertAllTracksName = 58723;
 constexpr UINT kConvertProgressMode = 6;
 constexpr int kRunAlbumOptionBit = 8;
 constexpr int kRunDefaultCheckBoxes = 8;
+constexpr UINT kRunNameNotFileText = 50026;
+constexpr UINT kRunPlaylistFailedText = 58836;
+constexpr UINT kRunPlaylistFailedCaption = 58007;
 
 }  // namespace
 
 bool CFileConvertDlg::ValidatePlaylistName()
 {
-    return CheckPlaylistName(playlistCombo_, readingEdit_, kConvertNameCaption);
+    if (!CheckPlaylistName(playlistCombo_, readingEdit_, kConvertNameCaption))
+        return false;
+    // The name becomes the name of the playlist's file: the controller's own rule decides.
+    CString name;
+    playlistCombo_.GetWindowText(name);
+    const NameCheck fileName[] = {{!CLibraryController::IsPcPlaylistName(name.Std()), kRunNameNotFileText,
+                                   &playlistCombo_}};
+    return PassNameChecks(fileName, 1, kConvertNameCaption);
 }
 
 // Names are checked before a run only: at its end the dialog only resets, so a name the run set itself
@@ -189,7 +199,10 @@ void CFileConvertDlg::FinishPlaylist(int lastRow)
         info.name = name.Std();
         info.reading = reading.Std();
         info.location = CLibraryController::kPcLocation;
-        controller_->CreatePlaylist(info);
+        // The files are in the library either way; only the playlist is missing.
+        if (controller_->CreatePlaylist(info) != 0)
+            ShowMessageById(progress_ && progress_->m_hWnd ? progress_->m_hWnd : m_hWnd, kRunPlaylistFailedText,
+                            kRunPlaylistFailedCaption, MB_OK);
         return;
     }
     CPlaylistItem* chosen = entry != CB_ERR ? ComboItem(entry) : chosenPlaylist_;

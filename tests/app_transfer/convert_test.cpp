@@ -318,6 +318,32 @@ TEST_F(FailedConvertRun, ASecondFileThatCannotStart)
     ExpectTheFinishedFileKeptForThisRunAlone();
 }
 
+// A new playlist the controller cannot make is reported before the run's own box: the file is in the
+// library, but no playlist holds it.
+TEST_F(ConvertScenarios, ANewPlaylistThatCannotBeMadeIsReported)
+{
+    std::vector<SourceFile> files;
+    MakeWaves(*this, files, 1, 1.0);
+    MakeSources(files);
+    settings::WriteInt(settings::kCheckBoxes, 0);
+    Open();
+    // A file that is no playlist already has the new playlist's file name.
+    { std::ofstream(media_.File("Taken.sdi")) << "not a playlist"; }
+    TypePlaylistName("Taken");
+    Click(CFileConvertDlg::kSelectAll);
+    boxes::TakeAskedBoxes();
+    ASSERT_TRUE(Execute());
+    const std::vector<boxes::AskedBox> asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, LoadAppString(58836));
+    EXPECT_EQ(asked[0].caption, LoadAppString(58007));
+    EXPECT_EQ(asked[1].text, LoadAppString(58847));
+    EXPECT_EQ(dialog_->EndResult(), -1);
+    EXPECT_TRUE(PlaylistTracks("Taken").empty());
+    EXPECT_EQ(NewContentFiles(), 1u);
+    EXPECT_TRUE(controller_->NewOutputs().empty());
+}
+
 TEST_F(ConvertScenarios, AnExistingPlaylistOfTenTracksGetsThreeFilesAsTracksElevenToThirteen)
 {
     std::vector<SourceFile> files;
@@ -590,6 +616,9 @@ TEST_F(ConvertButtons, TheNameCheckNamesTheFieldToMend)
         {"Good", std::string(61, 'r'), 58824, reading},
         {"Bad:name", "abc", 50026, combo},
         {"Bad~name", "abc", 50026, combo},
+        // No playlist file can have these names.
+        {"..", "abc", 50026, combo},
+        {"Tab\tname", "abc", 50026, combo},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name + " / " + c.reading);

@@ -20,6 +20,8 @@ constexpr UINT kRunAppTitle = 57344;
 constexpr UINT kRunFailedText = 58021;
 constexpr UINT kRunStartFailedText = 58843;
 constexpr UINT kRunAllTracksEntry = 58723;
+constexpr UINT kRunPlaylistFailedText = 58836;
+constexpr UINT kRunPlaylistFailedCaption = 58007;
 constexpr int kRunDigitalMode = 2;
 constexpr int kRunAnalogueMode = 3;
 constexpr int kRunCardMode = 8;
@@ -178,7 +180,10 @@ void CRecordDlg::AddRecordedToPlaylist(int endRow)
         info.reading = reading.Std();
         info.tracks = items;
         info.location = CLibraryController::kPcLocation;
-        controller_->CreatePlaylist(info);
+        // The tracks are in the library either way; only the playlist is missing.
+        if (controller_->CreatePlaylist(info) != 0)
+            ShowMessageById(progress_ && progress_->m_hWnd ? progress_->m_hWnd : m_hWnd, kRunPlaylistFailedText,
+                            kRunPlaylistFailedCaption, MB_OK);
     } else if (chosen != nullptr) {
         chosen->SetEditedName(name.Std(), true);
         chosen->SetEditedReading(reading.Std());
