@@ -108,6 +108,8 @@ public:
     // CreatePlaylist: 0 done; 1 the playlist's file exists; 2 the playlist cannot be made; 3 no card
     // drive; 4 the card cannot be asked; 5 the card refuses it; 6 its file cannot be saved; 100 no library.
     int CreatePlaylist(NewPlaylistInfo info);
+    // True when a new PC playlist can have this name: it becomes the name of the playlist's file.
+    static bool IsPcPlaylistName(const std::string& name);
     // The item's edited name and reading become the playlist's (location 2 or 4): 1 done, 0 failed or
     // refused, or the core's nonzero failure of writing the file.
     int RenamePlaylist(const CPlaylistItem& item, int location);
@@ -241,6 +243,9 @@ public:
     // The finished outputs not yet added to the library are dropped and their files deleted (a run that
     // records its tracks again).
     void DiscardNewOutputs();
+    // A run starts: its rows take only the outputs of its own jobs. Any an earlier run left unfiled are
+    // no longer handed out (their files stay where they are).
+    void BeginToolRun() { newOutputs_.clear(); }
 
     // Window updates: view 0 the player, 1 the playlist window.
     void RefreshView(int view, int part);

@@ -64,6 +64,11 @@ bool CLibraryController::CurrentCardSource(int* device, int32_t* cookie) const
     return true;
 }
 
+bool CLibraryController::IsPcPlaylistName(const std::string& name)
+{
+    return editing_files::IsPlainFileName(name);
+}
+
 int CLibraryController::CreatePlaylist(NewPlaylistInfo info)
 {
     IContentLibrary* library = model_->Library();
@@ -73,7 +78,7 @@ int CLibraryController::CreatePlaylist(NewPlaylistInfo info)
     std::string path;
     if (!onCard) {
         // The name becomes a file name: one that would name another folder or no file cannot be saved.
-        if (!editing_files::IsPlainFileName(info.name))
+        if (!IsPcPlaylistName(info.name))
             return 6;
         path = PlaylistMediaFolder() + "\\" + info.name + ".sdi";
         if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)

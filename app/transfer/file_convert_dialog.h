@@ -132,6 +132,7 @@ private:
     void ProposeAlbumName();
     void StartCurrentFile();
     void FinishPlaylist(int lastRow);
+    void KeepFinishedFiles(bool abortCurrent);
     void RefillCombo();
     void ClearAll();
     void End(int result);

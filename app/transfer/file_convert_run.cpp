@@ -21,12 +21,22 @@ constexpr UINT kConvertAllTracksName = 58723;
 constexpr UINT kConvertProgressMode = 6;
 constexpr int kRunAlbumOptionBit = 8;
 constexpr int kRunDefaultCheckBoxes = 8;
+constexpr UINT kRunNameNotFileText = 50026;
+constexpr UINT kRunPlaylistFailedText = 58836;
+constexpr UINT kRunPlaylistFailedCaption = 58007;
 
 }  // namespace
 
 bool CFileConvertDlg::ValidatePlaylistName()
 {
-    return CheckPlaylistName(playlistCombo_, readingEdit_, kConvertNameCaption);
+    if (!CheckPlaylistName(playlistCombo_, readingEdit_, kConvertNameCaption))
+        return false;
+    // The name becomes the name of the playlist's file: the controller's own rule decides.
+    CString name;
+    playlistCombo_.GetWindowText(name);
+    const NameCheck fileName[] = {{!CLibraryController::IsPcPlaylistName(name.Std()), kRunNameNotFileText,
+                                   &playlistCombo_}};
+    return PassNameChecks(fileName, 1, kConvertNameCaption);
 }
 
 // Names are checked before a run only: at its end the dialog only resets, so a name the run set itself
@@ -55,6 +65,8 @@ void CFileConvertDlg::StartRun()
         End(IDOK);
         return;
     }
+    if (controller_)
+        controller_->BeginToolRun();
     firstNewRow_ = CountDoneRows(&playlistList_);
     CollectCheckedItems(&fileList_, &playlistList_);
     runTimes_.clear();
@@ -127,7 +139,7 @@ void CFileConvertDlg::StartCurrentFile()
     }
     CTrackItem* item = PlaylistRow(currentRow_);
     if (item == nullptr) {
-        running_ = 0;
+        KeepFinishedFiles(false);
         ShowMessageById(progress_ ? progress_->m_hWnd : m_hWnd, 58855, 58002, MB_OK);
         End(IDOK);
         return;
@@ -140,8 +152,12 @@ void CFileConvertDlg::StartCurrentFile()
         running_ = 1;
         return;
     }
-    running_ = 0;
-    ReleaseProgress();
+    // No job of this row started: the files before it are kept as after a cancel.
+    KeepFinishedFiles(false);
+    // A later file starts inside the progress window's own handler, which goes on after this returns:
+    // the window is only hidden here, and goes with this dialog.
+    if (progress_ && progress_->m_hWnd)
+        progress_->ShowWindow(SW_HIDE);
     End(IDOK);
 }
 
@@ -183,7 +199,10 @@ void CFileConvertDlg::FinishPlaylist(int lastRow)
         info.name = name.Std();
         info.reading = reading.Std();
         info.location = CLibraryController::kPcLocation;
-        controller_->CreatePlaylist(info);
+        // The files are in the library either way; only the playlist is missing.
+        if (controller_->CreatePlaylist(info) != 0)
+            ShowMessageById(progress_ && progress_->m_hWnd ? progress_->m_hWnd : m_hWnd, kRunPlaylistFailedText,
+                            kRunPlaylistFailedCaption, MB_OK);
         return;
     }
     CPlaylistItem* chosen = entry != CB_ERR ? ComboItem(entry) : chosenPlaylist_;
@@ -196,27 +215,35 @@ void CFileConvertDlg::FinishPlaylist(int lastRow)
 
 void CFileConvertDlg::OnCancelImport()
 {
-    if (running_) {
-        if (controller_) {
-            const CTrackItem* item = PlaylistRow(currentRow_);
-            controller_->AbortFileImport(item && item->GetExtraValue() == kWave ? kWave : mp3Kind_);
-        }
-        int lastDone = playlistList_.GetItemCount() - 1;
-        while (lastDone >= 0 && (PlaylistRow(lastDone) == nullptr || PlaylistRow(lastDone)->GetRowState() != kRowDone))
-            --lastDone;
-        for (int row = playlistList_.GetItemCount() - 1; row > lastDone; --row)
-            playlistList_.DeleteItem(row);
-        running_ = 0;
-        // Only files of this run are added: with none done the playlist stays as it was.
-        if (lastDone >= firstNewRow_) {
-            FinishPlaylist(lastDone);
-            RefillCombo();
-            MakeDefaultPlaylistName(&playlistCombo_, &readingEdit_);
-            ShowSpace();
-            playlistList_.DeleteAllItems();
-        }
-    }
+    KeepFinishedFiles(true);
     ResetAfterRun();
+}
+
+// A run that stops short, by a cancel or a failure, keeps the files it finished: they become library
+// tracks and join the playlist, and the rows after them go. Left in the controller's new outputs, they
+// would be in neither, and a later run would give its rows their files.
+void CFileConvertDlg::KeepFinishedFiles(bool abortCurrent)
+{
+    if (!running_)
+        return;
+    if (abortCurrent && controller_) {
+        const CTrackItem* item = PlaylistRow(currentRow_);
+        controller_->AbortFileImport(item && item->GetExtraValue() == kWave ? kWave : mp3Kind_);
+    }
+    int lastDone = playlistList_.GetItemCount() - 1;
+    while (lastDone >= 0 && (PlaylistRow(lastDone) == nullptr || PlaylistRow(lastDone)->GetRowState() != kRowDone))
+        --lastDone;
+    for (int row = playlistList_.GetItemCount() - 1; row > lastDone; --row)
+        playlistList_.DeleteItem(row);
+    running_ = 0;
+    // Only files of this run are added: with none done the playlist stays as it was.
+    if (lastDone >= firstNewRow_) {
+        FinishPlaylist(lastDone);
+        RefillCombo();
+        MakeDefaultPlaylistName(&playlistCombo_, &readingEdit_);
+        ShowSpace();
+        playlistList_.DeleteAllItems();
+    }
 }
 
 void CFileConvertDlg::ResetAfterRun()
@@ -248,11 +275,7 @@ LRESULT CFileConvertDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
     CString number;
     number.Format("(%d)", code);
     MessageBoxText(CString(LoadAppString(58021).c_str()) + number, LoadAppString(58762).c_str(), MB_OK);
-    if (running_ && controller_) {
-        const CTrackItem* item = PlaylistRow(currentRow_);
-        controller_->AbortFileImport(item && item->GetExtraValue() == kWave ? kWave : mp3Kind_);
-        running_ = 0;
-    }
+    KeepFinishedFiles(true);
     End(IDOK);
     return 0;
 }

@@ -447,5 +447,31 @@ TEST_F(FileImports, AnAbortDropsOnlyTheOutputOfTheImportItStopped)
     EXPECT_TRUE(std::filesystem::exists(HostPath(kept)));
 }
 
+// A run's rows are handed only the outputs of its own imports: one an earlier run left unfiled is not
+// given to the next run's first row, and its file stays.
+TEST_F(FileImports, ARunIsHandedOnlyItsOwnOutputs)
+{
+    CTrackItem stray = SourceItem(wav_, "Stray");
+    ASSERT_EQ(StartJob([&] { return controller_->StartFileImport(6, &stray); }), 1);
+    ASSERT_TRUE(RunJobToItsEnd());
+    EXPECT_EQ(EndJob([&] { return controller_->FinishFileImport(); }), 1);
+    ASSERT_EQ(controller_->NewOutputs().size(), 1u);
+    const std::string strayFile = HostPath(controller_->NewOutputs()[0]);
+
+    controller_->BeginToolRun();
+    CTrackItem own = SourceItem(mp3_, "Own");
+    ASSERT_EQ(StartJob([&] { return controller_->StartFileImport(4, &own); }), 1);
+    ASSERT_TRUE(RunJobToItsEnd());
+    EXPECT_EQ(EndJob([&] { return controller_->FinishFileImport(); }), 1);
+    conversion_.log.Take();
+    conversion_.handed = {};
+    EXPECT_EQ(controller_->AddImportedTracks(0), 1);
+    EXPECT_EQ(conversion_.log.Take(), Log{"RemoveRow(0)"});
+    ASSERT_EQ(conversion_.handed.tracks.size(), 1u);
+    ASSERT_NE(conversion_.handed.tracks[0], nullptr);
+    EXPECT_EQ(CTrackItem(conversion_.handed.tracks[0]).GetDisplayTitle(), "Own");
+    EXPECT_TRUE(std::filesystem::exists(strayFile));
+}
+
 }  // namespace
 }  // namespace controller_test

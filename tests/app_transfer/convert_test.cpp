@@ -1,6 +1,7 @@
 // The file conversion dialog on the real controller, core and stream processor: a folder made by lame,
 // ffmpeg and sox is listed, imported into the media folder and gathered into a playlist; ffmpeg judges
 // the audio and xmllint the descriptions.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,93 @@ TEST_F(ConvertScenarios, AnEngineStatusOf142EndsTheDialogWithTheFinishedFilesInT
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadAppString(57350)});
     EXPECT_EQ(PlaylistTracks(name).size(), 1u);
     EXPECT_EQ(NewContentFiles(), 1u);
+}
+
+// A run that fails keeps the files it finished as a cancel does: the first of w01 and w02 joins the run's
+// playlist, and a later run over w03 gets a playlist of its own file alone.
+class FailedConvertRun : public ConvertScenarios {
+protected:
+    void SetUp() override
+    {
+        ConvertScenarios::SetUp();
+        if (IsSkipped())
+            return;
+        std::vector<SourceFile> files;
+        MakeWaves(*this, files, 3, 1.0);
+        MakeSources(files);
+        Open();
+        CheckRow(0, true);
+        CheckRow(1, true);
+        name_ = TextOf(dialog_->PlaylistCombo());
+    }
+    void ExpectTheFinishedFileKeptForThisRunAlone()
+    {
+        EXPECT_EQ(dialog_->EndResult(), IDOK);
+        EXPECT_EQ(Titles(PlaylistTracks(name_)), std::vector<std::string>{"w01"});
+        EXPECT_TRUE(controller_->NewOutputs().empty());
+        EXPECT_EQ(NewContentFiles(), 1u);
+        controller_->SetConversionDialog(nullptr);
+        dialog_.reset();
+        Open();
+        const std::vector<std::string> rows = FileRowNames();
+        const auto w03 = std::find(rows.begin(), rows.end(), "w03");
+        ASSERT_NE(w03, rows.end());
+        CheckRow(static_cast<int>(w03 - rows.begin()), true);
+        const std::string next = TextOf(dialog_->PlaylistCombo());
+        boxes::TakeAskedBoxes();
+        ASSERT_TRUE(Execute());
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadAppString(58847)});
+        EXPECT_EQ(Titles(PlaylistTracks(next)), std::vector<std::string>{"w03"});
+        EXPECT_EQ(Titles(PlaylistTracks(name_)), std::vector<std::string>{"w01"});
+        EXPECT_EQ(NewContentFiles(), 2u);
+    }
+    std::string name_;
+};
+
+TEST_F(FailedConvertRun, AnEngineFailureInTheSecondFile)
+{
+    ASSERT_TRUE(RunUntilFile(1, [&] {
+        boxes::TakeAskedBoxes();
+        dialog_->SendMessage(UM_TRANSFER_STATUS, 30, 0);
+    }));
+    ASSERT_TRUE(RunWithClock([&] { return dialog_->EndResult() != -1; }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadAppString(58021) + "(30)"});
+    ExpectTheFinishedFileKeptForThisRunAlone();
+}
+
+TEST_F(FailedConvertRun, ASecondFileThatCannotStart)
+{
+    std::filesystem::remove(sources_.File("w02.wav"));
+    boxes::TakeAskedBoxes();
+    ASSERT_TRUE(Execute());
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    ExpectTheFinishedFileKeptForThisRunAlone();
+}
+
+// A new playlist the controller cannot make is reported before the run's own box: the file is in the
+// library, but no playlist holds it.
+TEST_F(ConvertScenarios, ANewPlaylistThatCannotBeMadeIsReported)
+{
+    std::vector<SourceFile> files;
+    MakeWaves(*this, files, 1, 1.0);
+    MakeSources(files);
+    settings::WriteInt(settings::kCheckBoxes, 0);
+    Open();
+    // A file that is no playlist already has the new playlist's file name.
+    { std::ofstream(media_.File("Taken.sdi")) << "not a playlist"; }
+    TypePlaylistName("Taken");
+    Click(CFileConvertDlg::kSelectAll);
+    boxes::TakeAskedBoxes();
+    ASSERT_TRUE(Execute());
+    const std::vector<boxes::AskedBox> asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, LoadAppString(58836));
+    EXPECT_EQ(asked[0].caption, LoadAppString(58007));
+    EXPECT_EQ(asked[1].text, LoadAppString(58847));
+    EXPECT_EQ(dialog_->EndResult(), -1);
+    EXPECT_TRUE(PlaylistTracks("Taken").empty());
+    EXPECT_EQ(NewContentFiles(), 1u);
+    EXPECT_TRUE(controller_->NewOutputs().empty());
 }
 
 TEST_F(ConvertScenarios, AnExistingPlaylistOfTenTracksGetsThreeFilesAsTracksElevenToThirteen)
@@ -528,6 +616,9 @@ TEST_F(ConvertButtons, TheNameCheckNamesTheFieldToMend)
         {"Good", std::string(61, 'r'), 58824, reading},
         {"Bad:name", "abc", 50026, combo},
         {"Bad~name", "abc", 50026, combo},
+        // No playlist file can have these names.
+        {"..", "abc", 50026, combo},
+        {"Tab\tname", "abc", 50026, combo},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name + " / " + c.reading);

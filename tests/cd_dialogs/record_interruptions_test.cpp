@@ -10,6 +10,7 @@
 #include "platform/shell/shell.h"
 #include "platform/user/volume_notices.h"
 #include "tests/cd_dialogs/record_fixture.h"
+#include "zov_result.h"
 
 namespace record_test {
 namespace {
@@ -302,6 +303,62 @@ TEST_P(CardRefusal, ATitleTheCardRefusesEndsTheSendWithOneMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, CardRefusal, ::testing::Values(false, true));
+
+// A card status the engine reports while the first title goes to the card (142 or 144) ends the send and
+// the dialog with that status's one box: the title's check-out is over, so the library takes a new job,
+// and no second card playlist is made for a send that would start again.
+class CardStatusDuringTheSend : public RecordInterruptions, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CardStatusDuringTheSend, EndsTheSendAndTheDialogWithOneBox)
+{
+    const int code = GetParam();
+    MapDisc({150, 150, 150}, {"Disc", "One", "Two", "Three"});
+    Start(true);
+    LoggingRecordDlg& d = Open();
+    Click(CRecordDlg::kSelectAll);
+    SetCheckBox(CRecordDlg::kSendToCard, true);
+    const auto cardPlaylists = [&] {
+        std::string unique;
+        int count = -1;
+        controller_->MakeUniqueCardPlaylistName(unique, "Disc", &count, nullptr);
+        return count;
+    };
+    const int before = cardPlaylists();
+    bool reported = false;
+    d.afterCommand = [&](UINT id) {
+        if (id == ID_CARD_SEND_FINISHED && !reported && d.Progress() && d.CardTransferRunning()) {
+            reported = true;
+            AspErrorEvent status{code, 0, nullptr};
+            d.OnOperationStatus(&status);
+        }
+    };
+    boxes::QueueMessageBoxAnswer(IDOK);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CRecordDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    d.afterCommand = nullptr;
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(d.EndResult(), IDOK);
+    EXPECT_FALSE(d.CardTransferRunning());
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, Loaded(code == 142 ? 57350 : 57351));
+    EXPECT_EQ(asked[0].caption, Loaded(58762));
+    ExpectNothingMoreShown(d);
+    EXPECT_EQ(cardPlaylists(), before + 1);
+    // Busy while a check-out is held; with none, the import is refused for its missing source alone.
+    BSTR output = nullptr;
+    EXPECT_EQ(controller_->Model().Library()->ImportFile("", nullptr, 2, "", "", "", "", nullptr,
+                                                         &output, 0, 1, nullptr),
+              kZovImportNotStarted);
+    SysFreeString(output);
+    // The recorded tracks stay on the PC, in their playlist; the card is a sound file system.
+    EXPECT_EQ(ContentFiles().size(), 3u);
+    EXPECT_EQ(LibraryPlaylistCount("Disc"), 3);
+    EXPECT_EQ(ImageOn(kCardLetter).Fsck().exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, CardStatusDuringTheSend, ::testing::Values(142, 144));
 
 }  // namespace
 }  // namespace record_test

@@ -1,6 +1,7 @@
 // Runs of the recording dialog that end early or never start: a cancel in the middle, a read failure
 // answered either way, the checks of the names before a run.
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "app/shell/app_strings.h"
@@ -139,6 +140,9 @@ TEST_F(RecordScenarios, TheNameChecksComeInTheirOrderAndFocusTheirField)
         {"Disc", "", "", "1234567890123456789012345678901234567890123456789012345678901", 58824,
          CRecordDlg::kArtistReadingEdit},
         {"a/b", "", "", "", 50026, CRecordDlg::kPlaylistCombo},
+        // No playlist file can have these names.
+        {"..", "", "", "", 50026, CRecordDlg::kPlaylistCombo},
+        {"a\tb", "", "", "", 50026, CRecordDlg::kPlaylistCombo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +160,31 @@ TEST_F(RecordScenarios, TheNameChecksComeInTheirOrderAndFocusTheirField)
         const HWND field = ::GetDlgItem(d.m_hWnd, c.focus);
         EXPECT_TRUE(focus == field || ::GetParent(focus) == field);
     }
+}
+
+// A new playlist the controller cannot make is reported before the run's own box: the recorded track is
+// in the library, but no playlist holds it.
+TEST_F(RecordScenarios, ANewPlaylistThatCannotBeMadeIsReported)
+{
+    MapDisc({150}, {"Disc", "1"});
+    Start(false);
+    LoggingRecordDlg& d = Open();
+    // A file that is no playlist already has the new playlist's file name.
+    { std::ofstream(media_.File("Disc.sdi")) << "not a playlist"; }
+    Click(CRecordDlg::kSelectAll);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CRecordDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(d.EndResult(), -1);
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, LoadAppString(58836));
+    EXPECT_EQ(asked[0].caption, LoadAppString(58007));
+    EXPECT_EQ(asked[1].text, LoadAppString(58845));
+    EXPECT_EQ(LibraryPlaylistCount("Disc"), -1);
+    EXPECT_EQ(ContentFiles().size(), 1u);
+    EXPECT_TRUE(controller_->NewOutputs().empty());
 }
 
 // The playlist's rows and the checked rows together may reach 99; one more refuses the run.

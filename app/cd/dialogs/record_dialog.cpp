@@ -619,7 +619,8 @@ bool CRecordDlg::ValidateInputs()
         {GetMbcsLength(artist) > record::kMaxNameChars, 58823, &artistEdit_},
         {GetMbcsLength(reading) > record::kMaxReadingChars, 58824, &readingEdit_},
         {GetMbcsLength(artistReading) > record::kMaxReadingChars, 58824, &artistReadingEdit_},
-        {!IsValidFileName(name), 50026, &playlistCombo_},
+        // The name becomes the name of the playlist's file: the controller's own rule decides too.
+        {!IsValidFileName(name) || !CLibraryController::IsPcPlaylistName(name.Std()), 50026, &playlistCombo_},
     };
     return PassNameChecks(checks, sizeof checks / sizeof checks[0], kRecordNameCaption);
 }

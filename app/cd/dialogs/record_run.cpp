@@ -20,6 +20,8 @@ constexpr UINT kRunAppTitle = 57344;
 constexpr UINT kRunFailedText = 58021;
 constexpr UINT kRunStartFailedText = 58843;
 constexpr UINT kRunAllTracksEntry = 58723;
+constexpr UINT kRunPlaylistFailedText = 58836;
+constexpr UINT kRunPlaylistFailedCaption = 58007;
 constexpr int kRunDigitalMode = 2;
 constexpr int kRunAnalogueMode = 3;
 constexpr int kRunCardMode = 8;
@@ -63,6 +65,8 @@ void CRecordDlg::StartRun()
         return;
     }
     CollectCheckedItems(&cdList_, &playlistList_);
+    if (controller_)
+        controller_->BeginToolRun();
 
     const bool analogue =
         settings::ReadInt(settings::kAnalogCheck, settings::defaults::kAnalogCheck) == 1;
@@ -176,7 +180,10 @@ void CRecordDlg::AddRecordedToPlaylist(int endRow)
         info.reading = reading.Std();
         info.tracks = items;
         info.location = CLibraryController::kPcLocation;
-        controller_->CreatePlaylist(info);
+        // The tracks are in the library either way; only the playlist is missing.
+        if (controller_->CreatePlaylist(info) != 0)
+            ShowMessageById(progress_ && progress_->m_hWnd ? progress_->m_hWnd : m_hWnd, kRunPlaylistFailedText,
+                            kRunPlaylistFailedCaption, MB_OK);
     } else if (chosen != nullptr) {
         chosen->SetEditedName(name.Std(), true);
         chosen->SetEditedReading(reading.Std());
@@ -353,8 +360,6 @@ LRESULT CRecordDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
             answer = ShowMessageById(nullptr, 57352, kRunCaption, MB_YESNO);
         } else if (code == 142 || code == 144) {
             ShowMessageById(nullptr, code == 142 ? 57350 : 57351, kRunCaption, MB_OK);
-            SendMessage(WM_COMMAND, ID_TRANSFER_CANCEL, 0);
-            return 0;
         } else {
             CString number;
             number.Format("(%d)", code);
@@ -362,8 +367,18 @@ LRESULT CRecordDlg::OnTransferStatus(WPARAM codeWord, LPARAM)
                           LoadAppString(kRunCaption).c_str(), MB_OK);
         }
     }
-    if (code == 142 || code == 144)
+    if (code == 142 || code == 144) {
+        // The title being sent ends its check-out while its row is still there; the cancel that follows
+        // reloads the disc. The send ends here, so the cancel starts no new one.
+        if (cardTransferRunning_ && controller_)
+            controller_->EndTrackCheckOut(TrackAt(playlistList_, currentRow_));
+        cardTransferRunning_ = false;
+        sendToCard_ = 0;
+        if (running)
+            SendMessage(WM_COMMAND, ID_TRANSFER_CANCEL, 0);
+        End(IDOK);
         return 0;
+    }
     const bool recordAgain = code == 30 && answer == IDYES;
     if (recording_ && recordAgain) {
         if (controller_)
