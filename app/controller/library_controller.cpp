@@ -104,6 +104,9 @@ CLibraryController::~CLibraryController()
         eventManager_->Release();
         eventManager_ = nullptr;
     }
+    // The playlist the command window holds reaches the library without a reference: it goes first.
+    if (commandWindow_)
+        commandWindow_->ForgetPlaylist();
     model_.reset();
     if (commandWindow_ && commandWindow_->m_hWnd)
         commandWindow_->DestroyWindow();

@@ -24,6 +24,29 @@ void BeginCommandWaitCursor()
         AfxDoWaitCursor(1);
 }
 
+// The remembered playlist held for the length of one command: what the core's call sets off (the
+// controller hearing an event or a refusal) may post another command, which lets the remembered one go.
+class HeldTitle {
+public:
+    explicit HeldTitle(ITitle* title) : title_(title)
+    {
+        if (title_ != nullptr)
+            title_->AddRef();
+    }
+    ~HeldTitle()
+    {
+        if (title_ != nullptr)
+            title_->Release();
+    }
+    HeldTitle(const HeldTitle&) = delete;
+    HeldTitle& operator=(const HeldTitle&) = delete;
+    ITitle* operator->() const { return title_; }
+    explicit operator bool() const { return title_ != nullptr; }
+
+private:
+    ITitle* title_;
+};
+
 }  // namespace
 
 void EndWaitCursor()
@@ -32,6 +55,20 @@ void EndWaitCursor()
         app->DoWaitCursor(-1);
     else
         AfxDoWaitCursor(-1);
+}
+
+CPlayerCommandWnd::~CPlayerCommandWnd()
+{
+    Remember(nullptr);
+}
+
+void CPlayerCommandWnd::Remember(ITitle* playlist)
+{
+    if (playlist != nullptr)
+        playlist->AddRef();
+    if (playlist_ != nullptr)
+        playlist_->Release();
+    playlist_ = playlist;
 }
 
 void CPlayerCommandWnd::SetBusyWait(std::function<void(DWORD milliseconds)> wait)
@@ -53,19 +90,19 @@ BOOL CPlayerCommandWnd::PostCommand(UINT id)
 
 BOOL CPlayerCommandWnd::PostPlay(ITitle* playlist)
 {
-    playlist_ = playlist;
+    Remember(playlist);
     return PostCommand(ID_PLAYCMD_PLAY);
 }
 
 BOOL CPlayerCommandWnd::PostStop(ITitle* playlist)
 {
-    playlist_ = playlist;
+    Remember(playlist);
     return PostCommand(ID_PLAYCMD_STOP);
 }
 
 BOOL CPlayerCommandWnd::PostPause(ITitle* playlist)
 {
-    playlist_ = playlist;
+    Remember(playlist);
     return PostCommand(ID_PLAYCMD_PAUSE);
 }
 
@@ -83,7 +120,7 @@ BOOL CPlayerCommandWnd::PostPlayFrom(ITitle* playlist, int position, int length)
         startPosition_ = length - 1000;
     else
         startPosition_ = position;
-    playlist_ = playlist;
+    Remember(playlist);
     length_ = length;
     return PostCommand(ID_PLAYCMD_PLAY_FROM);
 }
@@ -134,9 +171,10 @@ BOOL CPlayerCommandWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 void CPlayerCommandWnd::OnPlay()
 {
     BeginCommandWaitCursor();
+    const HeldTitle playlist(playlist_);
     int32_t position = 0;
-    if (playlist_ && playlist_->GetCurrentPosition(&position) == S_OK && position > 0 &&
-        playlist_->PlayTrackAt(position, 0, 0, -1, 0) != S_OK)
+    if (playlist && playlist->GetCurrentPosition(&position) == S_OK && position > 0 &&
+        playlist->PlayTrackAt(position, 0, 0, -1, 0) != S_OK)
         controller_->OnPlayerCommandFailed(kPlayFailed);
     EndWaitCursor();
 }
@@ -144,8 +182,9 @@ void CPlayerCommandWnd::OnPlay()
 void CPlayerCommandWnd::OnPlayFrom()
 {
     BeginCommandWaitCursor();
+    const HeldTitle playlist(playlist_);
     ITrack* track = nullptr;
-    if (playlist_ && playlist_->GetCurrentTrack(&track) == S_OK && track &&
+    if (playlist && playlist->GetCurrentTrack(&track) == S_OK && track &&
         track->Play(startPosition_, 0, length_, 0) != S_OK)
         controller_->OnPlayerCommandFailed(kPlayFromFailed);
     EndWaitCursor();
@@ -155,7 +194,8 @@ void CPlayerCommandWnd::OnStop()
 {
     BeginCommandWaitCursor();
     PostBusy();
-    if (playlist_ && playlist_->Stop() != S_OK)
+    const HeldTitle playlist(playlist_);
+    if (playlist && playlist->Stop() != S_OK)
         controller_->OnPlayerCommandFailed(kStopFailed);
     EndWaitCursor();
 }
@@ -163,7 +203,8 @@ void CPlayerCommandWnd::OnStop()
 void CPlayerCommandWnd::OnPause()
 {
     BeginCommandWaitCursor();
-    if (playlist_ && playlist_->TogglePause() != S_OK)
+    const HeldTitle playlist(playlist_);
+    if (playlist && playlist->TogglePause() != S_OK)
         controller_->OnPlayerCommandFailed(kPauseFailed);
     EndWaitCursor();
 }

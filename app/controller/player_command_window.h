@@ -1,6 +1,8 @@
 // The controller's hidden command window: play, stop and pause are posted to it, so that the core's call
 // runs after the message that asked for it has returned. Each command runs under the wait cursor; a
-// refused command is reported to the controller.
+// refused command is reported to the controller. The playlist a command acts on is held by a reference
+// of the window's own: the library may let it go (a reload, a deleted playlist, a closed source) before
+// the command runs or before the next play-from stops it.
 #pragma once
 
 #include <functional>
@@ -12,6 +14,11 @@ class CLibraryController;
 
 class CPlayerCommandWnd : public CWnd {
 public:
+    CPlayerCommandWnd() = default;
+    ~CPlayerCommandWnd() override;
+    CPlayerCommandWnd(const CPlayerCommandWnd&) = delete;
+    CPlayerCommandWnd& operator=(const CPlayerCommandWnd&) = delete;
+
     // Commands reported to CLibraryController::OnPlayerCommandFailed.
     enum FailedCommand { kPlayFailed = 1, kPlayFromFailed = 2, kStopFailed = 3, kPauseFailed = 4 };
 
@@ -26,6 +33,8 @@ public:
     BOOL PostPlayFrom(ITitle* playlist, int position, int length);
 
     int StartPosition() const { return startPosition_; }
+    // Lets the remembered playlist go; the controller calls it before the library that made it closes.
+    void ForgetPlaylist() { Remember(nullptr); }
     // The limit of the controller's wait for playback to start: when it passes, the controller hears it.
     void StartWaitLimit(UINT milliseconds);
     void StopWaitLimit();
@@ -44,8 +53,9 @@ private:
     void OnPlayFrom();
     void OnBusy();
     BOOL PostCommand(UINT id);
+    void Remember(ITitle* playlist);
 
-    ITitle* playlist_ = nullptr;  // no reference held
+    ITitle* playlist_ = nullptr;  // one reference held
     int startPosition_ = -1;
     int length_ = -1;
     CLibraryController* controller_ = nullptr;

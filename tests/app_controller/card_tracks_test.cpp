@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/controller/card_drives.h"
+#include "app/controller/player_command_window.h"
 #include "app/model/item_holders.h"
 #include "app/shell/name_code.h"
 #include "core/util/bstr_text.h"
@@ -14,6 +15,9 @@
 #include "tests/app_controller/card_controller_fixture.h"
 #include "tests/support/aac_encode.h"
 #include "tests/support/core/content_audio.h"
+#include "tests/support/current_operation.h"
+#include "tests/support/scope_end.h"
+#include "tests/support/stream/operation_playback.h"
 
 namespace card_controller_test {
 namespace {
@@ -507,6 +511,38 @@ TEST_F(CardTracksTest, ReadingTheCardAgainKeepsThePcPlaylistAndItsEntry)
     controller_->RefreshCardLibrary();
     EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), controller_->Model().CardAllTracksPlaylist());
     EXPECT_EQ(controller_->GetCurrentTrackNumber(), 1);
+}
+
+// The card's list that was played and stopped goes when the PC library closes the card: a seek there
+// stops nothing of it and plays the PC entry from the sought place.
+TEST_F(CardTracksTest, ASeekAtThePcAfterTheCardsListWentPlaysThePcEntry)
+{
+    // A stop's wait cursor moves the clock instead of waiting on it.
+    CPlayerCommandWnd::SetBusyWait([](DWORD ms) { platform::clock::Advance(ms); });
+    const test_support::ScopeEnd busyWait([] { CPlayerCommandWnd::SetBusyWait(nullptr); });
+    StartWithPreparedCard();
+    ITitle* mix = NewCardPlaylist("Mix");
+    ASSERT_TRUE(CheckOut(LibraryTrack(1), mix));
+    controller_->RefreshCardLibrary();
+    ASSERT_EQ(controller_->SelectPlaylist(controller_->Model().CardAllTracksPlaylist(), nullptr), 1);
+    ASSERT_EQ(controller_->Model().Queue().EntryCount(), 1);
+    controller_->Play();
+    ASSERT_TRUE(RunUntil([&] { return controller_->Ready() == 1; }));
+    controller_->Stop();
+    Pump();
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kPcLocation, 1), 1);
+    ASSERT_EQ(controller_->CardDrives().Find(DriveOf(kLetter))->cookie, 0);
+    ASSERT_EQ(controller_->SetCurrentTrack(0, 1, 0), 1);
+    const auto played = [&](auto condition) {
+        return test_support::PlayUntil(test_support::CurrentTrackOperation(*controller_), condition, 5000);
+    };
+    controller_->Seek(1000, CTrackItem(controller_->Model().GetCurrentTrack()).GetLength());
+    ASSERT_TRUE(played([&] { return controller_->Ready() == 1 && controller_->PlayStateValue() == CLibraryController::kPlaying; }));
+    ASSERT_TRUE(played([&] { return controller_->Position() > 1000; }));
+    EXPECT_LT(controller_->Position(), 1500);
+    EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), controller_->Model().AllTracksPlaylist());
+    controller_->StopNow();
+    Pump();
 }
 
 }  // namespace

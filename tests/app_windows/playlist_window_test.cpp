@@ -240,6 +240,16 @@ protected:
         w.SendMessage(WM_NULL);
         Pump();
     }
+    // A click on a column header of the track pane, as the list reports it.
+    void ClickTrackHeader(int column)
+    {
+        NMLISTVIEW notice{};
+        notice.hdr.hwndFrom = Tracks().m_hWnd;
+        notice.hdr.idFrom = kTrackPane;
+        notice.hdr.code = LVN_COLUMNCLICK;
+        notice.iSubItem = column;
+        Window().SendMessage(WM_NOTIFY, kTrackPane, reinterpret_cast<LPARAM>(&notice));
+    }
     std::vector<std::string> Column(int column)
     {
         std::vector<std::string> cells;
@@ -489,14 +499,6 @@ TEST_F(PlaylistWindowTest, SortingByColumnsTitleTwiceThenAnother)
                {"Apple", "", "b", ""},
                {"\x82\x60pple", "", "\x82\x81", ""},  // Ａpple, artist ａ
                {"apricot", "", "B", ""}});
-    auto clickHeader = [&](int column) {
-        NMLISTVIEW notice{};
-        notice.hdr.hwndFrom = Tracks().m_hWnd;
-        notice.hdr.idFrom = kTrackPane;
-        notice.hdr.code = LVN_COLUMNCLICK;
-        notice.iSubItem = column;
-        Window().SendMessage(WM_NOTIFY, kTrackPane, reinterpret_cast<LPARAM>(&notice));
-    };
     struct Case {
         int column;
         std::vector<std::string> titles;
@@ -509,7 +511,7 @@ TEST_F(PlaylistWindowTest, SortingByColumnsTitleTwiceThenAnother)
         {CTrackListPane::kEntryColumn, {"apricot", "\x82\x60pple", "Apple", "banana"}},
     };
     for (const Case& c : cases) {
-        clickHeader(c.column);
+        ClickTrackHeader(c.column);
         EXPECT_EQ(Column(CTrackListPane::kTitleColumn), c.titles) << c.column;
     }
     // The controller's re-sort keeps the last order.
@@ -831,6 +833,36 @@ TEST_F(PlaylistWindowTest, DroppingInsideAPlaylistReordersItsFile)
     ClickAt(CellPoint(Playlists(), 0, 0));
     ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
     EXPECT_EQ(Column(CTrackListPane::kTitleColumn), after);
+}
+
+// In a pane sorted by another column the rows are not the playlist's entries: the dragged entry goes
+// after the entry it was dropped on, in the playlist and in its file, and the pane shows the playlist's
+// new order.
+TEST_F(PlaylistWindowTest, DroppingInASortedPaneMovesTheDraggedEntryAfterTheOneDroppedOn)
+{
+    OpenWindow();
+    const std::string name = PlaylistOf(3);
+    ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
+    ASSERT_EQ(Tracks().RowCount(), 3);
+    const std::vector<std::string> order = Column(CTrackListPane::kTitleColumn);
+    ClickTrackHeader(CTrackListPane::kTitleColumn);
+    if (Column(CTrackListPane::kTitleColumn) == order)
+        ClickTrackHeader(CTrackListPane::kTitleColumn);
+    const std::vector<std::string> sorted = Column(CTrackListPane::kTitleColumn);
+    ASSERT_NE(sorted, order);
+    // The first row of the sorted pane goes below its last.
+    Tracks().ClearSelection(false);
+    DragTracks(0, CellPoint(Tracks(), 2, 2));
+    std::vector<std::string> expected = order;
+    expected.erase(std::find(expected.begin(), expected.end(), sorted[0]));
+    expected.insert(std::find(expected.begin(), expected.end(), sorted[2]) + 1, sorted[0]);
+    EXPECT_EQ(Column(CTrackListPane::kTitleColumn), expected);
+    Controller().ReloadLibrary();
+    Controller().RefreshView(1, 2);
+    Pump();
+    ClickAt(CellPoint(Playlists(), 0, 0));
+    ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
+    EXPECT_EQ(Column(CTrackListPane::kTitleColumn), expected);
 }
 
 // Removing the selected entries of a playlist asks for each (from the last up) until yes to all: no

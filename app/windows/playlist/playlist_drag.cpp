@@ -1,6 +1,7 @@
 // Dragging selected tracks inside the playlist window: within the track pane to reorder the current
 // playlist, or onto a playlist row to add them to that playlist. The drag stays inside the window: the
 // list's begin-drag notice starts it, the window holds the mouse until the button comes up.
+#include <algorithm>
 #include <vector>
 
 #include "app/controller/library_controller.h"
@@ -17,6 +18,14 @@ constexpr UINT kCardLockedCaption = 58005;
 constexpr UINT kPlaylistFullText = 58825;
 constexpr UINT kAddFailedText = 58914;
 constexpr UINT kDropCaption = 58762;
+
+// A row's place in the play queue (0-based): a pane sorted by a column shows the entries in another
+// order than the playlist's.
+int QueuePlaceOf(CTrackListPane& pane, int row)
+{
+    const CTrackRowItem* item = pane.ItemAt(row);
+    return item != nullptr && item->Entry() > 0 ? item->Entry() - 1 : row;
+}
 
 }  // namespace
 
@@ -145,22 +154,27 @@ void CPlaylistDlg::Drop(CPoint client)
         ShowMessage(kCardLockedMessage, kCardLockedCaption, MB_OK);
         return;
     }
-    int c = HitTestDropRow(tracks_, screen);
-    if (c == tracks_.RowCount() + 1)
-        c = tracks_.RowCount();
+    const int rows = tracks_.RowCount();
+    const int c = HitTestDropRow(tracks_, screen);
     if (c != -1) {
         ITitle* current = controller_->Model().GetCurrentPlaylist();
         if (current == nullptr || current == controller_->Model().AllTracksPlaylist() ||
             current == controller_->Model().CardAllTracksPlaylist())
             return;
-        const int target = c == 0 ? -1 : c - 1;
+        // The controller moves queue places: the dragged entries keep their order in the playlist and go
+        // after the entry dropped on, first for a drop on the header, last for one below the rows.
+        const int target = c == 0 ? -1 : c > rows ? rows - 1 : QueuePlaceOf(tracks_, c - 1);
+        std::vector<int> moved;
+        for (int row : tracks_.SelectedRows())
+            moved.push_back(QueuePlaceOf(tracks_, row));
+        std::sort(moved.begin(), moved.end());
         EnableWindow(FALSE);
         if (player_ != nullptr && player_->m_hWnd != nullptr)
             player_->EnableWindow(FALSE);
         SetBusy(1);
         {
             CWaitCursor wait;
-            controller_->MoveTracks(target, tracks_.SelectedRows());
+            controller_->MoveTracks(target, moved);
             controller_->ReloadPlayQueue(controller_->GetCurrentTrackNumber());
             OnNameEditDone(kTracks, 0);
         }
