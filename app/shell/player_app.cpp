@@ -77,10 +77,16 @@ bool CSingleInstanceMutex::Acquire(const char* moduleName, bool allowGlobal)
     GetVersionExA(&version);
     const std::string name =
         shell::SingleInstanceMutexName(moduleName, allowGlobal, version.dwMajorVersion, version.dwMinorVersion);
-    if (MutexExists(name))
+    // One create decides: a probe before it would leave a moment in which two starts both find no holder.
+    HANDLE created = CreateOwnedMutex(name);
+    if (!created)
         return false;
-    handle_ = CreateOwnedMutex(name);
-    return handle_ != nullptr;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(created);
+        return false;
+    }
+    handle_ = created;
+    return true;
 }
 
 void CSingleInstanceMutex::Close()
@@ -90,15 +96,6 @@ void CSingleInstanceMutex::Close()
     ReleaseMutex(handle_);
     CloseHandle(handle_);
     handle_ = nullptr;
-}
-
-bool CSingleInstanceMutex::MutexExists(const std::string& name)
-{
-    HANDLE probe = CreateMutexA(nullptr, FALSE, name.c_str());
-    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    if (probe)
-        CloseHandle(probe);
-    return existed;
 }
 
 HANDLE CSingleInstanceMutex::CreateOwnedMutex(const std::string& name)

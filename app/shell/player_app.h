@@ -24,12 +24,12 @@ public:
     CSingleInstanceMutex(const CSingleInstanceMutex&) = delete;
     CSingleInstanceMutex& operator=(const CSingleInstanceMutex&) = delete;
 
-    // False when another process (or an earlier holder here) has the mutex.
+    // False when another process (or an earlier holder here) has the mutex. Creating it owned is the
+    // whole test, so of two starts at the same moment exactly one gets it.
     bool Acquire(const char* moduleName, bool allowGlobal);
     void Close();
 
 private:
-    static bool MutexExists(const std::string& name);
     HANDLE CreateOwnedMutex(const std::string& name);
 
     HANDLE handle_ = nullptr;
