@@ -2,16 +2,11 @@
 // start's hand-over, the single-instance mutex's name and the first-run CDDB setting.
 #include "app/shell/player_app.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <optional>
-#include <thread>
 
 #include "app/shell/platform_gates.h"
 #include "app/shell/profile_settings.h"
 #include "platform/debug/debug.h"
-#include "platform/ipc/window_bridge.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
@@ -19,7 +14,7 @@
 #include "platform/timers/timers.h"
 #include "tests/app_shell/shell_fixture.h"
 #include "tests/support/cd/clock_driver.h"
-#include "tests/support/child_process.h"
+#include "tests/app_shell/silent_first_instance.h"
 
 namespace shell_test {
 namespace {
@@ -365,104 +360,12 @@ TEST_F(PlayerApp, AHandOverTheFirstInstanceNeverTakesEndsWithTheNotFoundMessage)
     platform::clock::UseRealClock();
 }
 
-// A first instance in another process that holds the mutex and carries the mark, but whose window never
-// answers the hand-over: it reports 'R' when it is up and 'M' when the hand-over reached its window, then
-// holds on until its hold pipe ends. Arguments: runtime folder, report fd, hold fd.
-int g_silentReport = -1;
-int g_silentHold = -1;
-
-void EndWithHoldPipe()
-{
-    char byte = 0;
-    while (read(g_silentHold, &byte, 1) < 0 && errno == EINTR) {
-    }
-    _exit(0);
-}
-
-LRESULT CALLBACK SilentFirstProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == UM_OPEN_COMMAND_LINE) {
-        if (write(g_silentReport, "M", 1) != 1)
-            _exit(3);
-        EndWithHoldPipe();
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-int SilentFirstRole(const std::vector<std::string>& args)
-{
-    if (args.size() != 3)
-        return 2;
-    platform::ipc::SetRuntimeFolder(args[0]);
-    g_silentReport = std::stoi(args[1]);
-    g_silentHold = std::stoi(args[2]);
-    std::thread(EndWithHoldPipe).detach();
-    CSingleInstanceMutex mutex;
-    if (!mutex.Acquire("orvella", true))
-        return 4;
-    WNDCLASSA c{};
-    c.lpfnWndProc = SilentFirstProc;
-    c.lpszClassName = "SilentFirst";
-    RegisterClassA(&c);
-    HWND window = CreateWindowExA(0, "SilentFirst", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    SetPropA(window, "orvella", reinterpret_cast<HANDLE>(1));
-    if (write(g_silentReport, "R", 1) != 1)
-        return 5;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
-        DispatchMessageA(&msg);
-    return 0;
-}
-const test_support::ChildRoleRegistrar g_silentFirstRole("silent-first-instance", SilentFirstRole);
-
-// The silent first instance as a child process, ended with the object.
-class SilentFirst {
-public:
-    explicit SilentFirst(const std::string& runtimeFolder)
-    {
-        if (pipe2(report_, O_CLOEXEC) != 0 || pipe2(hold_, O_CLOEXEC) != 0)
-            return;
-        fcntl(report_[1], F_SETFD, 0);
-        fcntl(hold_[0], F_SETFD, 0);
-        pid_ = test_support::StartChild("silent-first-instance",
-                                        {runtimeFolder, std::to_string(report_[1]), std::to_string(hold_[0])});
-        CloseEnd(report_[1]);
-        CloseEnd(hold_[0]);
-    }
-    ~SilentFirst()
-    {
-        CloseEnd(hold_[1]);
-        if (pid_ > 0)
-            test_support::WaitChild(pid_);
-        CloseEnd(report_[0]);
-    }
-    // The next report of the child ('R', 'M'), 0 when it ended.
-    char NextReport()
-    {
-        char byte = 0;
-        while (read(report_[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        return byte;
-    }
-
-private:
-    static void CloseEnd(int& fd)
-    {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-    }
-    int report_[2] = {-1, -1};
-    int hold_[2] = {-1, -1};
-    pid_t pid_ = -1;
-};
-
 TEST_F(PlayerApp, AHandOverToAnotherProcessThatNeverAnswersEndsAtItsLimitOrAtAClose)
 {
     platform::clock::UseManualClock();
     Gates gates;
     {
-        SilentFirst first(temp_.File("run"));
+        test_support::SilentFirstInstance first(temp_.File("run"));
         ASSERT_EQ(first.NextReport(), 'R');
         auto second = MakeApp(gates, {"C:\\a.sdi"});
         BOOL result = TRUE;
@@ -479,7 +382,7 @@ TEST_F(PlayerApp, AHandOverToAnotherProcessThatNeverAnswersEndsAtItsLimitOrAtACl
     }
     {
         // Asked to close while its message waits in the first instance's window: it ends at once, no box.
-        SilentFirst first(temp_.File("run"));
+        test_support::SilentFirstInstance first(temp_.File("run"));
         ASSERT_EQ(first.NextReport(), 'R');
         auto second = MakeApp(gates, {"C:\\a.sdi"});
         struct Start {
