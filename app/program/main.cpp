@@ -1,12 +1,13 @@
 // The program's entry: picks the presenter, then runs the application object. SIGTERM, SIGINT and
 // SIGHUP close the main window, so the program ends as it does when its window is closed. Before the
 // main window is there, a closing signal ends the box start-up waits in (no sound device, say), and
-// the close follows once start-up is done.
+// the close follows once start-up is done; a second start waiting on the running instance ends at once.
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "app/program/program_parts.h"
@@ -17,6 +18,9 @@ namespace {
 
 std::atomic<bool> g_closeAsked{false};
 std::atomic<HWND> g_mainWindow{nullptr};
+// The application object while it lives, under its lock, so that a signal never reaches one being destroyed.
+std::mutex g_appLock;
+CPlayerApp* g_app = nullptr;
 DWORD g_interfaceThread = 0;
 // To the interface thread while it has no main window: every modal loop offers it to the application.
 constexpr UINT kUmCloseAsked = WM_APP + 0x3F0;
@@ -72,6 +76,11 @@ void WatchClosingSignals()
             if (sigwait(&set, &signal) != 0)
                 continue;
             g_closeAsked = true;
+            {
+                std::lock_guard<std::mutex> guard(g_appLock);
+                if (g_app)
+                    g_app->AskToClose();
+            }
             if (HWND main = g_mainWindow.load())
                 PostMessageA(main, WM_CLOSE, 0, 0);
             else
@@ -99,7 +108,17 @@ int main(int argc, char** argv)
     int code = 0;
     {
         COrvellaApp app;
+        {
+            std::lock_guard<std::mutex> guard(g_appLock);
+            g_app = &app;
+            if (g_closeAsked)
+                app.AskToClose();
+        }
         code = AfxWinMain(argc, argv);
+        {
+            std::lock_guard<std::mutex> guard(g_appLock);
+            g_app = nullptr;
+        }
         program::DeleteTrayWindow();
     }
     return code;

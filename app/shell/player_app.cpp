@@ -1,13 +1,17 @@
 #include "app/shell/player_app.h"
 
+#include <cstdio>
+
 #include "app/shell/autoplay.h"
 #include "app/shell/file_types.h"
+#include "app/shell/hand_over.h"
 #include "app/shell/manager_service.h"
 #include "app/shell/module_path.h"
 #include "app/shell/platform_gates.h"
 #include "app/shell/profile_settings.h"
 #include "app/shell/registry_copy.h"
 #include "platform/debug/debug.h"
+#include "platform/kernel/wait.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 #include "platform/resources/resources.h"
@@ -77,10 +81,16 @@ bool CSingleInstanceMutex::Acquire(const char* moduleName, bool allowGlobal)
     GetVersionExA(&version);
     const std::string name =
         shell::SingleInstanceMutexName(moduleName, allowGlobal, version.dwMajorVersion, version.dwMinorVersion);
-    if (MutexExists(name))
+    // One create decides: a probe before it would leave a moment in which two starts both find no holder.
+    HANDLE created = CreateOwnedMutex(name);
+    if (!created)
         return false;
-    handle_ = CreateOwnedMutex(name);
-    return handle_ != nullptr;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(created);
+        return false;
+    }
+    handle_ = created;
+    return true;
 }
 
 void CSingleInstanceMutex::Close()
@@ -92,21 +102,27 @@ void CSingleInstanceMutex::Close()
     handle_ = nullptr;
 }
 
-bool CSingleInstanceMutex::MutexExists(const std::string& name)
-{
-    HANDLE probe = CreateMutexA(nullptr, FALSE, name.c_str());
-    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    if (probe)
-        CloseHandle(probe);
-    return existed;
-}
-
 HANDLE CSingleInstanceMutex::CreateOwnedMutex(const std::string& name)
 {
     return CreateMutexA(nullptr, TRUE, name.c_str());
 }
 
-CPlayerApp::CPlayerApp(shell::StartUpParts parts, LPCSTR appName) : CWinApp(appName), parts_(std::move(parts)) {}
+CPlayerApp::CPlayerApp(shell::StartUpParts parts, LPCSTR appName)
+    : CWinApp(appName), parts_(std::move(parts)), closeAsked_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+CPlayerApp::~CPlayerApp()
+{
+    if (closeAsked_)
+        CloseHandle(closeAsked_);
+}
+
+void CPlayerApp::AskToClose()
+{
+    if (closeAsked_)
+        SetEvent(closeAsked_);
+}
 
 BOOL CPlayerApp::InitInstance()
 {
@@ -210,32 +226,47 @@ BOOL CPlayerApp::InitInstance()
 
 BOOL CPlayerApp::HandOverToFirstInstance(const CCommandLineInfo& info)
 {
+    const std::string file = std::string(static_cast<LPCSTR>(info.m_strFileName));
+    const std::string lost = file.empty() ? "" : "; \"" + file + "\" was not opened";
     // The first instance sets its mark last: while it is still starting, wait for it a while.
     HWND first = shell::FindMarkedWindow(moduleName_.c_str());
     const DWORD startedWaiting = GetTickCount();
     while (!first && GetTickCount() - startedWaiting < shell::kMarkWaitMs) {
-        Sleep(shell::kMarkPollMs);
+        if (WaitForSingleObject(closeAsked_, shell::kMarkPollMs) == WAIT_OBJECT_0) {
+            StartUpStep(6, "closed while waiting for the running instance");
+            return FALSE;
+        }
         first = shell::FindMarkedWindow(moduleName_.c_str());
     }
     if (!first) {
         StartUpStep(6, "no running instance found");
+        std::fprintf(stderr,
+                     "%s: another instance runs but has not finished starting within %u s (it may be waiting on a "
+                     "message box)%s\n",
+                     moduleName_.c_str(), static_cast<unsigned>(shell::kMarkWaitMs / 1000), lost.c_str());
         AfxMessageBox(kFirstInstanceNotFoundMessage);
         return FALSE;
     }
-    const std::string file = shell::LongPathOf(std::string(static_cast<LPCSTR>(info.m_strFileName)));
+    const std::string longPath = shell::LongPathOf(file);
     WPARAM hasFile = 0;
-    if (!file.empty()) {
-        settings::WriteText(settings::kLastCmdInfo, file.c_str());
+    if (!longPath.empty()) {
+        settings::WriteText(settings::kLastCmdInfo, longPath.c_str());
         hasFile = 1;
     }
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutA(first, UM_OPEN_COMMAND_LINE, hasFile, 0, SMTO_BLOCK, shell::kHandOverTimeoutMs,
-                             &answer)) {
-        StartUpStep(6, "the running instance did not take the hand-over");
-        AfxMessageBox(kFirstInstanceNotFoundMessage);
+    switch (shell::SendHandOver(first, UM_OPEN_COMMAND_LINE, hasFile, shell::kHandOverTimeoutMs, closeAsked_)) {
+    case shell::HandOverResult::taken:
+        StartUpStep(6, hasFile ? "file handed over" : "handed over without a file");
         return FALSE;
+    case shell::HandOverResult::closed:
+        StartUpStep(6, "closed while waiting for the running instance");
+        return FALSE;
+    case shell::HandOverResult::notTaken:
+        break;
     }
-    StartUpStep(6, hasFile ? "file handed over" : "handed over without a file");
+    StartUpStep(6, "the running instance did not take the hand-over");
+    std::fprintf(stderr, "%s: the running instance did not take the hand-over within %u s%s\n", moduleName_.c_str(),
+                 static_cast<unsigned>(shell::kHandOverTimeoutMs / 1000), lost.c_str());
+    AfxMessageBox(kFirstInstanceNotFoundMessage);
     return FALSE;
 }
 

@@ -24,12 +24,12 @@ public:
     CSingleInstanceMutex(const CSingleInstanceMutex&) = delete;
     CSingleInstanceMutex& operator=(const CSingleInstanceMutex&) = delete;
 
-    // False when another process (or an earlier holder here) has the mutex.
+    // False when another process (or an earlier holder here) has the mutex. Creating it owned is the
+    // whole test, so of two starts at the same moment exactly one gets it.
     bool Acquire(const char* moduleName, bool allowGlobal);
     void Close();
 
 private:
-    static bool MutexExists(const std::string& name);
     HANDLE CreateOwnedMutex(const std::string& name);
 
     HANDLE handle_ = nullptr;
@@ -47,7 +47,7 @@ HWND FindMarkedWindow(const char* moduleName);
 
 // How long a second start waits for the first to finish its start-up (the mark is its last step), and
 // how long it waits for the first to take the hand-over (as long as the window bridge waits for any
-// other answer). Both on the layer's clock.
+// other answer). Both on the layer's clock; a close asked for ends either wait.
 inline constexpr DWORD kMarkWaitMs = 15000;
 inline constexpr DWORD kMarkPollMs = 100;
 inline constexpr UINT kHandOverTimeoutMs = 30000;
@@ -76,6 +76,9 @@ StartUpParts SystemStartUpParts();
 class CPlayerApp : public CWinApp {
 public:
     explicit CPlayerApp(shell::StartUpParts parts = shell::SystemStartUpParts(), LPCSTR appName = nullptr);
+    ~CPlayerApp() override;
+    CPlayerApp(const CPlayerApp&) = delete;
+    CPlayerApp& operator=(const CPlayerApp&) = delete;
 
     BOOL InitInstance() override;
     int ExitInstance() override;
@@ -84,6 +87,9 @@ public:
     void SetModuleName(std::string name) { moduleName_ = std::move(name); }
     const std::string& ModuleName() const { return moduleName_; }
     shell::StartUpParts& Parts() { return parts_; }
+
+    // A closing signal: a second start that waits on the running instance ends at once (any thread).
+    void AskToClose();
 
 private:
     // Step 6 when another instance holds the mutex: hands the command line's file over; FALSE always.
@@ -97,4 +103,5 @@ private:
     HMODULE stringLibrary_ = nullptr;
     CSingleInstanceMutex instanceMutex_;
     bool redirected_ = false;  // start-up changed the registry: shut-down puts it back
+    HANDLE closeAsked_ = nullptr;  // a manual-reset event
 };

@@ -253,6 +253,8 @@ int AfxWinMain(int argc, char** argv)
     }
     if (!app->m_pszProfileName)
         app->m_pszProfileName = app->m_pszAppName;
+    // A box that start-up shows before any window exists still lets the application see its messages.
+    AfxHookThreadMessages();
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
             app->m_pMainWnd->DestroyWindow();

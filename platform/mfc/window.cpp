@@ -85,6 +85,11 @@ void EnsureHooks()
 
 }  // namespace
 
+void AfxHookThreadMessages()
+{
+    EnsureHooks();
+}
+
 void AfxHookCreatedWindow(CWnd* wnd, HWND hwnd)
 {
     wnd->Attach(hwnd);

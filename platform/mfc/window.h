@@ -34,6 +34,9 @@ BOOL AfxPreTranslateMessage(MSG* msg);
 void AfxBeginCreating(CWnd* wnd);
 void AfxEndCreating(CWnd* wnd);
 void AfxHookCreatedWindow(CWnd* wnd, HWND hwnd);
+// From here on the modal loops of the calling thread offer their messages to the application's
+// PreTranslateMessage, also before the thread has a framework window (AfxWinMain does it first).
+void AfxHookThreadMessages();
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)

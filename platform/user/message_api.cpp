@@ -243,6 +243,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         ValidateRect(hwnd, nullptr);
         return 0;
+    case WM_CANCELMODE:
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return 0;
     case WM_SETTEXT:
         StoreWindowText(hwnd, reinterpret_cast<LPCSTR>(lParam));
         return TRUE;

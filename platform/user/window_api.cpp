@@ -775,12 +775,21 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
 {
     bool was = false;
     bool changed = false;
+    // A window being disabled ends what it tracks (WM_CANCELMODE) and cannot keep the mouse: a capture
+    // held by it or a child goes, so that the input reaches the window that disabled it (a modal box).
+    if (!enable && IsWindowEnabled(hwnd))
+        SendMessageA(hwnd, WM_CANCELMODE, 0, 0);
     WithWindow(hwnd, [&](Window& window) {
         was = window.enabled;
         changed = was != (enable != FALSE);
         window.enabled = enable != FALSE;
         window.style = enable ? (window.style & ~WS_DISABLED) : (window.style | WS_DISABLED);
     });
+    if (changed && !enable) {
+        const HWND capture = GetCapture();
+        if (capture && (capture == hwnd || IsChild(hwnd, capture)))
+            ReleaseCapture();
+    }
     if (changed) {
         SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
         NotifyWindowEvent(hwnd, enable ? WindowEvent::enabled : WindowEvent::disabled);

@@ -17,6 +17,7 @@
 #include "platform/registry/registry.h"
 #include "platform/service/service.h"
 #include "tests/app_shell/shell_fixture.h"
+#include "tests/app_shell/silent_first_instance.h"
 
 extern char** environ;
 
@@ -223,6 +224,23 @@ TEST_F(Program, ASecondStartHandsItsFileToTheRunningProgramAndEnds)
     first.Signal(SIGTERM);
     first.ReadUntil("shut-down 4:");
     EXPECT_EQ(first.Wait(), 0) << first.Output();
+}
+
+TEST_F(Program, AClosingSignalEndsASecondStartWhoseHandOverWaits)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        test_support::SilentFirstInstance first(temp_.File("run"));
+        ASSERT_EQ(first.NextReport(), 'R');
+        ProgramRun second(Settings("headless"), {"DISPLAY"}, {"C:\\Music\\song.sdi"});
+        ASSERT_TRUE(second.Started());
+        ASSERT_EQ(first.NextReport(), 'M');  // its message waits in the first instance's window
+        second.Signal(signal);
+        const std::string output = second.RestOfOutput();
+        EXPECT_EQ(second.Wait(), 0) << output;
+        EXPECT_NE(output.find("start-up 6: closed while waiting for the running instance"), std::string::npos) << output;
+        EXPECT_EQ(output.find("did not take"), std::string::npos) << output;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/timers/timers.h"
 #include "tests/app_shell/shell_fixture.h"
 #include "tests/support/cd/clock_driver.h"
+#include "tests/app_shell/silent_first_instance.h"
 
 namespace shell_test {
 namespace {
@@ -356,6 +357,57 @@ TEST_F(PlayerApp, AHandOverTheFirstInstanceNeverTakesEndsWithTheNotFoundMessage)
     WaitForSingleObject(busy, INFINITE);
     for (HANDLE h : {busy, ready, finish})
         CloseHandle(h);
+    platform::clock::UseRealClock();
+}
+
+TEST_F(PlayerApp, AHandOverToAnotherProcessThatNeverAnswersEndsAtItsLimitOrAtAClose)
+{
+    platform::clock::UseManualClock();
+    Gates gates;
+    {
+        test_support::SilentFirstInstance first(temp_.File("run"));
+        ASSERT_EQ(first.NextReport(), 'R');
+        auto second = MakeApp(gates, {"C:\\a.sdi"});
+        BOOL result = TRUE;
+        const uint64_t moved = test_support::RunAdvancingClock([&] { result = second->InitInstance(); }, 1000);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(first.NextReport(), 'M');
+        EXPECT_GE(moved, shell::kHandOverTimeoutMs);
+        EXPECT_LE(moved, shell::kHandOverTimeoutMs + 1000);
+        EXPECT_EQ(TakeBoxIds(), std::vector<UINT>{58906});
+        const Lines steps = TakeSteps();
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), "start-up 6: the running instance did not take the hand-over");
+        second->ExitInstance();
+    }
+    {
+        // Asked to close while its message waits in the first instance's window: it ends at once, no box.
+        test_support::SilentFirstInstance first(temp_.File("run"));
+        ASSERT_EQ(first.NextReport(), 'R');
+        auto second = MakeApp(gates, {"C:\\a.sdi"});
+        struct Start {
+            CPlayerApp* app;
+            BOOL result;
+        } start{second.get(), TRUE};
+        HANDLE thread = CreateThread(
+            nullptr, 0, [](void* p) -> DWORD {
+                auto* s = static_cast<Start*>(p);
+                s->result = s->app->InitInstance();
+                return 0;
+            },
+            &start, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(first.NextReport(), 'M');
+        second->AskToClose();
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(thread);
+        EXPECT_FALSE(start.result);
+        EXPECT_TRUE(TakeBoxIds().empty());
+        const Lines steps = TakeSteps();
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), "start-up 6: closed while waiting for the running instance");
+        second->ExitInstance();
+    }
     platform::clock::UseRealClock();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/png_file.h"
 #include "platform/kernel/clock.h"
@@ -753,6 +754,36 @@ TEST_F(SelfFramed, TheMinimiseButtonHidesTheOwnedWindowUntilRestore)
     ShowWindow(w, SW_RESTORE);
     PumpUntilIdle();
     EXPECT_TRUE(IsWindowVisible(owned));
+}
+
+TEST_F(SelfFramed, AModalBoxOpenedWhileAFrameButtonIsHoveredTakesTheClick)
+{
+    HWND w = Keep(kit_frame::CreateFrameWindow(100, 100, 200, 120));
+    SetActiveWindow(w);
+    PumpUntilIdle();
+    MouseMove(kit_frame::ButtonCentre(w, 2));
+    PumpUntilIdle();
+    ASSERT_EQ(GetCapture(), w);  // the hovered button tracks the pointer
+    HWND captureInBox = w;
+    bool clicked = false;
+    platform::dialogs::SetModalIdleHandler([&](HWND box) {
+        if (clicked) {
+            EndDialog(box, IDCANCEL);  // the click went elsewhere (a second one would get through)
+            return;
+        }
+        clicked = true;
+        captureInBox = GetCapture();
+        RECT r{};
+        GetWindowRect(GetDlgItem(box, IDOK), &r);
+        const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        MouseButton(at, Button::left, true);
+        MouseButton(at, Button::left, false);
+    });
+    const int answer = MessageBoxA(w, "text", "caption", MB_OKCANCEL);
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(captureInBox, nullptr);  // the disabled owner lost it
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_TRUE(IsWindow(w));
 }
 
 TEST_F(SelfFramed, TheFramePaintsOnlyTheBarThroughTheWindowDc)

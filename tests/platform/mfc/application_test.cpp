@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
+#include "platform/kernel/threads.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/registry/profile.h"
 #include "platform/registry/registry.h"
@@ -149,6 +152,59 @@ TEST(FrameworkApplication, ProfileMessageBoxAndWaitCursor)
     }
     EXPECT_EQ(GetCursor(), arrow);
     EXPECT_EQ(app.m_nWaitCursorCount, 0);
+}
+
+// An application that, before it has any window, asks a question: a thread message waiting in the box's
+// loop reaches its PreTranslateMessage, which ends the box (a program ends a start that way on a signal).
+class AskingApp : public CWinApp {
+public:
+    static constexpr UINT kCloseAsked = WM_APP + 0x21;
+    AskingApp() : CWinApp("AskingApp") {}
+    BOOL InitInstance() override
+    {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue
+        PostThreadMessageA(GetCurrentThreadId(), kCloseAsked, 0, 0);
+        answer = AfxMessageBox("question", MB_OKCANCEL);
+        return FALSE;
+    }
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->hwnd == nullptr && msg->message == kCloseAsked) {
+            seen = true;
+            PostMessageA(GetActiveWindow(), WM_CLOSE, 0, 0);
+            return TRUE;
+        }
+        return CWinApp::PreTranslateMessage(msg);
+    }
+    bool seen = false;
+    int answer = 0;
+};
+
+TEST(FrameworkApplication, AModalLoopBeforeAnyWindowOffersThreadMessagesToTheApplication)
+{
+    platform::clock::UseManualClock();
+    platform::shell::test::ClearAnswers();
+    AskingApp app;
+    bool idled = false;
+    platform::dialogs::SetModalIdleHandler([&](HWND box) {
+        idled = true;  // the message went by unseen: end the box all the same
+        EndDialog(box, IDOK);
+    });
+    // A thread of its own, where no framework window was ever made.
+    HANDLE thread = CreateThread(
+        nullptr, 0, [](void*) -> DWORD {
+            const char* args[] = {"/usr/bin/orvella"};
+            return static_cast<DWORD>(AfxWinMain(1, const_cast<char**>(args)));
+        },
+        nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_TRUE(app.seen);
+    EXPECT_FALSE(idled);
+    EXPECT_EQ(app.answer, IDCANCEL);
 }
 
 }  // namespace

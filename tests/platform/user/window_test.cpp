@@ -145,6 +145,43 @@ TEST_F(Windows, DestroyingAParentDestroysItsChildrenAndForgetsTheHandles)
     EXPECT_EQ(GetWindowLongPtr(parent, 0), 0);
 }
 
+TEST_F(Windows, DisablingAWindowCancelsItsModeAndTakesTheCaptureOfItOrItsChildren)
+{
+    HiddenWindow owner;
+    HiddenWindow child(nullptr, owner.get(), WS_CHILD);
+    HiddenWindow other;
+    struct Case {
+        const char* what;
+        HWND capture;
+        HWND disabled;
+        HWND captureAfter;
+    } cases[] = {
+        {"the window's own", owner.get(), owner.get(), nullptr},
+        {"a child's", child.get(), owner.get(), nullptr},
+        {"another window's", other.get(), owner.get(), other.get()},
+        {"the parent's, when a child is disabled", owner.get(), child.get(), owner.get()},
+    };
+    for (const Case& c : cases) {
+        SetCapture(c.capture);
+        Recorder::Get().Take();
+        EnableWindow(c.disabled, FALSE);
+        EXPECT_EQ(GetCapture(), c.captureAfter) << c.what;
+        std::vector<UINT> heard;
+        for (const Seen& seen : Recorder::Get().Take())
+            if (seen.hwnd == c.disabled && (seen.message == WM_CANCELMODE || seen.message == WM_ENABLE))
+                heard.push_back(seen.message);
+        EXPECT_EQ(heard, (std::vector<UINT>{WM_CANCELMODE, WM_ENABLE})) << c.what;
+        EnableWindow(c.disabled, TRUE);
+        ReleaseCapture();
+    }
+    // A window already disabled hears nothing more.
+    EnableWindow(owner.get(), FALSE);
+    Recorder::Get().Take();
+    EnableWindow(owner.get(), FALSE);
+    EXPECT_TRUE(Recorder::Get().Take().empty());
+    EnableWindow(owner.get(), TRUE);
+}
+
 TEST_F(Windows, FindWindowMatchesClassAndTitleOfTopLevelWindowsOnly)
 {
     HiddenWindow tray("Tray");
