@@ -311,6 +311,7 @@ TEST_F(HostFolders, TheFolderChooserListsTheDrivesTheHomeFolderAndTheRootAndGoes
         [&](HWND dialog) { look(dialog), row(0)(dialog); },  // the root lists no ".."
         [&](HWND dialog) { look(dialog), type("Q:")(dialog); },
         [&](HWND dialog) { look(dialog), type(host_.File("music") + "/")(dialog); },
+        [&](HWND dialog) { look(dialog), type(host_.File("home"))(dialog); },  // from a host folder
         [&](HWND dialog) { look(dialog), Press(VK_RETURN); },  // OK with no name: this folder
     };
     size_t next = 0;
@@ -332,7 +333,7 @@ TEST_F(HostFolders, TheFolderChooserListsTheDrivesTheHomeFolderAndTheRootAndGoes
     SHGetPathFromIDListA(chosen, path);
     CoTaskMemFree(chosen);
     const std::string music = Layer(host_.File("music")), home = Layer(host_.File("home"));
-    ASSERT_GE(shown.size(), 10u);
+    ASSERT_GE(shown.size(), 11u);
     EXPECT_EQ(shown[0], "C:\\Tavo Data");
     EXPECT_EQ(shown[1], music);
     EXPECT_EQ(shown[2], home);
@@ -343,8 +344,9 @@ TEST_F(HostFolders, TheFolderChooserListsTheDrivesTheHomeFolderAndTheRootAndGoes
     EXPECT_NE(shown[7], "\\") << "the root's first row is one of its folders";
     EXPECT_EQ(shown[8], "Q:\\");
     EXPECT_EQ(shown[9], music);
-    EXPECT_EQ(std::string(path), music);
-    EXPECT_STREQ(display, "music");
+    EXPECT_EQ(shown[10], home);
+    EXPECT_EQ(std::string(path), home);
+    EXPECT_STREQ(display, "home");
     EXPECT_TRUE(script::TakeAskedBoxes().empty());
 }
 
