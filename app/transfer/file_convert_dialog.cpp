@@ -14,8 +14,10 @@
 #include "app/transfer/transfer_progress_dialog.h"
 #include "app/transfer/transfer_templates.h"
 #include "platform/controls/common_controls.h"
+#include "platform/files/files.h"
 #include "platform/kernel/threads.h"
 #include "platform/resources/resources.h"
+#include "platform/shell/known_folders.h"
 
 namespace {
 
@@ -202,6 +204,12 @@ BOOL CFileConvertDlg::OnInitDialog()
     folder_ = settings::ReadText(settings::kFileImportPath).c_str();
     if (folder_.IsEmpty())
         folder_ = kDefaultFolder;
+    // A folder that is not there (a new user's machine has no "C:\Tavo_Data") gives way to the user's music.
+    const DWORD attributes = GetFileAttributesA(folder_);
+    char music[MAX_PATH] = {};
+    if ((attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) &&
+        SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_MYMUSIC, nullptr, 0, music)))
+        folder_ = music;
     ShowFolder();
     ScanFolder();
 

@@ -93,8 +93,7 @@ DWORD FullPathUtf8(const std::string& p, std::string* full) {
         }
     } else if (IsSeparator(p[0])) {
         if (p.size() >= 2 && IsSeparator(p[1])) return ERROR_BAD_PATHNAME;  // network paths are not served
-        const std::string cwd = CurrentFull();
-        if (HasDrive(cwd)) prefix = cwd.substr(0, 2);
+        // A path from the root names a host path whatever the current folder, as the layer writes them.
         rest = p;
     } else {
         const std::string cwd = CurrentFull();

@@ -28,6 +28,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
         update = RECT{};
     IntersectRect(&update, &update, &client);
     ValidateRect(hwnd, nullptr);
+    if (!IsRectEmpty(&update))
+        platform::user::InvalidateChildrenUnder(hwnd, update);
     HDC dc = MakeWindowDc(hwnd, true, false);
     if (!dc)
         return nullptr;

@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include "platform/controls/controls.h"
+#include "platform/drives/drives.h"
 #include "platform/drives/paths.h"
 #include "platform/files/files.h"
 #include "platform/files/name_match.h"
@@ -56,6 +57,7 @@ auto& g_lastFolder = *new std::string;
 struct Entry {
     std::string name;  // code page 932
     bool folder = false;
+    bool place = false;  // a drive's root, the home folder or the host's root: `name` is its full path
 };
 
 struct Filter {
@@ -67,7 +69,7 @@ struct Chooser {
     OPENFILENAMEA* ofn = nullptr;
     const platform::shell::FolderDialog* folders = nullptr;  // choosing a folder: folders listed only
     bool save = false;
-    std::string folder;  // "C:\music" or a root "C:\"
+    std::string folder;  // "C:\music", a root "C:\", or a host folder "\home\me" (the host's root "\")
     std::vector<Filter> filters;
     size_t filter = 0;
     std::string typedPattern;  // a wildcard typed in the name box replaces the type's patterns
@@ -99,9 +101,26 @@ std::vector<Filter> ParseFilters(LPCSTR filter)
     return out;
 }
 
+// The length of a path's root: "X:\" 3, "X:" 2, a host path's "\" 1, a relative path 0.
+size_t RootLength(const std::string& path)
+{
+    if (path.size() >= 2 && path[1] == ':')
+        return path.size() >= 3 && (path[2] == '\\' || path[2] == '/') ? 3 : 2;
+    return !path.empty() && (path[0] == '\\' || path[0] == '/') ? 1 : 0;
+}
+
 bool IsRoot(const std::string& folder)
 {
-    return folder.size() <= 3 && folder.size() >= 2 && folder[1] == ':';
+    const size_t root = RootLength(folder);
+    return root > 0 && folder.size() <= root;
+}
+
+// A folder as shown and kept: without a separator at its end, unless it is a root.
+std::string Trimmed(std::string folder)
+{
+    if (folder.size() > std::max<size_t>(RootLength(folder), 1) && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    return folder;
 }
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -127,6 +146,13 @@ size_t LastSeparator(const std::string& path)
     return last;
 }
 
+// The path before the separator at `cut`, or the path's root when the separator is part of it.
+std::string FolderBefore(const std::string& path, size_t cut)
+{
+    const size_t root = RootLength(path);
+    return cut < root ? path.substr(0, root) : path.substr(0, cut);
+}
+
 std::string Parent(const std::string& folder)
 {
     if (IsRoot(folder))
@@ -134,7 +160,7 @@ std::string Parent(const std::string& folder)
     const size_t cut = LastSeparator(folder);
     if (cut == std::string::npos)
         return folder;
-    return cut <= 2 ? folder.substr(0, 3) : folder.substr(0, cut);
+    return FolderBefore(folder, cut);
 }
 
 bool IsFolder(const std::string& path)
@@ -148,12 +174,28 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// A path from the root in the layer's form for host paths, "\home\me" ('/' is never part of a
+// double-byte character, so the bytes can be replaced).
+std::string HostForm(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 std::string Resolve(const Chooser& c, const std::string& typed)
 {
     if (typed.size() >= 2 && typed[1] == ':')
         return typed.size() == 2 ? typed + "\\" : typed;
-    if (!typed.empty() && (typed[0] == '\\' || typed[0] == '/'))
-        return c.folder.substr(0, 2) + typed;
+    if (RootLength(typed) == 1) {
+        // From the root: on the shown folder's drive where that drive has it, else on the host ("/home/me").
+        const std::string onHost = HostForm(typed);
+        if (RootLength(c.folder) < 2)
+            return onHost;
+        const std::string onDrive = c.folder.substr(0, 2) + typed;
+        const size_t cut = LastSeparator(onHost);
+        const bool hostHasIt = Exists(onHost) || (cut != 0 && IsFolder(FolderBefore(onHost, cut)));
+        return Exists(onDrive) || !hostHasIt ? onDrive : onHost;
+    }
     if (typed == "..")
         return Parent(c.folder);
     return Join(c.folder, typed);
@@ -195,6 +237,15 @@ void List(Chooser& c)
     std::sort(files.begin(), files.end(), byName);
     c.entries.insert(c.entries.end(), folders.begin(), folders.end());
     c.entries.insert(c.entries.end(), files.begin(), files.end());
+    // Then the places to go elsewhere: the drives of the table, the home folder and the host's root.
+    const DWORD drives = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i)
+        if (drives & (1u << i))
+            c.entries.push_back(Entry{std::string(1, static_cast<char>('A' + i)) + ":\\", true, true});
+    char home[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, 0, home)) && !IsRoot(home))
+        c.entries.push_back(Entry{home, true, true});
+    c.entries.push_back(Entry{"\\", true, true});
     c.selected = -1;
     c.top = 0;
 }
@@ -228,6 +279,15 @@ bool Store(OPENFILENAMEA* ofn, const std::string& path, size_t filter)
 
 enum class Outcome { chosen, stay, refused };
 
+void Open(Chooser& c, HWND dialog, const std::string& folder)
+{
+    c.folder = Trimmed(folder);
+    c.typedPattern.clear();
+    List(c);
+    if (dialog)
+        SetDlgItemTextA(dialog, kNameId, "");
+}
+
 // What a name typed (or picked) does: open a folder, set a pattern, or choose a file.
 Outcome Accept(Chooser& c, HWND dialog, std::string typed, std::string& path)
 {
@@ -242,11 +302,7 @@ Outcome Accept(Chooser& c, HWND dialog, std::string typed, std::string& path)
     }
     std::string candidate = Resolve(c, typed);
     if (IsFolder(candidate)) {
-        c.folder = candidate;
-        c.typedPattern.clear();
-        List(c);
-        if (dialog)
-            SetDlgItemTextA(dialog, kNameId, "");
+        Open(c, dialog, candidate);
         return Outcome::stay;
     }
     if (c.folders) {
@@ -260,7 +316,7 @@ Outcome Accept(Chooser& c, HWND dialog, std::string typed, std::string& path)
         name += std::string(".") + c.ofn->lpstrDefExt;
     }
     const std::string title = c.ofn->lpstrTitle ? c.ofn->lpstrTitle : (c.save ? kSaveTitle : kOpenTitle);
-    const std::string parent = cut == std::string::npos ? c.folder : candidate.substr(0, cut <= 2 ? 3 : cut);
+    const std::string parent = cut == std::string::npos ? c.folder : FolderBefore(candidate, cut);
     if (!(c.ofn->Flags & OFN_NOVALIDATE)) {
         if ((c.ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(parent)) {
             MessageBoxA(dialog, (parent + kFolderNotFound).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
@@ -417,9 +473,7 @@ INT_PTR FileChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case BFFM_SETSELECTIONA:
         // The folder chooser's caller selects the folder to start in.
         if (c && c->folders && lParam) {
-            c->folder = reinterpret_cast<LPCSTR>(lParam);
-            if (c->folder.size() > 3 && c->folder.back() == '\\')
-                c->folder.pop_back();
+            c->folder = Trimmed(reinterpret_cast<LPCSTR>(lParam));
             if (c->folders->selected)
                 c->folders->selected(reinterpret_cast<LPCSTR>(lParam));
             List(*c);
@@ -455,8 +509,15 @@ INT_PTR FileChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             char typed[MAX_PATH * 2] = {};
             GetDlgItemTextA(dialog, kNameId, typed, sizeof typed);
             std::string text = typed;
-            if (GetFocus() == GetDlgItem(dialog, kListId) && c->selected >= 0)
-                text = c->entries[static_cast<size_t>(c->selected)].name;
+            if (GetFocus() == GetDlgItem(dialog, kListId) && c->selected >= 0) {
+                const Entry& e = c->entries[static_cast<size_t>(c->selected)];
+                if (e.place) {
+                    Open(*c, dialog, e.name);
+                    ShowFolder(dialog, *c);
+                    return TRUE;
+                }
+                text = e.name;
+            }
             if (c->folders && text.find_first_not_of(' ') == std::string::npos) {
                 EndDialog(dialog, IDOK);  // the folder shown
                 return TRUE;
@@ -539,14 +600,13 @@ BOOL RunChooser(OPENFILENAMEA* ofn, bool save)
     const size_t cut = LastSeparator(initial);
     char current[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, current);
-    if (cut != std::string::npos && IsFolder(initial.substr(0, cut <= 2 ? 3 : cut)))
-        c.folder = initial.substr(0, cut <= 2 ? 3 : cut);
+    if (cut != std::string::npos && IsFolder(FolderBefore(initial, cut)))
+        c.folder = FolderBefore(initial, cut);
     else if (ofn->lpstrInitialDir && IsFolder(ofn->lpstrInitialDir))
         c.folder = ofn->lpstrInitialDir;
     else
         c.folder = current;
-    if (c.folder.size() > 3 && c.folder.back() == '\\')
-        c.folder.pop_back();
+    c.folder = Trimmed(c.folder);
     std::optional<std::optional<std::string>> scripted;
     {
         std::lock_guard<std::mutex> guard(g_fileChooserLock);
@@ -572,7 +632,7 @@ BOOL RunChooser(OPENFILENAMEA* ofn, bool save)
         const std::string chosen = ofn->lpstrFile;
         const size_t at = LastSeparator(chosen);
         if (at != std::string::npos)
-            SetCurrentDirectoryA(chosen.substr(0, at <= 2 ? 3 : at).c_str());
+            SetCurrentDirectoryA(FolderBefore(chosen, at).c_str());
     }
     return result == IDOK;
 }
@@ -602,9 +662,7 @@ INT_PTR RunFolderDialog(const FolderDialog& request, std::string& folder)
     c.folders = &request;
     char current[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, current);
-    c.folder = current;
-    if (c.folder.size() > 3 && c.folder.back() == '\\')
-        c.folder.pop_back();
+    c.folder = Trimmed(current);
     List(c);
     const DialogTemplate t = MakeFolderTemplate(request);
     const INT_PTR result = DialogBoxIndirectParamA(nullptr, &t, request.owner, FileChooserProc, reinterpret_cast<LPARAM>(&c));

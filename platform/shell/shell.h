@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/shell/known_folders.h"
 
 // MessageBox types.
 constexpr UINT MB_OK = 0x0;

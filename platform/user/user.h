@@ -143,6 +143,11 @@ bool ChangeWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height,
 void InvalidateFrame(HWND hwnd);
 void PaintFrameIfDue(HWND hwnd);
 
+// The kit draws a window over its children's place: the shown children that `area` (the window's client
+// coordinates) covers are made invalid there, to be painted after it. InvalidateRect does it for the area
+// it adds, BeginPaint for the area it paints (a child painted between the two would stay covered).
+void InvalidateChildrenUnder(HWND hwnd, const RECT& area);
+
 // Runs on the creating thread once a new window exists, before it hears WM_NCCREATE (the framework
 // attaches its window objects here, as a computer-based-training hook would).
 using CreateWindowHook = void (*)(HWND hwnd, const CREATESTRUCTA& create);

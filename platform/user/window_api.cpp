@@ -957,7 +957,38 @@ void SetPaintPending(const Window& window, bool pending)
         queue->SetPaintPending(window.handle, pending);
 }
 
+// The shown children of a window (top first) with the part of each that `area` covers, in the child's
+// client coordinates. Called under the window lock.
+std::vector<std::pair<HWND, RECT>> ChildrenUnderLocked(const Window& w, const RECT& area)
+{
+    std::vector<std::pair<HWND, RECT>> children;
+    for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+        auto child = LookupWindowLocked(*it);
+        if (!child || !child->visible)
+            continue;
+        RECT part{std::max(area.left, child->rect.left) - child->rect.left,
+                  std::max(area.top, child->rect.top) - child->rect.top,
+                  std::min(area.right, child->rect.right) - child->rect.left,
+                  std::min(area.bottom, child->rect.bottom) - child->rect.top};
+        if (part.left < part.right && part.top < part.bottom)
+            children.emplace_back(*it, part);
+    }
+    return children;
+}
+
 }  // namespace
+
+namespace platform::user {
+
+void InvalidateChildrenUnder(HWND hwnd, const RECT& area)
+{
+    std::vector<std::pair<HWND, RECT>> children;
+    WithWindow(hwnd, [&](Window& w) { children = ChildrenUnderLocked(w, area); });
+    for (auto& [child, part] : children)
+        InvalidateRect(child, &part, FALSE);
+}
+
+}  // namespace platform::user
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
 {
@@ -980,18 +1011,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
             // The children that the area to paint covers are painted again after the window (the kit draws
             // a parent over its children's place). The area is the whole pending one: a child painted since
             // an earlier part was added would otherwise stay under the parent's picture.
-            const RECT& area = w.invalid;
-            for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
-                auto child = LookupWindowLocked(*it);
-                if (!child || !child->visible)
-                    continue;
-                RECT part{std::max(area.left, child->rect.left) - child->rect.left,
-                          std::max(area.top, child->rect.top) - child->rect.top,
-                          std::min(area.right, child->rect.right) - child->rect.left,
-                          std::min(area.bottom, child->rect.bottom) - child->rect.top};
-                if (part.left < part.right && part.top < part.bottom)
-                    children.emplace_back(*it, part);
-            }
+            children = ChildrenUnderLocked(w, w.invalid);
         }))
         return FALSE;
     window = Lookup(hwnd);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/controller/new_playlist_info.h"
 #include "app/kit/label_edit.h"
@@ -16,7 +17,9 @@
 #include "app/transfer/transfer_progress_dialog.h"
 #include "core/carf/carf_package.h"
 #include "core/carf/carf_source.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/input/input.h"
+#include "platform/present/present.h"
 #include "platform/shell/shell.h"
 #include "tests/app_transfer/convert_fixture.h"
 #include "tests/support/outside_tool.h"
@@ -456,6 +459,105 @@ TEST_F(ConvertScenarios, ANoticeComesOncePerFileLeftOutUntilItsBoxSilencesThemFo
     EXPECT_EQ(dialog_->CurrentFolder().Std(), LayerPath(other));
     dialog_->DestroyWindow();
     EXPECT_EQ(settings::ReadText(settings::kFileImportPath), LayerPath(other));
+}
+
+TEST_F(ConvertScenarios, AStoredFolderThatIsNotThereGivesWayToTheUsersMusicFolder)
+{
+    // A new user: no drive table, the desktop's user folders naming a music folder that holds a WAVE file.
+    const std::string home = std::getenv("HOME");
+    std::filesystem::create_directories(home + "/.config");
+    std::filesystem::create_directories(home + "/Songs");
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Songs\"\n";
+    ASSERT_TRUE(RunQuietly("sox -n -r 44100 -c 2 -b 16 '" + home + "/Songs/tune.wav' synth 1 sine 440 gain -6"));
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> savedConfig = config ? std::optional<std::string>(config) : std::nullopt;
+    unsetenv("XDG_CONFIG_HOME");
+    settings::WriteText(settings::kFileImportPath, "C:\\Tavo_Data");
+    Open();
+    if (savedConfig)
+        setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+    EXPECT_EQ(dialog_->ShownText(CFileConvertDlg::kFolderText), LayerPath(home + "/Songs"));
+    EXPECT_EQ(FileRowNames(), std::vector<std::string>{"tune"});
+    // A stored folder that is there stays.
+    dialog_->DestroyWindow();
+    settings::WriteText(settings::kFileImportPath, LayerPath(sources_.path()).c_str());
+    Open();
+    EXPECT_EQ(dialog_->ShownText(CFileConvertDlg::kFolderText), LayerPath(sources_.path()));
+}
+
+// The pixels of a control as its dialog shows it.
+std::vector<uint32_t> ShownPixels(HWND dialog, int id)
+{
+    platform::gdi::Bitmap shot;
+    if (!platform::present::Snapshot(dialog, shot))
+        return {};
+    RECT outer{}, control{};
+    GetWindowRect(dialog, &outer);
+    GetWindowRect(::GetDlgItem(dialog, id), &control);
+    std::vector<uint32_t> pixels;
+    for (int y = control.top - outer.top; y < control.bottom - outer.top; ++y)
+        for (int x = control.left - outer.left; x < control.right - outer.left; ++x)
+            pixels.push_back(shot.At(x, y) & 0xFFFFFF);
+    return pixels;
+}
+
+size_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        count += a[i] != b[i] ? 1 : 0;
+    return count;
+}
+
+TEST_F(ConvertScenarios, TheFolderAndSpaceTextsShowAfterABrowseAndARunWithNoWindowUncoveringThem)
+{
+    std::vector<SourceFile> files;
+    MakeWaves(*this, files, 1, 0.5);
+    MakeSources(files);
+    const std::string other = sources_.File("other");
+    std::filesystem::create_directory(other);
+    std::filesystem::copy_file(sources_.File("w01.wav"), other + "/w02.wav");
+    Open();
+    // The chooser itself shows over the dialog: a folder's name typed, then OK with the box empty.
+    int tries = 0;
+    platform::dialogs::SetModalIdleHandler([&](HWND box) {
+        if (::GetDlgItem(box, 1152) != nullptr) {
+            char at[MAX_PATH] = {};
+            GetDlgItemTextA(box, 1088, at, sizeof at);
+            if (++tries > 3)
+                EndDialog(box, IDCANCEL);
+            else if (at != LayerPath(other))
+                SetDlgItemTextA(box, 1152, "other");
+            ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return;
+        }
+        EndDialog(box, IDOK);
+    });
+    Click(CFileConvertDlg::kBrowse);
+    ASSERT_EQ(dialog_->CurrentFolder().Std(), LayerPath(other));
+    // What each text shows now, against what a full repaint of the dialog shows.
+    const auto shown = [&] {
+        std::vector<std::vector<uint32_t>> texts;
+        for (int id : {CFileConvertDlg::kFolderText, CFileConvertDlg::kUsedSpace, CFileConvertDlg::kFreeSpace})
+            texts.push_back(ShownPixels(dialog_->m_hWnd, id));
+        return texts;
+    };
+    const auto repainted = [&] {
+        dialog_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Pump();
+        return shown();
+    };
+    const auto afterBrowse = shown();
+    ASSERT_FALSE(afterBrowse[0].empty());
+    EXPECT_EQ(DifferingPixels(afterBrowse[0], repainted()[0]), 0u) << "the folder's path after the choice";
+
+    Click(CFileConvertDlg::kSelectAll);
+    ASSERT_TRUE(Execute());
+    ASSERT_EQ(dialog_->EndResult(), -1);
+    const auto afterRun = shown();
+    const auto full = repainted();
+    EXPECT_EQ(DifferingPixels(afterRun[1], full[1]), 0u) << "the used space after the run";
+    EXPECT_EQ(DifferingPixels(afterRun[2], full[2]), 0u) << "the free space after the run";
 }
 
 TEST_F(ConvertScenarios, TheMp3ModeSwitchesRemoveAndInsertMpeg2RowsByTheirFiles)

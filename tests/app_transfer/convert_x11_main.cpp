@@ -1,8 +1,10 @@
 // The file conversion dialog as a real X window over the real controller, core and stream processor: a
-// folder of two WAVE files made by sox and an empty media folder. It prints the dialog's rectangle
-// ("x y width height") once it shows, "asked x y" (its OK button) while the completion box is up, "done" once the run has
-// ended and the new playlist is chosen to show its rows, and "closed" when the dialog has ended with the
-// playlist holding both files; it exits 0 then.
+// folder of two WAVE files made by sox and an empty media folder, the folder stored for the dialog not
+// there, so that it starts in the user's music folder. It prints the dialog's rectangle ("x y width
+// height") once it shows, "chooser x y" (the folder chooser's name box) once the chooser is up, "scanned"
+// once the dialog shows the sources' folder, "asked x y" (its OK button) while the completion box is up,
+// "done" once the run has ended and the new playlist is chosen to show its rows, and "closed" when the
+// dialog has ended with the playlist holding both files; it exits 0 then.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,8 +30,9 @@ namespace {
 
 struct ConvertX11State {
     CFileConvertDlg* dialog = nullptr;
-    bool announced = false, asked = false, ran = false, done = false, closed = false;
-    std::string boxCaption;
+    bool announced = false, chooser = false, scanned = false, asked = false, ran = false, done = false, closed = false;
+    bool startedInMusic = false;
+    std::string boxCaption, chooserCaption, music, sources;
     std::string playlist;
 };
 ConvertX11State g_convertX11;
@@ -45,7 +48,23 @@ void CALLBACK WatchConversion(HWND, UINT, UINT_PTR, DWORD)
         CString name;
         d->PlaylistCombo().GetWindowText(name);
         g_convertX11.playlist = name.Std();
+        g_convertX11.startedInMusic = d->ShownText(CFileConvertDlg::kFolderText) == g_convertX11.music;
         x11_test::SayWindowRect(d->m_hWnd);
+    }
+    HWND chooser = FindWindowA(nullptr, g_convertX11.chooserCaption.c_str());
+    if (!g_convertX11.chooser && chooser != nullptr && platform::present::Presented(chooser)) {
+        RECT box{};
+        if (HWND name = ::GetDlgItem(chooser, 1152); name != nullptr && GetWindowRect(name, &box)) {
+            g_convertX11.chooser = true;
+            std::printf("chooser %ld %ld\n", static_cast<long>((box.left + box.right) / 2),
+                        static_cast<long>((box.top + box.bottom) / 2));
+            std::fflush(stdout);
+        }
+    }
+    if (!g_convertX11.scanned && chooser == nullptr && d->FileList().GetItemCount() == 2 &&
+        d->ShownText(CFileConvertDlg::kFolderText) == g_convertX11.sources) {
+        g_convertX11.scanned = true;
+        x11_test::SayLine("scanned");
     }
     if (d->Progress() != nullptr)
         g_convertX11.ran = true;
@@ -97,12 +116,16 @@ int main(int argc, char** argv)
         }
     }
     settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(media).c_str());
-    settings::WriteText(settings::kFileImportPath, platform::paths::HostPathToWindows(sources).c_str());
+    settings::WriteText(settings::kFileImportPath, "C:\\Tavo_Data");
+    g_convertX11.sources = platform::paths::HostPathToWindows(sources);
+    if (const char* home = std::getenv("HOME"))
+        g_convertX11.music = platform::paths::HostPathToWindows(home);
     if (!transfer_test::LoadTransferResources()) {
         std::fprintf(stderr, "no resource libraries\n");
         return 1;
     }
     g_convertX11.boxCaption = LoadAppString(58848);
+    g_convertX11.chooserCaption = "\x83\x74\x83\x48\x83\x8b\x83\x5f\x82\xcc\x8e\x51\x8f\xc6";  // "フォルダの参照"
     int code = 1;
     {
         controller_test::PlayerDouble player;
@@ -128,7 +151,9 @@ int main(int argc, char** argv)
         walk.AttachPlaylist(playlist);
         while (walk.NextTrack() != nullptr)
             ++tracks;
-        if (g_convertX11.closed && g_convertX11.done && tracks == 2) {
+        if (!g_convertX11.startedInMusic) {
+            std::fprintf(stderr, "the dialog did not start in the music folder\n");
+        } else if (g_convertX11.closed && g_convertX11.done && tracks == 2) {
             x11_test::SayLine("closed");
             code = 0;
         } else {

@@ -445,6 +445,24 @@ TEST_F(FilesTest, HostPathsTempFilesAndStdio) {
     EXPECT_EQ(tiny[3], '\0');
 }
 
+TEST_F(FilesTest, APathFromTheRootStaysOnTheHostWhenTheCurrentFolderIsOnADrive) {
+    Write("host.txt", "on the host");
+    char previous[MAX_PATH * 2];
+    ASSERT_GT(GetCurrentDirectoryA(sizeof previous, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA("Q:\\"));
+    const std::string host = platform::paths::HostPathToWindows((root_ / "host.txt").string());
+    char full[MAX_PATH * 2];
+    const DWORD length = GetFullPathNameA(host.c_str(), sizeof full, full, nullptr);
+    const DWORD attributes = GetFileAttributesA(host.c_str());
+    char relative[MAX_PATH * 2];
+    GetFullPathNameA("host.txt", sizeof relative, relative, nullptr);
+    SetCurrentDirectoryA(previous);
+    EXPECT_GT(length, 0u);
+    EXPECT_EQ(std::string(full), host);
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_STREQ(relative, "Q:\\host.txt") << "a relative path still goes to the current folder";
+}
+
 TEST_F(FilesTest, ChangeNotificationsSignalForTheirFolderAndFilter) {
     fs::create_directories(root_ / "media" / "sub");
     HANDLE flat = FindFirstChangeNotificationA("Q:\\media", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);

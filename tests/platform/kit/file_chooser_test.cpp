@@ -221,6 +221,135 @@ TEST_F(FileChooser, TheFolderChooserMovesBetweenFoldersByNameAndByItsList)
     EXPECT_EQ(script::LastChooserSelection(), "Q:\\sub");
 }
 
+// A user's own folders on the host, beside the drive table: a folder with an MP3 in it and a home folder.
+class HostFolders : public FileChooser {
+protected:
+    void SetUp() override
+    {
+        FileChooser::SetUp();
+        std::filesystem::create_directories(host_.File("music/albums"));
+        std::ofstream(host_.File("music/song.mp3")) << "x";
+        std::filesystem::create_directories(host_.File("home"));
+        const char* home = std::getenv("HOME");
+        savedHome_ = home ? home : "";
+        setenv("HOME", host_.File("home").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("HOME", savedHome_.c_str(), 1);
+        FileChooser::TearDown();
+    }
+    static std::string Layer(const std::string& hostPath) { return platform::paths::HostPathToWindows(hostPath); }
+
+    test_support::TempFolder host_{"chooser-host"};
+    std::string savedHome_;
+};
+
+TEST_F(HostFolders, AHostPathTypedFromTheRootIsTakenBesideTheDrivesPaths)
+{
+    struct Case {
+        std::string typed;
+        std::string path;  // as stored; empty when refused
+    } cases[] = {
+        {host_.File("music/song.mp3"), Layer(host_.File("music/song.mp3"))},
+        {Layer(host_.File("music/song.mp3")), Layer(host_.File("music/song.mp3"))},
+        {host_.File("music/new"), Layer(host_.File("music/new.exe"))},  // a new name in a host folder
+        {"\\sub\\c.exe", "Q:\\sub\\c.exe"},  // the shown folder's drive has it
+        {"Q:\\a.exe", "Q:\\a.exe"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script::QueueMessageBoxAnswer(IDOK);  // a refusal's box, so that none waits (the fixture forgets the rest)
+    for (const Case& c : cases) {
+        OPENFILENAMEA ofn = Record("", OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR);
+        script::QueueFileChoice(c.typed);
+        EXPECT_TRUE(GetOpenFileNameA(&ofn)) << c.typed;
+        EXPECT_EQ(std::string(ofn.lpstrFile), c.path) << c.typed;
+        EXPECT_EQ(std::string(ofn.lpstrFile + ofn.nFileOffset), c.path.substr(c.path.rfind('\\') + 1));
+    }
+    EXPECT_TRUE(script::TakeAskedBoxes().empty());
+}
+
+TEST_F(HostFolders, TheFolderChooserListsTheDrivesTheHomeFolderAndTheRootAndGoesToThem)
+{
+    using platform::present::headless::Click;
+    using platform::present::headless::Press;
+    std::vector<std::string> shown;
+    auto look = [&](HWND dialog) {
+        char text[MAX_PATH] = {};
+        GetDlgItemTextA(dialog, 1088, text, sizeof text);
+        shown.push_back(text);
+    };
+    auto type = [](const std::string& name) {
+        return [name](HWND dialog) {
+            SetDlgItemTextA(dialog, 1152, name.c_str());
+            Press(VK_RETURN);
+        };
+    };
+    auto row = [](int index) {
+        return [index](HWND dialog) {
+            SetDlgItemTextA(dialog, 1152, "");
+            RECT list{};
+            GetWindowRect(GetDlgItem(dialog, 1120), &list);
+            const POINT at{list.left + 30, list.top + 16 * index + 8};
+            Click(at);
+            Click(at);
+        };
+    };
+    int drives = 0;
+    for (DWORD mask = GetLogicalDrives(); mask != 0; mask &= mask - 1)
+        ++drives;
+    ASSERT_GE(drives, 1);
+    // In the music folder: "..", [albums], the drives, the home folder, the root.
+    const int homeRow = 2 + drives, rootRow = homeRow + 1;
+    std::vector<std::function<void(HWND)>> steps = {
+        [&](HWND dialog) { look(dialog), type(host_.File("music"))(dialog); },  // typed as the host writes it
+        [&](HWND dialog) { look(dialog), row(homeRow)(dialog); },
+        [&](HWND dialog) { look(dialog), type("..")(dialog); },
+        [&](HWND dialog) { look(dialog), type("music")(dialog); },
+        [&](HWND dialog) { look(dialog), row(rootRow)(dialog); },
+        [&](HWND dialog) { look(dialog), type("..")(dialog); },  // the root has no parent
+        [&](HWND dialog) { look(dialog), row(0)(dialog); },  // the root lists no ".."
+        [&](HWND dialog) { look(dialog), type("Q:")(dialog); },
+        [&](HWND dialog) { look(dialog), type(host_.File("music") + "/")(dialog); },
+        [&](HWND dialog) { look(dialog), type(host_.File("home"))(dialog); },  // from a host folder
+        [&](HWND dialog) { look(dialog), Press(VK_RETURN); },  // OK with no name: this folder
+    };
+    size_t next = 0;
+    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+        if (next < steps.size())
+            steps[next++](dialog);
+        else
+            EndDialog(dialog, IDCANCEL);
+    });
+    for (int i = 0; i < 4; ++i)
+        script::QueueMessageBoxAnswer(IDOK);  // a refusal's box, so that none waits
+    // A start folder that is not there: the chooser lists the places to go.
+    char display[MAX_PATH] = {};
+    BROWSEINFOA info{nullptr, nullptr, display, "title", BIF_RETURNONLYFSDIRS, StartIn,
+                     reinterpret_cast<LPARAM>("C:\\Tavo Data"), 0};
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+    ASSERT_NE(chosen, nullptr);
+    char path[MAX_PATH] = {};
+    SHGetPathFromIDListA(chosen, path);
+    CoTaskMemFree(chosen);
+    const std::string music = Layer(host_.File("music")), home = Layer(host_.File("home"));
+    ASSERT_GE(shown.size(), 11u);
+    EXPECT_EQ(shown[0], "C:\\Tavo Data");
+    EXPECT_EQ(shown[1], music);
+    EXPECT_EQ(shown[2], home);
+    EXPECT_EQ(shown[3], Layer(host_.path()));
+    EXPECT_EQ(shown[4], music);
+    EXPECT_EQ(shown[5], "\\");
+    EXPECT_EQ(shown[6], "\\");
+    EXPECT_NE(shown[7], "\\") << "the root's first row is one of its folders";
+    EXPECT_EQ(shown[8], "Q:\\");
+    EXPECT_EQ(shown[9], music);
+    EXPECT_EQ(shown[10], home);
+    EXPECT_EQ(std::string(path), home);
+    EXPECT_STREQ(display, "home");
+    EXPECT_TRUE(script::TakeAskedBoxes().empty());
+}
+
 TEST_F(FileChooser, TheFrameworkFileDialogTakesAFilterOfBars)
 {
     CFileDialog dialog(TRUE, "exe", "Q:\\a.exe", OFN_HIDEREADONLY, "EXE File (*.exe)|*.exe||");

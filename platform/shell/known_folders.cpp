@@ -1,0 +1,101 @@
+#include "platform/shell/known_folders.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/drives/paths.h"
+
+namespace platform::shell {
+
+std::optional<std::string> MusicFolderFromUserDirs(const std::string& text, const std::string& home)
+{
+    std::optional<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find_first_not_of(" \t");
+        constexpr char kKey[] = "XDG_MUSIC_DIR";
+        if (start == std::string::npos || line.compare(start, sizeof kKey - 1, kKey) != 0)
+            continue;
+        size_t at = line.find_first_not_of(" \t", start + sizeof kKey - 1);
+        if (at == std::string::npos || line[at] != '=')
+            continue;
+        at = line.find_first_not_of(" \t", at + 1);
+        if (at == std::string::npos || line[at] != '"')
+            continue;
+        // The value within the quotes, with its backslash escapes undone.
+        std::string value;
+        bool closed = false;
+        for (size_t i = at + 1; i < line.size(); ++i) {
+            if (line[i] == '"') {
+                closed = true;
+                break;
+            }
+            if (line[i] == '\\' && i + 1 < line.size())
+                ++i;
+            value += line[i];
+        }
+        if (!closed)
+            continue;
+        if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
+            value = home + value.substr(5);
+        else if (value.empty() || value[0] != '/')
+            continue;
+        found = value;  // the last line holds, as the desktop reads it
+    }
+    while (found && found->size() > 1 && found->back() == '/')
+        found->pop_back();
+    std::string bareHome = home;
+    while (bareHome.size() > 1 && bareHome.back() == '/')
+        bareHome.pop_back();
+    if (found && *found == bareHome)
+        return std::nullopt;
+    return found;
+}
+
+}  // namespace platform::shell
+
+namespace {
+
+bool IsHostFolder(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string MusicFolder(const std::string& home)
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string settings =
+        (config != nullptr && config[0] == '/' ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+    const auto music = platform::shell::MusicFolderFromUserDirs(ReadAll(settings), home);
+    return music && IsHostFolder(*music) ? *music : home;
+}
+
+}  // namespace
+
+HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
+{
+    if (path == nullptr || (folder != CSIDL_MYMUSIC && folder != CSIDL_PROFILE))
+        return E_INVALIDARG;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/')
+        return E_FAIL;
+    const std::string host = folder == CSIDL_MYMUSIC ? MusicFolder(home) : std::string(home);
+    const std::string windows = platform::paths::HostPathToWindows(host);
+    if (windows.size() + 1 > MAX_PATH)
+        return E_FAIL;
+    std::memcpy(path, windows.c_str(), windows.size() + 1);
+    return S_OK;
+}

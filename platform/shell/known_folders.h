@@ -1,0 +1,28 @@
+// The user's own folders on the host: the home folder, and the music folder named in the desktop's
+// user folder settings ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs), else the home
+// folder. Paths come back in the layer's form for host paths ("\home\me\Music"), code page 932.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/ole/ole.h"
+
+constexpr int CSIDL_MYMUSIC = 0x000d;
+constexpr int CSIDL_PROFILE = 0x0028;
+
+// S_OK with the folder in `path` (MAX_PATH bytes); E_INVALIDARG for another folder, E_FAIL when the host
+// has none (no home folder) or it does not fit.
+HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
+inline HRESULT SHGetFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path)
+{
+    return SHGetFolderPathA(owner, folder, token, flags, path);
+}
+
+namespace platform::shell {
+
+// The music folder a user-dirs.dirs text names (its line XDG_MUSIC_DIR="$HOME/..." or "/..."), as a host
+// path; nullopt when the text names none or names the home folder itself (the desktop's way to say none).
+std::optional<std::string> MusicFolderFromUserDirs(const std::string& text, const std::string& home);
+
+}  // namespace platform::shell

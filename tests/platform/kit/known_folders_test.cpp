@@ -1,0 +1,88 @@
+// The user's music and home folders: the music folder named in the desktop's user folder settings, else
+// the home folder, in the layer's form for host paths.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/drives/paths.h"
+#include "platform/shell/known_folders.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using platform::shell::MusicFolderFromUserDirs;
+
+TEST(KnownFolders, TheMusicLineOfTheUserFolderSettingsNamesTheFolder)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> music;
+    } cases[] = {
+        {"# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n", "/home/me/Music"},
+        {"XDG_MUSIC_DIR=\"/srv/music/\"", "/srv/music"},
+        {"  XDG_MUSIC_DIR = \"$HOME/My \\\"Songs\\\"\"", "/home/me/My \"Songs\""},
+        {"XDG_MUSIC_DIR=\"$HOME/a\"\nXDG_MUSIC_DIR=\"$HOME/b\"", "/home/me/b"},
+        {"XDG_MUSIC_DIR=\"$HOME/\"", std::nullopt},  // the home folder itself: no music folder
+        {"XDG_MUSIC_DIR=\"$HOMEX/Music\"", std::nullopt},
+        {"XDG_MUSIC_DIR=\"Music\"", std::nullopt},
+        {"XDG_MUSIC_DIR=\"$HOME/Music", std::nullopt},
+        {"XDG_MUSIC_DIRS=\"/x\"", std::nullopt},
+        {"#XDG_MUSIC_DIR=\"/x\"", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MusicFolderFromUserDirs(c.text, "/home/me"), c.music) << c.text;
+}
+
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const std::string& value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        if (old != nullptr)
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentValue()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(KnownFolders, TheMusicFolderIsTheOneNamedWhereItExistsElseTheHomeFolder)
+{
+    test_support::TempFolder temp("known-folders");
+    const std::string home = temp.File("home"), config = temp.File("config");
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(config);
+    EnvironmentValue homeValue("HOME", home);
+    EnvironmentValue configValue("XDG_CONFIG_HOME", config);
+    auto folder = [](int which) {
+        char path[MAX_PATH] = {};
+        return SHGetFolderPathA(nullptr, which, nullptr, 0, path) == S_OK ? std::string(path) : std::string("failed");
+    };
+    const std::string layerHome = platform::paths::HostPathToWindows(home);
+    EXPECT_EQ(folder(CSIDL_PROFILE), layerHome);
+    EXPECT_EQ(folder(CSIDL_MYMUSIC), layerHome) << "no settings";
+    std::ofstream(config + "/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Musik\"\n";
+    EXPECT_EQ(folder(CSIDL_MYMUSIC), layerHome) << "named but not there";
+    std::filesystem::create_directories(home + "/Musik");
+    EXPECT_EQ(folder(CSIDL_MYMUSIC), layerHome + "\\Musik");
+    char path[MAX_PATH] = {};
+    EXPECT_EQ(SHGetFolderPathA(nullptr, 0x0005, nullptr, 0, path), E_INVALIDARG);
+}
+
+}  // namespace
