@@ -49,14 +49,26 @@ CTransferDlg::CTransferDlg(UINT templateId, CWnd* parent, const SkinnedFrameRow&
 CTransferDlg::~CTransferDlg()
 {
     DestroyProgress();
+    retiredProgress_.clear();
 }
 
 void CTransferDlg::DestroyProgress()
 {
+    std::erase_if(retiredProgress_, [](const auto& retired) { return !retired->InOwnerCall(); });
     if (progress_ == nullptr)
         return;
     std::unique_ptr<CTransferProgressDlg> progress(progress_);
     progress_ = nullptr;
+    if (progress->InOwnerCall()) {
+        // The run ends inside the window's own handler (a later row that cannot start, or a cancel or an
+        // engine status heard in a box it shows), which goes on after this returns: freed now, it would run
+        // on freed memory.
+        progress->LeaveOwner();
+        if (progress->m_hWnd)
+            progress->ShowWindow(SW_HIDE);
+        retiredProgress_.push_back(std::move(progress));
+        return;
+    }
     if (progress->m_hWnd)
         progress->DestroyWindow();
 }

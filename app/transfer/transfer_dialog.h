@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "app/kit/limit_edit.h"
 #include "app/windows/skinned_dialog.h"
@@ -61,7 +63,8 @@ public:
 protected:
     // UM_VALIDATE_NEW_NAME: 1 keeps the edited name, 0 refuses it after a message.
     LRESULT OnValidateName(WPARAM item, LPARAM isTitle);
-    // Ends and deletes the progress window of the run; no-op between runs.
+    // Ends and deletes the progress window of the run; no-op between runs. Inside one of the window's own
+    // handlers it is only hidden and deleted later, and tells this dialog nothing more.
     void DestroyProgress();
     // The controller forgets the progress window, which then goes.
     void ReleaseProgress();
@@ -95,6 +98,10 @@ protected:
     int destinationSelection_ = -1;
     CLimitEdit readingCapture_;
     CLibraryController* controller_ = nullptr;
+
+private:
+    // Progress windows let go inside one of their own handlers, deleted once out of them.
+    std::vector<std::unique_ptr<CTransferProgressDlg>> retiredProgress_;
 };
 
 namespace transfer {

@@ -80,6 +80,18 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr const char kProgressTextFace[] = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
+
+// Counts a handler that calls the owner, or shows a box whose loop can run the owner's handlers.
+class OwnerCall {
+public:
+    explicit OwnerCall(int& depth) : depth_(depth) { ++depth_; }
+    ~OwnerCall() { --depth_; }
+    OwnerCall(const OwnerCall&) = delete;
+    OwnerCall& operator=(const OwnerCall&) = delete;
+
+private:
+    int& depth_;
+};
 }  // namespace
 
 CTransferProgressDlg::CTransferProgressDlg(CTransferDlg* owner)
@@ -160,6 +172,7 @@ void CTransferProgressDlg::SendOwner(UINT command)
 
 BOOL CTransferProgressDlg::OnInitDialog()
 {
+    const OwnerCall call(ownerCalls_);
     action_.m_background.LoadBitmap("STC_01ACTION");
     remaining_.m_background.LoadBitmap("STC_01REMAIN");
     itemNumber_.m_background.LoadBitmap("STC_01SONGCNT");
@@ -266,6 +279,7 @@ LRESULT CTransferProgressDlg::OnTotalProgress(WPARAM, LPARAM position)
 
 LRESULT CTransferProgressDlg::OnNextItem(WPARAM, LPARAM)
 {
+    const OwnerCall call(ownerCalls_);
     if (row_ == nullptr)
         return 0;
     SendOwner(row_->rowDone);

@@ -55,6 +55,11 @@ public:
     explicit CTransferProgressDlg(CTransferDlg* owner);
     ~CTransferProgressDlg() override;
     void SetMode(CTransferDlg* owner, int mode);
+    // True while one of the window's own handlers that calls its owner runs: the owner can then end the
+    // run, but the window must outlive the handler.
+    bool InOwnerCall() const { return ownerCalls_ > 0; }
+    // The owner let the window go while it was in such a handler: from now on it tells the owner nothing.
+    void LeaveOwner() { owner_ = nullptr; }
     // Makes the window (template 135) over the owner.
     BOOL CreateProgress();
 
@@ -111,6 +116,7 @@ private:
     void ShowItemCount();
 
     CTransferDlg* owner_ = nullptr;
+    int ownerCalls_ = 0;
     const transfer::ProgressMode* row_ = nullptr;
     int mode_ = 0;
     CSkinButton cancel_;

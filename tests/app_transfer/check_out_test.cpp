@@ -62,6 +62,8 @@ public:
     // Runs when the new progress window first reports, inside the execute click and before the first
     // track's job is started: what it posts is queued ahead of anything the job can post.
     std::function<void()> beforeFirstJob;
+    // Runs when the progress window reports a finished item, before the dialog hears it.
+    std::function<void()> beforeNextItem;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
@@ -73,6 +75,8 @@ protected:
             commands.push_back(id);
         if (fromProgress && id == ID_TRANSFER_ROW_DONE && commands.size() == 1 && beforeFirstJob)
             std::exchange(beforeFirstJob, nullptr)();
+        if (fromProgress && id == ID_TRANSFER_NEXT_ITEM && beforeNextItem)
+            std::exchange(beforeNextItem, nullptr)();
         const int row = FirstNewRow() + (Progress() ? Progress()->m_doneCount : 0);
         const BOOL done = CCheckOutDlg::OnCommand(wParam, lParam);
         if (fromProgress && id == ID_TRANSFER_ROW_DONE && CardList().ItemAt(row))
@@ -323,6 +327,39 @@ TEST_F(CheckOutTest, ACardPulledMidRunClosesTheDialogWithTheTransferMessage)
     Pump();
     EXPECT_TRUE(boxes::TakeAskedBoxes().empty());
     EXPECT_EQ(d.EndResult(), IDOK);
+}
+
+// A card pulled between two tracks: the next track is refused before its transfer starts. That is heard
+// inside the progress window's report of the finished track, which goes on after the dialog has ended:
+// the window must outlive it.
+TEST_F(CheckOutTest, ACardPulledBetweenTwoTracksRefusesTheNextAndEndsTheDialog)
+{
+    WriteTracks(3);
+    StartWithCard();
+    LoggingCheckOut& d = Open();
+    Click(CCheckOutDlg::kSelectAll);
+    HWND progressWindow = nullptr;
+    d.beforeNextItem = [&] {
+        ASSERT_NE(d.Progress(), nullptr);
+        progressWindow = d.Progress()->m_hWnd;
+        scsi::DetachDisk(kCheckOutLetter);
+        reader_->SetPresent(false);
+    };
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CCheckOutDlg::kExecute);
+    ASSERT_TRUE(RunUntil([&] { return d.EndResult() != -1; }));
+    EXPECT_EQ(d.EndResult(), IDOK);
+    ASSERT_NE(progressWindow, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(progressWindow));
+    const auto asked = boxes::TakeAskedBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind(Loaded(58021), 0), 0u) << asked[0].text;
+    // The window let go in its report tells the ended dialog nothing more.
+    EXPECT_EQ(d.commands, (std::vector<UINT>{138, 138, 1180}));
+    // The removal heard after the end shows nothing more.
+    d.SendMessage(WM_COMMAND, ID_CARD_REMOVED, 0);
+    Pump();
+    EXPECT_TRUE(boxes::TakeAskedBoxes().empty());
 }
 
 TEST_F(CheckOutTest, NeedBeyondTheFreeSpaceOffersTheCheckInAndBeyondTheCardRefuses)

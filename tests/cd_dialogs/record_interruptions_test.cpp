@@ -7,6 +7,7 @@
 #include "app/model/cd_drive_manager_lookup.h"
 #include "app/transfer/transfer_ids.h"
 #include "core_factories.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/shell/shell.h"
 #include "platform/user/volume_notices.h"
 #include "tests/cd_dialogs/record_fixture.h"
@@ -203,6 +204,47 @@ TEST_F(FailureAfterTheFirstTrack, ASecondTrackThatCannotStartEndsTheDialogKeepin
     ASSERT_EQ(drive->tocEntries.size(), 3u);
     Once(d, ID_TRANSFER_ROW_DONE, [&] { drive->tocEntries.resize(1); });
     ExecuteExpectingTheFirstKept(d, IDOK, 58843, 58002, 1);
+}
+
+// The box that says the second track cannot start is up inside the progress window's report of the
+// first track, and an engine status waits in the queue: heard in the box's loop, it ends the run. The
+// report goes on once the box is answered, in a window that must still be there.
+TEST_F(FailureAfterTheFirstTrack, AnEngineStatusHeardInTheBoxOfASecondTrackThatCannotStartEndsTheDialog)
+{
+    MapDisc({150, 150, 150}, {"Disc", "One", "Two", "Three"});
+    Start(false);
+    LoggingRecordDlg& d = Open();
+    Click(CRecordDlg::kSelectAll);
+    auto* drives = dynamic_cast<CCdDriveManagerLookup*>(controller_->Model().CdDrives().get());
+    ASSERT_NE(drives, nullptr);
+    CDDriveInfo* drive = drives->Manager().FindDriveByLetter("D:");
+    ASSERT_NE(drive, nullptr);
+    Once(d, ID_TRANSFER_ROW_DONE, [&] {
+        drive->tocEntries.resize(1);
+        AspErrorEvent record{142, 3, nullptr};
+        d.OnOperationStatus(&record);
+    });
+    // The boxes run their own loops, answered with OK once nothing else is queued.
+    struct IdleAnswer {
+        IdleAnswer()
+        {
+            platform::dialogs::SetModalIdleHandler([](HWND box) { ::SendMessageA(box, WM_COMMAND, IDOK, 0); });
+        }
+        ~IdleAnswer() { platform::dialogs::SetModalIdleHandler(nullptr); }
+    } answer;
+    Click(CRecordDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    d.afterCommand = nullptr;
+    EXPECT_EQ(d.EndResult(), IDOK);
+    EXPECT_FALSE(d.Recording());
+    std::vector<std::string> texts;
+    for (const auto& box : boxes::TakeAskedBoxes())
+        texts.push_back(box.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{Loaded(58843), Loaded(57350)}));
+    // The first track was filed before the box; the cancel the status brings reloads the disc.
+    EXPECT_TRUE(controller_->NewOutputs().empty());
+    EXPECT_EQ(LibraryPlaylistCount("Disc"), 1);
+    EXPECT_EQ(ContentFiles().size(), 1u);
 }
 
 TEST_F(FailureAfterTheFirstTrack, AReadFailureOfTheSecondTrackAnsweredNoEndsTheDialogKeepingTheFirst)
