@@ -71,12 +71,17 @@ export -f fuzz_one
 # Both trees are unity builds (eight sources compiled as one): the shared headers are read once per
 # batch, which halves a cold build; a developer's tree compiles each source alone, so a source that
 # leans on another's includes still shows.
+# lld links a test program in about a third of the default linker's time, and CI links some two hundred.
 build() {
   local dir=$1 options=() targets=()
   shift
   while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
   [ $# -gt 0 ] && shift
   for target in "$@"; do targets+=(--target "$target"); done
+  if command -v ld.lld >/dev/null; then
+    options+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+      -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+  fi
   cmake -S . -B "$dir" -G Ninja -DORVELLA_WERROR=ON -DCMAKE_UNITY_BUILD=ON "${options[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
