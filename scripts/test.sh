@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the normal build, then one clang build under
+# Installs what is missing, builds and runs every test: the normal build (clang), then one clang build under
 # AddressSanitizer + UndefinedBehaviorSanitizer that runs every test again and each fuzz target for a
 # short while, then a clang build under ThreadSanitizer of the test programs that drive threads. Each
 # stage prints its wall time and the CPU time of its processes.
@@ -112,8 +112,10 @@ TIMEFORMAT="== all stages: %0R s wall, %0U s user + %0S s sys CPU"
 time {
   stage "install dependencies" bash scripts/install-deps.sh
   # Line tables are all CI needs of the debug information; full information costs a seventh of the
-  # compile time.
-  stage "build/ (RelWithDebInfo): build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # compile time. clang compiles the test programs in less than half of GCC's time, so all three trees
+  # use it; GCC builds every developer's tree.
+  stage "build/ (clang, RelWithDebInfo): build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   stage "build/: tests" ctest --test-dir build --output-on-failure -j "$jobs"
   # One clang tree serves the sanitizer tests and the fuzz targets. Debug keeps the assertions; -O1
