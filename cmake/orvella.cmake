@@ -11,6 +11,24 @@ function(orvella_add_subdirectories)
   endforeach()
 endfunction()
 
+# The compile options of a test program's own sources. They need neither full debug information nor
+# the optimiser: the large functions the test macros make cost most of a build's compile time at -O2
+# (half of it is saved at -O1, and line tables are enough). The code under test keeps the
+# configuration's flags; the test's own option comes after them on the command line, so it wins. A
+# Debug tree's tests stay at -O0 even when the tree raises the level for the code under test (the
+# sanitizer tree).
+function(orvella_test_compile_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>
+    $<IF:$<OR:$<CONFIG:Debug>,$<CXX_COMPILER_ID:Clang>>,-O0,-Og>)
+  if(ORVELLA_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# A developer's tree compiles each test source alone and without the shared header, so that a source
+# that leaves out an include it needs still fails to build there.
+option(ORVELLA_TEST_PCH "Compile the test programs against one precompiled header" ${CMAKE_UNITY_BUILD})
+
 # orvella_add_test(NAME <exe> LABEL <module> SOURCES ... [LIBS ...] [SHARDS <n>] [TIMEOUT <s>])
 # One GoogleTest executable per module, labelled by module, registered as one CTest test: a process per
 # case cost more than the cases themselves (start-up, and LeakSanitizer at each exit in the sanitizer
@@ -20,16 +38,21 @@ endfunction()
 function(orvella_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  # A test program's own sources need neither full debug information nor the optimiser: the large
-  # functions the test macros make cost most of a build's compile time at -O2 (half of it is saved at
-  # -O1, and line tables are enough). The code under test keeps the configuration's flags; the test's
-  # own option comes after them on the command line, so it wins. A Debug tree's tests stay at -O0 even
-  # when the tree raises the level for the code under test (the sanitizer tree).
-  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1> $<IF:$<CONFIG:Debug>,-O0,-O1>)
-  if(ORVELLA_FUZZ)
-    target_compile_options(${T_NAME} PRIVATE -fno-sanitize=fuzzer-no-link)
-  endif()
+  orvella_test_compile_options(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  # The test framework, the standard headers and the platform layer's umbrella were a third of a test
+  # batch's compile time; with ORVELLA_TEST_PCH they are compiled once per tree, by a program of the same
+  # flags, and every test program reuses that header.
+  if(ORVELLA_TEST_PCH)
+    if(NOT TARGET test_precompiled)
+      add_executable(test_precompiled EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/precompiled_main.cpp)
+      orvella_test_compile_options(test_precompiled)
+      target_link_libraries(test_precompiled PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+      target_precompile_headers(test_precompiled PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/tests/support/precompiled.h>)
+    endif()
+    target_precompile_headers(${T_NAME} REUSE_FROM test_precompiled)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 1500)
   endif()
@@ -77,7 +100,12 @@ function(orvella_add_fuzzer)
     add_dependencies(fuzzers fuzz-${F_NAME})
     add_test(NAME fuzz-replay-${F_NAME} COMMAND fuzz-${F_NAME} -runs=0 ${corpus})
   else()
-    add_executable(fuzz-${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    # The replay's main is compiled once for all the targets.
+    if(NOT TARGET fuzz_replay_main)
+      add_library(fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    endif()
+    add_executable(fuzz-${F_NAME} ${F_SOURCES})
+    target_link_libraries(fuzz-${F_NAME} PRIVATE fuzz_replay_main)
     add_test(NAME fuzz-replay-${F_NAME} COMMAND fuzz-${F_NAME} ${corpus})
   endif()
   target_link_libraries(fuzz-${F_NAME} PRIVATE ${F_LIBS})

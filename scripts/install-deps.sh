@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxerces-c-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev
   libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic

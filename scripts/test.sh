@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the normal build, then one clang build under
+# Installs what is missing, builds and runs every test: the normal build (clang), then one clang build under
 # AddressSanitizer + UndefinedBehaviorSanitizer that runs every test again and each fuzz target for a
 # short while, then a clang build under ThreadSanitizer of the test programs that drive threads. Each
 # stage prints its wall time and the CPU time of its processes.
@@ -71,12 +71,17 @@ export -f fuzz_one
 # Both trees are unity builds (eight sources compiled as one): the shared headers are read once per
 # batch, which halves a cold build; a developer's tree compiles each source alone, so a source that
 # leans on another's includes still shows.
+# lld links a test program in about a third of the default linker's time, and CI links some two hundred.
 build() {
   local dir=$1 options=() targets=()
   shift
   while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
   [ $# -gt 0 ] && shift
   for target in "$@"; do targets+=(--target "$target"); done
+  if command -v ld.lld >/dev/null; then
+    options+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+      -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+  fi
   cmake -S . -B "$dir" -G Ninja -DORVELLA_WERROR=ON -DCMAKE_UNITY_BUILD=ON "${options[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
@@ -107,8 +112,10 @@ TIMEFORMAT="== all stages: %0R s wall, %0U s user + %0S s sys CPU"
 time {
   stage "install dependencies" bash scripts/install-deps.sh
   # Line tables are all CI needs of the debug information; full information costs a seventh of the
-  # compile time.
-  stage "build/ (RelWithDebInfo): build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # compile time. clang compiles the test programs in less than half of GCC's time, so all three trees
+  # use it; GCC builds every developer's tree.
+  stage "build/ (clang, RelWithDebInfo): build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   stage "build/: a second configure leaves nothing to build" bash scripts/check-reconfigure.sh build
   stage "build/: tests" ctest --test-dir build --output-on-failure -j "$jobs"

@@ -1,11 +1,13 @@
 #include "card_image.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,26 +20,40 @@
 
 namespace fat_test {
 
+// The tool is started with posix_spawn rather than fork: a copy of a large test process (the sanitizer
+// build's above all) cost more than the tool's own run, and some cases start hundreds of them.
 ToolResult RunTool(const std::vector<std::string>& argv) {
     int pipeFds[2];
     ToolResult result;
     if (pipe(pipeFds) != 0) return result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        setenv("MTOOLS_SKIP_CHECK", "1", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        execvp(args[0], args.data());
-        _exit(127);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const std::vector<std::string> settings = {"MTOOLS_SKIP_CHECK=1", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const bool replaced = std::any_of(settings.begin(), settings.end(), [e](const std::string& setting) {
+            return std::strncmp(*e, setting.c_str(), setting.find('=') + 1) == 0;
+        });
+        if (!replaced) env.push_back(*e);
     }
+    for (const auto& setting : settings) env.push_back(const_cast<char*>(setting.c_str()));
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        result.exitCode = 127;  // as a shell reports a command it cannot run
+        return result;
+    }
     char buffer[4096];
     ssize_t n;
     while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
