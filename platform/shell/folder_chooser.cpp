@@ -84,6 +84,7 @@ void ClearAnswers()
     Choices().clear();
     LastSelection().clear();
     TakeAskedBoxes();
+    ClearMessageBoxAnswers();
     ClearFileChoices();
 }
 

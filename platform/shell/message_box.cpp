@@ -109,6 +109,12 @@ void QueueMessageBoxAnswer(int answer)
     Answers().push_back(answer);
 }
 
+void ClearMessageBoxAnswers()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    Answers().clear();
+}
+
 std::vector<AskedBox> TakeAskedBoxes()
 {
     std::lock_guard<std::mutex> guard(g_lock);

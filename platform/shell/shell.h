@@ -121,6 +121,8 @@ struct AskedBox {
 
 // The next message box answers `answer` without showing.
 void QueueMessageBoxAnswer(int answer);
+// Forgets the queued answers of message boxes.
+void ClearMessageBoxAnswers();
 // The next folder chooser answers the path (code page 932), or cancel for nullopt, without showing; its
 // callback still hears BFFM_INITIALIZED.
 void QueueFolderChoice(std::optional<std::string> path);
