@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# CI builds with clang; a warning that only GCC gives must not keep a user from the program, so this
+# build reports warnings without stopping (a developer's own tree still stops on them).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_WERROR=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 exec build/bin/orvella "$@"
