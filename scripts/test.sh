@@ -10,6 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${ORVELLA_JOBS:-$(nproc)}
+# The test programs spend about a third of their time waiting for the outside tools and child processes
+# they start, so CTest runs one test more than there are jobs.
+test_jobs=$((jobs + 1))
 fuzz_seconds=${ORVELLA_FUZZ_SECONDS:-10}
 fuzz_budget=${ORVELLA_FUZZ_BUDGET:-60}
 tsan_repeat=${ORVELLA_TSAN_REPEAT:-1}
@@ -88,7 +91,7 @@ build() {
 
 sanitized_ctest() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
+    ctest --test-dir build-fuzz --output-on-failure -j "$test_jobs"
 }
 
 # tests_matching NAMES...: a CTest -R expression for those programs and their shards.
@@ -102,9 +105,9 @@ tests_matching() {
 tsan_ctest() {
   local status=0
   TSAN_OPTIONS=halt_on_error=1 GTEST_REPEAT=$tsan_repeat \
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$(tests_matching "${tsan_repeated[@]}")" || status=$?
+    ctest --test-dir build-tsan --output-on-failure -j "$test_jobs" -R "$(tests_matching "${tsan_repeated[@]}")" || status=$?
   TSAN_OPTIONS=halt_on_error=1 \
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$(tests_matching "${tsan_once[@]}")" || status=$?
+    ctest --test-dir build-tsan --output-on-failure -j "$test_jobs" -R "$(tests_matching "${tsan_once[@]}")" || status=$?
   return "$status"
 }
 
@@ -118,7 +121,7 @@ time {
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   stage "build/: a second configure leaves nothing to build" bash scripts/check-reconfigure.sh build
-  stage "build/: tests" ctest --test-dir build --output-on-failure -j "$jobs"
+  stage "build/: tests" ctest --test-dir build --output-on-failure -j "$test_jobs"
   # One clang tree serves the sanitizer tests and the fuzz targets. Debug keeps the assertions; -O1
   # makes the sanitized tests faster for about the same build time, and line tables are all a report needs.
   stage "build-fuzz/ (clang, AddressSanitizer + UndefinedBehaviorSanitizer, libFuzzer): build" \
