@@ -118,6 +118,7 @@ time {
   # compile time. clang compiles the test programs in less than half of GCC's time, so all three trees
   # use it; GCC builds every developer's tree.
   stage "build/ (clang, RelWithDebInfo): build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVELLA_BENCHMARKS=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   stage "build/: a second configure leaves nothing to build" bash scripts/check-reconfigure.sh build
