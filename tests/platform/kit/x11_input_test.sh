@@ -13,26 +13,8 @@ source "$(dirname "$0")/../../support/under_xvfb.sh"
 run_under_xvfb xdotool xprop xwininfo -- "$@"
 rm -rf "$work"
 mkdir -p "$work"
-mkfifo "$work/said" "$work/go"
-"$program" > "$work/said" < "$work/go" &
-pid=$!
-exec 3< "$work/said"
-exec 4> "$work/go"
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-give_up() {
-  echo "FAILED: $*"
-  kill "$pid" 2> /dev/null || true
-  exit 1
-}
-# The program's next line, waiting at most 30 seconds for it.
-said=""
-next() {
-  read -r -t 30 -u 3 said || give_up "the program said nothing more while the test waited for: $1"
-}
+source "$(dirname "$0")/../../support/program_lines.sh"
+start_paced "$work" "$program"
 next "ready"
 read -r word firstX firstY secondX secondY listX listY <<< "$said"
 [ "$word" = ready ] || give_up "expected ready, got: $said"

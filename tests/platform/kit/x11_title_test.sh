@@ -11,25 +11,8 @@ source "$(dirname "$0")/../../support/under_xvfb.sh"
 run_under_xvfb xdotool xprop -- "$@"
 rm -rf "$work"
 mkdir -p "$work"
-mkfifo "$work/said" "$work/go"
-"$program" "$work" > "$work/said" < "$work/go" &
-pid=$!
-exec 3< "$work/said"
-exec 4> "$work/go"
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-give_up() {
-  echo "FAILED: $*"
-  kill "$pid" 2> /dev/null || true
-  exit 1
-}
-said=""
-next() {
-  read -r -t 30 -u 3 said || give_up "the program said nothing more while the test waited for: $1"
-}
+source "$(dirname "$0")/../../support/program_lines.sh"
+start_paced "$work" "$program" "$work"
 # A text as xprop gives its bytes in hexadecimal ("0xe9, 0x9f, ...").
 as_hex() {
   printf '%s' "$1" | od -An -v -tx1 | tr -s ' \n' ' ' | sed -e 's/^ //' -e 's/ $//' -e 's/ /, 0x/g' -e 's/^/0x/'
