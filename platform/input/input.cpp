@@ -56,8 +56,20 @@ thread_local HWND t_active = nullptr;
 struct Hook {
     HOOKPROC proc;
 };
-thread_local std::vector<HHOOK> t_hooks;
-thread_local std::vector<HHOOK> t_filterHooks;  // WH_MSGFILTER
+// A thread's hooks, newest first. Those still set when the thread ends go with it.
+struct HookChain {
+    std::vector<HHOOK> hooks;
+    HookChain() = default;
+    HookChain(const HookChain&) = delete;
+    HookChain& operator=(const HookChain&) = delete;
+    ~HookChain()
+    {
+        for (HHOOK hook : hooks)
+            delete reinterpret_cast<Hook*>(hook);
+    }
+};
+thread_local HookChain t_hooks;
+thread_local HookChain t_filterHooks;  // WH_MSGFILTER
 
 std::shared_ptr<Window> Find(HWND hwnd)
 {
@@ -263,9 +275,9 @@ void RunGetMessageHooks(MSG* msg, bool removed)
 {
     if (removed && msg)
         NoteReadInput(*msg);
-    if (t_hooks.empty())
+    if (t_hooks.hooks.empty())
         return;
-    auto hooks = t_hooks;
+    const std::vector<HHOOK> hooks = t_hooks.hooks;
     for (HHOOK hook : hooks)
         reinterpret_cast<Hook*>(hook)->proc(HC_ACTION, removed ? 1 : 0, reinterpret_cast<LPARAM>(msg));
 }
@@ -522,14 +534,14 @@ HHOOK SetWindowsHookExA(int kind, HOOKPROC proc, HINSTANCE, DWORD)
         return FailWith(ERROR_INVALID_PARAMETER, HHOOK(nullptr));
     auto* hook = new Hook{proc};
     HHOOK handle = reinterpret_cast<HHOOK>(hook);
-    auto& chain = kind == WH_MSGFILTER ? t_filterHooks : t_hooks;
+    auto& chain = (kind == WH_MSGFILTER ? t_filterHooks : t_hooks).hooks;
     chain.insert(chain.begin(), handle);
     return handle;
 }
 
 BOOL UnhookWindowsHookEx(HHOOK hook)
 {
-    for (auto* chain : {&t_hooks, &t_filterHooks}) {
+    for (auto* chain : {&t_hooks.hooks, &t_filterHooks.hooks}) {
         auto it = std::find(chain->begin(), chain->end(), hook);
         if (it == chain->end())
             continue;
@@ -542,9 +554,9 @@ BOOL UnhookWindowsHookEx(HHOOK hook)
 
 BOOL CallMsgFilterA(MSG* msg, int code)
 {
-    if (!msg || t_filterHooks.empty())
+    if (!msg || t_filterHooks.hooks.empty())
         return FALSE;
-    auto hooks = t_filterHooks;
+    const std::vector<HHOOK> hooks = t_filterHooks.hooks;
     for (HHOOK hook : hooks)
         if (reinterpret_cast<Hook*>(hook)->proc(code, 0, reinterpret_cast<LPARAM>(msg)))
             return TRUE;
