@@ -117,6 +117,13 @@ TEST_F(RecordInterruptions, TheDiscTakenOutMidTrackEndsTheDialogKeepingTheFinish
 // stays, the library has it and the new playlist holds it, as after a cancel; the second's file is gone.
 class FailureAfterTheFirstTrack : public RecordInterruptions {
 protected:
+    // The controller's record of the disc's drive, whose table of contents a case cuts short.
+    CDDriveInfo* DiscDrive()
+    {
+        auto* drives = dynamic_cast<CCdDriveManagerLookup*>(controller_->Model().CdDrives().get());
+        return drives ? drives->Manager().FindDriveByLetter("D:") : nullptr;
+    }
+
     bool RowDone(LoggingRecordDlg& d, int row)
     {
         const CTrackItem* item = CTransferDlg::TrackAt(d.PlaylistList(), row);
@@ -197,9 +204,7 @@ TEST_F(FailureAfterTheFirstTrack, ASecondTrackThatCannotStartEndsTheDialogKeepin
     // Once the first track is read, the table of contents the controller read from the drive ends after
     // that track: it no longer matches the disc's, no drive is found for the second track, which cannot
     // start.
-    auto* drives = dynamic_cast<CCdDriveManagerLookup*>(controller_->Model().CdDrives().get());
-    ASSERT_NE(drives, nullptr);
-    CDDriveInfo* drive = drives->Manager().FindDriveByLetter("D:");
+    CDDriveInfo* drive = DiscDrive();
     ASSERT_NE(drive, nullptr);
     ASSERT_EQ(drive->tocEntries.size(), 3u);
     Once(d, ID_TRANSFER_ROW_DONE, [&] { drive->tocEntries.resize(1); });
@@ -215,9 +220,7 @@ TEST_F(FailureAfterTheFirstTrack, AnEngineStatusHeardInTheBoxOfASecondTrackThatC
     Start(false);
     LoggingRecordDlg& d = Open();
     Click(CRecordDlg::kSelectAll);
-    auto* drives = dynamic_cast<CCdDriveManagerLookup*>(controller_->Model().CdDrives().get());
-    ASSERT_NE(drives, nullptr);
-    CDDriveInfo* drive = drives->Manager().FindDriveByLetter("D:");
+    CDDriveInfo* drive = DiscDrive();
     ASSERT_NE(drive, nullptr);
     Once(d, ID_TRANSFER_ROW_DONE, [&] {
         drive->tocEntries.resize(1);
