@@ -9,18 +9,36 @@
 
 #include "platform/drives/paths.h"
 
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string UserDirsPath(const std::string& home)
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return (config != nullptr && config[0] == '/' ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+}
+
+}  // namespace
+
 namespace platform::shell {
 
-std::optional<std::string> MusicFolderFromUserDirs(const std::string& text, const std::string& home)
+std::optional<std::string> UserFolderFromUserDirs(const std::string& text, const std::string& key,
+                                                  const std::string& home)
 {
     std::optional<std::string> found;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         const size_t start = line.find_first_not_of(" \t");
-        constexpr char kKey[] = "XDG_MUSIC_DIR";
-        if (start == std::string::npos || line.compare(start, sizeof kKey - 1, kKey) != 0)
+        if (start == std::string::npos || line.compare(start, key.size(), key) != 0)
             continue;
-        size_t at = line.find_first_not_of(" \t", start + sizeof kKey - 1);
+        size_t at = line.find_first_not_of(" \t", start + key.size());
         if (at == std::string::npos || line[at] != '=')
             continue;
         at = line.find_first_not_of(" \t", at + 1);
@@ -56,6 +74,20 @@ std::optional<std::string> MusicFolderFromUserDirs(const std::string& text, cons
     return found;
 }
 
+std::optional<std::string> MusicFolderFromUserDirs(const std::string& text, const std::string& home)
+{
+    return UserFolderFromUserDirs(text, "XDG_MUSIC_DIR", home);
+}
+
+std::string DownloadFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/')
+        return {};
+    const auto named = UserFolderFromUserDirs(ReadAll(UserDirsPath(home)), "XDG_DOWNLOAD_DIR", home);
+    return paths::HostPathToWindows(named ? *named : std::string(home) + "/Downloads");
+}
+
 }  // namespace platform::shell
 
 namespace {
@@ -66,20 +98,9 @@ bool IsHostFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string MusicFolder(const std::string& home)
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string settings =
-        (config != nullptr && config[0] == '/' ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
-    const auto music = platform::shell::MusicFolderFromUserDirs(ReadAll(settings), home);
+    const auto music = platform::shell::MusicFolderFromUserDirs(ReadAll(UserDirsPath(home)), home);
     return music && IsHostFolder(*music) ? *music : home;
 }
 

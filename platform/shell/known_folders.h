@@ -1,6 +1,7 @@
-// The user's own folders on the host: the home folder, and the music folder named in the desktop's
-// user folder settings ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs), else the home
-// folder. Paths come back in the layer's form for host paths ("\home\me\Music"), code page 932.
+// The user's own folders on the host: the home folder, the music folder named in the desktop's user
+// folder settings ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs), else the home folder,
+// and the download folder named there, else ~/Downloads. Paths come back in the layer's form for host
+// paths ("\home\me\Music"), code page 932.
 #pragma once
 
 #include <optional>
@@ -21,8 +22,15 @@ inline HRESULT SHGetFolderPath(HWND owner, int folder, HANDLE token, DWORD flags
 
 namespace platform::shell {
 
-// The music folder a user-dirs.dirs text names (its line XDG_MUSIC_DIR="$HOME/..." or "/..."), as a host
-// path; nullopt when the text names none or names the home folder itself (the desktop's way to say none).
+// The folder a user-dirs.dirs text names under `key` (its line XDG_MUSIC_DIR="$HOME/..." or "/..."), as a
+// host path; nullopt when the text names none or names the home folder itself (the desktop's way to say
+// none).
+std::optional<std::string> UserFolderFromUserDirs(const std::string& text, const std::string& key,
+                                                  const std::string& home);
 std::optional<std::string> MusicFolderFromUserDirs(const std::string& text, const std::string& home);
+
+// Where the user's browser saves what it downloads: the folder XDG_DOWNLOAD_DIR names, else ~/Downloads,
+// whether or not it exists; empty without a home folder.
+std::string DownloadFolder();
 
 }  // namespace platform::shell

@@ -1,5 +1,6 @@
-// The user's music and home folders: the music folder named in the desktop's user folder settings, else
-// the home folder, in the layer's form for host paths.
+// The user's music, download and home folders: the music folder named in the desktop's user folder
+// settings, else the home folder; the download folder named there, else ~/Downloads; in the layer's form for
+// host paths.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,11 +11,14 @@
 
 #include "platform/drives/paths.h"
 #include "platform/shell/known_folders.h"
+#include "tests/support/environment_value.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using platform::shell::MusicFolderFromUserDirs;
+using platform::shell::UserFolderFromUserDirs;
+using test_support::EnvironmentValue;
 
 TEST(KnownFolders, TheMusicLineOfTheUserFolderSettingsNamesTheFolder)
 {
@@ -38,29 +42,14 @@ TEST(KnownFolders, TheMusicLineOfTheUserFolderSettingsNamesTheFolder)
         EXPECT_EQ(MusicFolderFromUserDirs(c.text, "/home/me"), c.music) << c.text;
 }
 
-class EnvironmentValue {
-public:
-    EnvironmentValue(const char* name, const std::string& value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        if (old != nullptr)
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentValue()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    EnvironmentValue(const EnvironmentValue&) = delete;
-    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+TEST(KnownFolders, EachFolderIsReadFromItsOwnLine)
+{
+    const std::string text = "XDG_DOWNLOAD_DIR=\"$HOME/Saved\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"
+                             "XDG_DOWNLOAD_DIRS=\"/x\"\n";
+    EXPECT_EQ(UserFolderFromUserDirs(text, "XDG_DOWNLOAD_DIR", "/home/me"), "/home/me/Saved");
+    EXPECT_EQ(UserFolderFromUserDirs(text, "XDG_MUSIC_DIR", "/home/me"), "/home/me/Music");
+    EXPECT_EQ(UserFolderFromUserDirs(text, "XDG_VIDEOS_DIR", "/home/me"), std::nullopt);
+}
 
 TEST(KnownFolders, TheMusicFolderIsTheOneNamedWhereItExistsElseTheHomeFolder)
 {
@@ -83,6 +72,24 @@ TEST(KnownFolders, TheMusicFolderIsTheOneNamedWhereItExistsElseTheHomeFolder)
     EXPECT_EQ(folder(CSIDL_MYMUSIC), layerHome + "\\Musik");
     char path[MAX_PATH] = {};
     EXPECT_EQ(SHGetFolderPathA(nullptr, 0x0005, nullptr, 0, path), E_INVALIDARG);
+}
+
+TEST(KnownFolders, TheDownloadFolderIsTheOneNamedElseDownloadsInTheHomeFolder)
+{
+    test_support::TempFolder temp("known-folders");
+    const std::string home = temp.File("home"), config = temp.File("config");
+    std::filesystem::create_directories(config);
+    EnvironmentValue homeValue("HOME", home);
+    EnvironmentValue configValue("XDG_CONFIG_HOME", config);
+    const std::string layerHome = platform::paths::HostPathToWindows(home);
+    // Named or not, the folder need not exist yet: a browser makes it at its first download.
+    EXPECT_EQ(platform::shell::DownloadFolder(), layerHome + "\\Downloads") << "no settings";
+    std::ofstream(config + "/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/\"\n";
+    EXPECT_EQ(platform::shell::DownloadFolder(), layerHome + "\\Downloads") << "named as none";
+    std::ofstream(config + "/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Saved\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    EXPECT_EQ(platform::shell::DownloadFolder(), layerHome + "\\Saved");
+    EnvironmentValue noHome("HOME", "");
+    EXPECT_EQ(platform::shell::DownloadFolder(), "");
 }
 
 }  // namespace
