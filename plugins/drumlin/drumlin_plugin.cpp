@@ -1,8 +1,10 @@
 // The content plug-in of downloaded packages (content kind 3): every package file of the source folder, or
-// one such file. Each descriptor's CRC is handed to its package's streams.
+// one such file; opened without a source, the user's download folder. Each descriptor's CRC is handed to its
+// package's streams.
 #include "plugins/importer/content_plugin.h"
 #include "plugins/importer/crc16_genibus.h"
 #include "platform/loader/loader.h"
+#include "platform/shell/known_folders.h"
 
 namespace {
 
@@ -13,6 +15,14 @@ class CDrumlinPlugIn final : public importer::CContentPlugInBase {
 public:
     CDrumlinPlugIn() : CContentPlugInBase(kPackageExtension) {}
 
+    // The program opens the downloads with no path: packages are where the browser saved them.
+    HRESULT Open(const char* path, IContentLibrary* library, int32_t param, int32_t cookie) override
+    {
+        if (path != nullptr && *path != '\0')
+            return CContentPlugInBase::Open(path, library, param, cookie);
+        return CContentPlugInBase::Open(platform::shell::DownloadFolder().c_str(), library, param, cookie);
+    }
+
     HRESULT CheckDescriptor(const char*, const uint8_t* descriptor, uint32_t size, int32_t, uint32_t, uint32_t,
                             uint16_t* value) override
     {
@@ -21,10 +31,17 @@ public:
         return S_OK;
     }
     HRESULT OnPageCreated(IMenuPage*) override { return S_OK; }
+    HRESULT OpenPackage(const char* path) override
+    {
+        packageText_ = path != nullptr ? path : "";
+        return CContentPlugInBase::OpenPackage(path);
+    }
     HRESULT OnTrackCreated(ITrack* track) override { return track->SetPackagePath(packageText_.c_str()); }
 
 private:
-    std::string packageText_;  // what the core keeps as each track's package file; nothing sets it yet
+    // What the core keeps as each track's package file: the path of the package being imported, by which
+    // the library finds a download's tracks again (to add it once, or to delete it).
+    std::string packageText_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,9 +15,11 @@
 #include "core/util/bstr_text.h"
 #include "core/util/references.h"
 #include "event_manager.h"
+#include "platform/drives/paths.h"
 #include "platform/loader/loader.h"
 #include "tests/plugins/opened_source.h"
 #include "tests/plugins/package_fixture.h"
+#include "tests/support/environment_value.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -194,6 +197,8 @@ TEST(LibraryRoundTripTest, DownloadedPackageAudioGetsTheStreamProcessorsOperatio
         SCOPED_TRACE(i);
         ITrack* track = nullptr;
         ASSERT_EQ(title->GetTrackAt(i + 1, &track), S_OK);
+        // The library finds a download's tracks by their package's path.
+        EXPECT_EQ(Get(track, &ITrack::GetPackagePath), folder.path() + "/download.aacx");
         int32_t kind = -1;
         ASSERT_EQ(track->GetContentType(&kind), S_OK);
         EXPECT_EQ(kind, expected[i].kind);
@@ -208,6 +213,46 @@ TEST(LibraryRoundTripTest, DownloadedPackageAudioGetsTheStreamProcessorsOperatio
             EXPECT_EQ(static_cast<uint32_t>(offset), dataOffsets[i]);  // the MP3 player reports no offset
         }
     }
+}
+
+TEST(LibraryRoundTripTest, DownloadsOpenedWithoutAPathAreTheUsersDownloadFolder)
+{
+    // The program opens the downloads with no path: the folder the desktop's user folders name for
+    // downloads, else ~/Downloads.
+    test_support::TempFolder temp;
+    const std::string home = temp.File("home"), config = temp.File("config");
+    std::filesystem::create_directories(home + "/Downloads");
+    std::filesystem::create_directories(home + "/Saved");
+    std::filesystem::create_directories(config);
+    test_support::EnvironmentValue homeValue("HOME", home);
+    test_support::EnvironmentValue configValue("XDG_CONFIG_HOME", config);
+    const std::string description = "<?xml version=\"1.0\"?><CARAF><TITLE><PLAYLIST NAME=\"Download\">"
+                                    "<TRACK ID=\"a\" AUDIO_CEL=\"?01\"/></PLAYLIST></TITLE></CARAF>";
+    const std::vector<uint8_t> package = plugins_test::BuildPackage(
+        0x78, {{0, 0x01, plugins_test::Attributes({{0, plugins_test::Format(0, 0x11, 1, 128)}}), {1, 2, 3, 4}},
+               {5, 0x03, {}, plugins_test::Bytes(description)}});
+    plugins_test::WriteFile(home + "/Downloads/first.aacx", package);
+    plugins_test::WriteFile(home + "/Saved/second.aacx", package);
+
+    auto packagesFound = [] {
+        OpenedSource opened;
+        int32_t cookie = 0;
+        EXPECT_EQ(opened.Library()->OpenSource(nullptr, kSourceDownloads, 0, &cookie), S_OK);
+        std::vector<std::string> packages;
+        int32_t count = 0;
+        opened.Library()->GetTitleCount(&count);
+        for (int32_t i = 0; i < count; ++i) {
+            ITitle* title = nullptr;
+            if (opened.Library()->GetTitle(i, &title) == S_OK)
+                packages.push_back(Get(title, &ITitle::GetPackagePath));
+        }
+        opened.Library()->CloseSource(cookie);
+        return packages;
+    };
+    const std::string layerHome = platform::paths::HostPathToWindows(home);
+    EXPECT_EQ(packagesFound(), std::vector<std::string>{layerHome + "\\Downloads/first.aacx"});
+    std::ofstream(config + "/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Saved\"\n";
+    EXPECT_EQ(packagesFound(), std::vector<std::string>{layerHome + "\\Saved/second.aacx"});
 }
 
 TEST(LibraryRoundTripTest, ATrackPackageOfAPlainAudioFileCarriesTheAudioItsTrackPlays)

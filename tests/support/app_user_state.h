@@ -22,6 +22,7 @@ inline void UseUserStateIn(const std::string& folder)
     std::filesystem::create_directories(folder + "/home");
     setenv("HOME", (folder + "/home").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");  // the desktop's user folders are the new home's
     platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
     platform::drives::ClearDrives();
     SetCdDriveLookupFactory(nullptr);
