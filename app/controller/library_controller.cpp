@@ -833,6 +833,9 @@ int CLibraryController::SelectSource(int location, int refresh)
 
 namespace {
 
+// The extension of the packages the download source imports.
+constexpr char kDownloadedPackageExtension[] = ".aacx";
+
 std::string BackslashSeparated(std::string path)
 {
     // A '/' is never the second byte of a double-byte character.
@@ -865,9 +868,25 @@ int CLibraryController::OpenFile(const std::string& path)
     } else {
         selectAllTracks();
     }
+    if (ITrack* track = TrackOfFile(path))
+        return SelectTrack(track, 0);
+    // A downloaded package saved anywhere, opened from the file manager: it joins the library the first
+    // time, as a download does.
+    if (!EndsWithNoCase(path, kDownloadedPackageExtension))
+        return 0;
+    AddDownloadedItem(path.c_str());
+    if (playlistWindow_ != nullptr)
+        FillPlaylistPane();
+    selectAllTracks();
+    ITrack* track = TrackOfFile(path);
+    return track != nullptr ? SelectTrack(track, 0) : 0;
+}
+
+ITrack* CLibraryController::TrackOfFile(const std::string& path) const
+{
     ITitle* playlist = model_->GetCurrentPlaylist();
     if (playlist == nullptr)
-        return 0;
+        return nullptr;
     const std::string wanted = BackslashSeparated(path);
     CItemEnumerator walk;
     walk.AttachPlaylist(playlist);
@@ -877,9 +896,9 @@ int CLibraryController::OpenFile(const std::string& path)
         // Case-blind for single-byte letters only: the trail byte of a double-byte character is compared
         // as it stands (ソ is 0x83 0x5C; ア 0x83 0x41 is not チ 0x83 0x61).
         if (lstrcmpiA(BackslashSeparated(file).c_str(), wanted.c_str()) == 0)
-            return SelectTrack(track, 0);
+            return track;
     }
-    return 0;
+    return nullptr;
 }
 
 int CLibraryController::OpenCdSource()

@@ -275,6 +275,8 @@ private:
     bool CurrentCardSource(int* device, int32_t* cookie) const;
     // Drops a track that has left the card from the card's lists in the library.
     void ForgetCardTrack(ITrack* track);
+    // The current playlist's first track whose audio is the file at `path`, or null.
+    ITrack* TrackOfFile(const std::string& path) const;
     void StopPlayback(bool atOnce);
     void MoveToEntry(int position, int rememberedState);
     void AwaitPlayback();

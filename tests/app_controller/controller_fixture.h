@@ -87,6 +87,7 @@ protected:
         test_support::UseTestUserState(temp_);
         platform::clock::UseManualClock();
         PrepareDrives();
+        PrepareHome();
         platform::wave::UseSimulatedWaveOut(waveOptions_);
         platform::mixer::UseSimulatedMixer();
         CMixerVolume::ResetProcessState();
@@ -117,6 +118,8 @@ protected:
 
     // Drives the test's machine has, mapped before the controller opens its library.
     virtual void PrepareDrives() {}
+    // Files the user has in the (new) home folder before the controller opens its library.
+    virtual void PrepareHome() {}
     // The media folder the controller opens: the suite's shared one unless a test changes its files.
     virtual std::string MediaFolderHostPath() const { return TheMediaFolder()->folder.path(); }
     void Pump() { platform::test::PumpUntilIdle(); }

@@ -2,6 +2,8 @@
 // library of three tracks, and over a simulated CD drive.
 #include "tests/app_controller/controller_fixture.h"
 
+#include <fstream>
+
 #include "app/cd/cddb_standin/standin_control.h"
 #include "app/cd/drive/cddb_track_text.h"
 #include "app/controller/controller_messages.h"
@@ -106,6 +108,76 @@ TEST_F(ControllerSources, OpenFileFindsTheNamedTrackWithEitherSeparatorAndCaseBl
             EXPECT_EQ(controller_->GetCurrentTrackNumber(), expected);
         }
     }
+}
+
+// A downloaded package of a 2.5 s tone, written in `folder` as "<name>.aacx"; its host path.
+std::string WriteDownloadedPackage(const std::string& folder, const std::string& name)
+{
+    std::filesystem::create_directories(folder);
+    const std::vector<uint8_t> adts = test_support::EncodeAdts(
+        test_support::SineTone(550.0, kToneRate, kToneChannels, 2.5), kToneRate, kToneChannels, 128000);
+    const std::string written = test_support::WriteAacContentFile(folder, adts, name.c_str());
+    if (written.empty())
+        return {};
+    const std::string package = folder + "/" + name + ".aacx";
+    std::filesystem::rename(folder + "/" + written.substr(written.find_last_of("\\/") + 1), package);
+    return package;
+}
+
+// A user whose browser saved a package in the download folder before the program started.
+class ControllerDownloads : public ControllerSources {
+protected:
+    void PrepareHome() override
+    {
+        downloaded_ = WriteDownloadedPackage(std::string(std::getenv("HOME")) + "/Downloads", "Downloaded");
+    }
+    int AllTracksCount() const
+    {
+        int32_t count = 0;
+        controller_->Model().AllTracksPlaylist()->GetTrackCount(&count);
+        return count;
+    }
+    std::string downloaded_;
+};
+
+TEST_F(ControllerDownloads, APackageInTheDownloadFolderIsInTheLibraryFromTheStart)
+{
+    ASSERT_FALSE(downloaded_.empty());
+    EXPECT_EQ(AllTracksCount(), 4);
+    ASSERT_NE(EntryNamed("Downloaded"), 0);
+    // Opened from the file manager (a host path) it is the library's track, not a second copy.
+    for (const std::string& path : {downloaded_, LayerPath(downloaded_)}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(controller_->SetCurrentTrack(1, 1, 0), 1);
+        EXPECT_EQ(controller_->OpenFile(path), 1);
+        EXPECT_EQ(controller_->GetCurrentTrackNumber(), EntryNamed("Downloaded"));
+        EXPECT_EQ(AllTracksCount(), 4);
+    }
+}
+
+TEST_F(ControllerDownloads, APackageSavedAnywhereJoinsTheLibraryOnceWhenOpenedAndPlays)
+{
+    const std::string package = WriteDownloadedPackage(temp_.File("elsewhere"), "Saved Elsewhere");
+    ASSERT_FALSE(package.empty());
+    ASSERT_EQ(EntryNamed("Saved Elsewhere"), 0);
+    EXPECT_EQ(controller_->OpenFile(package), 1);
+    EXPECT_EQ(controller_->Model().GetCurrentPlaylist(), controller_->Model().AllTracksPlaylist());
+    EXPECT_EQ(AllTracksCount(), 5);
+    ASSERT_NE(EntryNamed("Saved Elsewhere"), 0);
+    EXPECT_EQ(controller_->GetCurrentTrackNumber(), EntryNamed("Saved Elsewhere"));
+    // Opened again (a second start hands the same file over): the same track, no copy.
+    ASSERT_EQ(controller_->SetCurrentTrack(1, 1, 0), 1);
+    EXPECT_EQ(controller_->OpenFile(package), 1);
+    EXPECT_EQ(AllTracksCount(), 5);
+    EXPECT_EQ(controller_->GetCurrentTrackNumber(), EntryNamed("Saved Elsewhere"));
+    controller_->Play();
+    ASSERT_TRUE(RunUntilPlaying());
+    ASSERT_TRUE(RunUntil([&] { return controller_->Position() >= 500; }));
+    EXPECT_FALSE(platform::wave::test::TakePlayedBytes().empty());
+    // A file that is no package adds nothing.
+    std::ofstream(temp_.File("elsewhere/broken.aacx")) << "not a package";
+    EXPECT_EQ(controller_->OpenFile(temp_.File("elsewhere/broken.aacx")), 0);
+    EXPECT_EQ(AllTracksCount(), 5);
 }
 
 TEST_F(ControllerSources, ADriveRootIsStoredAsTheCdDriveEvenWithoutADisc)
