@@ -8,8 +8,13 @@
 
 #include <cctype>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <mutex>
 #include <strings.h>
+#include <utility>
 
 #include "platform/debug/debug.h"
 
@@ -29,10 +34,26 @@ void UseAsWaveInSource(const std::shared_ptr<SimCdDrive>& drive)
     });
 }
 
+std::mutex g_deviceFolderLock;
+std::string g_deviceFolder = "/dev";
+
+std::string DeviceFolder()
+{
+    std::lock_guard guard(g_deviceFolderLock);
+    return g_deviceFolder;
+}
+
+// The node a path names, its links followed; the path itself when it names nothing.
+std::string CanonicalNode(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
 class CdVolume final : public platform::files::Volume {
 public:
-    CdVolume(std::shared_ptr<AudioDrive> audio, std::shared_ptr<scsi::Target> target)
-        : audio_(std::move(audio)), target_(std::move(target))
+    CdVolume(std::shared_ptr<AudioDrive> audio, std::shared_ptr<scsi::Target> target, std::string hostNode = {})
+        : audio_(std::move(audio)), target_(std::move(target)), hostNode_(std::move(hostNode))
     {
     }
     ~CdVolume() override
@@ -42,6 +63,8 @@ public:
     }
 
     const std::shared_ptr<AudioDrive>& Audio() const { return audio_; }
+    // The host device behind a real drive (links followed), empty for a simulated one.
+    const std::string& HostNode() const { return hostNode_; }
 
     UINT DriveType() const override { return DRIVE_CDROM; }
     DWORD Open(const std::string& path, const platform::files::OpenRequest& request,
@@ -127,18 +150,50 @@ public:
 private:
     std::shared_ptr<AudioDrive> audio_;
     std::shared_ptr<scsi::Target> target_;
+    std::string hostNode_;
 };
+
+bool HostNodeMapped(const std::string& node)
+{
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        auto volume = std::dynamic_pointer_cast<CdVolume>(platform::drives::VolumeForDrive(c));
+        if (volume && volume->HostNode() == node)
+            return true;
+    }
+    return false;
+}
+
+// The optical drive nodes of a device folder ("sr" and a number), in number order.
+std::vector<std::string> HostCdNodes(const std::string& deviceFolder)
+{
+    std::vector<std::pair<unsigned long, std::string>> found;
+    if (DIR* folder = ::opendir(deviceFolder.c_str())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.size() < 3 || name.size() > 12 || name.compare(0, 2, "sr") != 0 ||
+                !std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            found.emplace_back(std::strtoul(name.c_str() + 2, nullptr, 10), name);
+        }
+        ::closedir(folder);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> nodes;
+    for (const auto& [number, name] : found)
+        nodes.push_back(deviceFolder + "/" + name);
+    return nodes;
+}
 
 std::shared_ptr<platform::files::Volume> CdKind(const std::string& argument)
 {
     if (argument.empty())
         return nullptr;
-    if (argument.starts_with("/dev/")) {
+    if (argument.starts_with(DeviceFolder() + "/")) {
         auto audio = OpenHostCdDrive(argument);
         if (!audio)
             return nullptr;
         PollUnreportedMedia();
-        return std::make_shared<CdVolume>(std::move(audio), nullptr);
+        return std::make_shared<CdVolume>(std::move(audio), nullptr, CanonicalNode(argument));
     }
     SimCdSettings settings;
     std::string error;
@@ -156,6 +211,7 @@ std::shared_ptr<platform::files::Volume> CdKind(const std::string& argument)
 
 const bool kCdKindRegistered = [] {
     platform::drives::RegisterVolumeKind("cd", CdKind);
+    platform::drives::RegisterHostDriveFinder([] { MapHostCdDrives(); });
     return true;
 }();
 
@@ -179,6 +235,34 @@ std::shared_ptr<SimCdDrive> MapSimCdDrive(char letter, const SimCdSettings& sett
         UseAsWaveInSource(drive);
     }
     return drive;
+}
+
+std::vector<char> MapHostCdDrives()
+{
+    std::vector<char> given;
+    for (const std::string& node : HostCdNodes(DeviceFolder())) {
+        const std::string canonical = CanonicalNode(node);
+        if (HostNodeMapped(canonical))
+            continue;
+        const char letter = platform::drives::FirstFreeLetter('D');
+        if (letter == 0)
+            break;
+        auto audio = OpenHostCdDrive(node);
+        if (!audio) {
+            OutputDebugStringA(("CD drive: " + node + " cannot be opened\n").c_str());
+            continue;
+        }
+        platform::drives::MapDrive(letter, std::make_shared<CdVolume>(std::move(audio), nullptr, canonical));
+        PollUnreportedMedia();
+        given.push_back(letter);
+    }
+    return given;
+}
+
+void test::SetHostDeviceFolder(const std::string& folder)
+{
+    std::lock_guard guard(g_deviceFolderLock);
+    g_deviceFolder = folder;
 }
 
 std::shared_ptr<AudioDrive> AudioDriveForLetter(char letter)

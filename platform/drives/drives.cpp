@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "platform/debug/debug.h"
 #include "platform/files/directory_volume.h"
@@ -19,6 +20,7 @@ struct DriveTable {
     std::mutex lock;
     std::array<std::shared_ptr<files::Volume>, 26> volumes;
     std::map<std::string, VolumeFactory> kinds;
+    std::vector<HostDriveFinder> finders;
     bool loaded = false;
 };
 
@@ -52,15 +54,15 @@ std::shared_ptr<files::Volume> MakeDirKind(const std::string& argument) {
 }
 
 void EnsureLoaded() {
-    bool load = false;
+    std::vector<HostDriveFinder> finders;
     {
         std::lock_guard<std::mutex> guard(Table().lock);
-        if (!Table().loaded) {
-            Table().loaded = true;
-            load = true;
-        }
+        if (Table().loaded) return;
+        Table().loaded = true;
+        finders = Table().finders;
     }
-    if (load) LoadDriveTable(DefaultDriveTablePath());
+    LoadDriveTable(DefaultDriveTablePath());
+    for (const HostDriveFinder& find : finders) find();
 }
 
 }  // namespace
@@ -85,6 +87,12 @@ void ClearDrives() {
     for (auto& volume : Table().volumes) volume.reset();
 }
 
+void test::ReadTableAgain() {
+    std::lock_guard<std::mutex> guard(Table().lock);
+    Table().loaded = false;
+    for (auto& volume : Table().volumes) volume.reset();
+}
+
 std::shared_ptr<files::Volume> VolumeForDrive(char letter) {
     const int index = Index(letter);
     if (index < 0) return nullptr;
@@ -96,6 +104,19 @@ std::shared_ptr<files::Volume> VolumeForDrive(char letter) {
 void RegisterVolumeKind(const std::string& kind, VolumeFactory factory) {
     std::lock_guard<std::mutex> guard(Table().lock);
     Table().kinds[kind] = std::move(factory);
+}
+
+void RegisterHostDriveFinder(HostDriveFinder finder) {
+    std::lock_guard<std::mutex> guard(Table().lock);
+    Table().finders.push_back(std::move(finder));
+}
+
+char FirstFreeLetter(char from) {
+    for (int index = Index(from); index >= 0 && index < 26; ++index) {
+        const char letter = static_cast<char>('A' + index);
+        if (!VolumeForDrive(letter)) return letter;
+    }
+    return 0;
 }
 
 bool LoadDriveTable(const std::string& path) {

@@ -3,7 +3,9 @@
 //     <letter>: <kind> <argument...> [# comment]
 // e.g. "D: dir /srv/music" or "E: dir removable /mnt/stick". The "dir" kind is built in
 // (optional type word fixed|removable|cdrom before the folder); other kinds ("cd", "card") are registered by
-// their services. Tests set the table from code.
+// their services. Once the file is read, host drives the table does not name get free letters, as the
+// system letters every drive it finds (the "cd" service gives each host optical drive one from D:).
+// Tests set the table from code.
 #pragma once
 
 #include <functional>
@@ -33,9 +35,21 @@ std::shared_ptr<files::Volume> VolumeForDrive(char letter);
 using VolumeFactory = std::function<std::shared_ptr<files::Volume>(const std::string& argument)>;
 void RegisterVolumeKind(const std::string& kind, VolumeFactory factory);
 
+// Runs once the table has been read from the settings file: maps the host's drives of a service that the
+// table left without a letter.
+using HostDriveFinder = std::function<void()>;
+void RegisterHostDriveFinder(HostDriveFinder finder);
+// The first letter from `from` to Z that maps nothing; 0 when all are taken.
+char FirstFreeLetter(char from);
+
 // Reads a settings file into the table (adding to what is there). False when the file cannot be read;
 // unusable lines are skipped and reported through OutputDebugString.
 bool LoadDriveTable(const std::string& path);
 std::string DefaultDriveTablePath();
+
+namespace test {
+// Empties the table and lets its next use read the settings file again, as the program's start does.
+void ReadTableAgain();
+}  // namespace test
 
 }  // namespace platform::drives
