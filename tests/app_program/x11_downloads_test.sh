@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Downloaded packages as a new user meets them, the program under Xvfb with the simulated wave device
+# recording what it plays. A package in the user's download folder is in the library at the first start:
+# the player shows its track, and Play plays its tone. A package saved elsewhere, named on the command line
+# as a file manager opens it, plays at once; a second start handing over another package plays that one.
+# Each run ends in order. The manager service each run starts is stopped at the end.
+# Usage: x11_downloads_test.sh <program> <package writer> <work folder>
+set -euo pipefail
+program=$1
+write_package=$2
+work=$3
+source "$(dirname "$0")/../support/under_xvfb.sh"
+run_under_xvfb xdotool sox -- "$@"
+rm -rf "$work"
+mkdir -p "$work"
+export ORVELLA_DEBUG_OUTPUT=1 ORVELLA_WAVE=simulated
+unset ORVELLA_PRESENTER XDG_CONFIG_HOME
+pids=()
+stop_all() {
+  local pid state
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+  for state in "$work"/*/run/services/*.pid; do
+    [ -f "$state" ] && kill "$(cut -d' ' -f1 "$state")" 2> /dev/null || true
+  done
+}
+trap stop_all EXIT
+
+fail() { echo "$*"; [ -f "$run/stderr.txt" ] && cat "$run/stderr.txt"; exit 1; }
+
+# Waits (at most 20 s) until the command succeeds: for what the program does on its own time.
+wait_until() {
+  local deadline=$((SECONDS + 20))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+line_in() { grep -q "$2" "$1" 2> /dev/null; }
+# The recording holds at least this many seconds of sound.
+recorded() { [ -f "$run/played.wav" ] && [ "$(stat -c %s "$run/played.wav")" -ge $((44 + 176400 * $1 / 1000)) ]; }
+# The rough frequency (Hz) of one channel of the recording over a second from `from` seconds.
+frequency_at() { sox "$run/played.wav" -n remix 1 trim "$1" 1 stat 2>&1 | awk '/Rough +frequency/ {print $3}'; }
+within() { [ "$1" -ge $(($2 * 97 / 100)) ] && [ "$1" -le $(($2 * 103 / 100)) ]; }
+
+# A new user (folder $run); the program's id in $pid once its start-up has run.
+start_program() {
+  run=$work/$1
+  shift
+  mkdir -p "$run/home" "$run/run"
+  chmod 700 "$run/run"
+  HOME=$run/home ORVELLA_RUNTIME_DIR=$run/run ORVELLA_BROKER_SOCKET=$run/broker.sock \
+    ORVELLA_WAVE_RECORD=$run/played.wav "$program" "$@" > "$run/stdout.txt" 2> "$run/stderr.txt" &
+  pid=$!
+  pids+=("$pid")
+  wait_until line_in "$run/stderr.txt" "start-up 21: running" || fail "the start-up did not finish"
+}
+
+end_program() {
+  local code=0
+  kill -TERM "$pid"
+  wait "$pid" || code=$?
+  [ "$code" = 0 ] || fail "the program ended with $code"
+  grep -q "shut-down 4: exit code 0" "$run/stderr.txt" || fail "no orderly shut-down"
+}
+
+# The first start with a package in the download folder.
+mkdir -p "$work/first/home/Downloads"
+"$write_package" "$work/first/home/Downloads/Tone.aacx" "Tone" 550 2
+start_program first
+player=""
+find_player() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$pid" 2> /dev/null); do
+    if xdotool getwindowgeometry "$window" | grep -q "Geometry: 592x155"; then player=$window; return 0; fi
+  done
+  return 1
+}
+wait_until find_player || fail "the player window did not show"
+[ ! -e "$run/played.wav" ] || fail "the program played before Play was pressed"
+eval "$(xdotool getwindowgeometry --shell "$player")"
+# Play: the button's centre (client 127+39, 97+15 below the 20-pixel title bar).
+xdotool mousemove $((X + 166)) $((Y + 132)) click 1
+wait_until recorded 1300 || fail "Play played nothing: the download is not in the library"
+heard=$(frequency_at 0.3)
+within "$heard" 550 || fail "Play played a tone of $heard Hz, not the download's 550 Hz"
+end_program
+
+# A package saved elsewhere, opened from the file manager: its path on the command line.
+mkdir -p "$work/second/home"
+"$write_package" "$work/second/saved/Saved Song.aacx" "Saved Song" 880 1.5
+start_program second "$work/second/saved/Saved Song.aacx"
+wait_until recorded 1300 || fail "the package named on the command line did not play"
+heard=$(frequency_at 0.3)
+within "$heard" 880 || fail "the command line's package played a tone of $heard Hz, not 880 Hz"
+# A second start hands its package over to the running program, which plays it next.
+wait_until recorded 1500 || fail "the first package did not play to its end"
+"$write_package" "$work/second/saved/Other.aacx" "Other" 660 1.5
+HOME=$run/home ORVELLA_RUNTIME_DIR=$run/run ORVELLA_BROKER_SOCKET=$run/broker.sock \
+  timeout 20 "$program" "$work/second/saved/Other.aacx" > /dev/null 2> "$run/handed.txt" ||
+  fail "the second start did not end"
+grep -q "start-up 6: file handed over" "$run/handed.txt" || fail "the second start did not hand its file over"
+wait_until recorded 2800 || fail "the handed-over package did not play"
+heard=$(frequency_at 1.8)
+within "$heard" 660 || fail "the handed-over package played a tone of $heard Hz, not 660 Hz"
+end_program
+echo "the download was in the library at start and played; packages from the command line played"
