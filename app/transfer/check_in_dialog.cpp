@@ -132,7 +132,7 @@ BOOL CCheckInDlg::OnInitDialog()
         used += widths[i];
     }
     trackList_.SetColumnWidth(5, w - used);
-    trackList_.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
+    trackList_.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_SUBITEMIMAGES);
     FillRows();
     EnableControl(kExecute, false);
     EnableControl(kClearAll, false);

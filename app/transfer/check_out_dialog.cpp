@@ -262,7 +262,7 @@ BOOL CCheckOutDlg::OnInitDialog()
     const int widths[] = {w / 20, w * 5 / 40 - 5, w / 10 - 5, w * 9 / 40 - 5, w * 10 / 40 - 5, w * 10 / 60 - 4};
     for (int i = 0; i < 6; ++i)
         libraryList_.SetColumnWidth(i, widths[i]);
-    libraryList_.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
+    libraryList_.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_SUBITEMIMAGES);
     cardList_.GetClientRect(&client);
     cardList_.InsertColumn(0, LoadAppString(58718).c_str(), LVCFMT_LEFT, client.Width() / 5);
     cardList_.InsertColumn(1, LoadAppString(58719).c_str(), LVCFMT_LEFT, client.Width() - client.Width() / 5);

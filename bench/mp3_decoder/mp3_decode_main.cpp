@@ -1,6 +1,7 @@
 // mp3-decode IN.mp3 OUT.wav: decodes an MP3 file through the decoder's list entry into a 16-bit WAV
 // file, reading and writing as it goes, for comparisons with the outside decoders. Exit status 1
-// with a one-line reason on any error.
+// with a one-line reason on any error. A file that ends inside its last frame decodes every whole
+// frame before it, as the other decoders and the program's import do, with a note on standard error.
 #include <cstdio>
 #include <string>
 
@@ -72,8 +73,12 @@ int main(int argc, char** argv)
     Mp3DecIfEnd();
     Mp3DecIfClose();
     if (frames == 0)
-        return Fail("no MPEG audio frames");
+        return Fail(reader.CutShort() ? "no whole MPEG audio frame: " + reader.CutShortNote()
+                                      : std::string("no MPEG audio frames"));
     if (!wav.Finish(&error))
         return Fail(error);
+    if (reader.CutShort())
+        std::fprintf(stderr, "mp3-decode: %s; the %zu whole frames before it are decoded\n",
+                     reader.CutShortNote().c_str(), frames);
     return 0;
 }

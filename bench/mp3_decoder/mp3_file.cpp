@@ -137,16 +137,25 @@ bool Mp3Reader::Open(const std::string& path, std::string* error)
 int Mp3Reader::Next(uint8_t* frame, size_t capacity, size_t* length, std::string* error)
 {
     mp3::FrameHeader h;
-    if (end_ - offset_ < 4 || capacity < 4 || std::fread(frame, 1, 4, file_) != 4)
+    if (offset_ == end_)
         return 0;
+    // Fewer bytes than a header: the file ends inside the last frame's header.
+    if (end_ - offset_ < 4) {
+        cutShort_ = true;
+        return 0;
+    }
+    if (capacity < 4 || std::fread(frame, 1, 4, file_) != 4) {
+        *error = "frame at byte " + std::to_string(offset_) + " could not be read";
+        return -1;
+    }
     if (!mp3::ParseFrameHeader(frame, &h) || h.layer != 3) {
         *error = NoFrameAt(offset_);
         return -1;
     }
     const size_t size = static_cast<size_t>(mp3::FrameBytes(h));
     if (size > end_ - offset_) {
-        *error = "the file ends inside the frame at byte " + std::to_string(offset_) + ": it is cut short";
-        return -1;
+        cutShort_ = true;
+        return 0;
     }
     if (size > capacity || std::fread(frame + 4, 1, size - 4, file_) != size - 4) {
         *error = "frame at byte " + std::to_string(offset_) + " could not be read";
@@ -155,6 +164,11 @@ int Mp3Reader::Next(uint8_t* frame, size_t capacity, size_t* length, std::string
     offset_ += size;
     *length = size;
     return 1;
+}
+
+std::string Mp3Reader::CutShortNote() const
+{
+    return "the file ends inside the frame at byte " + std::to_string(offset_) + ": that frame is cut short";
 }
 
 }  // namespace mp3tools

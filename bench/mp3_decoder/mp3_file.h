@@ -46,8 +46,12 @@ public:
     int Channels() const { return channels_; }
     bool Mpeg1() const { return mpeg1_; }
     // The next whole frame into frame[0..capacity); 1 a frame, 0 the end of the audio, -1 an invalid
-    // header, a frame larger than capacity or a last frame cut short.
+    // header or a frame larger than capacity. A last frame cut short by the end of the file ends the
+    // audio as the other decoders do: Next answers 0 and CutShort() says where that frame began.
     int Next(uint8_t* frame, size_t capacity, size_t* length, std::string* error);
+    bool CutShort() const { return cutShort_; }
+    // Where the last frame cut short begins, in words, for the caller's note.
+    std::string CutShortNote() const;
 
 private:
     std::FILE* file_ = nullptr;
@@ -56,6 +60,7 @@ private:
     int sampleRate_ = 0;
     int channels_ = 0;
     bool mpeg1_ = true;
+    bool cutShort_ = false;
 };
 
 }  // namespace mp3tools

@@ -340,6 +340,11 @@ Outcome SimCdDrive::ReadSectors(int64_t lba, uint32_t count, std::span<uint8_t> 
     if (cookedData && !data)
         return Outcome::Check(scsi::kSenseIllegalRequest, kAscIllegalModeForTrack);
 
+    if (auto it = settings_.failAt.find(uint32_t(lba)); it != settings_.failAt.end() && it->second.times > 0) {
+        if (--it->second.times == 0)
+            settings_.failAt.erase(it);
+        return Outcome::Check(scsi::kSenseMediumError, scsi::kAscUnrecoveredReadError);
+    }
     int64_t from = lba;
     uint32_t deliver = count;
     if (auto it = settings_.shiftAt.find(uint32_t(lba)); it != settings_.shiftAt.end() && it->second.times > 0) {

@@ -42,6 +42,7 @@ struct SimCdSettings {
     unsigned failFirstReads = 0;          // the first k read commands fail with a medium error
     std::map<uint32_t, AddressFault> shiftAt;   // reads starting at an LBA begin this many sectors off
     std::map<uint32_t, AddressFault> shortAt;   // reads starting at an LBA transfer only so many sectors
+    std::map<uint32_t, AddressFault> failAt;    // reads starting at an LBA fail with a medium error (value unused)
     MciLengthQuirks mciQuirks;
 };
 

@@ -517,11 +517,22 @@ void FillItem(const State& s, LVITEMA& item)
         CopyText(sub < r.texts.size() ? r.texts[sub] : std::string(), item.pszText, item.cchTextMax);
     }
     if (item.mask & LVIF_IMAGE)
-        item.iImage = r.image;
+        item.iImage = item.iSubItem > 0 ? SubImage(r, item.iSubItem) : r.image;
     if (item.mask & LVIF_PARAM)
         item.lParam = r.param;
     if (item.mask & LVIF_STATE)
         item.state = r.state & item.stateMask;
+}
+
+void SetImage(Row& r, int subItem, int image)
+{
+    if (subItem <= 0) {
+        r.image = image;
+        return;
+    }
+    if (r.subImages.size() <= static_cast<size_t>(subItem))
+        r.subImages.resize(static_cast<size_t>(subItem) + 1, -1);
+    r.subImages[static_cast<size_t>(subItem)] = image;
 }
 
 void SetText(Row& r, int subItem, LPCSTR text)
@@ -868,7 +879,7 @@ LRESULT ListProc(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam
         if (item->mask & LVIF_TEXT)
             SetText(r, item->iSubItem, item->pszText);
         if (item->mask & LVIF_IMAGE)
-            r.image = item->iImage;
+            SetImage(r, item->iSubItem, item->iImage);
         if (item->mask & LVIF_PARAM)
             r.param = item->lParam;
         if (item->mask & LVIF_STATE)

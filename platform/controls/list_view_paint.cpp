@@ -1,5 +1,6 @@
 // Painting of the list view: rows through WM_DRAWITEM (LVS_OWNERDRAWFIXED) or the default drawing with
-// custom-draw notices (NM_CUSTOMDRAW: the paint cycle, each row, each cell), then the bars the list
+// custom-draw notices (NM_CUSTOMDRAW: the paint cycle, each row, each cell), the item's image in the
+// first column and, with LVS_EX_SUBITEMIMAGES, the sub-items' images in theirs; then the bars the list
 // draws itself.
 #include <algorithm>
 
@@ -72,6 +73,15 @@ void DrawRowDefault(HWND hwnd, State& s, const Layout& l, HDC dc, int row, NMLVC
             RECT fill = text;
             FillRect(dc, &fill, brush);
             DeleteObject(brush);
+        }
+        // A sub-item's image goes over the cell's ground, at its left, the text after it.
+        const int subImage = column > 0 && (s.exStyle & LVS_EX_SUBITEMIMAGES) ? SubImage(r, column) : -1;
+        if (s.images[LVSIL_SMALL] && subImage >= 0) {
+            int w = 0, h = 0;
+            ImageList_GetIconSize(s.images[LVSIL_SMALL], &w, &h);
+            ImageList_Draw(s.images[LVSIL_SMALL], subImage, dc, text.left + 2, text.top + (text.bottom - text.top - h) / 2,
+                           highlighted && s.focused ? ILD_SELECTED : ILD_NORMAL);
+            text.left += w + 2;
         }
         if (static_cast<size_t>(column) < r.texts.size() && !r.texts[static_cast<size_t>(column)].empty()) {
             SetTextColor(dc, ink);

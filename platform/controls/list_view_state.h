@@ -12,6 +12,7 @@ namespace platform::controls::list_view {
 struct Row {
     std::vector<std::string> texts;  // by sub-item
     int image = -1;
+    std::vector<int> subImages;  // by sub-item from 1 (index 0 unused), -1 none; drawn with LVS_EX_SUBITEMIMAGES
     LPARAM param = 0;
     UINT state = 0;  // LVIS_* and the state image in bits 12-15
 };
@@ -43,6 +44,13 @@ struct State {
 };
 
 State& StateOf(HWND hwnd);
+
+// The image of a sub-item from 1, -1 when it has none.
+inline int SubImage(const Row& r, int subItem)
+{
+    const auto at = static_cast<size_t>(subItem);
+    return subItem > 0 && at < r.subImages.size() ? r.subImages[at] : -1;
+}
 
 // Geometry, all in client coordinates.
 struct Layout {

@@ -1,6 +1,6 @@
-// "Static": text (left, centred, right, with or without word wrap), bitmaps, filled and framed
-// rectangles, owner-drawn statics; with SS_NOTIFY it reports clicks, otherwise the mouse passes through
-// it to its parent.
+// "Static": text (left, centred, right, with or without word wrap, on one line with an ellipsis),
+// bitmaps, filled and framed rectangles, owner-drawn statics; with SS_NOTIFY it reports clicks,
+// otherwise the mouse passes through it to its parent.
 #include <cstring>
 
 #include "platform/controls/control_state.h"
@@ -69,6 +69,10 @@ void Paint(HWND hwnd, StaticState& s, HDC dc)
         format |= DT_WORDBREAK | DT_EXPANDTABS;
     if (style & SS_CENTERIMAGE)
         format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+    // An ellipsis style keeps the text on one line, its end or its middle giving way to "...".
+    const DWORD ellipsis = style & SS_ELLIPSISMASK;
+    if (ellipsis == SS_ENDELLIPSIS || ellipsis == SS_PATHELLIPSIS)
+        format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | (ellipsis == SS_ENDELLIPSIS ? DT_END_ELLIPSIS : DT_PATH_ELLIPSIS);
     if (style & SS_NOPREFIX)
         format |= DT_NOPREFIX;
     DrawTextA(dc, text, -1, &client, format);

@@ -109,6 +109,23 @@ std::u32string WithEllipsis(const FontFace& face, std::u32string line, int width
     return line + dots;
 }
 
+// The path ellipsis: the part from the last backslash or slash on stays whole, and the part before it
+// gives characters from its end to "...". A line without a separator loses its end instead; a last part
+// too wide even alone is cut by the clipping.
+std::u32string WithPathEllipsis(const FontFace& face, const std::u32string& line, int width)
+{
+    if (face.Advance(line) <= width)
+        return line;
+    const size_t last = line.find_last_of(U"\\/");
+    if (last == std::u32string::npos || last == 0)
+        return WithEllipsis(face, line, width);
+    std::u32string head = line.substr(0, last);
+    const std::u32string tail = U"..." + line.substr(last);
+    while (!head.empty() && face.Advance(head) + face.Advance(tail) > width)
+        head.pop_back();
+    return head + tail;
+}
+
 }  // namespace
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length)
@@ -167,7 +184,10 @@ int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format)
     } else {
         lines = WrapLines(face, decoded, boxWidth, (format & DT_WORDBREAK) != 0, (format & DT_EXPANDTABS) != 0);
     }
-    if (format & DT_END_ELLIPSIS)
+    if (format & DT_PATH_ELLIPSIS)
+        for (auto& line : lines)
+            line = WithPathEllipsis(face, line, boxWidth);
+    else if (format & DT_END_ELLIPSIS)
         for (auto& line : lines)
             line = WithEllipsis(face, line, boxWidth);
     const int total = lineHeight * static_cast<int>(lines.size());

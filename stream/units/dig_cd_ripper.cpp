@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "cd_address.h"
 #include "platform/win32.h"
@@ -364,12 +365,15 @@ CAspuDigCDRipper::Step CAspuDigCDRipper::OneRead()
         retryCount_ = 0;
         if (t.jitterMode == 2)
             jitterCount_ += kJitterFailure;
-        // Sectors that never arrived fail the rip: a rip with holes is not a rip. Calibration, which
-        // writes nothing, goes on with the failure counted.
-        if (!calibrating_)
-            return Step::Fail;
+        // Sectors still missing after the retries become silence and the rip goes on: a track with a
+        // moment of silence serves the user better than no track. The best read so far is kept.
         readBuffer_ = partial_;
         std::fill(readBuffer_.begin() + std::ptrdiff_t(size_t(partialArrived_) * kCdSectorBytes), readBuffer_.end(), 0);
+        if (!calibrating_ && partialArrived_ < n)
+            OutputDebugStringA(("CD ripper: " + std::to_string(n - partialArrived_) + " unreadable sectors from " +
+                                std::to_string(firstSector_ + framesDone_ + partialArrived_) +
+                                " filled with silence\n")
+                                   .c_str());
     }
 
     if (calibrating_) {

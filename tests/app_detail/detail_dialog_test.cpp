@@ -19,6 +19,7 @@
 #include "core_factories.h"
 #include "platform/drives/paths.h"
 #include "platform/input/input.h"
+#include "platform/present/present.h"
 #include "platform/shell/shell.h"
 #include "tests/app_settings/settings_fixture.h"
 #include "tests/support/aac_encode.h"
@@ -162,6 +163,58 @@ TEST_F(DetailDialogTest, EachKindShowsItsFormatFolderAndTime)
         EXPECT_TRUE(shown.titleReadOnly) << c.name << ": the dialog opens viewing";
         EXPECT_EQ(shown.editing, 0) << c.name;
     }
+}
+
+// A folder wider than its box stays on its one line: whatever it draws lies within the first line's
+// height of the folder's box, clear of the channel row below it.
+TEST_F(DetailDialogTest, ALongFolderStaysOnOneLine)
+{
+    const Format aac{1, 44100, 16, 2, 0, 128000, 0};
+    CDetailDlg dialog(nullptr, nullptr,
+                      Track("C:\\Music Library\\An Artist With A Long Name\\An Album With A Long Title\\Disc One\\t.sdi",
+                            &aac));
+    platform::gdi::Bitmap withFolder, without;
+    CRect box;
+    int lineHeight = 0;
+    // The dialog as it opened, then again once the folder is emptied.
+    Steps({[&](HWND window) {
+               CWnd* folder = dialog.GetDlgItem(CDetailDlg::kFolder);
+               CString text;
+               folder->GetWindowText(text);
+               EXPECT_EQ(std::string(text),
+                         "C:\\Music Library\\An Artist With A Long Name\\An Album With A Long Title\\Disc One");
+               HDC dc = ::GetDC(folder->m_hWnd);
+               HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(folder->SendMessage(WM_GETFONT)));
+               TEXTMETRICA metrics{};
+               ::GetTextMetricsA(dc, &metrics);
+               ::SelectObject(dc, old);
+               ::ReleaseDC(folder->m_hWnd, dc);
+               lineHeight = metrics.tmHeight;
+               CRect frame;
+               ::GetWindowRect(window, &frame);
+               folder->GetWindowRect(&box);
+               box.OffsetRect(-frame.left, -frame.top);
+               EXPECT_TRUE(platform::present::Snapshot(window, withFolder));
+               folder->SetWindowText("");
+           },
+           [&](HWND window) {
+               EXPECT_TRUE(platform::present::Snapshot(window, without));
+               EndDialog(window, IDCANCEL);
+           }});
+    dialog.DoModal();
+    ASSERT_GT(lineHeight, 0);
+    ASSERT_LT(lineHeight, box.Height()) << "a second line would show in the box";
+    ASSERT_EQ(withFolder.Width(), without.Width());
+    ASSERT_EQ(withFolder.Height(), without.Height());
+    int drawn = 0, beyondTheLine = 0;
+    for (int y = 0; y < withFolder.Height(); ++y)
+        for (int x = 0; x < withFolder.Width(); ++x)
+            if ((withFolder.At(x, y) & 0xFFFFFF) != (without.At(x, y) & 0xFFFFFF)) {
+                ++drawn;
+                beyondTheLine += !(box.PtInRect(CPoint(x, y)) && y < box.top + lineHeight);
+            }
+    EXPECT_GT(drawn, 50) << "the folder shows";
+    EXPECT_EQ(beyondTheLine, 0) << "pixels of the folder outside its first line";
 }
 
 TEST_F(DetailDialogTest, TextsAndLabelsComeFromTheTrackAndNoPlaceholderShows)

@@ -875,4 +875,95 @@ TEST_F(CheckOutTest, TheViewSwitchAndATypedCardPlaylistName)
     EXPECT_GE(d.CardCombo().FindStringExact(0, "Road"), 1) << "the typed name is the new card playlist's";
 }
 
+// The 16 x 16 pixels (0x00RRGGBB) of a row's kind image, as the list's image strip was loaded.
+std::vector<uint32_t> KindImage(CMediaList& list, int row)
+{
+    static const char* const kinds[CMediaList::kKindImages] = {"IMAGE_PC_AAC", "IMAGE_PC_MP3", "IMAGE_NET_PAYED",
+                                                               "IMAGE_PC_AAC", "IMAGE_CDICON", "IMAGE_SD_NORMAL",
+                                                               "IMAGE_PC_AAC"};
+    const int kind = list.ItemAt(row)->GetIconIndex();
+    CBitmap bitmap;
+    if (kind < 0 || kind >= CMediaList::kKindImages || !bitmap.LoadBitmap(kinds[kind]))
+        return {};
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, bitmap.GetSafeHandle());
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const COLORREF c = GetPixel(memory, x, y);
+            pixels.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    return pixels;
+}
+
+// A cell of a row in client coordinates of the list.
+CRect CellRect(CMediaList& list, int row, int column)
+{
+    RECT cell{LVIR_BOUNDS, column, 0, 0};
+    list.SendMessage(LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+    return CRect(cell);
+}
+
+// How many of the kind image's coloured pixels (black is its mask) show in a row's kind cell, at the
+// best place in the cell: the image drawn there shows most of them (a highlighted one every other).
+int KindPixelsShown(CMediaList& list, int row, const std::vector<uint32_t>& icon)
+{
+    const HWND top = list.GetParent()->m_hWnd;  // the dialog
+    platform::gdi::Bitmap shot;
+    if (icon.size() != 256 || !platform::present::Snapshot(top, shot))
+        return -1;
+    CRect cell = CellRect(list, row, CMediaList::kKindColumn);
+    list.ClientToScreen(&cell);
+    CRect window;
+    ::GetWindowRect(top, &window);
+    cell.OffsetRect(-window.left, -window.top);
+    int best = 0;
+    for (int top0 = cell.top - 2; top0 + 16 <= cell.bottom + 2; ++top0)
+        for (int left = cell.left; left + 16 <= cell.right; ++left) {
+            int shown = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const uint32_t want = icon[static_cast<size_t>(y * 16 + x)];
+                    shown += want != 0 && (shot.At(left + x, top0 + y) & 0xFFFFFF) == want;
+                }
+            best = std::max(best, shown);
+        }
+    return best;
+}
+
+// The kind icon shows in its column on every row of the check-out and check-in lists, the highlighted
+// row (clicked, so the list has the focus) included.
+TEST_F(CheckOutTest, TheHighlightedRowKeepsItsKindIcon)
+{
+    WriteTracks(2);
+    StartWithCard(2);
+    LoggingCheckOut& d = Open();
+    // The check-out list first; the check-in dialog then opens over it.
+    for (const char* name : {"check-out library list", "check-in track list"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "check-in track list") {
+            d.ToggleCheckIn();
+            ASSERT_NE(d.CheckIn(), nullptr);
+            Pump();
+        }
+        CMediaList& list = d.CheckIn() ? d.CheckIn()->TrackList() : d.LibraryList();
+        ASSERT_EQ(list.GetItemCount(), 2);
+        // A click on the first row's title selects it.
+        CRect title = CellRect(list, 0, CMediaList::kTitleColumn);
+        list.ClientToScreen(&title);
+        platform::present::headless::Click(title.CenterPoint());
+        Pump();
+        ASSERT_EQ(list.GetItemState(0, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED));
+        ASSERT_EQ(::GetFocus(), list.m_hWnd);
+        for (int row = 0; row < 2; ++row) {
+            const std::vector<uint32_t> icon = KindImage(list, row);
+            const auto coloured = static_cast<int>(icon.size() - static_cast<size_t>(std::count(icon.begin(), icon.end(), 0u)));
+            ASSERT_GT(coloured, 20);
+            EXPECT_GE(KindPixelsShown(list, row, icon), coloured * 2 / 5) << "row " << row;
+        }
+    }
+}
+
 }  // namespace

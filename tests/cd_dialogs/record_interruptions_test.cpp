@@ -253,12 +253,12 @@ TEST_F(FailureAfterTheFirstTrack, AnEngineStatusHeardInTheBoxOfASecondTrackThatC
 TEST_F(FailureAfterTheFirstTrack, AReadFailureOfTheSecondTrackAnsweredNoEndsTheDialogKeepingTheFirst)
 {
     MapDisc({150, 600, 150}, {"Disc", "One", "Two", "Three"});
-    // Past its first reads, every read of the second track brings only 3 of its sectors: after the
-    // retries the engine gives up with status 30.
+    // Past its first reads, every read of the second track fails with a medium error: after the retries
+    // the engine gives up with status 30.
     cdrom::SimCdSettings faults = discSettings_;
     const uint32_t second = drive_->Layout().tracks.at(1).start;
     for (uint32_t lba = second + 100; lba < second + 200; ++lba)
-        faults.shortAt[lba] = {3, 1000};
+        faults.failAt[lba] = {0, 1000};
     drive_->SetSettings(faults);
     Start(false);
     LoggingRecordDlg& d = Open();

@@ -1,5 +1,7 @@
 #include "rip_fixture.h"
 
+#include <algorithm>
+
 #include "platform/registry/profile.h"
 
 namespace {
@@ -52,10 +54,12 @@ TEST_F(DigCdRipperTest, JitterChecksJoinReadsThatStartEarlyOrLate)
 
 TEST_F(DigCdRipperTest, RetriesOfShortReadsAndWhatFollowsThem)
 {
+    // Reads of 20 frames from sector 300: the read at 400 covers 400-419 and brings only 3 of them each
+    // time it is short. Seven retries follow a short read; sectors still missing then are silence.
     struct Case {
         unsigned shortTimes;   // reads at sector 400 that transfer only 3 of their sectors
-        bool succeeds;
-    } cases[] = {{1, true}, {6, true}, {7, true}, {8, false}, {50, false}};
+        bool filled;           // sectors 403-419 are silence in the rip
+    } cases[] = {{1, false}, {6, false}, {7, false}, {8, true}, {50, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("short reads " + std::to_string(c.shortTimes));
         aspi::ResetForTests();
@@ -64,16 +68,31 @@ TEST_F(DigCdRipperTest, RetriesOfShortReadsAndWhatFollowsThem)
         s.shortAt[400] = {3, c.shortTimes};
         MapDrive(s);
         CAspuDigCDRipper::Tuning() = RipTuning{};
+        platform::debug::TakeOutput();
         RipResult r = Rip(kTrackStart[1], kTrackEnd[1]);
-        if (c.succeeds) {
-            EXPECT_TRUE(r.errors.empty());
-            EXPECT_TRUE(SamePcm(r.pcm, Image(kTrackStart[1], kTrackEnd[1])));
-        } else {
-            // Sectors that never arrive are a read failure, not silence in a rip reported as done.
-            EXPECT_EQ(r.errors, (std::vector<int>{kAspuErrorStreamStop, 30}));
-            EXPECT_TRUE(r.pcm.size() < Image(kTrackStart[1], kTrackEnd[1]).size());
-        }
+        EXPECT_TRUE(r.errors.empty());
+        EXPECT_EQ(r.lastProgress, 1000);
+        std::vector<uint8_t> want = Image(kTrackStart[1], kTrackEnd[1]);
+        const auto filledFrom = want.begin() + std::ptrdiff_t(403 - kTrackStart[1]) * 2352;
+        if (c.filled)
+            std::fill(filledFrom, filledFrom + 17 * 2352, uint8_t(0));
+        EXPECT_TRUE(SamePcm(r.pcm, want));
+        const std::vector<std::string> lines = platform::debug::TakeOutput();
+        const bool told = std::find(lines.begin(), lines.end(),
+                                    "CD ripper: 17 unreadable sectors from 403 filled with silence\n") != lines.end();
+        EXPECT_EQ(told, c.filled) << ::testing::PrintToString(lines);
     }
+}
+
+TEST_F(DigCdRipperTest, ReadsThatKeepFailingEndTheRipWithAReadFailure)
+{
+    // Every read at sector 400 ends with a medium error: after seven retries the rip stops with error 30.
+    cdrom::SimCdSettings s;
+    s.failAt[400] = {0, 1000};
+    MapDrive(s);
+    RipResult r = Rip(kTrackStart[1], kTrackEnd[1]);
+    EXPECT_EQ(r.errors, (std::vector<int>{kAspuErrorStreamStop, 30}));
+    EXPECT_LT(r.pcm.size(), Image(kTrackStart[1], kTrackEnd[1]).size());
 }
 
 TEST_F(DigCdRipperTest, AFirstReadRefusedSwitchesToReadCd)

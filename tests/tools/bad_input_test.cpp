@@ -287,7 +287,9 @@ const std::vector<Program>& Programs()
 #ifdef ORVELLA_BENCH_BUILT
         p.push_back({"aac-decode", "bench/aac-decode", {"{in}", "{out}"}, "aac", "in.aac", "out.wav"});
         p.push_back({"aac-encode", "bench/aac-encode", {"{in}", "{out}"}, "wav", "in.wav", "out.aac"});
-        p.push_back({"mp3-decode", "bench/mp3-decode", {"{in}", "{out}"}, "mp3", "in.mp3", "out.wav"});
+        // An MP3 stream cut in half ends inside a frame: its whole frames decode, as they do for the
+        // other decoders (tools_mp3_decode_test).
+        p.push_back({"mp3-decode", "bench/mp3-decode", {"{in}", "{out}"}, "mp3", "in.mp3", "out.wav", {Kind::kHalf}});
         p.push_back({"pcm-convert", "bench/pcm-convert", {"{in}", "{out}", "32000"}, "wav", "in.wav", "out.wav"});
         p.push_back({"pcm-convert --bare", "bench/pcm-convert", {"--bare", "{in}", "{out}", "32000"}, "wav",
                      "in.wav", "out.wav"});

@@ -37,9 +37,11 @@ const platform::dialogs::DialogTemplate& DetailTemplate()
         d.items.push_back(DetailItem("Edit", CDetailDlg::kTitleReading, edit));
         d.items.push_back(DetailItem("Edit", CDetailDlg::kArtist, edit));
         d.items.push_back(DetailItem("Edit", CDetailDlg::kArtistReading, edit));
+        // A folder longer than its box stays on its line, its middle giving way, so its last folder
+        // still shows.
         for (int id : {CDetailDlg::kTime, CDetailDlg::kCodec, CDetailDlg::kFolder, CDetailDlg::kChannels,
                        CDetailDlg::kSamplingRate, CDetailDlg::kBitRate, CDetailDlg::kEmpty})
-            d.items.push_back(DetailItem("Static", id, value));
+            d.items.push_back(DetailItem("Static", id, id == CDetailDlg::kFolder ? value | SS_PATHELLIPSIS : value));
         for (int id : {CDetailDlg::kRecordCompany, CDetailDlg::kLabelName, CDetailDlg::kCopyright})
             d.items.push_back(DetailItem("Edit", id, ES_AUTOHSCROLL | ES_READONLY));
         d.items.push_back(DetailItem("Static", CDetailDlg::kLink, SS_NOTIFY));

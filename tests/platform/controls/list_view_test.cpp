@@ -302,6 +302,63 @@ TEST_F(ListView, CustomDrawColoursARow)
     EXPECT_EQ(at(50, 0), 0xFFFFFFu) << "row 0 keeps the window colour";
 }
 
+// A sub-item's image draws at the left of its own cell with LVS_EX_SUBITEMIMAGES, on the highlighted
+// row too (every other pixel in the highlight there), and not at all without the style.
+TEST_F(ListView, SubItemImagesDrawInTheirOwnColumn)
+{
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR, 1, 0);
+    HBITMAP green = CreateCompatibleBitmap(nullptr, 16, 16);
+    platform::gdi::Bitmap& pixels = *platform::gdi::PixelsOf(green);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            pixels.Row(y)[x] = 0x00C000;
+    ImageList_Add(images, green, nullptr);
+    for (const bool style : {true, false}) {
+        SCOPED_TRACE(style ? "with LVS_EX_SUBITEMIMAGES" : "without");
+        HWND list = MakeList(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+                             LVS_EX_FULLROWSELECT | (style ? LVS_EX_SUBITEMIMAGES : 0));
+        SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+        for (int row = 0; row < 2; ++row) {
+            Insert(list, row, "row");
+            LVITEMA image{};
+            image.mask = LVIF_IMAGE;
+            image.iItem = row;
+            image.iSubItem = 1;
+            image.iImage = 0;
+            SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&image));
+            image.iImage = 7;
+            SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&image));
+            EXPECT_EQ(image.iImage, 0) << "the sub-item's image";
+            image.iSubItem = 0;
+            SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&image));
+            EXPECT_EQ(image.iImage, -1) << "the item keeps none";
+        }
+        SetFocus(list);
+        Click(list, 150, 18 + RowHeight(list) / 2);  // row 0, in the second column
+        ASSERT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 0, LVIS_SELECTED), LVIS_SELECTED);
+        InvalidateRect(list, nullptr, TRUE);
+        Pump();
+        platform::gdi::Bitmap shot;
+        ASSERT_TRUE(platform::present::Snapshot(parent_, shot));
+        for (int row = 0; row < 2; ++row) {
+            RECT cell{LVIR_BOUNDS, 1, 0, 0};
+            SendMessageA(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+            int shown = 0;
+            for (int y = cell.top; y < cell.bottom; ++y)
+                for (int x = cell.left; x < cell.left + 24; ++x)
+                    shown += (shot.At(10 + x, 10 + y) & 0xFFFFFF) == 0x00C000;
+            if (style) {
+                EXPECT_GE(shown, row == 0 ? 120 : 250) << "row " << row;
+            } else {
+                EXPECT_EQ(shown, 0) << "row " << row;
+            }
+        }
+        DestroyWindow(list);
+    }
+    ImageList_Destroy(images);
+    DeleteObject(green);
+}
+
 TEST_F(ListView, ScrollInformationCountsRowsVerticallyAndPixelsAcross)
 {
     HWND list = MakeList();

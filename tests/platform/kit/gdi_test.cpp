@@ -1,7 +1,9 @@
 // Drawing primitives, raster operations and text of the kit, each compared with a golden image.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gdi/bitmap.h"
@@ -271,6 +273,42 @@ TEST(Text, ExtentsAndMetricsComeFromThePinnedFace)
     EXPECT_EQ(two.cx, 2 * one.cx);
     RECT calc{0, 0, 1000, 0};
     EXPECT_EQ(DrawTextA(canvas.dc(), "a\nb", -1, &calc, DT_CALCRECT), 2 * tm.tmHeight);
+}
+
+// The path ellipsis keeps a path on its line: the part from the last backslash stays whole behind "...",
+// the start of the path stays where it was, and a path that fits is drawn as it is.
+TEST(Text, PathEllipsisGivesUpTheMiddleOfAPath)
+{
+    static constexpr int kWidth = 150, kHeight = 16;
+    const char* path = "C:\\Music Library\\An Artist With A Long Name\\Disc One";
+    const auto draw = [](const char* text, UINT format) {
+        auto canvas = std::make_unique<Canvas>(kWidth, kHeight);
+        SetBkMode(canvas->dc(), TRANSPARENT);
+        RECT box{0, 0, kWidth, kHeight};
+        DrawTextA(canvas->dc(), text, -1, &box, format | DT_SINGLELINE | DT_NOPREFIX);
+        return canvas;
+    };
+    const auto sameColumns = [](const Canvas& a, const Canvas& b, int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < kHeight; ++y)
+                if (a.pixels().At(x, y) != b.pixels().At(x, y))
+                    return ::testing::AssertionFailure() << "differ at " << x << "," << y;
+        return ::testing::AssertionSuccess();
+    };
+    Canvas measure(8, 8);
+    SIZE whole{}, tail{}, start{};
+    GetTextExtentPoint32A(measure.dc(), path, static_cast<int>(strlen(path)), &whole);
+    GetTextExtentPoint32A(measure.dc(), "...\\Disc One", 12, &tail);
+    GetTextExtentPoint32A(measure.dc(), "C:\\", 3, &start);
+    ASSERT_GT(whole.cx, kWidth);
+
+    // A glyph may reach a pixel past its advance into its neighbour's columns: those are left out.
+    const auto right = draw(path, DT_RIGHT | DT_PATH_ELLIPSIS);
+    EXPECT_TRUE(sameColumns(*right, *draw("...\\Disc One", DT_RIGHT), kWidth - tail.cx + 2, kWidth));
+    const auto left = draw(path, DT_LEFT | DT_PATH_ELLIPSIS);
+    EXPECT_TRUE(sameColumns(*left, *draw("C:\\", DT_LEFT), 0, start.cx - 2));
+    EXPECT_FALSE(sameColumns(*left, *draw(path, DT_LEFT), 0, kWidth)) << "the long path is drawn cut";
+    EXPECT_TRUE(sameColumns(*draw("C:\\Music", DT_LEFT | DT_PATH_ELLIPSIS), *draw("C:\\Music", DT_LEFT), 0, kWidth));
 }
 
 TEST(Objects, BitmapSelectedInOneMemoryDcAtATimeAndNotDeletedWhileSelected)
