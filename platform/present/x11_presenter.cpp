@@ -310,8 +310,9 @@ void ReportScreen(int width, int height)
 
 // The X windows keep the kit's z-order (topmost windows above the others). The server maps a window on
 // top of the rest, and without a window manager nothing else orders them: a modal box that showed before
-// its owner would stay under it.
-void Restack()
+// its owner would stay under it. The rest are stacked under the kit's top window; that one is raised only
+// when the kit raised a window, so a window shown behind others does not pull the program over another's.
+void Restack(bool raiseTop)
 {
     std::vector<HWND> order;
     {
@@ -332,7 +333,8 @@ void Restack()
     if (windows.empty())
         return;
     XLockDisplay(g_x->display);
-    XRaiseWindow(g_x->display, windows.front());
+    if (raiseTop)
+        XRaiseWindow(g_x->display, windows.front());
     XRestackWindows(g_x->display, windows.data(), static_cast<int>(windows.size()));
     XFlush(g_x->display);
     UnlockDisplay();
@@ -385,12 +387,12 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
         }
         SetTitle(hwnd, window);
         SetIcon(hwnd, window);
-        Restack();
+        Restack(false);
         break;
     }
     case user::WindowEvent::restacked:
         if (window)
-            Restack();
+            Restack(true);
         break;
     case user::WindowEvent::hidden:
     case user::WindowEvent::destroying:
