@@ -11,6 +11,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/screen.h"
+#include "platform/input/input.h"
 #include "platform/kernel/clock.h"
 #include "platform/present/present.h"
 #include "platform/shell/shell.h"
