@@ -1,6 +1,8 @@
 // The screen as the X11 presenter reports it, and two boxes placed on it, for the script that checks them
-// on the X server. The program prints the screen ("screen W H" and the work area's left top right bottom);
-// then shows a box without an owner, prints "unowned x y width height" and waits for a line on its
+// on the X server. The program prints the screen ("screen W H" and the work area's left top right bottom)
+// and waits for a line on its input; then, as the script has announced a work area on the root window, it
+// waits until the work area changes and prints it ("work left top right bottom"); then shows a box without
+// an owner, prints "unowned x y width height" and waits for a line on its
 // input; then shows a box owned by a window that shows only while the box is up (as the player shows
 // behind a box of its start), prints "owned x y width height okX okY" once both show, and ends with
 // "end <result>" when the box is answered (the script clicks its OK).
@@ -42,11 +44,30 @@ int main(int argc, char** argv)
     (void)argv;
     if (const int code = kit_x11::BeginKitProgram(argc, "kit_x11_screen"); code >= 0)
         return code;
-    RECT work{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    auto workArea = [] {
+        RECT work{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        return work;
+    };
+    auto text = [](const RECT& r) {
+        return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+               std::to_string(r.bottom);
+    };
+    const RECT first = workArea();
     kit_x11::Say("screen " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " " +
-                 std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " " + std::to_string(work.left) + " " +
-                 std::to_string(work.top) + " " + std::to_string(work.right) + " " + std::to_string(work.bottom));
+                 std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " " + text(first));
+    AwaitLine();
+    // The root's property change arrives as an X event, delivered through the thread's messages.
+    RECT now = workArea();
+    while (EqualRect(&now, &first)) {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        else
+            WaitMessage();
+        now = workArea();
+    }
+    kit_x11::Say("work " + text(now));
 
     platform::dialogs::SetModalIdleHandler([](HWND box) {
         if (platform::present::Presented(box)) {
