@@ -72,6 +72,16 @@ function(orvella_add_test)
     endif()
   endif()
   target_link_libraries(${T_NAME} PRIVATE test_environment)
+  # The program's window tests hold every dialog they open to the screen and on top of the window it
+  # disables.
+  if(T_LABEL STREQUAL "app")
+    if(NOT TARGET window_placement_check)
+      add_library(window_placement_check OBJECT ${PROJECT_SOURCE_DIR}/tests/support/window_placement_check.cpp)
+      orvella_test_compile_options(window_placement_check)
+      target_link_libraries(window_placement_check PRIVATE platform GTest::gtest)
+    endif()
+    target_link_libraries(${T_NAME} PRIVATE window_placement_check)
+  endif()
   # --gtest_brief keeps a failure's log to the failing cases. The shards of a long program get a higher
   # cost, so that they start first when CTest has no timings of its own yet (a cold CI run).
   if(T_SHARDS EQUAL 1)

@@ -5,6 +5,7 @@
 #include "platform/controls/common_controls.h"
 #include "platform/controls/control_state.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/screen.h"
 #include "platform/input/input.h"
 #include "platform/text/codepage.h"
 #include "platform/user/user.h"
@@ -189,6 +190,11 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT)
         if (!pvParam)
             return FALSE;
         *static_cast<int*>(pvParam) = static_cast<int>(g_keyboardDelay.load());
+        return TRUE;
+    case SPI_GETWORKAREA:
+        if (!pvParam)
+            return FALSE;
+        *static_cast<RECT*>(pvParam) = platform::gdi::WorkArea();
         return TRUE;
     default:
         return FALSE;

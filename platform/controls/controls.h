@@ -226,10 +226,12 @@ BOOL GetScrollRange(HWND hwnd, int bar, int* minimum, int* maximum);
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows);
 
-// System parameters: the keyboard repeat speed (0 to 31) the owner-drawn bars take as their interval.
+// System parameters: the keyboard repeat speed (0 to 31) the owner-drawn bars take as their interval,
+// and the screen's work area (a RECT).
 constexpr UINT SPI_GETKEYBOARDSPEED = 0x000A;
 constexpr UINT SPI_SETKEYBOARDSPEED = 0x000B;
 constexpr UINT SPI_GETKEYBOARDDELAY = 0x0016;
+constexpr UINT SPI_GETWORKAREA = 0x0030;
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 inline BOOL SystemParametersInfo(UINT a, UINT u, void* p, UINT w) { return SystemParametersInfoA(a, u, p, w); }
 

@@ -12,6 +12,7 @@
 
 #include "platform/controls/controls.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/screen.h"
 #include "platform/input/input.h"
 #include "platform/loader/loader.h"
 #include "platform/user/builtin_class.h"
@@ -196,9 +197,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
     const int width = t->pixels ? t->cx : ToPixelsX(t->cx);
     const int height = t->pixels ? t->cy : ToPixelsY(t->cy);
     if (!child) {
-        RECT area{0, 0, platform::gdi::kScreenWidth, platform::gdi::kScreenHeight};
-        if (owner)
-            GetWindowRect(owner, &area);
+        const RECT area = platform::dialogs::CentringArea(owner);
         if ((t->style & DS_CENTER) || (t->x == 0 && t->y == 0)) {
             x = area.left + (area.right - area.left - width) / 2;
             y = area.top + (area.bottom - area.top - height) / 2;
@@ -206,6 +205,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
             x += area.left;
             y += area.top;
         }
+        const RECT placed = platform::gdi::KeepWithinWorkArea(RECT{x, y, x + width, y + height});
+        x = placed.left;
+        y = placed.top;
     }
     HWND dialog = CreateWindowExA(t->exStyle, WC_DIALOG, t->title.c_str(), style, x, y, width, height, owner, nullptr,
                                   instance, nullptr);
@@ -274,6 +276,14 @@ const DialogTemplate* FindDialogTemplate(LPCSTR name)
     return it == Templates().end() ? nullptr : it->second;
 }
 
+RECT CentringArea(HWND owner)
+{
+    RECT area{};
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner) && GetWindowRect(owner, &area))
+        return area;
+    return gdi::WorkArea();
+}
+
 void SetModalIdleHandler(std::function<void(HWND)> handler)
 {
     IdleHandler() = std::move(handler);
@@ -331,6 +341,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* t, HWN
     if (disableOwner)
         EnableWindow(owner, FALSE);
     if (!state->ended) {
+        // Shown on top: above the owner it disables and whatever came up since it was made.
+        SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ShowWindow(dialog, SW_SHOW);
         SetActiveWindow(dialog);
     }

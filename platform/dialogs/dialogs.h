@@ -82,6 +82,10 @@ struct DialogTemplate {
 void RegisterDialogTemplate(UINT id, const DialogTemplate* dialog);
 const DialogTemplate* FindDialogTemplate(LPCSTR name);
 
+// What a top-level window centres on: its owner's rectangle while the owner shows (not minimised), else
+// the screen's work area. A window placed there is then kept within the work area (gdi/screen.h).
+RECT CentringArea(HWND owner);
+
 // The idle handler of modal loops (tests); null restores the plain wait.
 void SetModalIdleHandler(std::function<void(HWND dialog)> handler);
 // For the kit's other modal loops (popup menus): runs the idle handler with the loop's window; false

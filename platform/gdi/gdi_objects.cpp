@@ -9,6 +9,7 @@
 
 #include "platform/gdi/face_names.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/screen.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/kernel/errors.h"
 #include "platform/user/user.h"
@@ -475,9 +476,9 @@ int GetDeviceCaps(HDC, int index)
 {
     switch (index) {
     case HORZRES:
-        return kScreenWidth;
+        return ScreenRect().right;
     case VERTRES:
-        return kScreenHeight;
+        return ScreenRect().bottom;
     case BITSPIXEL:
         return 32;
     case LOGPIXELSX:

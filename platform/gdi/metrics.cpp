@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/screen.h"
 
 namespace {
 
@@ -13,18 +14,16 @@ struct Metric {
     int value;
 };
 
+constexpr int kCaptionHeight = 18;
+
 constexpr Metric kMetrics[] = {
-    {SM_CXSCREEN, platform::gdi::kScreenWidth},
-    {SM_CYSCREEN, platform::gdi::kScreenHeight},
-    {SM_CXFULLSCREEN, platform::gdi::kScreenWidth},
-    {SM_CYFULLSCREEN, platform::gdi::kScreenHeight - 18},
     {SM_CXVSCROLL, 16},
     {SM_CYHSCROLL, 16},
     {SM_CYVSCROLL, 16},
     {SM_CXHSCROLL, 16},
     {SM_CYVTHUMB, 16},
     {SM_CXHTHUMB, 16},
-    {SM_CYCAPTION, 18},
+    {SM_CYCAPTION, kCaptionHeight},
     {SM_CXBORDER, 1},
     {SM_CYBORDER, 1},
     {SM_CXDLGFRAME, 3},
@@ -76,6 +75,24 @@ constexpr COLORREF kColors[COLOR_WINDOWCOUNT] = {
 
 int GetSystemMetrics(int index)
 {
+    // The screen's are the display's: the whole screen, and the client area of a maximised window (the
+    // work area under a caption).
+    switch (index) {
+    case SM_CXSCREEN:
+        return platform::gdi::ScreenRect().right;
+    case SM_CYSCREEN:
+        return platform::gdi::ScreenRect().bottom;
+    case SM_CXFULLSCREEN: {
+        const RECT work = platform::gdi::WorkArea();
+        return work.right - work.left;
+    }
+    case SM_CYFULLSCREEN: {
+        const RECT work = platform::gdi::WorkArea();
+        return work.bottom - work.top - kCaptionHeight;
+    }
+    default:
+        break;
+    }
     for (const Metric& m : kMetrics)
         if (m.index == index)
             return m.value;

@@ -1,5 +1,6 @@
-// The kit's fixed metrics: one table of system metrics and colours at 96 DPI, and the two faces that
-// the kit's fonts are drawn with. Nothing here depends on the machine, so drawings are the same everywhere.
+// The kit's metrics: one table of system metrics and colours at 96 DPI, and the two faces that the kit's
+// fonts are drawn with. Only the screen's size and work area come from the display (screen.h); nothing
+// else depends on the machine, so drawings are the same everywhere.
 #pragma once
 
 #include "platform/gdi/gdi_types.h"
@@ -77,8 +78,6 @@ LONG GetDialogBaseUnits();
 namespace platform::gdi {
 
 constexpr int kDpi = 96;
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
 // Dialog base units: a dialog unit is kDialogBaseX / 4 pixels across and kDialogBaseY / 8 pixels down.
 constexpr int kDialogBaseX = 6;
 constexpr int kDialogBaseY = 12;

@@ -8,6 +8,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/metrics.h"
+#include "platform/gdi/screen.h"
 #include "platform/input/input.h"
 #include "platform/menus/menu_table.h"
 #include "platform/user/builtin_class.h"
@@ -358,8 +359,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     else if (flags & TPM_VCENTERALIGN)
         y -= size.cy / 2;
     // Kept on the screen.
-    x = std::clamp(x, 0, std::max(0, platform::gdi::kScreenWidth - static_cast<int>(size.cx)));
-    y = std::clamp(y, 0, std::max(0, platform::gdi::kScreenHeight - static_cast<int>(size.cy)));
+    const RECT screen = platform::gdi::ScreenRect();
+    x = std::clamp(x, 0, std::max(0, static_cast<int>(screen.right - size.cx)));
+    y = std::clamp(y, 0, std::max(0, static_cast<int>(screen.bottom - size.cy)));
     t.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP, x, y, size.cx, size.cy,
                                owner, nullptr, nullptr, nullptr);
     if (!t.window)

@@ -12,9 +12,9 @@ namespace {
 
 // The state below is never destroyed: a process that did not use it pages in no destructors at exit.
 std::mutex g_menuLock;
-auto& g_owned = *new std::unordered_map<HMENU, CMenu*>;
+auto& g_ownedMenus = *new std::unordered_map<HMENU, CMenu*>;
 auto& g_menuWrappers = *new std::unordered_map<HMENU, std::unique_ptr<CMenu>>;
-constexpr size_t kPruneAbove = 64;
+constexpr size_t kMenuWrappersPruneAbove = 64;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ CMenu* CMenu::FromHandle(HMENU menu)
     if (!menu)
         return nullptr;
     std::lock_guard<std::mutex> guard(g_menuLock);
-    if (auto it = g_owned.find(menu); it != g_owned.end())
+    if (auto it = g_ownedMenus.find(menu); it != g_ownedMenus.end())
         return it->second;
     auto& slot = g_menuWrappers[menu];
     if (!slot) {
@@ -31,7 +31,7 @@ CMenu* CMenu::FromHandle(HMENU menu)
         slot->m_hMenu = menu;
     }
     CMenu* out = slot.get();
-    if (g_menuWrappers.size() > kPruneAbove)
+    if (g_menuWrappers.size() > kMenuWrappersPruneAbove)
         for (auto it = g_menuWrappers.begin(); it != g_menuWrappers.end();) {
             if (it->second.get() != out && !::IsMenu(it->first)) {
                 it->second->m_hMenu = nullptr;  // wrappers never destroy their menu
@@ -50,7 +50,7 @@ BOOL CMenu::Attach(HMENU menu)
     DestroyMenu();
     m_hMenu = menu;
     std::lock_guard<std::mutex> guard(g_menuLock);
-    g_owned[menu] = this;
+    g_ownedMenus[menu] = this;
     return TRUE;
 }
 
@@ -60,9 +60,9 @@ HMENU CMenu::Detach()
     m_hMenu = nullptr;
     if (menu) {
         std::lock_guard<std::mutex> guard(g_menuLock);
-        auto it = g_owned.find(menu);
-        if (it != g_owned.end() && it->second == this)
-            g_owned.erase(it);
+        auto it = g_ownedMenus.find(menu);
+        if (it != g_ownedMenus.end() && it->second == this)
+            g_ownedMenus.erase(it);
     }
     return menu;
 }
@@ -75,8 +75,8 @@ BOOL CMenu::DestroyMenu()
     bool owned = false;
     {
         std::lock_guard<std::mutex> guard(g_menuLock);
-        auto it = g_owned.find(m_hMenu);
-        owned = it != g_owned.end() && it->second == this;
+        auto it = g_ownedMenus.find(m_hMenu);
+        owned = it != g_ownedMenus.end() && it->second == this;
     }
     HMENU menu = Detach();
     return owned ? ::DestroyMenu(menu) : FALSE;

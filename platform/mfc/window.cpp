@@ -7,7 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/gdi/metrics.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/gdi/screen.h"
 #include "platform/kernel/threads.h"
 #include "platform/mfc/application.h"
 #include "platform/mfc/menu.h"
@@ -532,16 +533,20 @@ void CWnd::CenterWindow(CWnd* alternate)
     const int width = self.right - self.left;
     const int height = self.bottom - self.top;
     const bool child = (GetStyle() & WS_CHILD) != 0;
-    RECT area{0, 0, platform::gdi::kScreenWidth, platform::gdi::kScreenHeight};
     HWND over = alternate ? alternate->m_hWnd : (child ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER));
-    if (child) {
-        ::GetClientRect(::GetParent(m_hWnd), &area);
-        if (over && over != ::GetParent(m_hWnd)) {
-            ::GetWindowRect(over, &area);
-            ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&area), 2);
-        }
-    } else if (over && ::IsWindowVisible(over)) {
+    if (!child) {
+        const RECT area = platform::dialogs::CentringArea(over);
+        const int x = area.left + (area.right - area.left - width) / 2;
+        const int y = area.top + (area.bottom - area.top - height) / 2;
+        const RECT placed = platform::gdi::KeepWithinWorkArea(RECT{x, y, x + width, y + height});
+        ::SetWindowPos(m_hWnd, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    RECT area{};
+    ::GetClientRect(::GetParent(m_hWnd), &area);
+    if (over && over != ::GetParent(m_hWnd)) {
         ::GetWindowRect(over, &area);
+        ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<POINT*>(&area), 2);
     }
     const int x = area.left + (area.right - area.left - width) / 2;
     const int y = area.top + (area.bottom - area.top - height) / 2;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/gdi/png_file.h"
+#include "platform/gdi/screen.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/present/present.h"
 #include "platform/user/user.h"
@@ -58,6 +59,12 @@ void PressWith(UINT modifier, UINT virtualKey)
     input::Key(modifier, true);
     Press(virtualKey);
     input::Key(modifier, false);
+}
+
+void SetScreen(int width, int height, const RECT& workArea)
+{
+    if (Current() == Kind::headless)
+        gdi::SetScreen(width, height, workArea);
 }
 
 }  // namespace platform::present::headless

@@ -37,4 +37,7 @@ void ClickWindow(HWND hwnd, input::Button button = input::Button::left);  // at 
 void Press(UINT virtualKey);                                              // down and up
 void PressWith(UINT modifier, UINT virtualKey);                           // e.g. VK_SHIFT, VK_TAB
 
+// The headless screen (tests): its size and work area. It starts as 1024x768, all of it work area.
+void SetScreen(int width, int height, const RECT& workArea);
+
 }  // namespace platform::present::headless

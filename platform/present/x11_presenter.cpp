@@ -22,11 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/screen.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/menus/menus.h"
 #include "platform/present/present.h"
 #include "platform/text/codepage.h"
 #include "platform/user/user.h"
+#include "platform/user/window_table.h"
 #include "platform/present/x11_display.h"
 #include "platform/present/x11_names.h"
 #include "platform/present/x11_functions.h"
@@ -44,6 +46,9 @@ struct X11 {
     Atom motifHints = 0;   // _MOTIF_WM_HINTS
     Atom wmIcon = 0;
     Atom wmState = 0;
+    Atom workArea = 0;        // _NET_WORKAREA
+    Atom currentDesktop = 0;  // _NET_CURRENT_DESKTOP
+    Window root = 0;
     Cursor pointers[5] = {};  // by input::Pointer, made on first use
     input::Pointer shown = input::Pointer::arrow;
     HWND pump = nullptr;  // message-only window of the windows' thread
@@ -272,6 +277,69 @@ void FollowServerMove(HWND hwnd, Window window)
     g_x->movedByServer = nullptr;
 }
 
+// The screen's size, and the work area the window manager announces for the current desktop
+// (_NET_WORKAREA: x, y, width, height per desktop); without one, all of the screen.
+void ReportScreen(int width, int height)
+{
+    RECT work{0, 0, width, height};
+    auto cardinals = [](Window window, Atom property, long count, std::vector<long>& out) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        out.clear();
+        if (XGetWindowProperty(g_x->display, window, property, 0, count, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) == Success && data && format == 32)
+            out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + items);
+        if (data)
+            XFree(data);
+    };
+    std::vector<long> desktop, areas;
+    XLockDisplay(g_x->display);
+    cardinals(g_x->root, g_x->currentDesktop, 1, desktop);
+    cardinals(g_x->root, g_x->workArea, 4 * 64, areas);
+    UnlockDisplay();
+    const size_t index = desktop.empty() ? 0 : static_cast<size_t>(std::max(desktop[0], 0L));
+    if (areas.size() >= 4 * (index + 1)) {
+        const long* a = &areas[4 * index];
+        work = RECT{static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[0] + a[2]),
+                    static_cast<LONG>(a[1] + a[3])};
+    }
+    gdi::SetScreen(width, height, work);
+}
+
+// The X windows keep the kit's z-order (topmost windows above the others). The server maps a window on
+// top of the rest, and without a window manager nothing else orders them: a modal box that showed before
+// its owner would stay under it. The rest are stacked under the kit's top window; that one is raised only
+// when the kit raised a window, so a window shown behind others does not pull the program over another's.
+void Restack(bool raiseTop)
+{
+    std::vector<HWND> order;
+    {
+        std::lock_guard<std::mutex> guard(user::WindowLock());
+        for (int pass = 0; pass < 2; ++pass)
+            for (HWND top : user::TopLevelWindowsLocked())
+                if (auto window = user::LookupWindowLocked(top))
+                    if (((window->exStyle & WS_EX_TOPMOST) != 0) == (pass == 0))
+                        order.push_back(top);
+    }
+    std::vector<Window> windows;
+    {
+        std::lock_guard<std::mutex> guard(g_x->lock);
+        for (HWND hwnd : order)
+            if (auto it = g_x->windows.find(hwnd); it != g_x->windows.end())
+                windows.push_back(it->second);
+    }
+    if (windows.empty())
+        return;
+    XLockDisplay(g_x->display);
+    if (raiseTop)
+        XRaiseWindow(g_x->display, windows.front());
+    XRestackWindows(g_x->display, windows.data(), static_cast<int>(windows.size()));
+    XFlush(g_x->display);
+    UnlockDisplay();
+}
+
 void OnWindowEvent(HWND hwnd, user::WindowEvent event)
 {
     if (!g_x || hwnd == g_x->pump)
@@ -319,8 +387,13 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
         }
         SetTitle(hwnd, window);
         SetIcon(hwnd, window);
+        Restack(false);
         break;
     }
+    case user::WindowEvent::restacked:
+        if (window)
+            Restack(true);
+        break;
     case user::WindowEvent::hidden:
     case user::WindowEvent::destroying:
         if (window) {
@@ -455,6 +528,14 @@ bool Iconified(Window window)
 void Deliver(XEvent& event)
 {
     HWND hwnd = HandleOf(event.xany.window);
+    if (event.xany.window == g_x->root) {
+        if (event.type == ConfigureNotify)
+            ReportScreen(event.xconfigure.width, event.xconfigure.height);
+        else if (event.type == PropertyNotify &&
+                 (event.xproperty.atom == g_x->workArea || event.xproperty.atom == g_x->currentDesktop))
+            ReportScreen(static_cast<int>(gdi::ScreenRect().right), static_cast<int>(gdi::ScreenRect().bottom));
+        return;
+    }
     if (!hwnd) {
         if (x11::ForeignEventHandler handler = g_foreignEvents.load())
             handler(event);
@@ -613,6 +694,11 @@ Kind Start()
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     g_x->wmIcon = XInternAtom(connection, "_NET_WM_ICON", False);
     g_x->wmState = XInternAtom(connection, "WM_STATE", False);
+    g_x->workArea = XInternAtom(connection, "_NET_WORKAREA", False);
+    g_x->currentDesktop = XInternAtom(connection, "_NET_CURRENT_DESKTOP", False);
+    g_x->root = DefaultRootWindow(connection);
+    // The root's size changes (a new resolution) and its work area's come in as events.
+    XSelectInput(connection, g_x->root, StructureNotifyMask | PropertyChangeMask);
     if (pipe(g_x->wakePipe) != 0) {
         XCloseDisplay(connection);
         delete g_x;
@@ -627,6 +713,7 @@ Kind Start()
     gdi::SetSurfaceListener(OnSurfaceChanged);
     user::AddWindowEventHook(OnWindowEvent);
     input::SetCursorListener(OnCursorSet);
+    ReportScreen(DisplayWidth(connection, DefaultScreen(connection)), DisplayHeight(connection, DefaultScreen(connection)));
     g_x->reader = std::thread(ReadEvents);
     return g_kind = Kind::x11;
 }
@@ -663,6 +750,8 @@ void Stop()
     close(g_x->wakePipe[0]);
     close(g_x->wakePipe[1]);
     DestroyWindow(g_x->pump);
+    gdi::SetScreen(gdi::kHeadlessScreenWidth, gdi::kHeadlessScreenHeight,
+                   RECT{0, 0, gdi::kHeadlessScreenWidth, gdi::kHeadlessScreenHeight});
     // The window event hook stays registered and does nothing without a display.
     X11* gone = g_x;
     g_x = nullptr;

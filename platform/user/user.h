@@ -123,9 +123,11 @@ void SetDefWindowProcExtension(DefWindowProcExtension extension);
 
 // What happened to a window, for the kit's surfaces, input state and presenters. Hooks run on the
 // window's thread after the change, without locks held.
-// `activated`: the window became its thread's active window (after WM_ACTIVATE).
+// `activated`: the window became its thread's active window (after WM_ACTIVATE). `restacked`: its place
+// among its siblings changed (the windows it owns come along above it).
 enum class WindowEvent {
-    shown, hidden, moved, destroying, textChanged, enabled, disabled, minimized, restored, iconChanged, activated
+    shown, hidden, moved, destroying, textChanged, enabled, disabled, minimized, restored, iconChanged, activated,
+    restacked
 };
 using WindowEventHook = void (*)(HWND hwnd, WindowEvent event);
 void AddWindowEventHook(WindowEventHook hook);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 #include "platform/gdi/gdi.h"
 #include "platform/input/input.h"
@@ -45,6 +46,28 @@ bool WithWindow(HWND hwnd, Fn fn)
         return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
     fn(*window);
     return true;
+}
+
+// An owned window stays above its owner: the top-level windows below `owner` that it owns (through others
+// too) come up to just above it, in their order.
+void LiftOwnedLocked(std::vector<HWND>& topLevel, HWND owner)
+{
+    auto ownedBy = [&](HWND candidate) {
+        for (auto window = LookupWindowLocked(candidate); window && window->owner;
+             window = LookupWindowLocked(window->owner))
+            if (window->owner == owner)
+                return true;
+        return false;
+    };
+    auto at = std::find(topLevel.begin(), topLevel.end(), owner);
+    if (at == topLevel.end())
+        return;
+    std::vector<HWND> owned;
+    std::copy_if(at + 1, topLevel.end(), std::back_inserter(owned), ownedBy);
+    if (owned.empty())
+        return;
+    topLevel.erase(std::remove_if(at + 1, topLevel.end(), ownedBy), topLevel.end());
+    topLevel.insert(std::find(topLevel.begin(), topLevel.end(), owner), owned.begin(), owned.end());
 }
 
 void Unlink(Window& window)
@@ -852,9 +875,11 @@ bool ChangeWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height,
     const bool framed = (pos.flags & SWP_FRAMECHANGED) != 0;
     const bool showing = (pos.flags & SWP_SHOWWINDOW) != 0;
     const bool hiding = (pos.flags & SWP_HIDEWINDOW) != 0;
+    bool restacked = false;
     WithWindow(hwnd, [&](Window& window) {
         if (!(pos.flags & SWP_NOZORDER)) {
             if (std::vector<HWND>* siblings = SiblingsLocked(window)) {
+                const std::vector<HWND> order = *siblings;
                 siblings->erase(std::remove(siblings->begin(), siblings->end(), hwnd), siblings->end());
                 if (pos.hwndInsertAfter == HWND_BOTTOM) {
                     siblings->push_back(hwnd);
@@ -869,6 +894,9 @@ bool ChangeWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height,
                     window.exStyle |= WS_EX_TOPMOST;
                 else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
                     window.exStyle &= ~WS_EX_TOPMOST;
+                if (!window.parent)
+                    LiftOwnedLocked(*siblings, hwnd);
+                restacked = *siblings != order;
             }
         }
         window.rect = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
@@ -888,6 +916,8 @@ bool ChangeWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height,
         CalculateClient(hwnd, &before, beforeClient, &pos);
     if (moved || sized)
         NotifyWindowEvent(hwnd, WindowEvent::moved);
+    if (restacked)
+        NotifyWindowEvent(hwnd, WindowEvent::restacked);
     if (showing || hiding)
         NotifyWindowEvent(hwnd, showing ? WindowEvent::shown : WindowEvent::hidden);
     SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));

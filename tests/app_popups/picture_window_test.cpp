@@ -169,6 +169,26 @@ TEST_F(PictureWindow, NearTheScreensRightEdgeItOpensLeftOfThePlayerAndStaysOnThe
     EXPECT_GE(shown.left, 0);
 }
 
+// On a screen wider than the kit's headless one, a player whose right edge leaves room for the pop-up's
+// first size but not for picture A (160 wide) within 1024 pixels: the pop-up opens beside it and, with the
+// screen's real width, stays there rather than moving back over the player's close button.
+TEST_F(PictureWindow, OnAWideScreenItStaysBesideThePlayer)
+{
+    struct WideScreen {
+        WideScreen() { platform::present::headless::SetScreen(1280, 1024, RECT{0, 0, 1280, 1024}); }
+        ~WideScreen() { platform::present::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 768}); }
+    } wide;
+    PlayTrack(Media().slidesTrack);
+    const RECT start = WindowRectOf(player_->m_hWnd);
+    const int right = 900;
+    player_->SetWindowPos(nullptr, right - (start.right - start.left), 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    ASSERT_TRUE(StepUntil([&] { return PictureShown(); }));
+    const RECT shown = WindowRectOf(Picture().m_hWnd);
+    EXPECT_EQ(shown.left, right);
+    EXPECT_EQ(shown.right - shown.left, 160);
+}
+
 TEST_F(PictureWindow, HostileChangedPartsAreClippedAndChangeNothingElse)
 {
     ASSERT_TRUE(OpenOnSlides());

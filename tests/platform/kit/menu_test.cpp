@@ -252,8 +252,8 @@ TEST_F(PopupMenu, CentredAtThePointAndKeptOnTheScreen)
             EndMenu();
     });
     TrackPopupMenu(menu_, 0, 1020, 760, 0, owner_, nullptr);
-    EXPECT_EQ(clamped.right, platform::gdi::kScreenWidth);
-    EXPECT_EQ(clamped.bottom, platform::gdi::kScreenHeight);
+    EXPECT_EQ(clamped.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(clamped.bottom, GetSystemMetrics(SM_CYSCREEN));
 }
 
 TEST_F(PopupMenu, LooksAsItsGoldenImage)

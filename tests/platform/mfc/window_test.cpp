@@ -386,6 +386,47 @@ TEST_F(FrameworkWindow, ProgressAndSpinWrappersKeepTheirBoundsInOrder)
     parent->DestroyWindow();
 }
 
+// CenterWindow: on the window it is given, else its owner, while that one shows; else on the work area;
+// and within the work area wherever that puts it (a 1280x1024 screen under a 30-pixel panel here).
+TEST_F(FrameworkWindow, CenterWindowCentresOnAShownWindowElseTheScreenAndKeepsWithinIt)
+{
+    const RECT work{0, 30, 1280, 1024};
+    platform::present::headless::SetScreen(1280, 1024, work);
+    enum class Owner { none, shown, hidden };
+    struct Case {
+        const char* what;
+        Owner owner;
+        RECT over;  // the owner's rectangle
+        CRect expected;
+    } cases[] = {
+        {"no owner: the work area's centre", Owner::none, {}, CRect(540, 452, 740, 602)},
+        {"a shown owner: its centre", Owner::shown, {100, 100, 500, 400}, CRect(200, 175, 400, 325)},
+        {"an owner not shown yet: the work area's centre", Owner::hidden, {0, 0, 0, 0}, CRect(540, 452, 740, 602)},
+        {"an owner half off the top-left: kept within", Owner::shown, {-200, -100, 200, 100}, CRect(0, 30, 200, 180)},
+        {"an owner half off the bottom-right: kept within", Owner::shown, {1200, 950, 1400, 1100},
+         CRect(1080, 874, 1280, 1024)},
+    };
+    for (const Case& c : cases) {
+        TraceWnd owner;
+        if (c.owner != Owner::none) {
+            ASSERT_TRUE(owner.Make(c.over.left, c.over.top, c.over.right - c.over.left, c.over.bottom - c.over.top));
+            if (c.owner == Owner::hidden)
+                owner.ShowWindow(SW_HIDE);
+        }
+        TraceWnd box;
+        ASSERT_TRUE(box.CreateEx(0, AfxRegisterWndClass(0), "box", WS_POPUP, 0, 0, 200, 150, owner.GetSafeHwnd(),
+                                 nullptr));
+        box.CenterWindow();
+        CRect placed;
+        box.GetWindowRect(&placed);
+        EXPECT_EQ(placed, c.expected) << c.what;
+        box.DestroyWindow();
+        if (owner.GetSafeHwnd())
+            owner.DestroyWindow();
+    }
+    platform::present::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 768});
+}
+
 TEST(FrameworkGeometry, RectanglesPointsAndSizes)
 {
     CRect r(10, 20, 110, 70);

@@ -1,0 +1,201 @@
+// The screen the presenter reports, and where the kit puts the boxes and dialogs it places: the metrics
+// follow the screen; a box centres on its owner while the owner shows, else on the work area, and always
+// lies within the work area; a modal box stays above the window it disables.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/screen.h"
+#include "platform/input/input.h"
+#include "platform/kernel/clock.h"
+#include "platform/present/present.h"
+#include "platform/shell/shell.h"
+#include "platform/timers/timers.h"
+#include "platform/user/user.h"
+#include "tests/platform/kit/sample_dialog.h"
+
+namespace {
+
+struct Screen {
+    const char* what;
+    int width, height;
+    RECT work;
+};
+
+const Screen kScreens[] = {
+    {"the headless 1024x768", 1024, 768, {0, 0, 1024, 768}},
+    {"1280x1024 under a 24-pixel panel", 1280, 1024, {0, 24, 1280, 1024}},
+};
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::clock::UseManualClock();
+        platform::input::ResetInputState();
+    }
+    void TearDown() override
+    {
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        UseScreen(kScreens[0]);
+    }
+    static void UseScreen(const Screen& s) { platform::present::headless::SetScreen(s.width, s.height, s.work); }
+};
+
+bool Within(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Text(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+// Above in the z-order of the top-level windows.
+bool Above(HWND upper, HWND lower)
+{
+    for (HWND hwnd = GetWindow(GetDesktopWindow(), GW_CHILD); hwnd; hwnd = GetWindow(hwnd, GW_HWNDNEXT)) {
+        if (hwnd == upper)
+            return true;
+        if (hwnd == lower)
+            return false;
+    }
+    return false;
+}
+
+TEST_F(ScreenTest, MetricsFollowThePresentersScreen)
+{
+    for (const Screen& s : kScreens) {
+        UseScreen(s);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), s.width) << s.what;
+        EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), s.height) << s.what;
+        EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), s.work.right - s.work.left) << s.what;
+        EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), s.work.bottom - s.work.top - GetSystemMetrics(SM_CYCAPTION))
+            << s.what;
+        RECT work{};
+        ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) << s.what;
+        EXPECT_EQ(Text(work), Text(s.work)) << s.what;
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(GetDeviceCaps(screen, HORZRES), s.width) << s.what;
+        EXPECT_EQ(GetDeviceCaps(screen, VERTRES), s.height) << s.what;
+        ReleaseDC(nullptr, screen);
+    }
+}
+
+// Every kind of box the kit places, for every kind of owner, on both screens.
+TEST_F(ScreenTest, BoxesCentreOnAShownOwnerElseOnTheScreenAndStayWithinIt)
+{
+    enum class Owner { none, hidden, shown, minimised, atTopLeft, atBottomRight };
+    struct OwnerCase {
+        const char* what;
+        Owner owner;
+    } owners[] = {
+        {"no owner", Owner::none},
+        {"an owner not shown yet, at (0,0) with no size", Owner::hidden},
+        {"a shown owner", Owner::shown},
+        {"a minimised owner", Owner::minimised},
+        {"an owner half off the top-left corner", Owner::atTopLeft},
+        {"an owner half off the bottom-right corner", Owner::atBottomRight},
+    };
+    enum class Box { messageBox, centredDialog };
+    for (const Screen& s : kScreens) {
+        UseScreen(s);
+        for (const OwnerCase& o : owners) {
+            for (Box kind : {Box::messageBox, Box::centredDialog}) {
+                const std::string what = std::string(s.what) + ", " + o.what +
+                                         (kind == Box::messageBox ? ", a message box" : ", a centred dialog");
+                HWND owner = nullptr;
+                RECT ownerRect{};
+                switch (o.owner) {
+                case Owner::none:
+                    break;
+                case Owner::hidden:
+                    owner = kit_sample::CreateOwner(0, 0, 0, 0);
+                    ShowWindow(owner, SW_HIDE);
+                    break;
+                case Owner::shown:
+                    owner = kit_sample::CreateOwner(s.width - 700, 100, 600, 400);
+                    break;
+                case Owner::minimised:
+                    owner = kit_sample::CreateOwner(100, 100, 600, 400);
+                    ShowWindow(owner, SW_MINIMIZE);
+                    break;
+                case Owner::atTopLeft:
+                    owner = kit_sample::CreateOwner(-150, -100, 300, 200);
+                    break;
+                case Owner::atBottomRight:
+                    owner = kit_sample::CreateOwner(s.width - 150, s.height - 100, 300, 200);
+                    break;
+                }
+                if (owner)
+                    GetWindowRect(owner, &ownerRect);
+                platform::test::PumpUntilIdle();
+                RECT box{};
+                bool onTop = false;
+                platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+                    GetWindowRect(dialog, &box);
+                    onTop = GetWindow(GetDesktopWindow(), GW_CHILD) == dialog;
+                    EndDialog(dialog, IDOK);
+                });
+                if (kind == Box::messageBox)
+                    MessageBoxA(owner, "\x8b\xc8\x82\xf0\x8d\xed\x8f\x9c\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48",
+                                "\x8b\xc8\x82\xcc\x8d\xed\x8f\x9c", MB_YESNO);  // "曲を削除しますか？", "曲の削除"
+                else
+                    DialogBoxIndirectParamA(nullptr, &kit_sample::SampleDialog(), owner, kit_sample::SampleProc, 0);
+                platform::dialogs::SetModalIdleHandler(nullptr);
+                EXPECT_TRUE(Within(box, s.work)) << what << ": " << Text(box);
+                EXPECT_TRUE(onTop) << what;
+                const bool onOwner = o.owner == Owner::shown;
+                const RECT area = onOwner ? ownerRect : s.work;
+                if (onOwner || o.owner == Owner::none || o.owner == Owner::hidden || o.owner == Owner::minimised) {
+                    EXPECT_LE(std::abs((box.left + box.right) - (area.left + area.right)), 1) << what << ": " << Text(box);
+                    EXPECT_LE(std::abs((box.top + box.bottom) - (area.top + area.bottom)), 1) << what << ": " << Text(box);
+                }
+                if (owner)
+                    DestroyWindow(owner);
+            }
+        }
+    }
+}
+
+// The player raises itself while a box of the start is up (it shows, or comes to the front): the box,
+// which disables it, stays above it. So does a box whose owner is brought to the top.
+TEST_F(ScreenTest, AModalBoxStaysAboveTheWindowItDisables)
+{
+    struct Case {
+        const char* what;
+        void (*raise)(HWND owner);
+    } cases[] = {
+        {"SetWindowPos to the top", [](HWND owner) { SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+        {"BringWindowToTop", [](HWND owner) { BringWindowToTop(owner); }},
+        {"SetForegroundWindow", [](HWND owner) { SetForegroundWindow(owner); }},
+        {"moved with z-order", [](HWND owner) { SetWindowPos(owner, nullptr, 50, 60, 500, 300, 0); }},
+    };
+    for (const Case& c : cases) {
+        HWND owner = kit_sample::CreateOwner(100, 100, 600, 400);
+        platform::test::PumpUntilIdle();
+        bool aboveOwner = false;
+        bool disabled = false;
+        platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+            c.raise(owner);
+            disabled = !IsWindowEnabled(owner);
+            aboveOwner = Above(dialog, owner);
+            EndDialog(dialog, IDOK);
+        });
+        DialogBoxIndirectParamA(nullptr, &kit_sample::SampleDialog(), owner, kit_sample::SampleProc, 0);
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        EXPECT_TRUE(disabled) << c.what;
+        EXPECT_TRUE(aboveOwner) << c.what;
+        DestroyWindow(owner);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The screen as the X11 presenter reports it, and two boxes placed on it, for the script that checks them
+// on the X server. The program prints the screen ("screen W H" and the work area's left top right bottom)
+// and waits for a line on its input; then, as the script has announced a work area on the root window, it
+// waits until the work area changes and prints it ("work left top right bottom"); then shows a box without
+// an owner, prints "unowned x y width height" and waits for a line on its
+// input; then shows a box owned by a window that shows only while the box is up (as the player shows
+// behind a box of its start), prints "owned x y width height okX okY" once both show, and ends with
+// "end <result>" when the box is answered (the script clicks its OK).
+//
+//   kit_x11_screen <work folder>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/gdi/gdi.h"
+#include "platform/present/present.h"
+#include "platform/user/user.h"
+#include "tests/platform/kit/sample_dialog.h"
+#include "tests/platform/kit/x11_kit_program.h"
+
+namespace {
+
+void AwaitLine()
+{
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        std::exit(1);
+}
+
+std::string Place(HWND hwnd)
+{
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + " " +
+           std::to_string(r.bottom - r.top);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    (void)argv;
+    if (const int code = kit_x11::BeginKitProgram(argc, "kit_x11_screen"); code >= 0)
+        return code;
+    auto workArea = [] {
+        RECT work{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        return work;
+    };
+    auto text = [](const RECT& r) {
+        return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+               std::to_string(r.bottom);
+    };
+    const RECT first = workArea();
+    kit_x11::Say("screen " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " " +
+                 std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " " + text(first));
+    AwaitLine();
+    // The root's property change arrives as an X event, delivered through the thread's messages.
+    RECT now = workArea();
+    while (EqualRect(&now, &first)) {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        else
+            WaitMessage();
+        now = workArea();
+    }
+    kit_x11::Say("work " + text(now));
+
+    platform::dialogs::SetModalIdleHandler([](HWND box) {
+        if (platform::present::Presented(box)) {
+            kit_x11::Say("unowned " + Place(box));
+            AwaitLine();
+            EndDialog(box, IDOK);
+            return;
+        }
+        WaitMessage();
+    });
+    DialogBoxIndirectParamA(nullptr, &kit_sample::SampleDialog(), nullptr, kit_sample::SampleProc, 0);
+
+    HWND owner = kit_sample::CreateOwner(340, 312, 600, 400);
+    ShowWindow(owner, SW_HIDE);
+    platform::dialogs::SetModalIdleHandler([owner, stage = 0](HWND box) mutable {
+        if (stage == 0 && platform::present::Presented(box)) {
+            stage = 1;
+            ShowWindow(owner, SW_SHOWNA);
+        } else if (stage == 1 && platform::present::Presented(owner)) {
+            stage = 2;
+            RECT ok{};
+            GetWindowRect(GetDlgItem(box, IDOK), &ok);
+            kit_x11::Say("owned " + Place(box) + " " + std::to_string((ok.left + ok.right) / 2) + " " +
+                         std::to_string((ok.top + ok.bottom) / 2));
+        }
+        WaitMessage();
+    });
+    const INT_PTR result = DialogBoxIndirectParamA(nullptr, &kit_sample::SampleDialog(), owner, kit_sample::SampleProc, 0);
+    kit_x11::Say("end " + std::to_string(result));
+    DestroyWindow(owner);
+    platform::present::Stop();
+    return 0;
+}
