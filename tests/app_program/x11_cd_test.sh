@@ -7,6 +7,8 @@
 #   - REC records track 1 into the library: the new content file carries the record's title and artist
 #     (xmllint) and its audio, decoded by ffmpeg, is the disc's track 1 within the encoder's usual error;
 #   - a new start without the record: the look-up's "no match" box, then the tracks by their numbers.
+# Before all that, a first start without the CDDB control (ORVELLA_CDDB_CONTROL=absent) says so once and
+# leaves the profile's UseCDDB at 9: the start with the control recovers it, or no texts would show.
 # What the windows show is judged against kept images, polled for until they show or a bound passes.
 # Usage: x11_cd_test.sh <program> <content_parts> <pcm_match> <work folder> <kept images folder>
 set -euo pipefail
@@ -96,6 +98,7 @@ start() {
   poll 30 player_shows || fail "the player window did not show"
   px=$X
   py=$Y
+  poll 30 grep -q "start-up 21: running" "$work/stderr.txt" || fail "the start-up did not finish"
 }
 
 player_shows() {  # the start-up picture comes first
@@ -142,8 +145,37 @@ only_the_player() {
   [ -z "$others" ] || fail "besides the player the program shows: $others"
 }
 
+# The boxes (caption "OrvellaV2") that show until the texts match the kept image `$1`, each matching the
+# kept image `$2`, answered with Return and counted in $boxes.
+boxes_then() {
+  local texts_image=$1 box_image=$2
+  if find_window OrvellaV2; then
+    eval "$(xdotool getwindowgeometry --shell "$found")"
+    screenshot "$work/$box_image" "$WIDTH" "$HEIGHT" "$X" "$Y"
+    [ -f "$kept/$box_image" ] || cp "$work/$box_image" "$kept/$box_image"
+    local differing
+    differing=$(kept_difference "$kept/$box_image" "$work/$box_image" 10%)
+    within_kept "$differing" 20 "box $((boxes + 1))"
+    boxes=$((boxes + 1))
+    xdotool key Return
+    poll 10 eval '! visible_windows | grep -q "^$found "' || fail "the box did not close"
+    return 1
+  fi
+  shows "$texts_image" "${texts[@]}"
+}
+
+# 0. Without the control: its box once, then the tracks by their numbers.
+ORVELLA_CDDB_CONTROL=absent start
+click 24 41
+boxes=0
+poll 30 boxes_then cd_texts_numbers.png cd_box_no_control.png || fail "the CD did not show (see $work)"
+[ "$boxes" = 1 ] || fail "$boxes boxes said that the CDDB control is missing"
+only_the_player
+finish
+
 # 1. The CD radio: the record's album, first title and artist, and no box.
 start
+grep -q "start-up 19: CDDB options initialised" "$work/stderr.txt" || fail "the start did not try the control again"
 click 24 41
 poll 20 shows cd_texts_record.png "${texts[@]}" || fail "the CD's texts from its record did not show (see $work)"
 only_the_player
@@ -199,24 +231,10 @@ rm "$record"
 start
 click 24 41
 boxes=0
-no_match_then_numbers() {
-  if find_window OrvellaV2; then
-    eval "$(xdotool getwindowgeometry --shell "$found")"
-    screenshot "$work/cd_box_no_match.png" "$WIDTH" "$HEIGHT" "$X" "$Y"
-    [ -f "$kept/cd_box_no_match.png" ] || cp "$work/cd_box_no_match.png" "$kept/cd_box_no_match.png"
-    local differing
-    differing=$(kept_difference "$kept/cd_box_no_match.png" "$work/cd_box_no_match.png" 10%)
-    within_kept "$differing" 20 "box $((boxes + 1))"
-    boxes=$((boxes + 1))
-    xdotool key Return
-    poll 10 eval '! visible_windows | grep -q "^$found "' || fail "the box did not close"
-    return 1
-  fi
-  shows cd_texts_numbers.png "${texts[@]}"
-}
-poll 30 no_match_then_numbers || fail "the tracks did not show by their numbers (see $work)"
+poll 30 boxes_then cd_texts_numbers.png cd_box_no_match.png || fail "the tracks did not show by their numbers (see $work)"
 [ "$boxes" -ge 1 ] && [ "$boxes" -le 2 ] || fail "$boxes \"no match\" boxes showed"
 only_the_player
 finish
-echo "the CD showed its record's texts without a box, played, recorded its first track into the library;" \
-  "without the record it showed the \"no match\" box and its tracks by their numbers"
+echo "without the control its box showed once; with it the CD showed its record's texts without a box," \
+  "played, and recorded its first track into the library; without the record it showed the \"no match\" box" \
+  "and its tracks by their numbers"
