@@ -4,8 +4,9 @@
 # nothing else. Driven by xdotool:
 #   - the CD radio shows the disc with the record's album, artist and first title, and no box;
 #   - track 2 plays on the drive (its title, the playing mark, a running time);
-#   - REC records track 1 into the library: the new content file carries the record's title and artist
-#     (xmllint) and its audio, decoded by ffmpeg, is the disc's track 1 within the encoder's usual error;
+#   - REC lists the record's titles and records track 1 into the library: the new content file carries the
+#     record's title and artist (xmllint) and its audio, decoded by ffmpeg, is the disc's track 1 within the
+#     encoder's usual error;
 #   - a new start without the record: the look-up's "no match" box, then the tracks by their numbers.
 # Before all that, a first start without the CDDB control (ORVELLA_CDDB_CONTROL=absent) says so once and
 # leaves the profile's UseCDDB at 9: the start with the control recovers it, or no texts would show.
@@ -98,6 +99,8 @@ start() {
   poll 30 player_shows || fail "the player window did not show"
   px=$X
   py=$Y
+  ox=$px
+  oy=$py
   poll 30 grep -q "start-up 21: running" "$work/stderr.txt" || fail "the start-up did not finish"
 }
 
@@ -120,17 +123,18 @@ click() {  # x y within the player window
   xdotool mousemove $((px + $1)) $((py + $2)) click 1
 }
 
-# The crop (x y w h within the player window) matches the kept image `name` within a few pixels. A kept
-# image that is missing is made from what shows two seconds on (look at it before keeping it).
+# The crop (x y w h within the window at $ox $oy, the player unless said otherwise) matches the kept image
+# `name` within a few pixels. A kept image that is missing is made from what shows two seconds on (look at
+# it before keeping it).
 shows() {
   local name=$1
   shift
   if [ ! -f "$kept/$name" ]; then
     sleep 2
-    screenshot "$kept/$name" "$3" "$4" $((px + $1)) $((py + $2))
+    screenshot "$kept/$name" "$3" "$4" $((ox + $1)) $((oy + $2))
     echo "made $kept/$name"
   fi
-  screenshot "$work/$name" "$3" "$4" $((px + $1)) $((py + $2))
+  screenshot "$work/$name" "$3" "$4" $((ox + $1)) $((oy + $2))
   local differing
   differing=$(kept_difference "$kept/$name" "$work/$name" 10%)
   [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -le 20 ]
@@ -200,11 +204,18 @@ click 552 41
 poll 20 find_window 録音 || fail "the recording dialog did not open"
 dialog=$found
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + 34)) $((Y + 170)) click 1
-xdotool mousemove $((X + 448)) $((Y + 507)) click 1
+ox=$X
+oy=$Y
+rows=(26 160 264 40)  # the disc's track list: check boxes, numbers, titles, lengths
+poll 20 shows cd_record_rows.png "${rows[@]}" || fail "the recording dialog did not list the record's titles (see $work)"
+xdotool mousemove $((ox + 34)) $((oy + 170)) click 1
+poll 20 shows cd_record_rows_first.png "${rows[@]}" || fail "track 1 was not chosen (see $work)"
+xdotool mousemove $((ox + 448)) $((oy + 507)) click 1
 poll 60 find_window CD録音 || fail "the recording did not end with its notice"
 xdotool key Return
-xdotool mousemove $((X + 541)) $((Y + 507)) click 1
+xdotool mousemove $((ox + 541)) $((oy + 507)) click 1
+ox=$px
+oy=$py
 dialog_gone() { ! visible_windows | grep -q "^$dialog "; }
 poll 20 dialog_gone || fail "the recording dialog did not close"
 only_the_player
