@@ -5,11 +5,14 @@
 #include <memory>
 
 #include "app/cd/cddb/cddb_client.h"
+#include "app/cd/cddb/cddb_installation.h"
+#include "app/cd/cddb_standin/standin_control.h"
 #include "app/cd/dialogs/cd_detail_settings_dialog.h"
 #include "app/cd/dialogs/cddb_setting_dialog.h"
 #include "app/cd/dialogs/program_cddb_ui.h"
 #include "app/cd/dialogs/record_dialog.h"
 #include "app/kit/kit_classes.h"
+#include "app/model/cd_drive_manager_lookup.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/player/player_ids.h"
 #include "app/windows/settings/setting_dialog.h"
@@ -32,6 +35,11 @@ std::unique_ptr<CTrayWnd>& Tray()
 shell::StartUpParts ProgramStartUpParts()
 {
     shell::StartUpParts parts = shell::SystemStartUpParts();
+    // The library model opens a CD through the drive manager, which scans the drives when it is made.
+    UseCdDriveManager();
+    // The CDDB control answers from the user's disc database; it is there before start-up's CDDB step.
+    cddb_standin::InstallFromEnvironment();
+    parts.putInstallationInPlace = [] { cddb::PutCddbInstallationInPlace(); };
     // The CDDB client's messages and match choices are the program's boxes and dialogs from the start.
     cddb::SetCddbUi(&cd_dialogs::TheProgramCddbUi());
     CSettingDlg::CdDetailSettingsRunner() = cd_dialogs::RunCdDetailSettings;

@@ -181,6 +181,8 @@ BOOL CPlayerApp::InitInstance()
     }
 
     shell::RegisterFileTypes();
+    if (parts_.putInstallationInPlace)
+        parts_.putInstallationInPlace();
     StartUpStep(9, "file types .sdi .aacx");
 
     if (parts_.enableSplash)

@@ -60,6 +60,8 @@ struct StartUpParts {
     std::function<bool()> managerServiceExists;
     std::function<void()> installManagerService;
     std::function<bool()> startManagerService;
+    // The installation's values beside the file types (the CDDB client's identity); what is there stays.
+    std::function<void()> putInstallationInPlace;
     std::function<void()> registerWindowClasses;  // the kit's four classes, in their order
     std::function<void(bool allowed)> enableSplash;
     // Makes the tray window object and its window; null when the window could not be made.

@@ -106,6 +106,10 @@ HRESULT CCdSourcePlugIn::Open(const char* path, IContentLibrary* library, int32_
             continue;
         track->Init(library);
         track->SetAudioCel(reference);
+        // The track's own name, whose number the windows show for a disc without texts.
+        char trackName[32];
+        std::snprintf(trackName, sizeof trackName, "Audio CD Trk %02d.cda", t.number);
+        track->SetName(trackName);
         track->SetDuration(static_cast<int32_t>(t.lengthMs));
         title->AddTrack(track);
         if (IAspOperation* player = events != nullptr ? CdPlayerFor(reference, library, events) : nullptr) {

@@ -1,6 +1,7 @@
 // The audio CD content plug-in's source: the disc in the drive of a root ("D:\") as the CD list
 // "CD Audio [D:]", a title of kind 1 with one track per audio track of the disc ("D:\TRACK01.CDA" ...),
-// each played by the stream processor's CD player operation under that reference.
+// each named "Audio CD Trk 01.cda" ... and played by the stream processor's CD player operation under
+// that reference.
 #pragma once
 
 #include "content_library.h"

@@ -9,6 +9,7 @@
 #include "app/controller/controller_messages.h"
 #include "app/model/cd_drive_manager_lookup.h"
 #include "app/model/playlist_item.h"
+#include "app/shell/app_strings.h"
 #include "platform/aspi/aspi.h"
 #include "platform/cdrom/cd_drives.h"
 #include "tests/support/cd/sim_disc.h"
@@ -286,6 +287,20 @@ TEST_F(ControllerCd, TheCdListHoldsTheDiscsAudioTracksAndASwitchToItTakesIt)
     EXPECT_EQ(controller_->OpenFile("d:\\track03.cda"), 1);
     EXPECT_EQ(controller_->Location(), CLibraryController::kCdLocation);
     EXPECT_EQ(controller_->GetCurrentTrackNumber(), 3);
+}
+
+TEST_F(ControllerCd, EachTrackOfADiscShowsItsOwnNumber)
+{
+    ASSERT_EQ(controller_->SelectSource(CLibraryController::kCdLocation, 1), 1);
+    const CPlayQueue& queue = controller_->Model().Queue();
+    ASSERT_EQ(queue.EntryCount(), 3);
+    const char* fullWidthDigits[] = {"\x82\x50", "\x82\x51", "\x82\x52"};  // １ ２ ３
+    for (int entry = 1; entry <= 3; ++entry) {
+        SCOPED_TRACE(entry);
+        const CTrackItem item(queue.TrackAt(entry));
+        EXPECT_EQ(item.GetDisplayTitle(), LoadAppString(CTrackItem::kCdTrackString) + fullWidthDigits[entry - 1]);
+        EXPECT_EQ(item.GetListTitle(), "TRACK" + std::to_string(entry));
+    }
 }
 
 TEST_F(ControllerCd, ThePanesShowTheCdListAndItsTracksWithTheDiscsTexts)

@@ -2,6 +2,8 @@
 // closing its window does, putting back what its start-up changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/cd/cddb/cddb_installation.h"
 #include "app/shell/manager_service.h"
 #include "app/shell/profile_settings.h"
 #include "platform/registry/registry.h"
@@ -241,6 +244,57 @@ TEST_F(Program, AClosingSignalEndsASecondStartWhoseHandOverWaits)
         EXPECT_NE(output.find("start-up 6: closed while waiting for the running instance"), std::string::npos) << output;
         EXPECT_EQ(output.find("did not take"), std::string::npos) << output;
     }
+}
+
+// A run of the program up to its start-up's end, closed again; false when it did not start or end in order.
+bool StartAndClose(const std::vector<std::pair<std::string, std::string>>& settings, std::string* output)
+{
+    ProgramRun run(settings, {"DISPLAY", "ORVELLA_CDDB_CONTROL", "ORVELLA_CDDB_DATABASE"});
+    if (!run.Started())
+        return false;
+    const bool running = run.ReadUntil("start-up 21: running");
+    run.Signal(SIGTERM);
+    run.ReadUntil("shut-down 4:");
+    *output = run.Output();
+    return running && run.Wait() == 0;
+}
+
+bool AllOf(const std::string& text, size_t length, int (*isMember)(int))
+{
+    return text.size() == length && std::all_of(text.begin(), text.end(), [&](char c) {
+               return isMember(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+int IsUpperHexDigit(int c)
+{
+    return std::isxdigit(c) && !std::islower(c);
+}
+
+TEST_F(Program, TheFirstStartPutsTheCddbValuesInPlaceThatItsLookUpsAndRegistrationNeed)
+{
+    std::string output;
+    ASSERT_TRUE(StartAndClose(Settings("headless"), &output)) << output;
+    RestartStore();
+    // Look-ups on, in the profile the first start took from the installation.
+    EXPECT_NE(output.find("start-up 17: UseCDDB 1"), std::string::npos) << output;
+    EXPECT_EQ(settings::ReadInt(settings::kUseCddb, -1), 1);
+    const cddb::CddbInstallation first = cddb::ReadCddbInstallation();
+    EXPECT_TRUE(AllOf(first.clientId, 7, std::isdigit)) << first.clientId;
+    EXPECT_TRUE(AllOf(first.clientKey, 32, IsUpperHexDigit)) << first.clientKey;
+    EXPECT_TRUE(AllOf(first.registration, 9, std::islower)) << first.registration;
+    EXPECT_TRUE(AllOf(first.defaultUserHandle, 10, std::isdigit)) << first.defaultUserHandle;
+
+    // A later start keeps them, and what an administrator configured stays.
+    ASSERT_EQ(shell_test::SetText(HKEY_LOCAL_MACHINE, cddb::kInstallationKey, "ClientKey", "0123456789ABCDEF0123456789ABCDEF"),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(StartAndClose(Settings("headless"), &output)) << output;
+    RestartStore();
+    const cddb::CddbInstallation second = cddb::ReadCddbInstallation();
+    EXPECT_EQ(second.clientId, first.clientId);
+    EXPECT_EQ(second.clientKey, "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(second.registration, first.registration);
+    EXPECT_EQ(second.defaultUserHandle, first.defaultUserHandle);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // (32 upper-case hexadecimal digits), the registration text (nine lower-case letters) and the default user
 // handle (ten decimal digits). They belong to the installation, not to the program: they are read from the
 // machine-wide key "Software\Tavo\OrvellaV2\CDDB" (values "ClientId", "ClientKey", "Registration",
-// "DefaultUserHandle"); a missing value reads as empty.
+// "DefaultUserHandle"); a missing value reads as empty. The installation (the program's first start) puts
+// them in place: values an administrator configured stay, missing ones are made for this installation.
 #pragma once
 
 #include <string>
@@ -19,5 +20,10 @@ struct CddbInstallation {
 };
 
 CddbInstallation ReadCddbInstallation();
+
+// Writes each missing or empty value, drawn at random in its form, so that no installation shares another's
+// key or default user handle, and the machine-wide first-run `UseCDDB` (look-ups on) when there is none.
+// False when a value cannot be written.
+bool PutCddbInstallationInPlace();
 
 }  // namespace cddb
