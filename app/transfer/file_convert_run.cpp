@@ -123,6 +123,10 @@ void CFileConvertDlg::ProposeAlbumName()
             }
             return false;
         });
+        // The typed name's file-name rule holds for an album's too, checked here before any file is
+        // imported; an album it refuses is passed over as a blank one is.
+        if (!CLibraryController::IsPcPlaylistName(name))
+            continue;
         playlistCombo_.SetWindowText(name.c_str());
         if (IsSingleByteText(name.c_str()))
             readingEdit_.SetWindowText(name.c_str());

@@ -147,6 +147,9 @@ void CTrayWnd::OnAbout()
     about_.SetMoveLinkVisible(true);
     about_.CenterWindow(player_ && player_->GetSafeHwnd() ? player_.get() : nullptr);
     about_.ShowWindow(SW_RESTORE);
+    // Shown, it comes above the player it is centred on and takes the activation, or the player would
+    // keep the clicks and keys meant for it.
+    about_.SetForegroundWindow();
 }
 
 LRESULT CTrayWnd::OnWindowPosChangedMessage(WPARAM, LPARAM)

@@ -6,7 +6,8 @@
 // and every 100 ms on the layer's clock while held; the release sends SB_ENDSCROLL. UDS_AUTOBUDDY takes
 // the sibling created before it; UDS_ALIGNRIGHT/LEFT sit at the buddy's edge, narrowing it. A step is the
 // increment of the last acceleration (UDM_SETACCEL; one of 1 from the start by default) whose seconds have
-// passed since the press.
+// passed since the press. With UDS_SETBUDDYINT a step, and UDM_GETPOS, start from the number the buddy
+// shows, so that one the user typed there counts.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -69,8 +70,37 @@ void WriteBuddy(HWND hwnd, const UpDownState& s)
     }
 }
 
+// With UDS_SETBUDDYINT the buddy's text is the position as the user left it: a whole decimal number
+// there, clamped to the range, replaces the one last set. False when there is no such number.
+bool ReadBuddy(HWND hwnd, UpDownState& s)
+{
+    if (!s.buddy || !(Style(hwnd) & UDS_SETBUDDYINT))
+        return false;
+    char text[32] = {};
+    GetWindowTextA(s.buddy, text, sizeof text);
+    const char* p = text;
+    while (*p == ' ')
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = std::min(value * 10 + (*p - '0'), 1LL << 40);
+    while (*p == ' ')
+        ++p;
+    if (*p != '\0')
+        return false;
+    const long long low = std::min(s.lower, s.upper), high = std::max(s.lower, s.upper);
+    s.position = static_cast<int>(std::clamp(negative ? -value : value, low, high));
+    return true;
+}
+
 void Step(HWND hwnd, UpDownState& s, int arrow)
 {
+    ReadBuddy(hwnd, s);
     const int direction = s.upper >= s.lower ? arrow : -arrow;
     NMUPDOWN n{};
     n.iPos = s.position;
@@ -207,8 +237,11 @@ LRESULT UpDownProc(HWND hwnd, UpDownState& s, UINT message, WPARAM wParam, LPARA
         WriteBuddy(hwnd, s);
         return previous;
     }
-    case UDM_GETPOS:
-        return MAKELONG(static_cast<WORD>(s.position), 0);
+    case UDM_GETPOS: {
+        // The high word is nonzero when no number could be read from a buddy.
+        const bool read = ReadBuddy(hwnd, s);
+        return MAKELONG(static_cast<WORD>(s.position), read ? 0 : 1);
+    }
     case UDM_SETBUDDY: {
         HWND previous = s.buddy;
         Attach(hwnd, s, reinterpret_cast<HWND>(wParam));

@@ -219,6 +219,36 @@ INSTANTIATE_TEST_SUITE_P(
                       DetailEditCase{"IntervalFullWidth", DetailDlg::kIntervalEdit, "\x82\x50", 58871, 0, 0, 0}),
     [](const ::testing::TestParamInfo<DetailEditCase>& info) { return info.param.name; });
 
+// The arrows beside frames per read and the interval step from the number typed in the box, within the
+// spin's range and by its increment.
+TEST_F(CdDetailTest, TheArrowsStepFromTheTypedNumber)
+{
+    struct Case {
+        int edit;
+        int spin;
+        const char* typed;
+        int arrow;
+        const char* shown;
+    } cases[] = {
+        {DetailDlg::kReadFramesEdit, DetailDlg::kReadFramesSpin, "40", +1, "41"},
+        {DetailDlg::kReadFramesEdit, DetailDlg::kReadFramesSpin, "40", -1, "39"},
+        {DetailDlg::kReadFramesEdit, DetailDlg::kReadFramesSpin, "60", +1, "55"},
+        {DetailDlg::kIntervalEdit, DetailDlg::kIntervalSpin, "55", +1, "65"},
+        {DetailDlg::kIntervalEdit, DetailDlg::kIntervalSpin, "95", +1, "100"},
+    };
+    settings::WriteInt(settings::kReadFrame, 30);
+    settings::WriteInt(settings::kInterval, 5);
+    for (const Case& c : cases) {
+        std::string shown;
+        Run([&](DetailDlg& d) {
+            d.SetDlgItemText(c.edit, c.typed);
+            ClickArrow(d.GetDlgItem(c.spin)->m_hWnd, c.arrow);
+            shown = TextOf(d, c.edit);
+        });
+        EXPECT_EQ(shown, c.shown) << c.typed << " " << c.arrow;
+    }
+}
+
 TEST_F(CdDetailTest, TheStandardPresetWritesNothingUntilASaveThenMarksEverySaveOfTheRun)
 {
     settings::WriteInt(settings::kReadFrame, 33);

@@ -95,6 +95,27 @@ INSTANTIATE_TEST_SUITE_P(
                       IntervalCase{"DoubleByte", "\x82\x50", -2, -1, "wide"}),  // full-width 1
     [](const ::testing::TestParamInfo<IntervalCase>& info) { return info.param.name; });
 
+// The arrows beside the interval step from the number typed in the box, within 0 to 10.
+TEST_F(SettingDialogTest, TheIntervalArrowsStepFromTheTypedNumber)
+{
+    StartPlayer();
+    settings::WriteInt(settings::kIntervalTime, 3);
+    struct Case {
+        const char* typed;
+        int arrow;
+        const char* shown;
+    } cases[] = {{"7", +1, "8"}, {"7", -1, "6"}, {"10", +1, "10"}, {"0", -1, "0"}};
+    for (const Case& c : cases) {
+        std::string shown;
+        Run([&](CSettingDlg& d) {
+            SetText(d, CSettingDlg::kIntervalEdit, c.typed);
+            ClickArrow(d.GetDlgItem(CSettingDlg::kIntervalSpin)->m_hWnd, c.arrow);
+            shown = TextOf(d, CSettingDlg::kIntervalEdit);
+        });
+        EXPECT_EQ(shown, c.shown) << c.typed << " " << c.arrow;
+    }
+}
+
 struct FolderCase {
     const char* name;
     std::string typed;

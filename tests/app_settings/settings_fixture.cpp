@@ -120,4 +120,13 @@ std::string SettingsTest::Text(UINT id)
     return static_cast<const char*>(text);
 }
 
+void SettingsTest::ClickArrow(HWND spin, int arrow)
+{
+    RECT r{};
+    ::GetClientRect(spin, &r);
+    const LPARAM at = MAKELPARAM(r.right / 2, arrow > 0 ? r.bottom / 4 : r.bottom * 3 / 4);
+    ::SendMessageA(spin, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(spin, WM_LBUTTONUP, 0, at);
+}
+
 }  // namespace settings_test

@@ -42,6 +42,8 @@ protected:
     // The boxes asked since the last call, as "text|caption".
     static std::vector<std::string> Boxes();
     static std::string Text(UINT id);
+    // A click on the up (+1) or down (-1) arrow of an up-down control.
+    static void ClickArrow(HWND spin, int arrow);
     // A windows path under the C: drive for a host-relative name.
     std::string OnC(const std::string& relative) const { return "C:\\" + relative; }
 

@@ -619,6 +619,50 @@ TEST_F(ConvertScenarios, AnAlbumWithCharactersAFileNameCannotHoldNamesTheNewPlay
     EXPECT_EQ(dialog_->EndResult(), -1);
 }
 
+// An album that cannot name a playlist's file is passed over as a blank one is: the next checked file's
+// album names the playlist, or, with none, the name the dialog showed. The run makes its playlist and
+// says nothing but that it is done.
+TEST_F(ConvertScenarios, AnAlbumNoFileCanBeNamedAfterIsPassedOver)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> albums;  // of the checked files, in row order
+        const char* named;                // nullptr: the name the dialog showed
+    } cases[] = {
+        {"two dots", {".."}, nullptr},
+        {"a control character", {"Blue\\001Sky"}, nullptr},
+        {"then a usable album", {"..", "Night"}, "Night"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(sources_.path());
+        std::filesystem::create_directories(sources_.path());
+        std::vector<SourceFile> files;
+        for (size_t i = 0; i < c.albums.size(); ++i)
+            files.push_back({std::to_string(run) + "-" + std::to_string(i) + ".mp3",
+                             "sox -n -r 44100 -c 2 -b 16 -t wav - synth 0.5 sine 440 | lame --quiet -b 128 --add-id3v2 "
+                             "--tl \"$(printf '" + c.albums[i] + "')\" - {}"});
+        ++run;
+        MakeSources(files);
+        Open();
+        for (size_t i = 0; i < c.albums.size(); ++i)
+            CheckRow(static_cast<int>(i), true);
+        CString shown;
+        dialog_->PlaylistCombo().GetWindowText(shown);
+        const std::string name = c.named != nullptr ? c.named : shown.Std();
+        boxes::TakeAskedBoxes();
+        ASSERT_TRUE(Execute());
+        std::vector<std::string> asked;
+        for (const boxes::AskedBox& box : boxes::TakeAskedBoxes())
+            asked.push_back(box.text);
+        EXPECT_EQ(asked, std::vector<std::string>{LoadAppString(58847)});
+        EXPECT_EQ(PlaylistTracks(name).size(), c.albums.size()) << name;
+        controller_->SetConversionDialog(nullptr);
+        dialog_.reset();
+    }
+}
+
 class ConvertButtons : public ConvertScenarios {
 protected:
     // `count` tiny WAVE files, copies of one made by sox.

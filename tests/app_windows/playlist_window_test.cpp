@@ -742,6 +742,82 @@ TEST_F(PlaylistWindowTest, TheRenameCommandTakesTheDialogsName)
     EXPECT_TRUE(player_->IsWindowEnabled());
 }
 
+// The rename command as a user gives it: a right click on the playlist, the menu's rename line, a name
+// typed over the one shown, a click on OK. The row, the player and the file take the name.
+TEST_F(PlaylistWindowTest, RenamingFromTheMenuTakesTheTypedName)
+{
+    OpenWindow();
+    const std::string first = NewPlaylist();
+    AskedTexts();
+    ASSERT_GT(PlaylistRow(first), 0);
+    struct Case {
+        const char* what;
+        bool selectedFirst;  // the row was clicked before the right click
+    } cases[] = {{"a row not selected", false}, {"the selected row", true}};
+    std::string current = first;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Road " + std::to_string(++number);
+        ClickAt(CellPoint(Playlists(), 0, 0));
+        if (c.selectedFirst)
+            ClickAt(CellPoint(Playlists(), PlaylistRow(current), 0));
+        // Each idle turn of a modal loop takes the next step the window in front allows; a flow that
+        // stops moving gives its loops up rather than hang the test.
+        int steps = 0;
+        int idle = 0;
+        platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+            const bool nameDialog = ::GetDlgItem(dialog, 1022) != nullptr;
+            if (++idle > 50) {
+                EndMenu();
+                if (nameDialog)
+                    ::EndDialog(dialog, IDCANCEL);
+                return;
+            }
+            if (steps == 0) {  // the menu: a click on its second line
+                RECT menu{};
+                ::GetWindowRect(dialog, &menu);
+                const POINT at{menu.left + 20,
+                               menu.top + platform::menus::kBorder + platform::menus::kItemHeight * 3 / 2};
+                platform::input::MouseMove(at);
+                platform::input::MouseButton(at, platform::input::Button::left, true);
+                platform::input::MouseButton(at, platform::input::Button::left, false);
+                ++steps;
+            } else if (steps == 1 && nameDialog) {  // the name shown rubbed out
+                platform::input::Key(VK_END, true);
+                platform::input::Key(VK_END, false);
+                for (int i = 0; i < 40; ++i) {
+                    platform::input::Key(VK_BACK, true);
+                    platform::input::Key(VK_BACK, false);
+                }
+                ++steps;
+            } else if (steps == 2 && nameDialog) {  // a name typed
+                platform::input::Text(name);
+                ++steps;
+            } else if (steps == 3 && nameDialog) {  // a click on OK
+                RECT ok{};
+                ::GetWindowRect(::GetDlgItem(dialog, IDOK), &ok);
+                const POINT at{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2};
+                platform::input::MouseMove(at);
+                platform::input::MouseButton(at, platform::input::Button::left, true);
+                platform::input::MouseButton(at, platform::input::Button::left, false);
+                ++steps;
+            }
+        });
+        RightClickAt(CellPoint(Playlists(), PlaylistRow(current), 0));
+        Pump();
+        platform::dialogs::SetModalIdleHandler(nullptr);
+        EXPECT_EQ(steps, 4);
+        EXPECT_TRUE(AskedTexts().empty());
+        EXPECT_GT(PlaylistRow(name), 0);
+        EXPECT_EQ(PlaylistRow(current), -1);
+        EXPECT_TRUE(std::filesystem::exists(PlaylistFile(name)));
+        EXPECT_FALSE(std::filesystem::exists(PlaylistFile(current)));
+        EXPECT_EQ(CPlaylistItem(Controller().Model().GetCurrentPlaylist()).GetDisplayName(), name);
+        current = name;
+    }
+}
+
 // Deleting a playlist asks first: No keeps it, Yes deletes its file and row; the all-tracks list is
 // never deleted.
 TEST_F(PlaylistWindowTest, DeletingAPlaylistAsksFirst)

@@ -261,4 +261,45 @@ TEST_F(TrayWindow, TheAboutBoxShowsOnRequestAgainAfterItWasClosed)
     }
 }
 
+// The About box answers the user: its OK button shows pressed while held and closes it, as Enter and
+// Escape do; it can be shown again after each way of closing.
+TEST_F(TrayWindow, TheAboutBoxClosesByItsOkButtonEnterAndEscape)
+{
+    Start();
+    HWND about = tray_->About().GetSafeHwnd();
+    ASSERT_NE(about, nullptr);
+    // The box opens over the player, whose window lies under all of it.
+    ::MoveWindow(player_->GetSafeHwnd(), 0, 0, 800, 600, TRUE);
+    enum class Close { click, enter, escape };
+    for (const Close how : {Close::click, Close::enter, Close::escape}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        ::SendMessageA(Tray(), WM_COMMAND, ID_APP_ABOUT_BOX, 0);
+        platform::test::PumpUntilIdle();
+        ASSERT_TRUE(::IsWindowVisible(about));
+        HWND ok = GetDlgItem(about, IDOK);
+        RECT r{};
+        ::GetWindowRect(ok, &r);
+        const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        switch (how) {
+        case Close::click:
+            platform::input::MouseMove(centre);
+            platform::input::MouseButton(centre, platform::input::Button::left, true);
+            platform::test::PumpUntilIdle();
+            EXPECT_TRUE(::SendMessageA(ok, BM_GETSTATE, 0, 0) & BST_PUSHED) << "shown pressed while held";
+            EXPECT_TRUE(::IsWindowVisible(about));
+            platform::input::MouseButton(centre, platform::input::Button::left, false);
+            break;
+        case Close::enter:
+        case Close::escape: {
+            const UINT key = how == Close::enter ? VK_RETURN : VK_ESCAPE;
+            platform::input::Key(key, true);
+            platform::input::Key(key, false);
+            break;
+        }
+        }
+        platform::test::PumpUntilIdle();
+        EXPECT_FALSE(::IsWindowVisible(about));
+    }
+}
+
 }  // namespace

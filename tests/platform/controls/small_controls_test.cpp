@@ -144,6 +144,42 @@ TEST_F(SmallControls, UpDownAsksTheParentMovesWithinItsRangeAndWritesTheBuddy)
     EXPECT_EQ(LOWORD(SendMessageA(spin, UDM_GETPOS, 0, 0)), 3) << "the parent refused the step";
 }
 
+// Tied to an edit box that shows its number, the arrows step from the number the box shows, typed there
+// or not, kept within the range; text that is no number leaves the last position the arrows knew.
+TEST_F(SmallControls, UpDownStepsFromTheNumberTypedInItsBuddy)
+{
+    struct Case {
+        const char* typed;
+        int arrow;  // +1 up, -1 down
+        const char* shown;
+    } cases[] = {
+        {"7", +1, "8"},    {"7", -1, "6"},   {" 40 ", +1, "41"}, {"0", -1, "0"},
+        {"70", +1, "55"},  {"-3", -1, "0"},  {"abc", +1, "4"},   {"", -1, "2"},
+        {"12x", +1, "4"},
+    };
+    for (const Case& c : cases) {
+        HWND buddy = Create("Edit", 0, 10, 10, 60, 20, 53);
+        HWND spin = Create(UPDOWN_CLASSA, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 16, 20, 54);
+        SendMessageA(spin, UDM_SETRANGE32, 0, 55);
+        SendMessageA(spin, UDM_SETPOS, 0, MAKELPARAM(3, 0));
+        SetWindowTextA(buddy, c.typed);
+        Click(spin, 8, c.arrow > 0 ? 3 : 17);
+        EXPECT_EQ(TextOf(buddy), c.shown) << '"' << c.typed << '"' << c.arrow;
+        DestroyWindow(spin);
+        DestroyWindow(buddy);
+        Pump();
+    }
+    // Asked for its position, the control reads the box too; the high word tells text that is no number.
+    HWND buddy = Create("Edit", 0, 10, 10, 60, 20, 53);
+    HWND spin = Create(UPDOWN_CLASSA, UDS_AUTOBUDDY | UDS_SETBUDDYINT, 0, 0, 16, 20, 54);
+    SendMessageA(spin, UDM_SETRANGE32, 0, 10);
+    SendMessageA(spin, UDM_SETPOS, 0, MAKELPARAM(3, 0));
+    SetWindowTextA(buddy, "9");
+    EXPECT_EQ(SendMessageA(spin, UDM_GETPOS, 0, 0), MAKELONG(9, 0));
+    SetWindowTextA(buddy, "nine");
+    EXPECT_EQ(SendMessageA(spin, UDM_GETPOS, 0, 0), MAKELONG(9, 1));
+}
+
 LRESULT TipText(NMHDR* header)
 {
     if (header->code == TTN_NEEDTEXTA)
