@@ -1200,6 +1200,29 @@ TEST_F(PlaylistWindowTest, PickingAPlaylistShowsItsNameCountAndLengthInThePlayer
     EXPECT_EQ(player_->TextOf(player::kTimeDisplay), "00:00:07");
 }
 
+// At a start with a file and the list to be shown, the list opens before the file plays: it waits with
+// the player, disabled, and takes input when playback has started.
+TEST_F(PlaylistWindowTest, AtAStartWithAFileTheListOpensFirstAndWaitsWithThePlayer)
+{
+    for (const bool byCheckBox : {true, false}) {
+        SCOPED_TRACE(byCheckBox);
+        settings::WriteInt(settings::kCheckBoxes, byCheckBox ? settings::kOpenPlaylistAtStart : 0);
+        settings::WriteInt(settings::kShowList, byCheckBox ? 1 : 0);
+        startFile_ = MediaFile(1);
+        StartPlayer();
+        ASSERT_NE(Window().m_hWnd, nullptr);
+        ASSERT_EQ(Controller().Ready(), 0);
+        EXPECT_FALSE(player_->IsWindowEnabled());
+        EXPECT_FALSE(Window().IsWindowEnabled());
+        ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+        EXPECT_TRUE(player_->IsWindowEnabled());
+        EXPECT_TRUE(Window().IsWindowEnabled());
+        EXPECT_EQ(player_->TextOf(player::kNumberDisplay), "0002");
+        player_.reset();
+        Pump();
+    }
+}
+
 // The engine's error box is up with the playlist window disabled; the window takes input again after.
 TEST_F(PlaylistWindowTest, TheEngineErrorBoxDisablesThePlaylistWindowWhileItIsUp)
 {

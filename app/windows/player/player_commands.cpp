@@ -887,6 +887,10 @@ void CPlayerDlg::OnClose()
 void CPlayerDlg::OnStartupSettings()
 {
     const int bits = settings::ReadInt(settings::kCheckBoxes, settings::defaults::kCheckBoxes);
+    // The list opens before the start file plays, so that it waits for playback with the player.
+    if ((bits & settings::kOpenPlaylistAtStart) != 0 ||
+        settings::ReadInt(settings::kShowList, settings::defaults::kShowList) == 0)
+        OnListButton();
     controller_->SetRepeatMode(settings::ReadInt(settings::kRepeatMode, settings::defaults::kRepeatMode));
     scrollContinuously_ = (bits & settings::kScrollTexts) ? 1 : 0;
     AttachPopups(bits);
@@ -896,8 +900,6 @@ void CPlayerDlg::OnStartupSettings()
     RefreshPlayer(0);
     lastMinimizeAnswer_ = SW_SHOW;
     ShowWindow(SW_SHOW);
-    if ((bits & 1) != 0 || settings::ReadInt(settings::kShowList, settings::defaults::kShowList) == 0)
-        OnListButton();
 }
 
 void CPlayerDlg::OnDestroy()
