@@ -194,6 +194,8 @@ private:
     void BusyOff();
     void ReloadMediaFolder();
     void DestroyPopups();
+    // Ends the count-and-length display early or at its time, showing the current entry and position.
+    void EndTemporaryDisplay();
     void OnWebButton();
     void OpenTrackLink();
     void OpenAddress(const std::string& address);
