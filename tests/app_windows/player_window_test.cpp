@@ -529,7 +529,7 @@ TEST_F(PlayerTest, AFolderChangeDuringAToolDialogWaitsForBusyOff)
 
 // A media-folder change that comes while Play waits for playback to start is held until the wait ends:
 // the play starts, then the reload stops it and reads the folder, and the player takes input again at
-// once (no playback lost under the reload, no wait running out into the general error box).
+// once (no play command left outstanding under replaced titles, no wait running out into the error box).
 TEST_F(PlayerTest, AFolderChangeWhilePlayWaitsToStartWaitsForTheWaitToEnd)
 {
     // A media folder of two files; the third is added by another program while Play waits.
