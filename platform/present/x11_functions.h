@@ -35,7 +35,6 @@
 #define XOpenDisplay ORVELLA_LAZY(ORVELLA_X11_SONAME, XOpenDisplay)
 #define XPending ORVELLA_LAZY(ORVELLA_X11_SONAME, XPending)
 #define XPutImage ORVELLA_LAZY(ORVELLA_X11_SONAME, XPutImage)
-#define XRaiseWindow ORVELLA_LAZY(ORVELLA_X11_SONAME, XRaiseWindow)
 #define XSelectInput ORVELLA_LAZY(ORVELLA_X11_SONAME, XSelectInput)
 #define XSendEvent ORVELLA_LAZY(ORVELLA_X11_SONAME, XSendEvent)
 #define XSetClassHint ORVELLA_LAZY(ORVELLA_X11_SONAME, XSetClassHint)

@@ -272,27 +272,6 @@ void FollowServerMove(HWND hwnd, Window window)
     g_x->movedByServer = nullptr;
 }
 
-// An owned window stays above its owner. Without a window manager the server stacks a window it maps
-// on top of all, so an owner shown after its owned windows would cover them: they are raised again,
-// and theirs above them.
-void RaiseOwnedWindows(HWND owner)
-{
-    std::vector<std::pair<HWND, Window>> shown;
-    {
-        std::lock_guard<std::mutex> guard(g_x->lock);
-        shown.assign(g_x->windows.begin(), g_x->windows.end());
-    }
-    for (const auto& [hwnd, window] : shown) {
-        if (GetWindow(hwnd, GW_OWNER) != owner)
-            continue;
-        XLockDisplay(g_x->display);
-        XRaiseWindow(g_x->display, window);
-        XFlush(g_x->display);
-        UnlockDisplay();
-        RaiseOwnedWindows(hwnd);
-    }
-}
-
 void OnWindowEvent(HWND hwnd, user::WindowEvent event)
 {
     if (!g_x || hwnd == g_x->pump)
@@ -340,7 +319,6 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
         }
         SetTitle(hwnd, window);
         SetIcon(hwnd, window);
-        RaiseOwnedWindows(hwnd);
         break;
     }
     case user::WindowEvent::hidden:
