@@ -85,6 +85,8 @@ void CLibraryController::OnCardTransferDone(int eventId, void* object, int /*val
     }
     if (cardReplyWindow_ != nullptr)
         PostMessageA(cardReplyWindow_, UM_CONTROLLER_NOTIFY, static_cast<WPARAM>(code), 0);
+    if (player_ != nullptr)
+        player_->OnControllerReady();
 }
 
 int CLibraryController::EraseCardTrack(ITrack* track)

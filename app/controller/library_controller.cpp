@@ -159,6 +159,7 @@ void CLibraryController::OnPlaybackStarted(int eventId, void*, int)
     if (player_ != nullptr) {
         player_->ShowTrackNumber(shownTrackNumber_);
         player_->SetPlayButtons(playState_, 1);
+        player_->OnControllerReady();
     }
 }
 

@@ -53,6 +53,9 @@ public:
     virtual void ShowTrackNumberAndTime(int number, int milliseconds) = 0;
     virtual void SetControlStates(int enable, int state, int location, unsigned toolFlags) = 0;
     virtual void SetVolumeRange(int maximum) = 0;
+    // The controller takes commands again after waiting for an operation it started (playback, a card
+    // job): what the player held back meanwhile may run now. Called from within the core's event delivery.
+    virtual void OnControllerReady() = 0;
 
 protected:
     ~IPlayerWindow() = default;

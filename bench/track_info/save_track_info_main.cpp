@@ -58,6 +58,7 @@ public:
     void ShowTrackNumberAndTime(int, int) override {}
     void SetControlStates(int, int, int, unsigned) override {}
     void SetVolumeRange(int) override {}
+    void OnControllerReady() override {}
 
 private:
     HWND window_ = nullptr;

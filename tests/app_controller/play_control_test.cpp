@@ -35,8 +35,11 @@ TEST_F(ControllerTest, PlayWaitsForTheFirstPositionWithInputOffThenPlaysTheTrack
     // A key pressed while waiting is dropped when playback starts.
     PostMessageA(player_.Handle(), WM_KEYDOWN, VK_SPACE, 0);
     PostMessageA(playlist_.Handle(), WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(player_.readyCalls, 0);
     ASSERT_TRUE(RunUntilPlaying());
     EXPECT_TRUE(InputEnabled());
+    // The player hears that the wait is over (it holds a media-folder reload meanwhile).
+    EXPECT_EQ(player_.readyCalls, 1);
     MSG message;
     EXPECT_FALSE(PeekMessageA(&message, player_.Handle(), WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
     EXPECT_FALSE(PeekMessageA(&message, playlist_.Handle(), WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE));
@@ -222,6 +225,7 @@ TEST_F(ControllerTest, ARefusedPlayFromEndsTheWait)
     player_.log.Take();
     controller_->OnPlayerCommandFailed(CPlayerCommandWnd::kPlayFromFailed);
     EXPECT_EQ(controller_->Ready(), 1);
+    EXPECT_EQ(player_.readyCalls, 1);
     EXPECT_TRUE(InputEnabled());
     EXPECT_EQ(controller_->AwaitedEvents().none(), true);
     const Log log = player_.log.Take();
@@ -240,9 +244,11 @@ TEST_F(ControllerTest, AnEngineThatNeverAnswersEndsTheWaitAfterItsLimit)
     EXPECT_EQ(controller_->Ready(), 0);
     EXPECT_FALSE(InputEnabled());
     player_.log.Take();
+    EXPECT_EQ(player_.readyCalls, 0);
     platform::test::AdvanceClock(20);
     Pump();
     EXPECT_EQ(controller_->Ready(), 1);
+    EXPECT_EQ(player_.readyCalls, 1);
     EXPECT_TRUE(InputEnabled());
     EXPECT_EQ(controller_->PlayStateValue(), CLibraryController::kStopped);
     const Log log = player_.log.Take();

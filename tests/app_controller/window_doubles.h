@@ -65,10 +65,13 @@ public:
     void ShowTrackNumberAndTime(int number, int milliseconds) override;
     void SetControlStates(int enable, int state, int location, unsigned toolFlags) override;
     void SetVolumeRange(int maximum) override;
+    void OnControllerReady() override { ++readyCalls; }
 
     // What PlayCurrent runs (the player's play button: the controller's Play).
     std::function<void()> onPlayCurrent;
     CallLog log;
+    // Kept apart from the log: how often the controller said it takes commands again.
+    int readyCalls = 0;
 
 private:
     LoggedWindow window_;

@@ -5,6 +5,7 @@
 
 #include "app/controller/library_controller.h"
 #include "app/shell/profile_settings.h"
+#include "app/windows/media_watch.h"
 #include "app/windows/player/player_ids.h"
 #include "platform/drives/paths.h"
 #include "platform/present/present.h"
@@ -252,6 +253,23 @@ TEST_F(PictureWindow, StopClosesIt)
     Click(kStop);
     ASSERT_TRUE(StepUntil([&] { return Controller().PlayStateValue() == CLibraryController::kStopped; }));
     EXPECT_FALSE(Picture().Exists());
+}
+
+// A media-folder change stops playback and reads the folder again: both pop-ups close with the stop,
+// as with the stop button, and stay closed.
+TEST_F(PictureWindow, AMediaFolderReloadClosesBothPopups)
+{
+    ASSERT_TRUE(OpenOnSlides());
+    ASSERT_TRUE(StepUntil([&] { return LyricsShown(); }));
+    player_->PostMessage(UM_MEDIA_FOLDER_CHANGED);
+    Pump();
+    EXPECT_EQ(Controller().PlayStateValue(), CLibraryController::kStopped);
+    EXPECT_FALSE(Picture().Exists());
+    EXPECT_FALSE(Lyrics().Exists());
+    Advance(3000);
+    Settle();
+    EXPECT_FALSE(Picture().Exists());
+    EXPECT_FALSE(Lyrics().Exists());
 }
 
 TEST_F(PictureWindow, AButtonsHoverAndPressAreCopiedToTheirPlaceOnThePage)

@@ -8,6 +8,7 @@
 #include "app/windows/tray_window.h"
 #include "asp_operation.h"
 #include "core/util/bstr_text.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/drives/drives.h"
 #include "platform/drives/paths.h"
 #include "platform/kernel/clock.h"
@@ -154,6 +155,7 @@ void PlayerTest::TearDown()
     SetPlayerServices(DefaultServicesOfPlayer());
     // A test that stopped at a failed assertion leaves no launcher holding its ended locals.
     platform::shell::test::SetProgramLauncher(nullptr);
+    platform::dialogs::SetModalIdleHandler(nullptr);
     CPlayerCommandWnd::SetBusyWait(nullptr);
     CMixerVolume::ResetProcessState();
     platform::wave::test::TakePlayedBytes();

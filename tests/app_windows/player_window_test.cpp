@@ -527,6 +527,55 @@ TEST_F(PlayerTest, AFolderChangeDuringAToolDialogWaitsForBusyOff)
     EXPECT_EQ(Controller().Model().Queue().EntryCount(), 2);
 }
 
+// A media-folder change that comes while Play waits for playback to start is held until the wait ends:
+// the play starts, then the reload stops it and reads the folder, and the player takes input again at
+// once (no play command left outstanding under replaced titles, no wait running out into the error box).
+TEST_F(PlayerTest, AFolderChangeWhilePlayWaitsToStartWaitsForTheWaitToEnd)
+{
+    // A media folder of two files; the third is added by another program while Play waits.
+    const std::string folder = temp_.File("growing-media");
+    std::filesystem::create_directories(folder);
+    auto copy = [&](int i) {
+        std::filesystem::copy_file(MediaHostFile(i), folder + "/" + std::filesystem::path(MediaHostFile(i)).filename().string());
+    };
+    copy(0);
+    copy(1);
+    settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(folder).c_str());
+    StartPlayer();
+    Advance(5000);
+    ASSERT_EQ(Controller().Model().Queue().EntryCount(), 2);
+    services_.Take();
+    // A message box would hold the test: it is noted and answered.
+    std::vector<std::string> boxes;
+    platform::dialogs::SetModalIdleHandler([&](HWND box) {
+        char text[256] = {};
+        GetWindowTextA(box, text, sizeof text);
+        boxes.push_back(text);
+        EndDialog(box, IDOK);
+    });
+    platform::wave::test::TakePlayedBytes();
+    Click(kPlay);
+    ASSERT_EQ(Controller().Ready(), 0) << "Play waits for the first position";
+    copy(2);
+    player_->PostMessage(UM_MEDIA_FOLDER_CHANGED);
+    Pump();
+    EXPECT_EQ(Controller().Model().Queue().EntryCount(), 2) << "nothing is reloaded under the outstanding play";
+    EXPECT_EQ(services_.Take(), Lines());
+    ASSERT_TRUE(RunUntil([&] { return Controller().Model().Queue().EntryCount() == 3; }, 3000));
+    EXPECT_FALSE(platform::wave::test::TakePlayedBytes().empty()) << "the play started before the reload";
+    EXPECT_EQ(Controller().Ready(), 1);
+    EXPECT_EQ(Controller().PlayStateValue(), CLibraryController::kStopped);
+    EXPECT_TRUE(player_->IsWindowEnabled());
+    EXPECT_EQ(services_.Take(), Lines({"stop watch", "start watch"}));
+    // Nothing is left held, and the reloaded library plays.
+    Advance(10000);
+    EXPECT_EQ(services_.Take(), Lines());
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(boxes, Lines());
+    Click(kPlay);
+    ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+}
+
 TEST_F(PlayerTest, TheProgramsToolDialogEndsAtOnceWithThePlayerDisabledMeanwhile)
 {
     StartPlayer();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "app/cd/drive/cddb_track_text.h"
@@ -1274,6 +1275,64 @@ TEST_F(PlaylistWindowTest, PickingAPlaylistShowsItsNameCountAndLengthInThePlayer
     EXPECT_EQ(player_->TextOf(player::kPlaylistText), allTracks);
     EXPECT_EQ(player_->TextOf(player::kNumberDisplay), "0003");
     EXPECT_EQ(player_->TextOf(player::kTimeDisplay), "00:00:07");
+}
+
+// At a start with a file and the list to be shown, the list opens before the file plays: it waits with
+// the player, disabled, and takes input when playback has started.
+TEST_F(PlaylistWindowTest, AtAStartWithAFileTheListOpensFirstAndWaitsWithThePlayer)
+{
+    for (const bool byCheckBox : {true, false}) {
+        SCOPED_TRACE(byCheckBox);
+        settings::WriteInt(settings::kCheckBoxes, byCheckBox ? settings::kOpenPlaylistAtStart : 0);
+        settings::WriteInt(settings::kShowList, byCheckBox ? 1 : 0);
+        startFile_ = MediaFile(1);
+        StartPlayer();
+        ASSERT_NE(Window().m_hWnd, nullptr);
+        ASSERT_EQ(Controller().Ready(), 0);
+        EXPECT_FALSE(player_->IsWindowEnabled());
+        EXPECT_FALSE(Window().IsWindowEnabled());
+        ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+        EXPECT_TRUE(player_->IsWindowEnabled());
+        EXPECT_TRUE(Window().IsWindowEnabled());
+        EXPECT_EQ(player_->TextOf(player::kNumberDisplay), "0002");
+        player_.reset();
+        Pump();
+    }
+}
+
+// A playlist's count and length show for 5 s after its click, also when a playlist dialog opens and
+// closes meanwhile (the stop before it ends the temporary display): then the current entry shows again.
+TEST_F(PlaylistWindowTest, APlaylistDialogDuringTheCountsFiveSecondsLeavesTheCurrentEntryShown)
+{
+    OpenWindow();
+    const std::string name = PlaylistOf(2);
+    const struct Case {
+        const char* dialog;
+        std::function<void()> run;
+    } cases[] = {
+        {"new playlist", [&] { NewPlaylist(); }},
+        {"rename, cancelled", [&] {
+             platform::dialogs::SetModalIdleHandler([](HWND dialog) { SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
+             Command(ID_RENAME_PLAYLIST);
+             platform::dialogs::SetModalIdleHandler(nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        ClickAt(CellPoint(Playlists(), 0, 0));
+        Advance(5000);
+        ClickAt(CellPoint(Playlists(), PlaylistRow(name), 0));
+        ASSERT_TRUE(player_->IsShowingNumberAndTime());
+        ASSERT_EQ(player_->TextOf(player::kNumberDisplay), "0002");
+        Advance(1000);
+        c.run();
+        AskedTexts();
+        Advance(4000);
+        EXPECT_FALSE(player_->IsShowingNumberAndTime());
+        EXPECT_EQ(Controller().GetCurrentTrackNumber(), 1);
+        EXPECT_EQ(player_->TextOf(player::kNumberDisplay), "0001");
+        EXPECT_EQ(player_->TextOf(player::kTimeDisplay), "00:00:00");
+    }
 }
 
 // The engine's error box is up with the playlist window disabled; the window takes input again after.

@@ -434,7 +434,7 @@ void CPlayerDlg::BusyOff()
 {
     controller_->SetEditingBusy(0);
     if (folderChangeHeld_ != 0)
-        ReloadMediaFolder();
+        OnMediaFolderChanged(0, 0);
     else
         StartMediaWatch();
     PostMessage(WM_COMMAND, ID_PROCESS_DEVICE_QUEUE, 0);
@@ -732,22 +732,41 @@ LRESULT CPlayerDlg::OnGetPlayerRect(WPARAM a, LPARAM w)
 LRESULT CPlayerDlg::OnMediaFolderChanged(WPARAM, LPARAM)
 {
     // A notice posted just before busy on reaches us in a tool dialog's modal loop: the library is not
-    // reloaded under the dialog, nor the watch restarted, until busy off.
-    if (controller_->Busy() != 0)
+    // reloaded under the dialog, nor the watch restarted, until busy off. Nor while the controller waits
+    // for a play it posted: the reload would replace the titles under that command, and the controller
+    // ignores the reload's stop until the wait ends.
+    if (controller_->Busy() != 0 || controller_->Ready() == 0)
         folderChangeHeld_ = 1;
     else
         ReloadMediaFolder();
     return 0;
 }
 
+void CPlayerDlg::OnControllerReady()
+{
+    // The wait ends inside the core's event delivery: the held reload runs from our own queue.
+    if (folderChangeHeld_ != 0 && m_hWnd != nullptr)
+        PostMessage(UM_MEDIA_FOLDER_CHANGED);
+}
+
 void CPlayerDlg::ReloadMediaFolder()
 {
     folderChangeHeld_ = 0;
     controller_->StopNow();
+    // The pop-ups close when the stream reports the stop, but closing the media folder ends the stream
+    // before that report comes: they are closed here.
+    DestroyPopups();
     controller_->ReloadLibrary();
     RefreshPlayer(1);
     RefreshPlaylistPanes();
     StartMediaWatch();
+}
+
+void CPlayerDlg::DestroyPopups()
+{
+    for (CPopupDlg* popup : {static_cast<CPopupDlg*>(picture_.get()), static_cast<CPopupDlg*>(lyrics_.get())})
+        if (popup->Exists())
+            popup->DestroyWindow();
 }
 
 void CPlayerDlg::StartMediaWatch()
@@ -868,6 +887,10 @@ void CPlayerDlg::OnClose()
 void CPlayerDlg::OnStartupSettings()
 {
     const int bits = settings::ReadInt(settings::kCheckBoxes, settings::defaults::kCheckBoxes);
+    // The list opens before the start file plays, so that it waits for playback with the player.
+    if ((bits & settings::kOpenPlaylistAtStart) != 0 ||
+        settings::ReadInt(settings::kShowList, settings::defaults::kShowList) == 0)
+        OnListButton();
     controller_->SetRepeatMode(settings::ReadInt(settings::kRepeatMode, settings::defaults::kRepeatMode));
     scrollContinuously_ = (bits & settings::kScrollTexts) ? 1 : 0;
     AttachPopups(bits);
@@ -877,8 +900,6 @@ void CPlayerDlg::OnStartupSettings()
     RefreshPlayer(0);
     lastMinimizeAnswer_ = SW_SHOW;
     ShowWindow(SW_SHOW);
-    if ((bits & 1) != 0 || settings::ReadInt(settings::kShowList, settings::defaults::kShowList) == 0)
-        OnListButton();
 }
 
 void CPlayerDlg::OnDestroy()
@@ -896,9 +917,7 @@ void CPlayerDlg::OnDestroy()
     } else if (!listStateSaved_) {
         settings::WriteInt(settings::kShowList, 1);
     }
-    for (CWnd* popup : {static_cast<CWnd*>(picture_.get()), static_cast<CWnd*>(lyrics_.get())})
-        if (popup->m_hWnd)
-            popup->DestroyWindow();
+    DestroyPopups();
     CDialog::OnDestroy();
     for (UINT_PTR timer : {1, 2, 3, 4})
         KillTimer(timer);

@@ -335,11 +335,24 @@ void CPlayerDlg::ShowTrackTitle(const std::string& artist, const std::string& ti
     SetScrollMode(1, scrollMode);
 }
 
-void CPlayerDlg::ShowTrackNumber(int number)
+void CPlayerDlg::EndTemporaryDisplay()
 {
     if (m_hWnd)
         KillTimer(TIMER_TEMP_DISPLAY);
+    if (tempDisplay_ == 0)
+        return;
     tempDisplay_ = 0;
+    // Both displays come back as at the end of the 5 s: a caller that sets only one of them (a stop
+    // while stopped sets the time) must not leave the other on the playlist's count or length.
+    if (controller_ == nullptr)
+        return;
+    ShowTrackNumber(controller_->GetCurrentTrackNumber());
+    ShowPlayTime(controller_->Position(), 0);
+}
+
+void CPlayerDlg::ShowTrackNumber(int number)
+{
+    EndTemporaryDisplay();
     char text[16];
     if (number < 0)
         std::snprintf(text, sizeof text, ">>>>");
@@ -350,9 +363,7 @@ void CPlayerDlg::ShowTrackNumber(int number)
 
 void CPlayerDlg::ShowPlayTime(int milliseconds, int forceElapsed)
 {
-    if (m_hWnd)
-        KillTimer(TIMER_TEMP_DISPLAY);
-    tempDisplay_ = 0;
+    EndTemporaryDisplay();
     CString time;
     const char* sign = "?";
     if (milliseconds == -1) {
@@ -530,12 +541,8 @@ void CPlayerDlg::OnTimer(UINT_PTR id)
             text.Step(2);
         }
     }
-    if (id == TIMER_TEMP_DISPLAY) {
-        ShowTrackNumber(controller_->GetCurrentTrackNumber());
-        ShowPlayTime(controller_->Position(), 0);
-        tempDisplay_ = 0;
-        KillTimer(TIMER_TEMP_DISPLAY);
-    }
+    if (id == TIMER_TEMP_DISPLAY)
+        EndTemporaryDisplay();
     CDialog::OnTimer(id);
 }
 

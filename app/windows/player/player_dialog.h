@@ -80,6 +80,7 @@ public:
     void ShowTrackNumberAndTime(int number, int milliseconds) override;
     void SetControlStates(int enable, int state, int location, unsigned toolFlags) override;
     void SetVolumeRange(int maximum) override;
+    void OnControllerReady() override;
 
     void ShowPlayStateGlyph(int state);
     void ShowLocation(int location);
@@ -192,6 +193,9 @@ private:
     void BusyOn();
     void BusyOff();
     void ReloadMediaFolder();
+    void DestroyPopups();
+    // Ends the count-and-length display early or at its time, showing the current entry and position.
+    void EndTemporaryDisplay();
     void OnWebButton();
     void OpenTrackLink();
     void OpenAddress(const std::string& address);
