@@ -178,11 +178,27 @@ void TellApp(bool active)
         SendMessageA(top, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
+// The unowned top-level window at the end of the window's chain of owners remembers it as the last of
+// its family to be active.
+void RememberActivePopup(HWND top)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto root = LookupWindowLocked(top);
+    while (root && root->owner)
+        if (auto owner = LookupWindowLocked(root->owner))
+            root = owner;
+        else
+            break;
+    if (root)
+        root->lastActivePopup = top;
+}
+
 void Activate(HWND top, WORD how)
 {
     if (!top || t_active == top)
         return;
     HWND previous = std::exchange(t_active, top);
+    RememberActivePopup(top);
     if (!previous) {
         TellApp(true);
     } else if (IsWindow(previous)) {
@@ -216,6 +232,25 @@ bool OwnedBy(HWND hwnd, HWND owner)
     return false;
 }
 
+// A window that can take the activation: there, shown and enabled.
+bool CanActivate(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(hwnd);
+    return window && !window->destroying && window->visible && window->enabled;
+}
+
+// The active window hides or goes: the activation passes to its owner when the owner can take it, so
+// that the window a person was in before it (the one a box of the program belongs to) is active again.
+void PassActivationOn(HWND hwnd, WindowEvent event)
+{
+    const HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (owner && CanActivate(owner))
+        Activate(owner, WA_ACTIVE);
+    else if (event == WindowEvent::destroying)
+        t_active = nullptr;
+}
+
 void ForgetWindow(HWND hwnd, WindowEvent event)
 {
     // A minimised window stops being active, and so do the windows it owns (which it hides).
@@ -234,9 +269,9 @@ void ForgetWindow(HWND hwnd, WindowEvent event)
     if (event == WindowEvent::destroying) {
         if (GetCapture() == hwnd)
             ReleaseCapture();
-        if (t_active == hwnd)
-            t_active = nullptr;
     }
+    if ((event == WindowEvent::destroying || event == WindowEvent::hidden) && t_active == hwnd)
+        PassActivationOn(hwnd, event);
 }
 
 // The key state that GetKeyState reports follows the input messages as the thread reads them, so a
@@ -633,12 +668,21 @@ HWND GetActiveWindow()
 
 HWND GetLastActivePopup(HWND owner)
 {
-    if (t_active == nullptr || !IsWindowEnabled(t_active) || !IsWindowVisible(t_active))
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(owner);
+    if (!window)
+        return nullptr;
+    // Only an unowned top-level window keeps the track of its family.
+    if (window->parent || window->owner)
         return owner;
-    for (HWND w = t_active; w != nullptr; w = GetWindow(w, GW_OWNER))
-        if (w == owner)
-            return t_active;
-    return owner;
+    // A popup disabled for a run of its own still counts: it is the window a question belongs to.
+    auto popup = LookupWindowLocked(window->lastActivePopup);
+    if (!popup || popup->destroying || !popup->visible)
+        return owner;
+    for (auto w = popup; w; w = LookupWindowLocked(w->owner))
+        if (w->handle == owner)
+            return popup->handle;
+    return owner;  // given to another owner since
 }
 
 BOOL SetForegroundWindow(HWND hwnd)

@@ -284,8 +284,10 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 // The window the user last worked in among those `owner` owns (directly or through other owned windows):
-// the active window when it is one of them, enabled and visible; else `owner`. A dialog without a parent
-// is owned by it, so the window in use is the one disabled while the dialog runs.
+// the one of them that was active last, while it is still there and shown, even when it has gone out of
+// use since (a notice over it hidden, itself disabled for a run); else `owner`. Only an unowned top-level
+// window keeps this track: any other answers itself. A dialog without a parent is owned by the main
+// window's answer, so the window in use is the one disabled while the dialog runs.
 HWND GetLastActivePopup(HWND owner);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();

@@ -57,6 +57,9 @@ struct Window {
     HMENU systemMenu = nullptr;
     HICON icons[2] = {nullptr, nullptr};  // WM_SETICON: ICON_SMALL, ICON_BIG
     bool destroying = false;
+    // Of an unowned top-level window: the window of its family (itself or one it owns, directly or
+    // through others) that was active last (GetLastActivePopup).
+    HWND lastActivePopup = nullptr;
 };
 
 // Guards both tables and every window's fields. Never held while a window procedure or another service

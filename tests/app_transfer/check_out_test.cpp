@@ -123,6 +123,9 @@ protected:
             }
             dialog_.reset();
         }
+        if (mainWindow_ != nullptr)
+            ::DestroyWindow(mainWindow_);
+        app_.reset();
         CardControllerTest::TearDown();
     }
     // `count` tracks of `seconds` in the media folder, named "Tone n".
@@ -148,12 +151,20 @@ protected:
         ASSERT_EQ(controller_->PrepareCardFolder(), CLibraryController::kCardFolderReady);
         ASSERT_EQ(controller_->GetCardState(1), CLibraryController::kCardOpenWritable);
     }
+    // As in the program, a hidden main window (the tray window's part) whose family the dialogs join.
+    void UseHiddenMainWindow()
+    {
+        app_ = std::make_unique<CWinApp>("OrvellaV2");
+        mainWindow_ = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(mainWindow_, nullptr);
+        app_->m_pMainWnd = CWnd::FromHandle(mainWindow_);
+    }
     LoggingCheckOut& Open()
     {
         dialog_ = std::make_unique<LoggingCheckOut>();
         dialog_->SetController(controller_.get());
         controller_->SetCheckOutDialog(dialog_.get());
-        EXPECT_TRUE(dialog_->Create(transfer::kCheckOutTemplate, nullptr));
+        EXPECT_TRUE(dialog_->Create(transfer::kCheckOutTemplate, app_ ? app_->m_pMainWnd : nullptr));
         dialog_->ShowWindow(SW_SHOW);
         Pump();
         return *dialog_;
@@ -223,6 +234,8 @@ protected:
         std::filesystem::remove_all(media_.path() + "/card");
     }
 
+    std::unique_ptr<CWinApp> app_;
+    HWND mainWindow_ = nullptr;
     std::unique_ptr<LoggingCheckOut> dialog_;
     std::shared_ptr<scsi::SimCardReader> reader_;
 };
@@ -723,6 +736,51 @@ TEST_F(CheckOutTest, TheCheckInErasesOnlyWhatTheQuestionAllows)
         EXPECT_EQ(::GetCapture(), nullptr);
         EXPECT_EQ(ImageOn(kCheckOutLetter).Fsck().exitCode, 0);
     }
+}
+
+// The erase question has no parent: it belongs to the check-in dialog a person runs, comes over it and
+// keeps it from input while it shows.
+TEST_F(CheckOutTest, TheEraseQuestionBelongsToTheCheckInDialogItComesOver)
+{
+    UseHiddenMainWindow();
+    WriteTracks(1);
+    StartWithCard();
+    LoggingCheckOut& d = Open();
+    Click(CCheckOutDlg::kSelectAll);
+    boxes::QueueMessageBoxAnswer(IDOK);
+    Click(CCheckOutDlg::kExecute);
+    ASSERT_TRUE(RunEnded());
+    boxes::TakeAskedBoxes();
+
+    d.ToggleCheckIn();
+    CCheckInDlg* in = d.CheckIn();
+    ASSERT_NE(in, nullptr);
+    Pump();
+    int questions = 0;
+    HWND owner = nullptr;
+    BOOL enabled = TRUE;
+    platform::dialogs::SetModalIdleHandler([&](HWND box) {
+        ++questions;
+        owner = ::GetWindow(box, GW_OWNER);
+        enabled = in->IsWindowEnabled();
+        ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(CConfirmDlg::kEraseNo, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(box, CConfirmDlg::kEraseNo)));
+    });
+    for (int id : {CCheckInDlg::kSelectAll, CCheckInDlg::kExecute}) {
+        const HWND button = ::GetDlgItem(in->m_hWnd, id);
+        ASSERT_TRUE(::IsWindowVisible(button) && ::IsWindowEnabled(button)) << id;
+        if (id == CCheckInDlg::kExecute)
+            boxes::QueueMessageBoxAnswer(IDOK);
+        platform::present::headless::ClickWindow(button);
+        Pump();
+    }
+    ASSERT_TRUE(RunUntil([&] { return in->Busy() == 0 && in->IsWindowEnabled(); }));
+    FailUnansweredBoxes();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(owner, in->m_hWnd);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(Count(CardFolder(), "AOB"), 1u) << "no keeps the track";
+    boxes::TakeAskedBoxes();
 }
 
 }  // namespace

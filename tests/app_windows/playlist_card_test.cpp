@@ -131,6 +131,9 @@ protected:
         platform::dialogs::SetModalIdleHandler(nullptr);
         player_.reset();
         Pump();
+        if (mainWindow_ != nullptr)
+            DestroyWindow(mainWindow_);
+        app_.reset();
         progress_.reset();
         SetPlayerServices(DefaultServicesOfPlayer());
         CPlayerCommandWnd::SetBusyWait(nullptr);
@@ -158,7 +161,7 @@ protected:
         image_ = std::make_unique<fat_test::CardImage>(16, 16 * 1024, "CARD");
         image_->MapAs(kCardLetter, false);
         player_ = std::make_unique<CPlayerDlg>();
-        ASSERT_TRUE(player_->CreatePlayer(nullptr));
+        ASSERT_TRUE(player_->CreatePlayer(app_ ? app_->m_pMainWnd : nullptr));
         player_->OnStartupSettings();
         Pump();
         ASSERT_TRUE(RunUntil([&] { return Controller().CardDrives().Drives().size() == 1; }));
@@ -203,6 +206,15 @@ protected:
             scsi::DetachDisk(kCardLetter);
             image_->MapAs(kCardLetter, true);
         }
+    }
+    // As in the program, a hidden main window (the tray window's part) that the player started after it
+    // belongs to.
+    void UseHiddenMainWindow()
+    {
+        app_ = std::make_unique<CWinApp>("OrvellaV2");
+        mainWindow_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(mainWindow_, nullptr);
+        app_->m_pMainWnd = CWnd::FromHandle(mainWindow_);
     }
     // The player with its playlist window at the PC library, no card inserted.
     void StartOnPc()
@@ -293,6 +305,8 @@ protected:
     test_support::TempFolder temp_{"orvella-playlist-card"};
     test_support::TempFolder media_{"orvella-playlist-card-media"};
     std::unique_ptr<fat_test::CardImage> image_;
+    std::unique_ptr<CWinApp> app_;
+    HWND mainWindow_ = nullptr;
     std::unique_ptr<CPlayerDlg> player_;
     std::unique_ptr<ProgressWindow> progress_;
     std::vector<HMODULE> libraries_;
@@ -360,6 +374,60 @@ INSTANTIATE_TEST_SUITE_P(Answers, PlaylistCardEraseTest,
                                            EraseCase{"CloseBoxThenYes", {"close", "yes"}, 1},
                                            EraseCase{"YesToAll", {"all"}, 0}),
                          [](const ::testing::TestParamInfo<EraseCase>& info) { return info.param.name; });
+
+// The questions of a removal have no parent: they belong to the window in use, the playlist window,
+// and keep it from input while they show, also an erase question asked right after the busy notice over
+// the window goes, when the person clicked at the notice meanwhile.
+TEST_F(PlaylistCardTest, TheRemovalQuestionsDisableThePlaylistWindow)
+{
+    UseHiddenMainWindow();
+    StartOnCard(2);
+    SelectAllCardTracks();
+    // The person works in the window: a click on a track row.
+    const POINT row = RowPoint(Window().TrackPane(), 0);
+    platform::input::MouseButton(row, platform::input::Button::left, true);
+    platform::input::MouseButton(row, platform::input::Button::left, false);
+    Pump();
+    SelectAllCardTracks();
+    struct Seen {
+        bool erase;
+        HWND owner;
+        bool windowEnabled;
+    };
+    std::vector<Seen> seen;
+    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+        if (GetDlgItem(dialog, CConfirmDlg::kTextId) == nullptr)
+            return;
+        const bool erase = IsWindowVisible(GetDlgItem(dialog, CConfirmDlg::kEraseYes)) != FALSE;
+        seen.push_back({erase, GetWindow(dialog, GW_OWNER), Window().IsWindowEnabled() != FALSE});
+        SendMessageA(dialog, WM_COMMAND, erase ? CConfirmDlg::kEraseNo : CConfirmDlg::kManyAll, 0);
+    });
+    Window().SendMessage(WM_COMMAND, ID_DELETE_TRACKS);
+    HWND clicked = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+        // The person clicks while the busy notice shows: the notice holds the mouse and becomes active.
+        CBusyNoticeDlg* notice = TheBusyNotice();
+        if (notice != nullptr && notice->m_hWnd != nullptr && notice->m_hWnd != clicked && notice->IsWindowVisible()) {
+            clicked = notice->m_hWnd;
+            CRect r;
+            notice->GetWindowRect(&r);
+            platform::input::MouseButton(r.CenterPoint(), platform::input::Button::left, true);
+            platform::input::MouseButton(r.CenterPoint(), platform::input::Button::left, false);
+        }
+        return !Window().Removing();
+    }));
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_NE(clicked, nullptr);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const Seen& s : seen) {
+        const char* which = s.erase ? "the erase question" : "the removal question";
+        EXPECT_EQ(s.owner, Window().m_hWnd) << which;
+        EXPECT_FALSE(s.windowEnabled) << which;
+    }
+    EXPECT_TRUE(seen[1].erase && seen[2].erase);
+    EXPECT_EQ(AudioFilesOnCard(), 2u);
+    EXPECT_TRUE(Window().IsWindowEnabled());
+}
 
 // While the card's state check finds it write-protected, every edit on the card is refused with the
 // card message before anything is asked or written: new playlists, renames, deletes, removals, drops.

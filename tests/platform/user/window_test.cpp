@@ -182,6 +182,43 @@ TEST_F(Windows, DisablingAWindowCancelsItsModeAndTakesTheCaptureOfItOrItsChildre
     EnableWindow(owner.get(), TRUE);
 }
 
+// A program's main window may be hidden (a tray window) with the windows in use owned by it: a box
+// without a parent goes to the one of them active last, which a notice over it leaves active again when
+// the notice hides or goes, and which stays the one when it disables itself for a run.
+TEST_F(Windows, TheLastActivePopupOutlivesANoticeOverItAndItsOwnDisabling)
+{
+    struct Case {
+        const char* what;
+        void (*end)(HWND);
+    } cases[] = {
+        {"a hidden notice", [](HWND notice) { ShowWindow(notice, SW_HIDE); }},
+        {"a destroyed notice", [](HWND notice) { DestroyWindow(notice); }},
+    };
+    for (const Case& c : cases) {
+        HiddenWindow tray;
+        HiddenWindow player(nullptr, tray.get(), WS_POPUP | WS_VISIBLE);
+        HiddenWindow dialog(nullptr, player.get(), WS_POPUP | WS_VISIBLE);
+        HiddenWindow notice(nullptr, dialog.get(), WS_POPUP | WS_VISIBLE);
+        ASSERT_EQ(GetWindow(notice.get(), GW_OWNER), dialog.get());
+        SetActiveWindow(dialog.get());
+        SetActiveWindow(notice.get());
+        EXPECT_EQ(GetLastActivePopup(tray.get()), notice.get()) << c.what;
+        c.end(notice.get());
+        EXPECT_EQ(GetActiveWindow(), dialog.get()) << c.what;
+        EXPECT_EQ(GetLastActivePopup(tray.get()), dialog.get()) << c.what;
+        EnableWindow(dialog.get(), FALSE);
+        EXPECT_EQ(GetLastActivePopup(tray.get()), dialog.get()) << c.what << ", then the dialog disabled";
+        EXPECT_EQ(GetLastActivePopup(player.get()), player.get()) << "an owned window keeps no track";
+        EnableWindow(dialog.get(), TRUE);
+        DestroyWindow(dialog.get());
+        EXPECT_EQ(GetActiveWindow(), player.get()) << c.what << ", then the dialog destroyed";
+        EXPECT_EQ(GetLastActivePopup(tray.get()), player.get()) << c.what << ", then the dialog destroyed";
+        DestroyWindow(player.get());
+        EXPECT_EQ(GetActiveWindow(), nullptr) << "the hidden tray window cannot take the activation";
+        EXPECT_EQ(GetLastActivePopup(tray.get()), tray.get()) << c.what;
+    }
+}
+
 TEST_F(Windows, FindWindowMatchesClassAndTitleOfTopLevelWindowsOnly)
 {
     HiddenWindow tray("Tray");
