@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/drives/paths.h"
+#include "platform/text/codepage.h"
 
 namespace platform::shell {
 
@@ -74,13 +75,28 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
-std::string MusicFolder(const std::string& home)
+// The layer's form of a host folder that fits a path of the code page; none for a folder whose name holds
+// a letter the code page lacks (a program could open nothing through the garbled path), or a path too long.
+std::optional<std::string> LayerFolder(const std::string& host)
+{
+    if (!platform::text::Utf8ToCp932(host))
+        return std::nullopt;
+    std::string windows = platform::paths::HostPathToWindows(host);
+    if (windows.size() + 1 > MAX_PATH)
+        return std::nullopt;
+    return windows;
+}
+
+std::optional<std::string> MusicFolder(const std::string& home)
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const std::string settings =
         (config != nullptr && config[0] == '/' ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
     const auto music = platform::shell::MusicFolderFromUserDirs(ReadAll(settings), home);
-    return music && IsHostFolder(*music) ? *music : home;
+    if (music && IsHostFolder(*music))
+        if (std::optional<std::string> folder = LayerFolder(*music))
+            return folder;
+    return LayerFolder(home);
 }
 
 }  // namespace
@@ -92,10 +108,9 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/')
         return E_FAIL;
-    const std::string host = folder == CSIDL_MYMUSIC ? MusicFolder(home) : std::string(home);
-    const std::string windows = platform::paths::HostPathToWindows(host);
-    if (windows.size() + 1 > MAX_PATH)
+    const std::optional<std::string> windows = folder == CSIDL_MYMUSIC ? MusicFolder(home) : LayerFolder(home);
+    if (!windows)
         return E_FAIL;
-    std::memcpy(path, windows.c_str(), windows.size() + 1);
+    std::memcpy(path, windows->c_str(), windows->size() + 1);
     return S_OK;
 }
