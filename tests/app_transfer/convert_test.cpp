@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 
 #include "app/controller/new_playlist_info.h"
 #include "app/kit/label_edit.h"
@@ -22,6 +23,7 @@
 #include "platform/present/present.h"
 #include "platform/shell/shell.h"
 #include "tests/app_transfer/convert_fixture.h"
+#include "tests/support/other_file_system_folder.h"
 #include "tests/support/outside_tool.h"
 
 namespace convert_test {
@@ -508,6 +510,21 @@ TEST_F(ConvertScenarios, AMusicFolderTheCodePageCannotNameGivesWayToTheHomeFolde
     EXPECT_NE(notices_[0].find(LayerPath(home) + "\\Caf?.wav"), std::string::npos) << notices_[0];
     dialog_->DestroyWindow();
     EXPECT_EQ(settings::ReadText(settings::kFileImportPath), LayerPath(home));
+}
+
+TEST_F(ConvertScenarios, ThePcFiguresAreThoseOfTheFileSystemHoldingTheMediaFolder)
+{
+    const test_support::OtherFileSystemFolder media;
+    if (media.path().empty())
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    settings::WriteText(settings::kMediaPath, LayerPath(media.path()).c_str());
+    Open();
+    const test_support::HostSpace space = test_support::SpaceOfHostFolder(media.path());
+    const unsigned long long used = std::stoull(dialog_->ShownText(CFileConvertDlg::kUsedSpace));
+    const unsigned long long free = std::stoull(dialog_->ShownText(CFileConvertDlg::kFreeSpace));
+    EXPECT_EQ(used + free, space.total / 1000);
+    // Others may write meanwhile: a few megabytes either way.
+    EXPECT_NEAR(static_cast<double>(free), static_cast<double>(space.free / 1000), 50000.0);
 }
 
 // The pixels of a control as its dialog shows it.
