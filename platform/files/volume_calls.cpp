@@ -14,10 +14,12 @@ using platform::FailWith;
 
 namespace {
 
-// The volume of a path argument and the folder it names there; null means the current folder.
+// The volume of a path argument and the folder it names there; null means the current folder's volume
+// at its root.
 DWORD VolumeOf(LPCSTR root, std::shared_ptr<Volume>* volume, std::string* folder = nullptr) {
     char current[MAX_PATH * 4];
-    if (root == nullptr) {
+    const bool named = root != nullptr;
+    if (!named) {
         GetCurrentDirectoryA(sizeof current, current);
         root = current;
     }
@@ -26,7 +28,7 @@ DWORD VolumeOf(LPCSTR root, std::shared_ptr<Volume>* volume, std::string* folder
     if (error != ERROR_SUCCESS) return error;
     if (!r.volume) return ERROR_PATH_NOT_FOUND;
     *volume = r.volume;
-    if (folder != nullptr) *folder = r.path;
+    if (folder != nullptr) *folder = named ? r.path : std::string();
     return ERROR_SUCCESS;
 }
 
