@@ -6,5 +6,6 @@ bash scripts/install-deps.sh
 # CI builds with clang; a warning that only GCC gives must not keep a user from the program, so this
 # build reports warnings without stopping (a developer's own tree still stops on them).
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_WERROR=OFF >/dev/null
-cmake --build build -j "$(nproc)"
+# The program and what it loads or starts; the tests are built by scripts/test.sh.
+cmake --build build -j "$(nproc)" --target orvella
 exec build/bin/orvella "$@"

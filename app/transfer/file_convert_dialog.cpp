@@ -132,8 +132,7 @@ void CFileConvertDlg::ShowFolder()
 void CFileConvertDlg::ShowSpace()
 {
     uint64_t free = 0, used = 0;
-    const std::string root = mediaPath_.Std().substr(0, 3);
-    if (!GetDiskSpace(root.c_str(), &free, &used))
+    if (!GetDiskSpace(mediaPath_, &free, &used))
         return;
     CString text;
     text.Format("%9llu" "KB", static_cast<unsigned long long>(used));

@@ -166,12 +166,12 @@ void CTransferDlg::OnOperationStatus(const AspErrorEvent* record)
     PostMessage(UM_TRANSFER_STATUS, static_cast<WPARAM>(MapOperationStatus(record->code)), 0);
 }
 
-BOOL CTransferDlg::GetDiskSpace(const char* root, uint64_t* free, uint64_t* used)
+BOOL CTransferDlg::GetDiskSpace(const char* folder, uint64_t* free, uint64_t* used)
 {
     *free = 0;
     *used = 0;
     ULARGE_INTEGER available{}, total{}, totalFree{};
-    if (!GetDiskFreeSpaceExA(root, &available, &total, &totalFree)) {
+    if (!GetDiskFreeSpaceExA(folder, &available, &total, &totalFree)) {
         MessageBoxById(kNoSpaceInfoText, kNoSpaceInfoCaption, MB_OK);
         return FALSE;
     }

@@ -36,9 +36,10 @@ public:
     void OnOperationStatus(const AspErrorEvent* record);
     static int MapOperationStatus(int code);
 
-    // Free and used space of the drive of `root`, in units of 1000 bytes; FALSE (both 0, message
-    // 58844) when it cannot be read.
-    BOOL GetDiskSpace(const char* root, uint64_t* free, uint64_t* used);
+    // Free and used space of the file system that holds `folder` (the media folder, which may be a host
+    // folder on a disk of its own), in units of 1000 bytes; FALSE (both 0, message 58844) when it cannot
+    // be read.
+    BOOL GetDiskSpace(const char* folder, uint64_t* free, uint64_t* used);
     // Appends a copy of every checked source row to the destination, in state 0; 1.
     int CollectCheckedItems(CListCtrl* source, CListCtrl* destination);
     static void CheckAllRows(CListCtrl* list, BOOL check);

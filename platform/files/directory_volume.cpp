@@ -421,9 +421,12 @@ public:
         return ERROR_SUCCESS;
     }
 
-    DWORD Space(SpaceInfo* space) override {
+    DWORD Space(SpaceInfo* space) override { return SpaceOf("", space); }
+
+    DWORD SpaceOf(const std::string& folder, SpaceInfo* space) override {
         struct statvfs vfs;
-        if (statvfs(root_.c_str(), &vfs) != 0) return ErrorFromErrno(errno);
+        if (statvfs(Resolve(folder).c_str(), &vfs) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
         space->bytesPerSector = 512;
         const uint64_t cluster = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
         space->sectorsPerCluster = static_cast<DWORD>(std::max<uint64_t>(1, cluster / 512));

@@ -97,6 +97,8 @@ BOOL GetDiskFreeSpaceA(LPCSTR root, DWORD* sectorsPerCluster, DWORD* bytesPerSec
 inline BOOL GetDiskFreeSpace(LPCSTR root, DWORD* spc, DWORD* bps, DWORD* freeClusters, DWORD* totalClusters) {
     return GetDiskFreeSpaceA(root, spc, bps, freeClusters, totalClusters);
 }
+// `root` may be any folder of a disk, as the system takes it: the figures are those of the file system
+// that holds it (a host folder may sit on a file system of its own).
 BOOL GetDiskFreeSpaceExA(LPCSTR root, ULARGE_INTEGER* freeToCaller, ULARGE_INTEGER* total, ULARGE_INTEGER* totalFree);
 inline BOOL GetDiskFreeSpaceEx(LPCSTR root, ULARGE_INTEGER* freeToCaller, ULARGE_INTEGER* total,
                                ULARGE_INTEGER* totalFree) {

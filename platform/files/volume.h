@@ -149,6 +149,12 @@ public:
         return List(directory, entries);
     }
     virtual DWORD Space(SpaceInfo* space) = 0;
+    // The space of the file system that holds a folder of the volume: a volume of host folders may hold
+    // other file systems mounted inside it. The default is the volume's own.
+    virtual DWORD SpaceOf(const std::string& folder, SpaceInfo* space) {
+        (void)folder;
+        return Space(space);
+    }
     virtual DWORD Information(VolumeInfo* info) = 0;
 
     // Control codes sent to the volume's own handle (\\.\X:). The default keeps FSCTL_LOCK_VOLUME,

@@ -14,10 +14,12 @@ using platform::FailWith;
 
 namespace {
 
-// The volume of a root argument; null means the current folder's.
-DWORD VolumeOf(LPCSTR root, std::shared_ptr<Volume>* volume) {
+// The volume of a path argument and the folder it names there; null means the current folder's volume
+// at its root.
+DWORD VolumeOf(LPCSTR root, std::shared_ptr<Volume>* volume, std::string* folder = nullptr) {
     char current[MAX_PATH * 4];
-    if (root == nullptr) {
+    const bool named = root != nullptr;
+    if (!named) {
         GetCurrentDirectoryA(sizeof current, current);
         root = current;
     }
@@ -26,6 +28,7 @@ DWORD VolumeOf(LPCSTR root, std::shared_ptr<Volume>* volume) {
     if (error != ERROR_SUCCESS) return error;
     if (!r.volume) return ERROR_PATH_NOT_FOUND;
     *volume = r.volume;
+    if (folder != nullptr) *folder = named ? r.path : std::string();
     return ERROR_SUCCESS;
 }
 
@@ -50,9 +53,10 @@ BOOL GetDiskFreeSpaceA(LPCSTR root, DWORD* sectorsPerCluster, DWORD* bytesPerSec
 
 BOOL GetDiskFreeSpaceExA(LPCSTR root, ULARGE_INTEGER* freeToCaller, ULARGE_INTEGER* total, ULARGE_INTEGER* totalFree) {
     std::shared_ptr<Volume> volume;
-    DWORD error = VolumeOf(root, &volume);
+    std::string folder;
+    DWORD error = VolumeOf(root, &volume, &folder);
     SpaceInfo space;
-    if (error == ERROR_SUCCESS) error = volume->Space(&space);
+    if (error == ERROR_SUCCESS) error = volume->SpaceOf(folder, &space);
     if (error != ERROR_SUCCESS) return FailWith(error, FALSE);
     if (freeToCaller != nullptr) freeToCaller->QuadPart = space.freeBytesToCaller;
     if (total != nullptr) total->QuadPart = space.totalBytes;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -58,13 +59,29 @@ BridgeState& State()
     return *state;
 }
 
-std::string DefaultFolder()
+std::string OwnFolder()
 {
-    if (const char* dir = std::getenv("ORVELLA_RUNTIME_DIR"); dir && *dir)
-        return dir;
     if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir == '/')
         return std::string(dir) + "/orvella";
     return "/tmp/orvella-" + std::to_string(geteuid());
+}
+
+// A named folder that others may enter is refused for the sockets and the mutexes' files; without a
+// folder a second start would find neither the first one's windows nor its mutex and run beside it, so
+// the process's own folder serves instead.
+std::string DefaultFolder()
+{
+    const char* named = std::getenv("ORVELLA_RUNTIME_DIR");
+    if (named == nullptr || *named == '\0')
+        return OwnFolder();
+    if (PrepareRuntimeFolder(named))
+        return named;
+    const std::string own = OwnFolder();
+    std::fprintf(stderr,
+                 "ORVELLA_RUNTIME_DIR=%s is not a folder of this user closed to everyone else; the runtime "
+                 "folder is %s\n",
+                 named, own.c_str());
+    return own;
 }
 
 std::string FolderLocked(BridgeState& s)

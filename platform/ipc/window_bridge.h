@@ -29,7 +29,8 @@ HANDLE GetRemoteProperty(HWND hwnd, LPCSTR name);
 void KeepMessageLocal(UINT message);
 
 // The folder of the sockets: $ORVELLA_RUNTIME_DIR, else $XDG_RUNTIME_DIR/orvella, else
-// /tmp/orvella-<uid>. It must be a folder of this user that no one else may enter.
+// /tmp/orvella-<uid>. It must be a folder of this user that no one else may enter: a named folder that
+// is not one gives way to the other two, with a line on standard error.
 void SetRuntimeFolder(const std::string& folder);
 std::string RuntimeFolder();
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/drives/paths.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -17,6 +18,18 @@ std::string ReadAll(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The layer's form of a host folder that fits a path of the code page; none for a folder whose name holds
+// a letter the code page lacks (a program could open nothing through the garbled path), or a path too long.
+std::optional<std::string> LayerFolder(const std::string& host)
+{
+    if (!platform::text::Utf8ToCp932(host))
+        return std::nullopt;
+    std::string windows = platform::paths::HostPathToWindows(host);
+    if (windows.size() + 1 > MAX_PATH)
+        return std::nullopt;
+    return windows;
 }
 
 std::string UserDirsPath(const std::string& home)
@@ -85,7 +98,7 @@ std::string DownloadFolder()
     if (home == nullptr || home[0] != '/')
         return {};
     const auto named = UserFolderFromUserDirs(ReadAll(UserDirsPath(home)), "XDG_DOWNLOAD_DIR", home);
-    return paths::HostPathToWindows(named ? *named : std::string(home) + "/Downloads");
+    return LayerFolder(named ? *named : std::string(home) + "/Downloads").value_or(std::string());
 }
 
 }  // namespace platform::shell
@@ -98,10 +111,13 @@ bool IsHostFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string MusicFolder(const std::string& home)
+std::optional<std::string> MusicFolder(const std::string& home)
 {
     const auto music = platform::shell::MusicFolderFromUserDirs(ReadAll(UserDirsPath(home)), home);
-    return music && IsHostFolder(*music) ? *music : home;
+    if (music && IsHostFolder(*music))
+        if (std::optional<std::string> folder = LayerFolder(*music))
+            return folder;
+    return LayerFolder(home);
 }
 
 }  // namespace
@@ -113,10 +129,9 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/')
         return E_FAIL;
-    const std::string host = folder == CSIDL_MYMUSIC ? MusicFolder(home) : std::string(home);
-    const std::string windows = platform::paths::HostPathToWindows(host);
-    if (windows.size() + 1 > MAX_PATH)
+    const std::optional<std::string> windows = folder == CSIDL_MYMUSIC ? MusicFolder(home) : LayerFolder(home);
+    if (!windows)
         return E_FAIL;
-    std::memcpy(path, windows.c_str(), windows.size() + 1);
+    std::memcpy(path, windows->c_str(), windows->size() + 1);
     return S_OK;
 }

@@ -1,7 +1,8 @@
 // The user's own folders on the host: the home folder, the music folder named in the desktop's user
 // folder settings ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs), else the home folder,
 // and the download folder named there, else ~/Downloads. Paths come back in the layer's form for host
-// paths ("\home\me\Music"), code page 932.
+// paths ("\home\me\Music"), code page 932; a folder whose name the code page cannot hold counts as none
+// (a music folder gives way to the home folder).
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@ constexpr int CSIDL_MYMUSIC = 0x000d;
 constexpr int CSIDL_PROFILE = 0x0028;
 
 // S_OK with the folder in `path` (MAX_PATH bytes); E_INVALIDARG for another folder, E_FAIL when the host
-// has none (no home folder) or it does not fit.
+// has none (no home folder, or none the code page can name) or it does not fit.
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 inline HRESULT SHGetFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path)
 {

@@ -17,6 +17,7 @@
 #include "app/cd/cddb/cddb_installation.h"
 #include "app/shell/manager_service.h"
 #include "app/shell/profile_settings.h"
+#include "platform/ipc/window_bridge.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service.h"
 #include "tests/app_shell/shell_fixture.h"
@@ -223,6 +224,40 @@ TEST_F(Program, ASecondStartHandsItsFileToTheRunningProgramAndEnds)
         EXPECT_EQ(output.find("start-up 7"), std::string::npos) << output;
         RestartStore();
         EXPECT_EQ(settings::ReadText(settings::kLastCmdInfo, "<missing>"), c.lastCmdInfo);
+    }
+    first.Signal(SIGTERM);
+    first.ReadUntil("shut-down 4:");
+    EXPECT_EQ(first.Wait(), 0) << first.Output();
+}
+
+TEST_F(Program, ARuntimeFolderOthersMayEnterGivesWayToItsOwnAndASecondStartStillFindsTheFirst)
+{
+    const std::string open = temp_.File("open");
+    std::filesystem::create_directories(open);
+    std::filesystem::permissions(open, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    auto settings = Settings("headless");
+    for (auto& [key, value] : settings)
+        if (key == "ORVELLA_RUNTIME_DIR")
+            value = open;
+    settings.push_back({"XDG_RUNTIME_DIR", temp_.path()});
+    platform::ipc::SetRuntimeFolder(temp_.File("orvella"));  // where the test finds the manager service
+
+    ProgramRun first(settings, {"DISPLAY"});
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.ReadUntil("start-up 21: running")) << first.RestOfOutput();
+    EXPECT_NE(first.Output().find("ORVELLA_RUNTIME_DIR=" + open + " is not a folder of this user closed to everyone "
+                                  "else; the runtime folder is " + temp_.File("orvella")),
+              std::string::npos)
+        << first.Output();
+    {
+        ProgramRun second(settings, {"DISPLAY"}, {"-nologo"});
+        ASSERT_TRUE(second.Started());
+        ASSERT_TRUE(second.ReadUntil("start-up 6:")) << second.RestOfOutput();
+        EXPECT_NE(second.Output().find("start-up 6: another instance runs"), std::string::npos) << second.Output();
+        const std::string output = second.RestOfOutput();
+        EXPECT_EQ(second.Wait(), 0) << output;
     }
     first.Signal(SIGTERM);
     first.ReadUntil("shut-down 4:");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 
 #include "app/controller/new_playlist_info.h"
 #include "app/kit/label_edit.h"
@@ -22,6 +23,7 @@
 #include "platform/present/present.h"
 #include "platform/shell/shell.h"
 #include "tests/app_transfer/convert_fixture.h"
+#include "tests/support/other_file_system_folder.h"
 #include "tests/support/outside_tool.h"
 
 namespace convert_test {
@@ -483,6 +485,46 @@ TEST_F(ConvertScenarios, AStoredFolderThatIsNotThereGivesWayToTheUsersMusicFolde
     settings::WriteText(settings::kFileImportPath, LayerPath(sources_.path()).c_str());
     Open();
     EXPECT_EQ(dialog_->ShownText(CFileConvertDlg::kFolderText), LayerPath(sources_.path()));
+}
+
+TEST_F(ConvertScenarios, AMusicFolderTheCodePageCannotNameGivesWayToTheHomeFolderWhereSuchFilesAreLeftOut)
+{
+    // The desktop's music folder has a letter code page 932 lacks: no path of the program's reaches it.
+    const std::string home = std::getenv("HOME");
+    std::filesystem::create_directories(home + "/.config");
+    std::filesystem::create_directories(home + "/M\xc3\xbasica");
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/M\xc3\xbasica\"\n";
+    for (const char* name : {"/M\xc3\xbasica/song.wav", "/tune.wav", "/Caf\xc3\xa9.wav"})
+        ASSERT_TRUE(RunQuietly("sox -n -r 44100 -c 2 -b 16 '" + home + name + "' synth 1 sine 440 gain -6"));
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> savedConfig = config ? std::optional<std::string>(config) : std::nullopt;
+    unsetenv("XDG_CONFIG_HOME");
+    settings::WriteText(settings::kFileImportPath, "C:\\Tavo_Data");
+    Open();
+    if (savedConfig)
+        setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+    EXPECT_EQ(dialog_->ShownText(CFileConvertDlg::kFolderText), LayerPath(home));
+    // A file whose name has such a letter is left out, with the notice for a file that cannot be read.
+    EXPECT_EQ(FileRowNames(), std::vector<std::string>{"tune"});
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_NE(notices_[0].find(LayerPath(home) + "\\Caf?.wav"), std::string::npos) << notices_[0];
+    dialog_->DestroyWindow();
+    EXPECT_EQ(settings::ReadText(settings::kFileImportPath), LayerPath(home));
+}
+
+TEST_F(ConvertScenarios, ThePcFiguresAreThoseOfTheFileSystemHoldingTheMediaFolder)
+{
+    const test_support::OtherFileSystemFolder media;
+    if (media.path().empty())
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    settings::WriteText(settings::kMediaPath, LayerPath(media.path()).c_str());
+    Open();
+    const test_support::HostSpace space = test_support::SpaceOfHostFolder(media.path());
+    const unsigned long long used = std::stoull(dialog_->ShownText(CFileConvertDlg::kUsedSpace));
+    const unsigned long long free = std::stoull(dialog_->ShownText(CFileConvertDlg::kFreeSpace));
+    EXPECT_EQ(used + free, space.total / 1000);
+    // Others may write meanwhile: a few megabytes either way.
+    EXPECT_NEAR(static_cast<double>(free), static_cast<double>(space.free / 1000), 50000.0);
 }
 
 // The pixels of a control as its dialog shows it.

@@ -2,15 +2,18 @@
 // answered either way, the checks of the names before a run.
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "app/shell/app_strings.h"
 #include "app/shell/profile_settings.h"
 #include "app/model/playlist_item.h"
 #include "app/transfer/transfer_ids.h"
+#include "platform/drives/paths.h"
 #include "platform/shell/shell.h"
 #include "tests/card_plugin/card_builder.h"
 #include "tests/cd_dialogs/record_fixture.h"
+#include "tests/support/other_file_system_folder.h"
 
 namespace record_test {
 namespace {
@@ -31,6 +34,23 @@ protected:
         return count;
     }
 };
+
+TEST_F(RecordScenarios, ThePcFiguresAreThoseOfTheFileSystemHoldingTheMediaFolder)
+{
+    const test_support::OtherFileSystemFolder media;
+    if (media.path().empty())
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    MapDisc({150}, {"Disc", "1"});
+    Start(false);
+    settings::WriteText(settings::kMediaPath, platform::paths::HostPathToWindows(media.path()).c_str());
+    LoggingRecordDlg& d = Open();
+    const test_support::HostSpace space = test_support::SpaceOfHostFolder(media.path());
+    const unsigned long long used = std::stoull(d.FigureText(CRecordDlg::kPcUsed).Std());
+    const unsigned long long free = std::stoull(d.FigureText(CRecordDlg::kPcFree).Std());
+    EXPECT_EQ(used + free, space.total / 1000);
+    // Others may write meanwhile: a few megabytes either way.
+    EXPECT_NEAR(static_cast<double>(free), static_cast<double>(space.free / 1000), 50000.0);
+}
 
 TEST_F(RecordScenarios, ACancelInTrackThreeOfFiveKeepsTwoInTheNewPlaylist)
 {

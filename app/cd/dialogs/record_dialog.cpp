@@ -578,7 +578,7 @@ void CRecordDlg::OnBitRateSelected()
 void CRecordDlg::ShowPcSpace()
 {
     uint64_t free = 0, used = 0;
-    GetDiskSpace(mediaFolder_.substr(0, 3).c_str(), &free, &used);
+    GetDiskSpace(mediaFolder_.c_str(), &free, &used);
     destinationFree_ = free;
     destinationUsed_ = used;
     SetFigure(pcFree_, static_cast<int64_t>(free), RGB(0, 0, 0));

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/win32.h"
+#include "tests/support/other_file_system_folder.h"
 
 namespace {
 
@@ -381,6 +383,35 @@ TEST_F(FilesTest, DirectoriesDrivesAndSpace) {
     DWORD serial = 0;
     ASSERT_TRUE(GetVolumeInformationA("Q:\\", nullptr, 0, &serial, nullptr, nullptr, fileSystem, sizeof fileSystem));
     EXPECT_STREQ(fileSystem, "NTFS");
+}
+
+TEST_F(FilesTest, FreeSpaceOfAFolderIsThatOfTheFileSystemHoldingIt) {
+    const test_support::OtherFileSystemFolder otherFolder;
+    const std::string& other = otherFolder.path();
+    if (other.empty()) GTEST_SKIP() << "no second file system at /dev/shm";
+    fs::create_directory_symlink(other, root_ / "media");  // a drive's folder on a disk of its own
+    const std::shared_ptr<void> unlink(nullptr, [this](void*) { fs::remove(root_ / "media"); });
+    struct Case {
+        std::string path;
+        std::string host;  // the folder the figures are those of
+    } cases[] = {
+        {"Q:\\", root_.string()},
+        {"Q:\\media", other},
+        {"Q:\\MEDIA\\", other},
+        {platform::paths::HostPathToWindows(other), other},
+        {platform::paths::HostPathToWindows(root_.string()), root_.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const test_support::HostSpace expected = test_support::SpaceOfHostFolder(c.host);
+        ULARGE_INTEGER free{}, total{}, totalFree{};
+        ASSERT_TRUE(GetDiskFreeSpaceExA(c.path.c_str(), &free, &total, &totalFree));
+        EXPECT_EQ(total.QuadPart, expected.total);
+        // Others may write meanwhile: a few megabytes either way.
+        EXPECT_NEAR(static_cast<double>(free.QuadPart), static_cast<double>(expected.free), 5e7);
+    }
+    EXPECT_FALSE(GetDiskFreeSpaceExA("Q:\\absent", nullptr, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(FilesTest, DriveTableIsReadFromTheSettingsFile) {

@@ -92,4 +92,38 @@ TEST(KnownFolders, TheDownloadFolderIsTheOneNamedElseDownloadsInTheHomeFolder)
     EXPECT_EQ(platform::shell::DownloadFolder(), "");
 }
 
+TEST(KnownFolders, AFolderTheCodePageCannotNameCountsAsNone)
+{
+    test_support::TempFolder temp("known-folders");
+    const std::string config = temp.File("config");
+    std::filesystem::create_directories(config);
+    EnvironmentValue configValue("XDG_CONFIG_HOME", config);
+    std::ofstream(config + "/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/M\xc3\xbasica\"\n";  // "Música"
+    struct Case {
+        const char* home;
+        const char* profile;  // the answers, relative to the temporary folder; null: E_FAIL
+        const char* music;
+    } cases[] = {
+        {"plain", "plain", "plain"},                        // the music folder has a letter 932 lacks
+        {"Jos\xc3\xa9", nullptr, nullptr},                   // so has the home folder
+        {"\xe9\x9f\xb3\xe6\xa5\xbd", "\xe9\x9f\xb3\xe6\xa5\xbd", "\xe9\x9f\xb3\xe6\xa5\xbd"},  // "音楽": code page 932 has both
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        const std::string home = temp.File(c.home);
+        std::filesystem::create_directories(home + "/M\xc3\xbasica");
+        EnvironmentValue homeValue("HOME", home);
+        for (auto [which, expected] : {std::pair{CSIDL_PROFILE, c.profile}, std::pair{CSIDL_MYMUSIC, c.music}}) {
+            char path[MAX_PATH] = {};
+            const HRESULT result = SHGetFolderPathA(nullptr, which, nullptr, 0, path);
+            if (expected == nullptr) {
+                EXPECT_EQ(result, E_FAIL) << which << ": " << path;
+            } else {
+                EXPECT_EQ(result, S_OK) << which;
+                EXPECT_EQ(std::string(path), platform::paths::HostPathToWindows(temp.File(expected))) << which;
+            }
+        }
+    }
+}
+
 }  // namespace

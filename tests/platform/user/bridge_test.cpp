@@ -77,12 +77,13 @@ int SecondInstance(const std::vector<std::string>&)
 }
 test_support::ChildRoleRegistrar secondInstance("bridge-second-instance", SecondInstance);
 
-// Child: runs as another user and talks to the socket of process args[0] directly.
+// Child: runs as another user and talks to the socket args[0] directly (the folder is not one of its
+// own, so the program's own way to it would lead elsewhere).
 int ForeignUser(const std::vector<std::string>& args)
 {
     if (setgid(65534) != 0 || setuid(65534) != 0)
         return 10;
-    int fd = platform::ipc::ConnectLocal(platform::ipc::RuntimeFolder() + "/" + args.at(0) + ".sock");
+    int fd = platform::ipc::ConnectLocal(args.at(0));
     if (fd < 0)
         return 11;
     platform::ipc::BridgeRequest request;
@@ -158,8 +159,8 @@ TEST_F(Bridge, AProcessOfAnotherUserIsTurnedAway)
     const std::string socket = folder + "/" + std::to_string(getpid()) + ".sock";
     ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
     ASSERT_EQ(chmod(socket.c_str(), 0666), 0);
-    std::thread watcher = WatchChild("bridge-foreign-user",
-                                     {std::to_string(getpid()), std::to_string(reinterpret_cast<uintptr_t>(tray))});
+    std::thread watcher =
+        WatchChild("bridge-foreign-user", {socket, std::to_string(reinterpret_cast<uintptr_t>(tray))});
     int code = PumpUntilChildEnds();
     watcher.join();
     chmod(folder.c_str(), 0700);

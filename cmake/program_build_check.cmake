@@ -1,0 +1,40 @@
+# The check that building the program alone (scripts/run.sh) builds all it loads or starts and none of the
+# tests: every shared library, module and program defined outside tests/ and bench/ must be an input of
+# the program's build, and none defined there (nor a fuzz target) may be. The lists go to a file of the
+# tree, which tests/app_program/program_build_check.sh compares with the build graph.
+function(orvella_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    orvella_targets_below(${child} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(orvella_program_build_check)
+  if(NOT CMAKE_GENERATOR STREQUAL "Ninja")
+    return()
+  endif()
+  orvella_targets_below(${PROJECT_SOURCE_DIR} targets)
+  set(lines "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$" OR target STREQUAL "orvella")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${dir})
+    if(where MATCHES "^(tests|bench)(/|$)" OR target MATCHES "^fuzz-")
+      set(kind test)
+    else()
+      set(kind product)
+    endif()
+    string(APPEND lines "${kind} ${target} $<TARGET_FILE:${target}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/program_build_targets.txt CONTENT "${lines}")
+  add_test(NAME program_build_check
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app_program/program_build_check.sh ${CMAKE_MAKE_PROGRAM}
+            ${PROJECT_BINARY_DIR} $<TARGET_FILE:orvella>)
+  set_tests_properties(program_build_check PROPERTIES LABELS app TIMEOUT 60)
+endfunction()
