@@ -2,10 +2,9 @@
 // change its files, with the files read back by the library-list harness through a second content library.
 #pragma once
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
+
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "app/shell/name_code.h"
 #include "platform/files/files.h"
 #include "tests/app_controller/controller_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/outside_tool.h"
 
 namespace controller_test {
@@ -36,31 +36,6 @@ inline std::vector<std::string> FolderNames(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// While it lives, no file of the process grows past `bytes`: a write beyond fails as on a full disk
-// (SIGXFSZ, which would end the process, is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = SIG_DFL;
-};
 
 class ControllerEditing : public ControllerTest {
 protected:

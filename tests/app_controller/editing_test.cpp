@@ -94,7 +94,7 @@ TEST_F(ControllerEditing, ARenameWhoseFileCannotBeWrittenFails)
     item.SetEditedReading("new reading");
     int result = -1;
     {
-        const FileSizeLimit full(16);
+        const test_support::FileSizeLimit full(16);
         result = controller_->RenamePlaylist(item, CLibraryController::kPcLocation);
     }
     EXPECT_EQ(result, 0);
