@@ -110,8 +110,8 @@ public:
     int CreatePlaylist(NewPlaylistInfo info);
     // True when a new PC playlist can have this name: it becomes the name of the playlist's file.
     static bool IsPcPlaylistName(const std::string& name);
-    // The item's edited name and reading become the playlist's (location 2 or 4): 1 done, 0 failed or
-    // refused, or the core's nonzero failure of writing the file.
+    // The item's edited name and reading become the playlist's (location 2 or 4): 1 done, 0 failed
+    // (its file not written included) or refused.
     int RenamePlaylist(const CPlaylistItem& item, int location);
     // 1 done; 6 the all-tracks list; 5 its file or card entry cannot be deleted; 4 the library refuses.
     int DeletePlaylist(ITitle* playlist);

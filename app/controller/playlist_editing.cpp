@@ -173,10 +173,11 @@ int CLibraryController::RenamePlaylist(const CPlaylistItem& item, int location)
         return 0;
     title->SetName(item.GetEditedName().c_str());
     title->SetRomanizedName(item.GetEditedReading().c_str());
-    if (const HRESULT saved_result = title->SavePackage(written.c_str()); saved_result != S_OK) {
+    // Any failure of the save is 0: the window reads every nonzero result as a rename done.
+    if (title->SavePackage(written.c_str()) != S_OK) {
         DeleteFileA(written.c_str());
         saved.Restore();
-        return saved_result == 1 ? 0 : static_cast<int>(saved_result);
+        return 0;
     }
     if (editing_files::SamePath(oldPath, newPath)) {
         // Only the reading (or the case of letters) changed: the file is replaced where it is.

@@ -30,6 +30,7 @@
 #include "platform/user/user.h"
 #include "platform/user/window_table.h"
 #include "platform/present/x11_display.h"
+#include "platform/present/x11_keys.h"
 #include "platform/present/x11_names.h"
 #include "platform/present/x11_functions.h"
 
@@ -583,9 +584,13 @@ void Deliver(XEvent& event)
         const UINT vk = VirtualKeyOf(sym);
         if (vk) {
             input::Key(vk, event.type == KeyPress);
-        } else if (event.type == KeyPress && length > 0) {
-            if (auto cp932 = text::Utf8ToCp932(std::string(utf8, static_cast<size_t>(length))))
-                input::Text(*cp932);
+        } else if (event.type == KeyPress) {
+            // XLookupString's text is in the locale's charset (Latin-1 under the C locale): only its control
+            // characters are taken; printable text comes from the keysym.
+            const bool control = length == 1 && static_cast<unsigned char>(utf8[0]) < 0x20;
+            const std::string typed = control ? std::string(1, utf8[0]) : x11::TypedText(sym);
+            if (!typed.empty())
+                input::Text(typed);
         }
         break;
     }

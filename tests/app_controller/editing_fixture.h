@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "app/shell/name_code.h"
 #include "platform/files/files.h"
 #include "tests/app_controller/controller_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/outside_tool.h"
 
 namespace controller_test {

@@ -80,6 +80,30 @@ TEST_F(ControllerEditing, RenameMovesTheFileOrKeepsEverythingWhenItCannot)
     }
 }
 
+// A playlist file that cannot be written in full (the disk full, here a file-size limit of a few bytes:
+// the file beside it is made, its contents fail) is a failed rename: 0, which the playlist window reports,
+// and the playlist keeps its name and its file.
+TEST_F(ControllerEditing, ARenameWhoseFileCannotBeWrittenFails)
+{
+    ASSERT_EQ(Create(kNameA, {1, 2}), 0);
+    ITitle* a = Playlist(kNameA);
+    ASSERT_NE(a, nullptr);
+    const std::vector<std::string> files = FolderNames(media_.path());
+    CPlaylistItem item(a);
+    item.SetEditedName(kNameC, true);
+    item.SetEditedReading("new reading");
+    int result = -1;
+    {
+        const test_support::FileSizeLimit full(16);
+        result = controller_->RenamePlaylist(item, CLibraryController::kPcLocation);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Playlist(kNameA), a);
+    EXPECT_EQ(Playlist(kNameC), nullptr);
+    EXPECT_EQ(FolderNames(media_.path()), files);
+    EXPECT_EQ(zov::TextOf(a, &ITitle::GetPackagePath), LayerPath(PlaylistFile(kNameA)));
+}
+
 TEST_F(ControllerEditing, DeletingTheLastTrackOfAPlaylistDeletesItAndOfTheLibraryRebuildsTheList)
 {
     ASSERT_EQ(Create(kNameA, {1}), 0);

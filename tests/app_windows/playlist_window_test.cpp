@@ -23,6 +23,7 @@
 #include "platform/menus/menus.h"
 #include "platform/shell/shell.h"
 #include "platform/win32.h"
+#include "tests/support/file_size_limit.h"
 
 namespace player_test {
 namespace {
@@ -740,6 +741,32 @@ TEST_F(PlaylistWindowTest, TheRenameCommandTakesTheDialogsName)
     EXPECT_GT(PlaylistRow("Road songs"), 0);
     EXPECT_TRUE(std::filesystem::exists(PlaylistFile("Road songs")));
     EXPECT_FALSE(std::filesystem::exists(PlaylistFile(first)));
+    EXPECT_TRUE(player_->IsWindowEnabled());
+}
+
+// A rename whose playlist file cannot be written (the disk full) says so, and the playlist keeps its
+// name, row and file.
+TEST_F(PlaylistWindowTest, ARenameWhoseFileCannotBeWrittenSaysSo)
+{
+    OpenWindow();
+    const std::string first = NewPlaylist();
+    AskedTexts();
+    ClickAt(CellPoint(Playlists(), PlaylistRow(first), 0));
+    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+        SetDlgItemTextA(dialog, 1022, "Road songs");
+        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    platform::shell::test::QueueMessageBoxAnswer(IDOK);
+    {
+        const test_support::FileSizeLimit full(16);
+        Command(ID_RENAME_PLAYLIST);
+    }
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{Text(50046)});
+    EXPECT_GT(PlaylistRow(first), 0);
+    EXPECT_EQ(PlaylistRow("Road songs"), -1);
+    EXPECT_TRUE(std::filesystem::exists(PlaylistFile(first)));
+    EXPECT_FALSE(std::filesystem::exists(PlaylistFile("Road songs")));
     EXPECT_TRUE(player_->IsWindowEnabled());
 }
 
