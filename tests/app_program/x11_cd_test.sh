@@ -18,6 +18,7 @@ content_parts=$2
 pcm_match=$3
 kept=$5
 source "$(dirname "$0")/../support/under_xvfb.sh"
+source "$(dirname "$0")/../support/program_waits.sh"
 source "$(dirname "$0")/../support/x11_program.sh"
 run_under_xvfb xdotool import compare sox ffmpeg xmllint iconv -- "$@"
 work=$4
@@ -60,13 +61,7 @@ mkdir -p "$(dirname "$record")"
   printf 'TTITLE0=Morning Tide\nTTITLE1=Evening Bell\nEXTD=\nEXTT0=\nEXTT1=\nPLAYORDER=\n'
 } > "$record"
 
-stop_service() {
-  local state
-  for state in "$work"/run/services/*.pid; do
-    [ -f "$state" ] && kill "$(cut -d' ' -f1 "$state")" 2> /dev/null || true
-  done
-}
-trap 'stop_service' EXIT
+trap 'stop_services "$work/run"' EXIT
 
 # Polls (every 0.1 s, up to $1 seconds) until the command succeeds.
 poll() {
@@ -95,7 +90,7 @@ find_window() {  # name: sets $found to the id of the program's visible window o
 start() {
   "$program" > "$work/stdout.txt" 2> "$work/stderr.txt" &
   pid=$!
-  trap 'kill "$pid" 2> /dev/null || true; stop_service' EXIT
+  trap 'kill "$pid" 2> /dev/null || true; stop_services "$work/run"' EXIT
   poll 30 player_shows || fail "the player window did not show"
   px=$X
   py=$Y
@@ -115,7 +110,7 @@ finish() {
   kill -TERM "$pid"
   local code=0
   wait "$pid" || code=$?
-  trap 'stop_service' EXIT
+  trap 'stop_services "$work/run"' EXIT
   [ "$code" = 0 ] || fail "SIGTERM ended the program with $code"
 }
 

@@ -10,6 +10,7 @@ program=$1
 write_package=$2
 work=$3
 source "$(dirname "$0")/../support/under_xvfb.sh"
+source "$(dirname "$0")/../support/program_waits.sh"
 run_under_xvfb xdotool sox -- "$@"
 rm -rf "$work"
 mkdir -p "$work"
@@ -17,25 +18,14 @@ export ORVELLA_DEBUG_OUTPUT=1 ORVELLA_WAVE=simulated
 unset ORVELLA_PRESENTER XDG_CONFIG_HOME
 pids=()
 stop_all() {
-  local pid state
+  local pid
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  for state in "$work"/*/run/services/*.pid; do
-    [ -f "$state" ] && kill "$(cut -d' ' -f1 "$state")" 2> /dev/null || true
-  done
+  stop_services "$work"/*/run
 }
 trap stop_all EXIT
 
 fail() { echo "$*"; [ -f "$run/stderr.txt" ] && cat "$run/stderr.txt"; exit 1; }
 
-# Waits (at most 20 s) until the command succeeds: for what the program does on its own time.
-wait_until() {
-  local deadline=$((SECONDS + 20))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
-line_in() { grep -q "$2" "$1" 2> /dev/null; }
 # The recording holds at least this many seconds of sound.
 recorded() { [ -f "$run/played.wav" ] && [ "$(stat -c %s "$run/played.wav")" -ge $((44 + 176400 * $1 / 1000)) ]; }
 # The rough frequency (Hz) of one channel of the recording over a second from `from` seconds.

@@ -7,6 +7,7 @@ set -euo pipefail
 program=$1
 work=$2
 source "$(dirname "$0")/../support/under_xvfb.sh"
+source "$(dirname "$0")/../support/program_waits.sh"
 run_under_xvfb xdotool -- "$@"
 rm -rf "$work"
 mkdir -p "$work/config" "$work/data" "$work/home" "$work/run"
@@ -17,17 +18,11 @@ export ORVELLA_DRIVES=$work/drives.conf ORVELLA_BROKER_SOCKET=$work/broker.sock 
 # Without a sound device the player window would say so in a box that waits for its OK.
 export ORVELLA_WAVE=simulated
 unset ORVELLA_PRESENTER
-stop_service() {
-  local state
-  for state in "$work"/run/services/*.pid; do
-    [ -f "$state" ] && kill "$(cut -d' ' -f1 "$state")" 2> /dev/null || true
-  done
-}
 
 # Its output goes to files: the manager service it starts would otherwise hold the test's streams.
 "$program" > "$work/stdout.txt" 2> "$work/stderr.txt" &
 pid=$!
-trap 'kill "$pid" 2> /dev/null || true; stop_service' EXIT
+trap 'kill "$pid" 2> /dev/null || true; stop_services "$work/run"' EXIT
 splash=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || {
   echo "no window of the program showed"; cat "$work/stderr.txt"; exit 1; }
 geometry=$(xdotool getwindowgeometry "$splash" | sed -n 's/.*Geometry: //p')

@@ -10,6 +10,7 @@ program=$1
 write_package=$2
 work=$3
 source "$(dirname "$0")/../support/under_xvfb.sh"
+source "$(dirname "$0")/../support/program_waits.sh"
 run_under_xvfb xdotool -- "$@"
 rm -rf "$work"
 mkdir -p "$work/home/Downloads" "$work/run"
@@ -18,23 +19,11 @@ export HOME=$work/home ORVELLA_RUNTIME_DIR=$work/run ORVELLA_BROKER_SOCKET=$work
 export ORVELLA_DEBUG_OUTPUT=1 ORVELLA_WAVE=simulated
 unset ORVELLA_PRESENTER XDG_CONFIG_HOME XDG_DATA_HOME
 stop_all() {
-  local state
   kill "$pid" 2> /dev/null || true
-  for state in "$work"/run/services/*.pid; do
-    [ -f "$state" ] && kill "$(cut -d' ' -f1 "$state")" 2> /dev/null || true
-  done
+  stop_services "$work/run"
 }
 fail() { echo "$*"; cat "$work/stderr.txt"; exit 1; }
 
-# Waits (at most 20 s) until the command succeeds: for what the program does on its own time.
-wait_until() {
-  local deadline=$((SECONDS + 20))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
-line_in() { grep -q "$2" "$1" 2> /dev/null; }
 # The program's visible window of the given size, its id in $found and its place in $X and $Y.
 find_window() {
   local window

@@ -15,6 +15,7 @@ tray_host=$2
 watcher=$3
 work=$4
 source "$(dirname "$0")/../support/under_xvfb.sh"
+source "$(dirname "$0")/../support/program_waits.sh"
 run_under_xvfb xdotool xwininfo dbus-daemon gdbus -- "$@"
 rm -rf "$work"
 mkdir -p "$work"
@@ -23,25 +24,14 @@ export ORVELLA_DEBUG_OUTPUT=1 ORVELLA_WAVE=simulated
 unset ORVELLA_PRESENTER DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR
 pids=()
 stop_all() {
-  local pid state
+  local pid
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  for state in "$work"/*/run/services/*.pid; do
-    [ -f "$state" ] && kill "$(cut -d' ' -f1 "$state")" 2> /dev/null || true
-  done
+  stop_services "$work"/*/run
 }
 trap stop_all EXIT
 
 fail() { echo "$*"; for f in "$run"/*.txt; do echo "--- $f"; cat "$f"; done; exit 1; }
 
-# Waits (at most 20 s) until the command succeeds: for what the X server does on its own time.
-wait_until() {
-  local deadline=$((SECONDS + 20))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
-line_in() { grep -q "$2" "$1" 2> /dev/null; }
 # The visible X windows of a process with their sizes, one "id WIDTHxHEIGHT X Y" a line.
 windows_of() {
   local window
