@@ -578,7 +578,8 @@ void CLibraryController::OnLibraryEvent(unsigned eventId, int* record)
             if (const auto* wide = *reinterpret_cast<const char16_t* const*>(record))
                 text = platform::text::FromUtf16(std::u16string_view(wide), CP_ACP).value_or("");
         eventTexts_.Push(text, static_cast<int>(eventId));
-        if (!editingBusy_)
+        // Held texts are processed when the player posts the command itself, at busy off or the wait's end.
+        if (!QueuedEventsHeld())
             PostMessageA(player_->Handle(), WM_COMMAND, ID_PROCESS_DEVICE_QUEUE, 0);
         break;
     }
@@ -627,6 +628,9 @@ void CLibraryController::OnTrackChanged()
 
 void CLibraryController::ProcessQueuedEvents()
 {
+    // A command posted before the hold began reaches us during it: the texts stay queued until it ends.
+    if (QueuedEventsHeld())
+        return;
     bool any = false;
     while (std::optional<EventTextEntry> entry = eventTexts_.Pop()) {
         any = true;

@@ -278,6 +278,9 @@ private:
     // The current playlist's first track whose audio is the file at `path`, or null.
     ITrack* TrackOfFile(const std::string& path) const;
     void StopPlayback(bool atOnce);
+    // Queued package texts wait while an editing operation runs or a started operation is awaited: adding
+    // or deleting a package stops playback and reloads the play queue, which neither may see under it.
+    bool QueuedEventsHeld() const { return editingBusy_ != 0 || ready_ == 0; }
     void MoveToEntry(int position, int rememberedState);
     void AwaitPlayback();
     // Shows the current track as a track change does: texts, link, number, slider, selection.

@@ -164,6 +164,43 @@ TEST_F(ControllerEvents, QueuedPackageTextsAreProcessedTogetherWithOneRefreshAnd
     EXPECT_EQ(playlist_.log.Take(), Log{});
 }
 
+// Adding or deleting a package stops playback and reloads the play queue: while Play waits for playback to
+// start the texts wait as they do while editing, and the player's own processing command (posted when the
+// controller is ready again, or posted before the wait began) changes nothing until then.
+TEST_F(ControllerEvents, QueuedPackageTextsWaitWhilePlayWaitsToStart)
+{
+    const char16_t* path = u"C:\\downloads\\a.aacx";
+    const std::string process = "WM_COMMAND " + std::to_string(ID_PROCESS_DEVICE_QUEUE);
+    ASSERT_EQ(controller_->SetCurrentTrack(1, 2, 0), 1);
+    controller_->Play();
+    ASSERT_EQ(controller_->Ready(), 0);
+    player_.log.Take();
+    playlist_.log.Take();
+    Fire(32, &path);
+    MSG message;
+    EXPECT_FALSE(PeekMessageA(&message, player_.Handle(), WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
+    controller_->ProcessQueuedEvents();
+    EXPECT_EQ(playlist_.log.Take(), Log{});
+    EXPECT_EQ(controller_->GetPlayPosition(), 2);
+    ASSERT_TRUE(RunUntilPlaying());
+    EXPECT_EQ(controller_->GetPlayPosition(), 2);
+    EXPECT_EQ(player_.readyCalls, 1);
+    const Log log = player_.log.Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), process), 0);
+    // The wait is over, but an editing operation runs now: the texts wait for its end.
+    playlist_.log.Take();
+    controller_->SetEditingBusy(1);
+    controller_->ProcessQueuedEvents();
+    EXPECT_EQ(playlist_.log.Take(), Log{});
+    EXPECT_EQ(controller_->PlayStateValue(), CLibraryController::kPlaying);
+    // Both are over: the texts are processed with one refresh, and the playback stops for it.
+    controller_->SetEditingBusy(0);
+    controller_->ProcessQueuedEvents();
+    const Log refresh = playlist_.log.Take();
+    EXPECT_EQ(std::count(refresh.begin(), refresh.end(), "EnableButtons(-1)"), 1);
+    EXPECT_EQ(controller_->PlayStateValue(), CLibraryController::kStopped);
+}
+
 TEST_F(ControllerEvents, EventsAfterThePlayerWindowIsGoneAreDropped)
 {
     controller_->PlayerWindowGone();

@@ -22,6 +22,7 @@
 #include "platform/input/input.h"
 #include "platform/menus/menus.h"
 #include "platform/shell/shell_execute.h"
+#include "platform/text/codepage.h"
 #include "platform/mixer/mixer.h"
 
 namespace player_test {
@@ -570,6 +571,47 @@ TEST_F(PlayerTest, AFolderChangeWhilePlayWaitsToStartWaitsForTheWaitToEnd)
     // Nothing is left held, and the reloaded library plays.
     Advance(10000);
     EXPECT_EQ(services_.Take(), Lines());
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    EXPECT_EQ(boxes, Lines());
+    Click(kPlay);
+    ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
+}
+
+// A downloaded-package notice that comes while Play waits for playback to start is held until the wait
+// ends, as a media-folder change is: the play starts, then the package joins the library, and no wait runs
+// out into the general error box.
+TEST_F(PlayerTest, APackageNoticeWhilePlayWaitsToStartWaitsForTheWaitToEnd)
+{
+    const std::string downloads = temp_.File("downloads");
+    std::filesystem::create_directories(downloads);
+    const std::string package = downloads + "/song.aacx";
+    std::filesystem::copy_file(MediaHostFile(2), package);
+    const std::u16string packageText = platform::text::ToUtf16(platform::paths::HostPathToWindows(package), CP_ACP).value_or(u"");
+    StartPlayer();
+    Advance(5000);
+    const int entries = Controller().Model().Queue().EntryCount();
+    ASSERT_GT(entries, 0);
+    std::vector<std::string> boxes;
+    platform::dialogs::SetModalIdleHandler([&](HWND box) {
+        char text[256] = {};
+        GetWindowTextA(box, text, sizeof text);
+        boxes.push_back(text);
+        EndDialog(box, IDOK);
+    });
+    platform::wave::test::TakePlayedBytes();
+    Click(kPlay);
+    ASSERT_EQ(Controller().Ready(), 0) << "Play waits for the first position";
+    // The core's notice of a package added to the download folder: its record points at the path.
+    constexpr int kPackageAdded = 32;
+    const char16_t* record = packageText.c_str();
+    Controller().Model().EventManager()->FireEvent(kPackageAdded, &record);
+    Pump();
+    ASSERT_TRUE(RunUntil([&] { return Controller().Model().Queue().EntryCount() == entries + 1; }, 3000))
+        << "the package joins the library once the play has started";
+    EXPECT_FALSE(platform::wave::test::TakePlayedBytes().empty()) << "the play started before the package was added";
+    EXPECT_EQ(Controller().Ready(), 1);
+    EXPECT_TRUE(player_->IsWindowEnabled());
+    Advance(10000);
     platform::dialogs::SetModalIdleHandler(nullptr);
     EXPECT_EQ(boxes, Lines());
     Click(kPlay);

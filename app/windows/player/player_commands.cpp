@@ -744,9 +744,13 @@ LRESULT CPlayerDlg::OnMediaFolderChanged(WPARAM, LPARAM)
 
 void CPlayerDlg::OnControllerReady()
 {
-    // The wait ends inside the core's event delivery: the held reload runs from our own queue.
-    if (folderChangeHeld_ != 0 && m_hWnd != nullptr)
+    // The wait ends inside the core's event delivery: the held reload and the package texts queued
+    // meanwhile are processed from our own queue.
+    if (m_hWnd == nullptr)
+        return;
+    if (folderChangeHeld_ != 0)
         PostMessage(UM_MEDIA_FOLDER_CHANGED);
+    PostMessage(WM_COMMAND, ID_PROCESS_DEVICE_QUEUE, 0);
 }
 
 void CPlayerDlg::ReloadMediaFolder()
