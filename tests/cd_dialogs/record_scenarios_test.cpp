@@ -83,6 +83,7 @@ TEST_F(RecordScenarios, ANineDigitFigureShowsWholeInItsField)
     for (int id : {CRecordDlg::kPcUsed, CRecordDlg::kPcFree, CRecordDlg::kCardUsed, CRecordDlg::kCardFree}) {
         auto* figure = static_cast<CScrollText*>(CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, id)));
         ASSERT_NE(figure, nullptr);
+        // In the face the dialog names, "ＭＳ ゴシック".
         figure->SetText("999999999KB", "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", RGB(0, 0, 0), 0);
         Pump();
         const std::vector<std::vector<uint32_t>> shown = ShownRows(d.m_hWnd, id);
