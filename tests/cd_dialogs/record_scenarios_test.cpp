@@ -9,7 +9,10 @@
 #include "app/shell/profile_settings.h"
 #include "app/model/playlist_item.h"
 #include "app/transfer/transfer_ids.h"
+#include "app/kit/scroll_text.h"
 #include "platform/drives/paths.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/present/present.h"
 #include "platform/shell/shell.h"
 #include "tests/card_plugin/card_builder.h"
 #include "tests/cd_dialogs/record_fixture.h"
@@ -50,6 +53,77 @@ TEST_F(RecordScenarios, ThePcFiguresAreThoseOfTheFileSystemHoldingTheMediaFolder
     EXPECT_EQ(used + free, space.total / 1000);
     // Others may write meanwhile: a few megabytes either way.
     EXPECT_NEAR(static_cast<double>(free), static_cast<double>(space.free / 1000), 50000.0);
+}
+
+// The pixels of a control as its dialog shows it, row by row.
+std::vector<std::vector<uint32_t>> ShownRows(HWND dialog, int id)
+{
+    platform::gdi::Bitmap shot;
+    if (!platform::present::Snapshot(dialog, shot))
+        return {};
+    RECT outer{}, control{};
+    GetWindowRect(dialog, &outer);
+    GetWindowRect(::GetDlgItem(dialog, id), &control);
+    std::vector<std::vector<uint32_t>> rows;
+    for (int y = control.top - outer.top; y < control.bottom - outer.top; ++y) {
+        rows.emplace_back();
+        for (int x = control.left - outer.left; x < control.right - outer.left; ++x)
+            rows.back().push_back(shot.At(x, y) & 0xFFFFFF);
+    }
+    return rows;
+}
+
+// The most digits "%9d" gives: the figure fits its field, so a field with room to spare shows the same pixels
+// and no more text.
+TEST_F(RecordScenarios, ANineDigitFigureShowsWholeInItsField)
+{
+    MapDisc({150}, {"Disc", "1"});
+    Start(false);
+    LoggingRecordDlg& d = Open();
+    for (int id : {CRecordDlg::kPcUsed, CRecordDlg::kPcFree, CRecordDlg::kCardUsed, CRecordDlg::kCardFree}) {
+        auto* figure = static_cast<CScrollText*>(CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, id)));
+        ASSERT_NE(figure, nullptr);
+        // In the face the dialog names, "ＭＳ ゴシック".
+        figure->SetText("999999999KB", "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", RGB(0, 0, 0), 0);
+        Pump();
+        const std::vector<std::vector<uint32_t>> shown = ShownRows(d.m_hWnd, id);
+        CRect field;
+        figure->GetWindowRect(&field);
+        d.ScreenToClient(&field);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_LE(figure->TextWidth(), static_cast<UINT>(field.Width())) << id;
+
+        // The same picture under the same text in a field with room to its right and below.
+        CBitmap small;
+        small.Attach(figure->m_background.Detach());
+        CClientDC dc(figure);
+        figure->m_background.CreateCompatibleBitmap(&dc, field.Width() + 8, field.Height() + 4);
+        {
+            CDC from, to;
+            from.CreateCompatibleDC(&dc);
+            to.CreateCompatibleDC(&dc);
+            CBitmap* oldFrom = from.SelectObject(&small);
+            CBitmap* oldTo = to.SelectObject(&figure->m_background);
+            const uint32_t plate = shown[0][0];
+            to.FillSolidRect(0, 0, field.Width() + 8, field.Height() + 4,
+                             RGB(plate >> 16, (plate >> 8) & 0xFF, plate & 0xFF));
+            to.BitBlt(0, 0, field.Width(), field.Height(), &from, 0, 0, SRCCOPY);
+            from.SelectObject(oldFrom);
+            to.SelectObject(oldTo);
+        }
+        figure->MoveWindow(field.left, field.top, field.Width() + 8, field.Height() + 4);
+        figure->Render();
+        figure->Invalidate();
+        Pump();
+        const std::vector<std::vector<uint32_t>> roomy = ShownRows(d.m_hWnd, id);
+        ASSERT_EQ(roomy.size(), shown.size() + 4);
+        for (size_t y = 0; y < roomy.size(); ++y)
+            for (size_t x = 0; x < roomy[y].size(); ++x) {
+                const bool inField = y < shown.size() && x < shown[y].size();
+                ASSERT_EQ(roomy[y][x], inField ? shown[y][x] : shown[0][0])
+                    << "control " << id << " cuts the text at " << x << ", " << y;
+            }
+    }
 }
 
 TEST_F(RecordScenarios, ACancelInTrackThreeOfFiveKeepsTwoInTheNewPlaylist)
