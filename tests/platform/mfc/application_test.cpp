@@ -143,7 +143,8 @@ TEST(FrameworkApplication, TheCommandLineReachesTheApplicationInCodePage932)
             EXPECT_EQ(said, "") << c.arg;
         } else {
             EXPECT_TRUE(app.m_arguments.empty()) << c.arg;
-            EXPECT_EQ(said, "orvella: \"" + std::string(c.arg) + "\" is left out: it has a letter code page 932 lacks\n");
+            EXPECT_EQ(said,
+                      "orvella: \"" + std::string(c.arg) + "\" is left out: it has a letter code page 932 lacks\n");
         }
     }
     // The file is the first argument that is left: a name left out does not become the file.
