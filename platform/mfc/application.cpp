@@ -2,11 +2,16 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/registry/profile.h"
 #include "platform/resources/resources.h"
 #include "platform/shell/shell.h"
+#include "platform/text/codepage.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -194,8 +199,19 @@ void CWinApp::SetCommandLine(int argc, char** argv)
         exeName_ = name.substr(0, name.find('.'));
         m_pszExeName = exeName_;
     }
-    for (int i = 1; i < argc; ++i)
-        m_arguments.emplace_back(argv[i]);
+    // The OS gives the arguments as UTF-8; inside they are code page 932. One that code page 932 cannot
+    // hold, or holds only as a different letter (so that it would name another file), cannot be named
+    // here at all: it is left out, and said so, rather than passed on garbled.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        std::optional<std::string> converted = platform::text::Utf8ToCp932(arg);
+        if (converted && platform::text::Cp932ToUtf8(*converted) == arg) {
+            m_arguments.emplace_back(converted->c_str());
+            continue;
+        }
+        std::fprintf(stderr, "%s: \"%.*s\" is left out: it has a letter code page 932 lacks\n",
+                     m_pszExeName ? m_pszExeName : "program", static_cast<int>(arg.size()), arg.data());
+    }
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info)

@@ -3,6 +3,7 @@
 # recording what it plays. A package in the user's download folder is in the library at the first start:
 # the player shows its track, and Play plays its tone. A package saved elsewhere, named on the command line
 # as a file manager opens it, plays at once; a second start handing over another package plays that one.
+# A package saved in a folder named in Japanese plays from the command line and from a hand-over as well.
 # Each run ends in order. The manager service each run starts is stopped at the end.
 # Usage: x11_downloads_test.sh <program> <package writer> <work folder>
 set -euo pipefail
@@ -92,5 +93,26 @@ grep -q "start-up 6: file handed over" "$run/handed.txt" || fail "the second sta
 wait_until recorded 2800 || fail "the handed-over package did not play"
 heard=$(frequency_at 1.8)
 within "$heard" 660 || fail "the handed-over package played a tone of $heard Hz, not 660 Hz"
+end_program
+
+# Saved in a folder named in Japanese: the command line's UTF-8 path reaches the program in code page 932,
+# and so does the path a second start hands over.
+# (The writer takes ASCII paths: each package is written, then moved in.)
+mkdir -p "$work/third/home" "$work/third/音楽"
+"$write_package" "$work/third/Kyoku.aacx" "Kyoku" 440 1.2
+mv "$work/third/Kyoku.aacx" "$work/third/音楽/曲 一.aacx"
+start_program third "$work/third/音楽/曲 一.aacx"
+wait_until recorded 1200 || fail "the package at a Japanese path did not play"
+heard=$(frequency_at 0.1)
+within "$heard" 440 || fail "the package at a Japanese path played a tone of $heard Hz, not 440 Hz"
+"$write_package" "$work/third/Tsugi.aacx" "Tsugi" 770 1.2
+mv "$work/third/Tsugi.aacx" "$work/third/音楽/次の曲.aacx"
+HOME=$run/home ORVELLA_RUNTIME_DIR=$run/run ORVELLA_BROKER_SOCKET=$run/broker.sock \
+  timeout 20 "$program" "$work/third/音楽/次の曲.aacx" > /dev/null 2> "$run/handed.txt" ||
+  fail "the second start did not end"
+grep -q "start-up 6: file handed over" "$run/handed.txt" || fail "the second start did not hand its file over"
+wait_until recorded 2400 || fail "the package handed over from a Japanese path did not play"
+heard=$(frequency_at 1.3)
+within "$heard" 770 || fail "the package handed over from a Japanese path played a tone of $heard Hz, not 770 Hz"
 end_program
 echo "the download was in the library at start and played; packages from the command line played"

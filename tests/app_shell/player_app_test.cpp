@@ -254,6 +254,10 @@ TEST_F(PlayerApp, ASecondStartHandsItsFileOverAndLeavesTheFirstInstancesRegistry
     const Case cases[] = {
         {{"C:\\Music\\song.sdi"}, 1, "C:\\Music\\song.sdi", "start-up 6: file handed over"},
         {{"-nologo"}, 0, "<none>", "start-up 6: handed over without a file"},
+        // The command line's UTF-8 is handed over as the system's code page 932, once converted.
+        {{"C:\\\u97f3\u697d\\\u66f2.sdi"}, 1, "C:\\\x89\xb9\x8a\x79\\\x8b\xc8.sdi", "start-up 6: file handed over"},
+        // A name code page 932 cannot hold is not handed over garbled.
+        {{"Caf\u00e9.sdi"}, 0, "<none>", "start-up 6: handed over without a file"},
     };
     for (const Case& c : cases) {
         settings::DeleteEntry(settings::kLastCmdInfo);

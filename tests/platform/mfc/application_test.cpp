@@ -116,6 +116,45 @@ TEST(FrameworkApplication, TheCommandLineGivesTheFileAndTheSplashSwitch)
     }
 }
 
+// The OS's arguments are UTF-8; the application gets them in code page 932. One code page 932 cannot name
+// (a letter it lacks, or one it would read back as another) is left out, and standard error names it.
+TEST(FrameworkApplication, TheCommandLineReachesTheApplicationInCodePage932)
+{
+    struct Case {
+        const char* arg;
+        const char* argument;  // nullptr: left out
+    } cases[] = {
+        {"/home/user/Saved Song.aacx", "/home/user/Saved Song.aacx"},
+        {"/home/user/\u97f3\u697d/\u66f2.aacx", "/home/user/\x89\xb9\x8a\x79/\x8b\xc8.aacx"},
+        {"/nologo", "/nologo"},
+        {"", ""},
+        {"Caf\u00e9.aacx", nullptr},
+        {"\u301c.aacx", nullptr},  // the wave dash: code page 932 reads its 0x8160 back as the fullwidth tilde
+        {"\xff\xfe.aacx", nullptr},  // no UTF-8
+    };
+    for (const Case& c : cases) {
+        TestApp app(false);
+        testing::internal::CaptureStderr();
+        RunApp(app, {c.arg});
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.argument) {
+            ASSERT_EQ(app.m_arguments.size(), 1u) << c.arg;
+            EXPECT_EQ(std::string(app.m_arguments[0]), c.argument) << c.arg;
+            EXPECT_EQ(said, "") << c.arg;
+        } else {
+            EXPECT_TRUE(app.m_arguments.empty()) << c.arg;
+            EXPECT_EQ(said,
+                      "orvella: \"" + std::string(c.arg) + "\" is left out: it has a letter code page 932 lacks\n");
+        }
+    }
+    // The file is the first argument that is left: a name left out does not become the file.
+    TestApp app(false);
+    testing::internal::CaptureStderr();
+    RunApp(app, {"Caf\u00e9.aacx", "/home/user/\u66f2.aacx"});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app.info.m_strFileName, "/home/user/\x8b\xc8.aacx");
+}
+
 TEST(FrameworkApplication, ProfileMessageBoxAndWaitCursor)
 {
     test_support::TempFolder folder;
