@@ -306,6 +306,15 @@ void NoteReadInput(const MSG& msg)
     }
 }
 
+// A capture that ends leaves the pointer where it is: the window under it hears of it at once, as it
+// would at the next move (a window that took the capture and let it go may be the one under it again).
+void MoveAtCursor()
+{
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    platform::input::MouseMove(cursor);
+}
+
 void RunGetMessageHooks(MSG* msg, bool removed)
 {
     if (removed && msg)
@@ -322,6 +331,7 @@ struct InputHooksRegistration {
     {
         AddWindowEventHook(ForgetWindow);
         SetMessageObserver(RunGetMessageHooks);
+        SetCaptureReleasedHook(MoveAtCursor);
     }
 } g_inputHooksRegistration;
 

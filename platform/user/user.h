@@ -155,6 +155,11 @@ void InvalidateChildrenUnder(HWND hwnd, const RECT& area);
 using CreateWindowHook = void (*)(HWND hwnd, const CREATESTRUCTA& create);
 void SetCreateWindowHook(CreateWindowHook hook);
 
+// Runs after ReleaseCapture gave up a capture that a window held: the input layer makes a mouse move at
+// the cursor, so that the window now under it hears of the pointer it missed while the capture lasted.
+using CaptureReleasedHook = void (*)();
+void SetCaptureReleasedHook(CaptureReleasedHook hook);
+
 // Sees every message that GetMessage or PeekMessage hands out (the kit's get-message hooks).
 using MessageObserver = void (*)(MSG* msg, bool removed);
 void SetMessageObserver(MessageObserver observer);

@@ -190,6 +190,7 @@ HWND FindLocalTopLevelWindow(LPCSTR className, LPCSTR windowName)
 namespace {
 
 std::atomic<platform::user::CreateWindowHook> g_createHook{nullptr};
+std::atomic<platform::user::CaptureReleasedHook> g_captureReleasedHook{nullptr};
 
 // Asks the window for its client area (WM_NCCALCSIZE) and keeps the answer, cut to the window. At
 // creation the request is the window's rectangle; on a change of size the three rectangles of
@@ -224,6 +225,11 @@ void CalculateClient(HWND hwnd, const RECT* oldRect, RECT oldClient, WINDOWPOS* 
 void platform::user::SetCreateWindowHook(CreateWindowHook hook)
 {
     g_createHook = hook;
+}
+
+void platform::user::SetCaptureReleasedHook(CaptureReleasedHook hook)
+{
+    g_captureReleasedHook = hook;
 }
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
@@ -1131,8 +1137,11 @@ BOOL ReleaseCapture()
         previous = g_capture;
         g_capture = nullptr;
     }
-    if (previous)
+    if (previous) {
         SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
+        if (auto hook = g_captureReleasedHook.load())
+            hook();
+    }
     return TRUE;
 }
 

@@ -49,18 +49,26 @@ TEST_F(SkinnedControls, HoverHandsFocusAndCaptureBetweenButtonAndParent)
     struct Step {
         const char* what;
         CSkinButton* over;  // null: the parent's empty area
+        bool click;         // pressed and released there
         HWND focus;
         HWND capture;
     } steps[] = {
-        {"into the first", &first, first.m_hWnd, first.m_hWnd},
-        {"out to the parent", nullptr, parent_, nullptr},
-        {"into the second", &second, second.m_hWnd, second.m_hWnd},
+        {"into the first", &first, false, first.m_hWnd, first.m_hWnd},
+        {"out to the parent", nullptr, false, parent_, nullptr},
+        {"into the second", &second, false, second.m_hWnd, second.m_hWnd},
+        // The click's own capture ends at the release; the pointer still on the button is hover again.
+        {"a click on the second", &second, true, second.m_hWnd, second.m_hWnd},
+        {"out of the clicked one", nullptr, false, parent_, nullptr},
     };
     for (const Step& s : steps) {
-        if (s.over)
+        if (s.click) {
+            Press(s.over->m_hWnd, 20, 10);
+            Release(s.over->m_hWnd, 20, 10);
+        } else if (s.over) {
             Move(s.over->m_hWnd, 20, 10);
-        else
+        } else {
             Move(parent_, 300, 250);
+        }
         EXPECT_EQ(GetFocus(), s.focus) << s.what;
         EXPECT_EQ(GetCapture(), s.capture) << s.what;
     }

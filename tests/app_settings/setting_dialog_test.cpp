@@ -420,6 +420,36 @@ TEST_F(SettingDialogTest, CancelAndTheCloseButtonSaveNothing)
     EXPECT_EQ(settings::ReadInt(settings::kIntervalTime, -1), 2);
 }
 
+// A skinned button keeps the keys from its dialog while the pointer is on it; a clicked one that the
+// pointer then leaves hands the focus back, and Esc cancels without saving what the click changed.
+TEST_F(SettingDialogTest, EscCancelsOnceThePointerHasLeftAClickedButton)
+{
+    StartPlayer();
+    settings::WriteText(settings::kBrowsePath, "C:\\mine.exe");
+    const struct {
+        const char* what;
+        bool leave;
+        INT_PTR result;  // -2: still open after Esc
+    } cases[] = {
+        {"the pointer moved off the button", true, IDCANCEL},
+        {"the pointer still on the button", false, -2},
+    };
+    for (const auto& c : cases) {
+        CSettingDlg dialog(player_.get());
+        dialog.m_controller = &Controller();
+        Steps({[&](HWND) { platform::present::headless::ClickWindow(dialog.GetDlgItem(CSettingDlg::kDefaults)->m_hWnd); },
+               [&](HWND window) {
+                   POINT empty{20, 450};
+                   ::ClientToScreen(window, &empty);
+                   if (c.leave)
+                       platform::input::MouseMove(empty);
+               },
+               [&](HWND) { platform::present::headless::Press(VK_ESCAPE); }});
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.what;
+        EXPECT_EQ(settings::ReadText(settings::kBrowsePath), "C:\\mine.exe") << c.what;
+    }
+}
+
 TEST_F(SettingDialogTest, TheBrowseAndDefaultButtonsFillTheTexts)
 {
     StartPlayer(true);

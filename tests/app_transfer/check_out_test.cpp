@@ -174,7 +174,17 @@ protected:
     {
         const HWND button = ::GetDlgItem(dialog_->m_hWnd, id);
         ASSERT_TRUE(::IsWindowVisible(button) && ::IsWindowEnabled(button)) << id;
+        PointAt(button);
         platform::present::headless::ClickWindow(button);
+        Pump();
+    }
+    // The pointer comes to the button before pressing it, as a hand moves it: a skinned button still
+    // hovered (holding the capture) hears it first and lets the capture go.
+    void PointAt(HWND button)
+    {
+        RECT r{};
+        ::GetWindowRect(button, &r);
+        platform::input::MouseMove(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         Pump();
     }
     bool RunEnded() { return RunUntil([&] { return dialog_->Progress() == nullptr || dialog_->EndResult() != -1; }); }
@@ -771,6 +781,7 @@ TEST_F(CheckOutTest, TheEraseQuestionBelongsToTheCheckInDialogItComesOver)
         ASSERT_TRUE(::IsWindowVisible(button) && ::IsWindowEnabled(button)) << id;
         if (id == CCheckInDlg::kExecute)
             boxes::QueueMessageBoxAnswer(IDOK);
+        PointAt(button);
         platform::present::headless::ClickWindow(button);
         Pump();
     }

@@ -259,7 +259,9 @@ TEST_F(ProgressTest, TheFrameIsDrawnFromItsBitmapsAndItsCloseButtonAsksTheOwner)
     Release(w, 311, 9);
     EXPECT_EQ(owner_->commands, (std::vector<UINT>{138, ID_TRANSFER_CANCEL}));
     EXPECT_EQ(p.CancelRequested(), 1);
-    EXPECT_EQ(::GetCapture(), nullptr);
+    // The click's capture ended at the release; the close button, still under the pointer, hovers again.
+    EXPECT_EQ(::GetCapture(), w);
+    EXPECT_STREQ(p.CloseLook(), "BTN_CLOSE_F");
     // Inactive: the grey look whatever the mouse does.
     owner_->SetActiveWindow();
     Pump();

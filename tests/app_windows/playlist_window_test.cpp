@@ -1158,7 +1158,9 @@ TEST_F(PlaylistWindowTest, AutoScrollStepsAtMostEvery50Ms)
         EXPECT_EQ(Tracks().List().GetTopIndex(), step.top) << step.advanceMs;
     }
     ReleaseAt(below);
-    EXPECT_EQ(::GetCapture(), nullptr);
+    // The drag's capture ended; only a control hovered under the pointer may hold one now.
+    EXPECT_NE(::GetCapture(), Window().m_hWnd);
+    EXPECT_EQ(::GetCapture(), ::WindowFromPoint(below));
 }
 
 // The detail button and the edit command open the track's detail dialog with the player disabled and

@@ -725,7 +725,10 @@ TEST_F(SelfFramed, FrameButtonsActOnlyWhenReleasedOverThemselves)
         const POINT release = c.leaveBeforeRelease && !c.comeBack ? POINT{120, 160} : at;
         step([&] { MouseMove(release); });
         step([&] { MouseButton(release, Button::left, false); });
-        EXPECT_EQ(GetCapture(), nullptr) << c.what;
+        // The click's capture ends at the release; a button still under the pointer hovers again.
+        const bool hovers = IsWindow(w) && kit_frame::StateOf(w).hover[c.button] == 1;
+        EXPECT_EQ(hovers, !c.leaveBeforeRelease || c.comeBack ? c.button != 2 : false) << c.what;
+        EXPECT_EQ(GetCapture(), hovers ? w : nullptr) << c.what;
         const bool acted = c.button == 2   ? !IsWindow(w)
                            : c.button == 1 ? IsIconic(w) != FALSE
                                            : kit_frame::StateOf(w).helps == 1;
