@@ -144,7 +144,7 @@ protected:
     bool RunUntil(Condition condition, uint64_t limitMs = 20000)
     {
         for (uint64_t done = 0; done < limitMs; done += 20) {
-            test_support::SettleOperation(Operation());
+            test_support::SettleCurrentOperation([this] { return Operation(); });
             if (condition())
                 return true;
             platform::test::AdvanceClock(20);

@@ -172,7 +172,7 @@ void PlayerTest::Pump()
 
 void PlayerTest::Settle()
 {
-    test_support::SettleOperation(test_support::CurrentTrackOperation(Controller()));
+    test_support::SettleCurrentOperation([this] { return test_support::CurrentTrackOperation(Controller()); });
     Pump();
 }
 

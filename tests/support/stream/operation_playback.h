@@ -35,17 +35,31 @@ inline HANDLE CdPlayerThreadOf(IAspOperation* operation)
     return unit != nullptr && unit->Type() == kAspuCDPlayer ? static_cast<CAspuCDPlayer*>(unit)->Thread() : nullptr;
 }
 
+// One round of settling: the device's callbacks, the chain's threads, then the GUI thread's messages.
+inline void SettleRound(IAspOperation* operation)
+{
+    platform::wave::test::WaitForCallbacks();
+    if (CAspuWaveOut* waveOut = WaveOutOf(operation))
+        waveOut->SyncWithWorker();
+    // The player's thread answers a tick with the drive's position, posted to the GUI thread.
+    if (HANDLE cdThread = CdPlayerThreadOf(operation))
+        platform::kernel::WaitUntilThreadBlocked(cdThread);
+    platform::test::PumpUntilIdle();
+}
+
 inline void SettleOperation(IAspOperation* operation)
 {
-    for (int i = 0; i < 2; ++i) {
-        platform::wave::test::WaitForCallbacks();
-        if (CAspuWaveOut* waveOut = WaveOutOf(operation))
-            waveOut->SyncWithWorker();
-        // The player's thread answers a tick with the drive's position, posted to the GUI thread.
-        if (HANDLE cdThread = CdPlayerThreadOf(operation))
-            platform::kernel::WaitUntilThreadBlocked(cdThread);
-        platform::test::PumpUntilIdle();
-    }
+    for (int i = 0; i < 2; ++i)
+        SettleRound(operation);
+}
+
+// As SettleOperation, with the operation looked up again for each round: the messages a round pumps may
+// replace it (a library reloaded under the current track).
+template <class Lookup>
+void SettleCurrentOperation(Lookup lookup)
+{
+    for (int i = 0; i < 2; ++i)
+        SettleRound(lookup());
 }
 
 // Advances the clock by `ms` in steps, settling after each.
