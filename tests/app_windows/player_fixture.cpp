@@ -170,6 +170,16 @@ void PlayerTest::Pump()
     platform::test::PumpUntilIdle();
 }
 
+void PlayerTest::AnswerBoxes(std::vector<std::string>& captions)
+{
+    platform::dialogs::SetModalIdleHandler([&captions](HWND box) {
+        char text[256] = {};
+        GetWindowTextA(box, text, sizeof text);
+        captions.push_back(text);
+        EndDialog(box, IDOK);
+    });
+}
+
 void PlayerTest::Settle()
 {
     test_support::SettleCurrentOperation([this] { return test_support::CurrentTrackOperation(Controller()); });

@@ -33,6 +33,9 @@ protected:
     // Makes the player and applies its start-up settings (what the tray window's start timer does).
     void StartPlayer();
     void Pump();
+    // Notes the caption of every message box into `captions` and answers it with OK: a box would otherwise
+    // hold the test. The fixture's tear-down takes the handler away.
+    static void AnswerBoxes(std::vector<std::string>& captions);
     // Steps the clock 20 ms at a time until the condition holds.
     template <class Condition>
     bool RunUntil(Condition condition, uint64_t limitMs = 20000)

@@ -546,14 +546,8 @@ TEST_F(PlayerTest, AFolderChangeWhilePlayWaitsToStartWaitsForTheWaitToEnd)
     Advance(5000);
     ASSERT_EQ(Controller().Model().Queue().EntryCount(), 2);
     services_.Take();
-    // A message box would hold the test: it is noted and answered.
     std::vector<std::string> boxes;
-    platform::dialogs::SetModalIdleHandler([&](HWND box) {
-        char text[256] = {};
-        GetWindowTextA(box, text, sizeof text);
-        boxes.push_back(text);
-        EndDialog(box, IDOK);
-    });
+    AnswerBoxes(boxes);
     platform::wave::test::TakePlayedBytes();
     Click(kPlay);
     ASSERT_EQ(Controller().Ready(), 0) << "Play waits for the first position";
@@ -592,12 +586,7 @@ TEST_F(PlayerTest, APackageNoticeWhilePlayWaitsToStartWaitsForTheWaitToEnd)
     const int entries = Controller().Model().Queue().EntryCount();
     ASSERT_GT(entries, 0);
     std::vector<std::string> boxes;
-    platform::dialogs::SetModalIdleHandler([&](HWND box) {
-        char text[256] = {};
-        GetWindowTextA(box, text, sizeof text);
-        boxes.push_back(text);
-        EndDialog(box, IDOK);
-    });
+    AnswerBoxes(boxes);
     platform::wave::test::TakePlayedBytes();
     Click(kPlay);
     ASSERT_EQ(Controller().Ready(), 0) << "Play waits for the first position";
@@ -926,12 +915,7 @@ TEST_F(PlayerTest, AnEngineErrorIsShownLaterThenPlaybackStops)
     ASSERT_TRUE(RunUntil([&] { return Playing() && Controller().Ready(); }));
     AspErrorEvent error{130, 0, nullptr};
     std::vector<std::string> shown;
-    platform::dialogs::SetModalIdleHandler([&](HWND box) {
-        char text[256] = {};
-        GetWindowTextA(box, text, sizeof text);
-        shown.push_back(text);
-        EndDialog(box, IDOK);
-    });
+    AnswerBoxes(shown);
     player_->EnableWindow(FALSE);
     player_->ShowEngineMessage(&error);
     Pump();
