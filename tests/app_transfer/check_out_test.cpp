@@ -188,6 +188,16 @@ protected:
         Pump();
     }
     bool RunEnded() { return RunUntil([&] { return dialog_->Progress() == nullptr || dialog_->EndResult() != -1; }); }
+    // Checks every library row out to the card and answers the run's done box; true once the run ended.
+    bool CheckOutEverything()
+    {
+        Click(CCheckOutDlg::kSelectAll);
+        boxes::QueueMessageBoxAnswer(IDOK);
+        Click(CCheckOutDlg::kExecute);
+        const bool ended = RunEnded();
+        boxes::TakeAskedBoxes();
+        return ended;
+    }
     std::string CardFolder() { return ImageOn(kCheckOutLetter).Mtools("mdir", {"-a", "::/SD_AUDIO"}).output; }
     static size_t Count(const std::string& text, const std::string& part)
     {
@@ -701,12 +711,8 @@ TEST_F(CheckOutTest, TheCheckInErasesOnlyWhatTheQuestionAllows)
     WriteTracks(2);
     StartWithCard();
     LoggingCheckOut& d = Open();
-    Click(CCheckOutDlg::kSelectAll);
-    boxes::QueueMessageBoxAnswer(IDOK);
-    Click(CCheckOutDlg::kExecute);
-    ASSERT_TRUE(RunEnded());
+    ASSERT_TRUE(CheckOutEverything());
     ASSERT_EQ(Count(CardFolder(), "AOB"), 2u);
-    boxes::TakeAskedBoxes();
 
     struct Case {
         std::vector<int> keys;  // per question: the button clicked, or 0 for Escape
@@ -756,11 +762,7 @@ TEST_F(CheckOutTest, TheEraseQuestionBelongsToTheCheckInDialogItComesOver)
     WriteTracks(1);
     StartWithCard();
     LoggingCheckOut& d = Open();
-    Click(CCheckOutDlg::kSelectAll);
-    boxes::QueueMessageBoxAnswer(IDOK);
-    Click(CCheckOutDlg::kExecute);
-    ASSERT_TRUE(RunEnded());
-    boxes::TakeAskedBoxes();
+    ASSERT_TRUE(CheckOutEverything());
 
     d.ToggleCheckIn();
     CCheckInDlg* in = d.CheckIn();
@@ -805,12 +807,8 @@ TEST_F(CheckOutTest, ACheckInRowThatFailsDoesNotStopTheRun)
     WriteTracks(1);
     StartWithCard();
     LoggingCheckOut& d = Open();
-    Click(CCheckOutDlg::kSelectAll);
-    boxes::QueueMessageBoxAnswer(IDOK);
-    Click(CCheckOutDlg::kExecute);
-    ASSERT_TRUE(RunEnded());
+    ASSERT_TRUE(CheckOutEverything());
     ASSERT_EQ(Count(CardFolder(), "AOB"), 1u);
-    boxes::TakeAskedBoxes();
 
     d.ToggleCheckIn();
     CCheckInDlg* in = d.CheckIn();

@@ -23,6 +23,7 @@
 #include "platform/present/present.h"
 #include "platform/shell/shell.h"
 #include "tests/app_transfer/convert_fixture.h"
+#include "tests/support/environment_value.h"
 #include "tests/support/other_file_system_folder.h"
 #include "tests/support/outside_tool.h"
 
@@ -471,13 +472,12 @@ TEST_F(ConvertScenarios, AStoredFolderThatIsNotThereGivesWayToTheUsersMusicFolde
     std::filesystem::create_directories(home + "/Songs");
     std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Songs\"\n";
     ASSERT_TRUE(RunQuietly("sox -n -r 44100 -c 2 -b 16 '" + home + "/Songs/tune.wav' synth 1 sine 440 gain -6"));
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> savedConfig = config ? std::optional<std::string>(config) : std::nullopt;
-    unsetenv("XDG_CONFIG_HOME");
     settings::WriteText(settings::kFileImportPath, "C:\\Tavo_Data");
-    Open();
-    if (savedConfig)
-        setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+    {
+        // The desktop's user folders are the new home's.
+        test_support::EnvironmentValue config("XDG_CONFIG_HOME", home + "/.config");
+        Open();
+    }
     EXPECT_EQ(dialog_->ShownText(CFileConvertDlg::kFolderText), LayerPath(home + "/Songs"));
     EXPECT_EQ(FileRowNames(), std::vector<std::string>{"tune"});
     // A stored folder that is there stays.
@@ -496,13 +496,12 @@ TEST_F(ConvertScenarios, AMusicFolderTheCodePageCannotNameGivesWayToTheHomeFolde
     std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/M\xc3\xbasica\"\n";
     for (const char* name : {"/M\xc3\xbasica/song.wav", "/tune.wav", "/Caf\xc3\xa9.wav"})
         ASSERT_TRUE(RunQuietly("sox -n -r 44100 -c 2 -b 16 '" + home + name + "' synth 1 sine 440 gain -6"));
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> savedConfig = config ? std::optional<std::string>(config) : std::nullopt;
-    unsetenv("XDG_CONFIG_HOME");
     settings::WriteText(settings::kFileImportPath, "C:\\Tavo_Data");
-    Open();
-    if (savedConfig)
-        setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+    {
+        // The desktop's user folders are the new home's.
+        test_support::EnvironmentValue config("XDG_CONFIG_HOME", home + "/.config");
+        Open();
+    }
     EXPECT_EQ(dialog_->ShownText(CFileConvertDlg::kFolderText), LayerPath(home));
     // A file whose name has such a letter is left out, with the notice for a file that cannot be read.
     EXPECT_EQ(FileRowNames(), std::vector<std::string>{"tune"});
