@@ -1,6 +1,7 @@
 // The programs behind started services: started detached from the caller (a new session, reparented
-// away from it so no zombie is left, no signal blocked whatever the caller blocks), and recorded by process id and start time so that a process id
-// taken over by another program later is not mistaken for the service.
+// away from it so no zombie is left, no signal blocked whatever the caller blocks), and recorded by
+// process id and start time so that a process id taken over by another program later is not mistaken
+// for the service.
 #pragma once
 
 #include <cstdint>
