@@ -10,7 +10,7 @@ packages=(
   libcairo2-dev xvfb xauth xdotool x11-apps imagemagick
   twm  # the window manager of the Xvfb minimise test (Xvfb alone iconifies nothing)
   ffmpeg faad lame mpg123 sox libsox-fmt-all dosfstools mtools fdisk libxml2-utils xxd
-  desktop-file-utils
+  desktop-file-utils shared-mime-info  # the desktop's tools that compile the file types' entries
   libglib2.0-dev libglib2.0-bin dbus-daemon  # the status-notifier tray and its test's private session bus
   libdiscid-dev
   libjpeg-turbo-progs netpbm libtiff-tools imagemagick

@@ -131,6 +131,11 @@ DWORD SpawnDetached(const std::string& hostProgram, const std::vector<std::strin
                 ::dup2(devNull, STDIN_FILENO);
             // Descriptors of the caller (sockets, files) are not handed to the service.
             ::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+            // The caller's threads may block the closing signals to take them themselves; the program
+            // started must still end on SIGTERM.
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::execv(argv[0], argv.data());
             const int error = errno;
             WriteAll(errorPipe[1], &error, sizeof error);
@@ -183,23 +188,30 @@ bool IsRunning(const ServiceProcess& process)
     return startTime == process.startTime && state != 'Z' && state != 'X';
 }
 
-bool Terminate(const ServiceProcess& process, int waitMs)
+bool WaitForEnd(const ServiceProcess& process, int waitMs)
 {
     if (!IsRunning(process))
         return true;
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, process.pid, 0));
-    if (::kill(process.pid, SIGTERM) != 0) {
-        if (pidfd >= 0)
-            ::close(pidfd);
-        return !IsRunning(process);
-    }
     if (pidfd < 0)
         return !IsRunning(process);
-    pollfd wait{pidfd, POLLIN, 0};
-    while (::poll(&wait, 1, waitMs) < 0 && errno == EINTR) {
+    // Checked again with the descriptor held: the id cannot pass to another process now.
+    if (IsRunning(process)) {
+        pollfd wait{pidfd, POLLIN, 0};
+        while (::poll(&wait, 1, waitMs) < 0 && errno == EINTR) {
+        }
     }
     ::close(pidfd);
     return !IsRunning(process);
+}
+
+bool Terminate(const ServiceProcess& process, int waitMs)
+{
+    if (!IsRunning(process))
+        return true;
+    if (::kill(process.pid, SIGTERM) != 0)
+        return !IsRunning(process);
+    return WaitForEnd(process, waitMs);
 }
 
 bool ReadState(const std::string& serviceName, ServiceProcess* out)

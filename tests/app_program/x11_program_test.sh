@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The program under Xvfb: its start-up picture shows as an X window of its own (400x240), a second
-# start hands its file over and ends, and SIGTERM ends it in order: exit code 0, its shut-down
-# written, its window bridge's socket gone, no process left behind. The manager service it starts is stopped at the end.
+# The program under Xvfb: its start-up picture shows as an X window of its own (400x240), the desktop
+# then knows its file types, a second start hands its file over and ends, and SIGTERM ends it in
+# order: exit code 0, its shut-down written, its window bridge's socket gone, no process left behind. The manager service it starts is stopped at the end.
 # Usage: x11_program_test.sh <program> <work folder>
 set -euo pipefail
 program=$1
@@ -33,6 +33,22 @@ fi
 # The program is up once its start-up has written its last step.
 timeout 20 grep -q "start-up 21: running" <(tail -f --pid="$pid" "$work/stderr.txt") || {
   echo "the start-up did not finish"; cat "$work/stderr.txt"; exit 1; }
+# The desktop knows the file types the start registered: a file manager gives a content file and a
+# package their types and opens them with the program.
+if command -v gio > /dev/null; then
+  printf 'orvella\0\1\2\3' > "$work/home/song.sdi"
+  printf 'orvella\0\3\2\1' > "$work/home/tune.aacx"
+  content_type() { gio info -a standard::content-type "$1" 2> /dev/null | sed -n 's/^ *standard::content-type: //p'; }
+  default_opener() { gio mime "$1" 2> /dev/null | sed -n 's/^Default application for .*: //p'; }
+  known() { [ "$(content_type "$1")" = "$2" ] && [ "$(default_opener "$2")" = orvella.desktop ]; }
+  for file in song.sdi:application/x-orvella-sdi tune.aacx:application/x-orvella-aacx; do
+    wait_until known "$work/home/${file%%:*}" "${file#*:}" || {
+      echo "${file%%:*} is $(content_type "$work/home/${file%%:*}"), opened by '$(default_opener "${file#*:}")'"
+      cat "$work/stderr.txt"; exit 1; }
+  done
+else
+  echo "gio is missing: the desktop's reading of the file types is not checked"
+fi
 # A second start hands its file to the running program and ends at once.
 second=0
 timeout 20 "$program" 'C:\Music\song.sdi' > /dev/null 2> "$work/second.txt" || second=$?
