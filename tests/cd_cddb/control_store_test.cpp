@@ -73,9 +73,10 @@ TEST_F(ControlStoreTest, WhatOneRunStoresTheNextRunShows)
     ASSERT_EQ(test_support::RunChild("cddb-store-settings", {registry, DatabaseFolder()}), 0);
     ASSERT_EQ(test_support::RunChild("cddb-show-settings", {registry, DatabaseFolder(), shown}), 0);
     EXPECT_EQ(ReadText(shown), "1 45 gate.lan 3128 30 1122334455");
-    // Kept by the control beside its database, not in the program's profile.
-    EXPECT_TRUE(std::filesystem::is_regular_file(DatabaseFolder() + ".control"));
-    EXPECT_EQ((std::filesystem::status(DatabaseFolder() + ".control").permissions() & std::filesystem::perms::others_read),
+    // Kept in the control's own file beside its database, for its owner only.
+    const std::string stored = DatabaseFolder() + ".control";
+    EXPECT_TRUE(std::filesystem::is_regular_file(stored));
+    EXPECT_EQ(std::filesystem::status(stored).permissions() & std::filesystem::perms::others_read,
               std::filesystem::perms::none);
 }
 
