@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/files/whole_file.h"
 #include "platform/ipc/peer_socket.h"
 #include "platform/ipc/window_bridge.h"
 #include "platform/kernel/errors.h"
@@ -229,15 +230,8 @@ bool WriteState(const std::string& serviceName, const ServiceProcess& process)
     const std::string folder = platform::ipc::RuntimeFolder();
     if (!platform::ipc::PrepareRuntimeFolder(folder) || !platform::ipc::PrepareRuntimeFolder(StateFolder()))
         return false;
-    const std::string path = StateFileName(serviceName);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        file << process.pid << ' ' << process.startTime << '\n';
-        if (!file.flush())
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    return files::ReplaceWholeFile(StateFileName(serviceName),
+                                   std::to_string(process.pid) + ' ' + std::to_string(process.startTime) + '\n', 0644);
 }
 
 void RemoveState(const std::string& serviceName)
