@@ -79,25 +79,41 @@ RECT VirtualScreen()
     return all;
 }
 
+namespace {
+
+int IndexLocked(const RECT& area, bool nearest)
+{
+    int best = -1;
+    long long bestOverlap = 0;
+    for (size_t i = 0; i < g_monitors.size(); ++i)
+        if (const long long overlap = Overlap(area, g_monitors[i].whole); overlap > bestOverlap) {
+            best = static_cast<int>(i);
+            bestOverlap = overlap;
+        }
+    if (best >= 0 || !nearest)
+        return best;
+    best = 0;
+    long long bestDistance = Distance(area, g_monitors.front().whole);
+    for (size_t i = 1; i < g_monitors.size(); ++i)
+        if (const long long distance = Distance(area, g_monitors[i].whole); distance < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+        }
+    return best;
+}
+
+}  // namespace
+
+int MonitorIndexOf(const RECT& area, bool nearest)
+{
+    std::lock_guard<std::mutex> guard(g_screenLock);
+    return IndexLocked(area, nearest);
+}
+
 Monitor MonitorOf(const RECT& area)
 {
     std::lock_guard<std::mutex> guard(g_screenLock);
-    const Monitor* best = &g_monitors.front();
-    long long bestOverlap = 0;
-    for (const Monitor& m : g_monitors)
-        if (const long long overlap = Overlap(area, m.whole); overlap > bestOverlap) {
-            best = &m;
-            bestOverlap = overlap;
-        }
-    if (bestOverlap > 0)
-        return *best;
-    long long bestDistance = Distance(area, best->whole);
-    for (const Monitor& m : g_monitors)
-        if (const long long distance = Distance(area, m.whole); distance < bestDistance) {
-            best = &m;
-            bestDistance = distance;
-        }
-    return *best;
+    return g_monitors[static_cast<size_t>(IndexLocked(area, true))];
 }
 
 Monitor MonitorAt(POINT point)

@@ -29,6 +29,9 @@ RECT VirtualScreen();
 // monitor nearest to it. Ties go to the earlier monitor, the primary first.
 Monitor MonitorOf(const RECT& area);
 Monitor MonitorAt(POINT point);
+// The place in Monitors() of the monitor an area overlaps most; with none overlapped, of the nearest one
+// when `nearest`, else -1.
+int MonitorIndexOf(const RECT& area, bool nearest);
 
 // The presenter's report: one monitor with its origin at (0, 0), or several. A work area that is empty or
 // reaches past its monitor is the whole monitor; an empty list is the headless screen.

@@ -211,6 +211,49 @@ TEST_F(ScreenTest, ThePrimaryMonitorIsTheScreenAndAllOfThemTheVirtualScreen)
     }
 }
 
+// Which monitor a point, a rectangle or a window is on, and what GetMonitorInfo says of it.
+TEST_F(ScreenTest, MonitorsOfPointsRectanglesAndWindows)
+{
+    platform::present::headless::SetMonitors(kSideBySide);
+    struct Case {
+        const char* what;
+        RECT area;  // a point when one pixel
+        DWORD flags;
+        const RECT* monitor;  // the whole monitor expected, null for none
+    } cases[] = {
+        {"a point on the primary", {100, 100, 101, 101}, MONITOR_DEFAULTTONULL, &kSideBySide[0].whole},
+        {"a point on the right one", {1300, 10, 1301, 11}, MONITOR_DEFAULTTONULL, &kSideBySide[1].whole},
+        {"a point right of every monitor", {3000, 10, 3001, 11}, MONITOR_DEFAULTTONULL, nullptr},
+        {"a point right of every monitor, else the primary", {3000, 10, 3001, 11}, MONITOR_DEFAULTTOPRIMARY,
+         &kSideBySide[0].whole},
+        {"a point right of every monitor, else the nearest", {3000, 10, 3001, 11}, MONITOR_DEFAULTTONEAREST,
+         &kSideBySide[1].whole},
+        {"a rectangle mostly right of the seam", {1180, 300, 1580, 600}, MONITOR_DEFAULTTONULL, &kSideBySide[1].whole},
+        {"a rectangle mostly left of the seam", {1000, 300, 1400, 600}, MONITOR_DEFAULTTONULL, &kSideBySide[0].whole},
+    };
+    for (const Case& c : cases) {
+        const bool point = c.area.right - c.area.left == 1 && c.area.bottom - c.area.top == 1;
+        HMONITOR found = point ? MonitorFromPoint(POINT{c.area.left, c.area.top}, c.flags) : MonitorFromRect(&c.area, c.flags);
+        HWND window = nullptr;
+        if (!point) {
+            window = kit_sample::CreateOwner(c.area.left, c.area.top, c.area.right - c.area.left, c.area.bottom - c.area.top);
+            EXPECT_EQ(MonitorFromWindow(window, c.flags), found) << c.what;
+            DestroyWindow(window);
+        }
+        if (!c.monitor) {
+            EXPECT_EQ(found, nullptr) << c.what;
+            continue;
+        }
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetMonitorInfoA(found, &info)) << c.what;
+        EXPECT_EQ(Text(info.rcMonitor), Text(*c.monitor)) << c.what;
+        const bool primary = EqualRect(c.monitor, &kSideBySide[0].whole);
+        EXPECT_EQ(Text(info.rcWork), Text(primary ? kLeftWork : kRightWork)) << c.what;
+        EXPECT_EQ(info.dwFlags, primary ? MONITORINFOF_PRIMARY : 0u) << c.what;
+    }
+}
+
 // A message box and a centred dialog (DS_CENTER) on two monitors: on a shown owner, within the work area of
 // the monitor the owner mostly lies on; without one shown, centred on the work area of the owner's monitor
 // (the primary's without an owner).
