@@ -10,7 +10,13 @@ namespace {
 constexpr RECT kHeadlessScreen{0, 0, kHeadlessScreenWidth, kHeadlessScreenHeight};
 
 std::mutex g_screenLock;
-std::vector<Monitor> g_monitors{Monitor{kHeadlessScreen, kHeadlessScreen}};
+
+// Under g_screenLock. Made on first use, so that a static initialiser elsewhere may ask for the screen.
+std::vector<Monitor>& Arrangement()
+{
+    static std::vector<Monitor> monitors{Monitor{kHeadlessScreen, kHeadlessScreen}};
+    return monitors;
+}
 
 // Moves [low, high) into [first, last) where it fits; a span longer than the range starts at `first`.
 void Fit(LONG& low, LONG& high, LONG first, LONG last)
@@ -46,56 +52,21 @@ Monitor Checked(const Monitor& m)
     return Monitor{whole, fits ? work : whole};
 }
 
-}  // namespace
-
-RECT ScreenRect()
-{
-    std::lock_guard<std::mutex> guard(g_screenLock);
-    return g_monitors.front().whole;
-}
-
-RECT WorkArea()
-{
-    std::lock_guard<std::mutex> guard(g_screenLock);
-    return g_monitors.front().work;
-}
-
-std::vector<Monitor> Monitors()
-{
-    std::lock_guard<std::mutex> guard(g_screenLock);
-    return g_monitors;
-}
-
-RECT VirtualScreen()
-{
-    std::lock_guard<std::mutex> guard(g_screenLock);
-    RECT all = g_monitors.front().whole;
-    for (const Monitor& m : g_monitors) {
-        all.left = std::min(all.left, m.whole.left);
-        all.top = std::min(all.top, m.whole.top);
-        all.right = std::max(all.right, m.whole.right);
-        all.bottom = std::max(all.bottom, m.whole.bottom);
-    }
-    return all;
-}
-
-namespace {
-
 int IndexLocked(const RECT& area, bool nearest)
 {
     int best = -1;
     long long bestOverlap = 0;
-    for (size_t i = 0; i < g_monitors.size(); ++i)
-        if (const long long overlap = Overlap(area, g_monitors[i].whole); overlap > bestOverlap) {
+    for (size_t i = 0; i < Arrangement().size(); ++i)
+        if (const long long overlap = Overlap(area, Arrangement()[i].whole); overlap > bestOverlap) {
             best = static_cast<int>(i);
             bestOverlap = overlap;
         }
     if (best >= 0 || !nearest)
         return best;
     best = 0;
-    long long bestDistance = Distance(area, g_monitors.front().whole);
-    for (size_t i = 1; i < g_monitors.size(); ++i)
-        if (const long long distance = Distance(area, g_monitors[i].whole); distance < bestDistance) {
+    long long bestDistance = Distance(area, Arrangement().front().whole);
+    for (size_t i = 1; i < Arrangement().size(); ++i)
+        if (const long long distance = Distance(area, Arrangement()[i].whole); distance < bestDistance) {
             best = static_cast<int>(i);
             bestDistance = distance;
         }
@@ -103,6 +74,37 @@ int IndexLocked(const RECT& area, bool nearest)
 }
 
 }  // namespace
+
+RECT ScreenRect()
+{
+    std::lock_guard<std::mutex> guard(g_screenLock);
+    return Arrangement().front().whole;
+}
+
+RECT WorkArea()
+{
+    std::lock_guard<std::mutex> guard(g_screenLock);
+    return Arrangement().front().work;
+}
+
+std::vector<Monitor> Monitors()
+{
+    std::lock_guard<std::mutex> guard(g_screenLock);
+    return Arrangement();
+}
+
+RECT VirtualScreen()
+{
+    std::lock_guard<std::mutex> guard(g_screenLock);
+    RECT all = Arrangement().front().whole;
+    for (const Monitor& m : Arrangement()) {
+        all.left = std::min(all.left, m.whole.left);
+        all.top = std::min(all.top, m.whole.top);
+        all.right = std::max(all.right, m.whole.right);
+        all.bottom = std::max(all.bottom, m.whole.bottom);
+    }
+    return all;
+}
 
 int MonitorIndexOf(const RECT& area, bool nearest)
 {
@@ -113,7 +115,7 @@ int MonitorIndexOf(const RECT& area, bool nearest)
 Monitor MonitorOf(const RECT& area)
 {
     std::lock_guard<std::mutex> guard(g_screenLock);
-    return g_monitors[static_cast<size_t>(IndexLocked(area, true))];
+    return Arrangement()[static_cast<size_t>(IndexLocked(area, true))];
 }
 
 Monitor MonitorAt(POINT point)
@@ -134,12 +136,7 @@ void SetMonitors(const std::vector<Monitor>& monitors)
     if (checked.empty())
         checked.push_back(Monitor{kHeadlessScreen, kHeadlessScreen});
     std::lock_guard<std::mutex> guard(g_screenLock);
-    g_monitors = std::move(checked);
-}
-
-RECT KeepWithinWorkArea(const RECT& window)
-{
-    return KeepWithinWorkArea(window, window);
+    Arrangement() = std::move(checked);
 }
 
 RECT KeepWithinWorkArea(const RECT& window, const RECT& near)

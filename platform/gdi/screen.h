@@ -39,9 +39,8 @@ void SetScreen(int width, int height, const RECT& workArea);
 void SetMonitors(const std::vector<Monitor>& monitors);
 
 // Where a window of the rectangle's size goes so that it lies within the work area of the monitor of
-// `near` (of the window itself without it): moved, never sized. A window larger than the work area keeps
-// its top-left corner (and its caption) on it.
-RECT KeepWithinWorkArea(const RECT& window);
+// `near` (MonitorOf): moved, never sized. A window larger than the work area keeps its top-left corner
+// (and its caption) on it.
 RECT KeepWithinWorkArea(const RECT& window, const RECT& near);
 
 }  // namespace platform::gdi
