@@ -538,7 +538,7 @@ void CWnd::CenterWindow(CWnd* alternate)
         const RECT area = platform::dialogs::CentringArea(over);
         const int x = area.left + (area.right - area.left - width) / 2;
         const int y = area.top + (area.bottom - area.top - height) / 2;
-        const RECT placed = platform::gdi::KeepWithinWorkArea(RECT{x, y, x + width, y + height});
+        const RECT placed = platform::gdi::KeepWithinWorkArea(RECT{x, y, x + width, y + height}, area);
         ::SetWindowPos(m_hWnd, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
