@@ -106,7 +106,8 @@ int CLibraryController::DeleteTrackFromLibrary(ITrack* track)
     const std::string cel = zov::TextOf(track, &ITrack::GetAudioCel);
     int32_t contentType = 0;
     const bool downloaded = track->GetContentType(&contentType) == S_OK && contentType == CTrackItem::kDownloaded;
-    const std::string package = downloaded ? zov::TextOf(track, &ITrack::GetPackagePath) : std::string();
+    // Only the download source names a track's package: the file the library took it in from.
+    const std::string package = zov::TextOf(track, &ITrack::GetPackagePath);
     ITitle* current = model_->GetCurrentPlaylist();
     ITitle* allTracks = model_->AllTracksPlaylist();
     bool currentTrackDeleted = false;
