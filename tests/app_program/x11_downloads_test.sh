@@ -74,6 +74,18 @@ press_play() {
   xdotool mousemove $((X + 166)) $((Y + 132)) click 1
 }
 
+# 終了: the button's centre (client 513+39, 97+15); the program ends in order.
+quit_by_button() {
+  wait_until find_player || fail "the player window did not show"
+  eval "$(xdotool getwindowgeometry --shell "$player")"
+  xdotool mousemove $((X + 552)) $((Y + 132)) click 1
+  wait_until eval '! kill -0 "$pid" 2> /dev/null' || fail "終了 did not end the program"
+  local code=0
+  wait "$pid" || code=$?
+  [ "$code" = 0 ] || fail "the program ended with $code"
+  grep -q "shut-down 4: exit code 0" "$run/stderr.txt" || fail "no orderly shut-down"
+}
+
 # The crop (x y w h within the player) matches the kept image `name` within a few pixels.
 shows() {
   local name=$1
@@ -120,7 +132,7 @@ grep -q "start-up 6: file handed over" "$run/handed.txt" || fail "the second sta
 wait_until recorded 2800 || fail "the handed-over package did not play"
 heard=$(frequency_at 1.8)
 within "$heard" 660 || fail "the handed-over package played a tone of $heard Hz, not 660 Hz"
-end_program
+quit_by_button
 
 # A plain start of the same user: both packages stay in the library where they were saved, in the order
 # they were taken in.
