@@ -107,8 +107,8 @@ eval "$(xdotool getwindowgeometry --shell "$player")"
 wait_until shows download_title_japanese.png "${title_line[@]}" ||
   fail "the player does not show the title ベータ音 (see $run)"
 press_play
-wait_until recorded 1000 || fail "Play played nothing: the downloads are not in the library"
-heard=$(frequency_at 0.3)
+wait_until recorded 1100 || fail "Play played nothing: the downloads are not in the library"
+heard=$(frequency_at 0.1)
 within "$heard" 330 || fail "Play played a tone of $heard Hz, not the Japanese-titled download's 330 Hz"
 wait_until recorded 2800 || fail "the second download did not play after the first"
 heard=$(frequency_at 1.8)
