@@ -21,8 +21,8 @@ int main(int argc, char** argv)
         return 2;
     }
     // A name that code page 932 cannot hold, or holds only as other letters, would not be the name asked for.
-    const std::optional<std::string> name = platform::text::Utf8ToCp932(argv[2]);
-    if (!name || platform::text::Cp932ToUtf8(*name) != argv[2]) {
+    const std::optional<std::string> name = platform::text::Utf8ToCp932Exactly(argv[2]);
+    if (!name) {
         std::fprintf(stderr, "the track name \"%s\" has a letter code page 932 lacks\n", argv[2]);
         return 2;
     }
