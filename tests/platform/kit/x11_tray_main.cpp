@@ -6,6 +6,9 @@
 //   at <x> <y>                the cursor when a button's up message arrives
 //   modified <result>         after the left button's up: icon 129 (an orange square, 32 pixels), tip
 //                             "second tip"
+//   menu shown                after the middle button's up: a popup menu of the hidden window shows at the
+//                             cursor, as a tray icon's menu does
+//   menu <result>             when that menu ends (0: cancelled)
 //   deleted <result>          after the right button's up; then the program ends
 //   end
 //
@@ -14,6 +17,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dialogs/dialogs.h"
+#include "platform/menus/menus.h"
 #include "platform/present/present.h"
 #include "platform/resources/resource_pack.h"
 #include "platform/resources/resources.h"
@@ -39,6 +44,29 @@ BOOL Notify(HWND window, DWORD message, UINT icon, const char* tip)
     return Shell_NotifyIconA(message, &data);
 }
 
+// A menu of the window (which never shows) at the cursor, made foreground first as a tray icon's menu is.
+void ShowMenu(HWND window)
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "first");
+    AppendMenuA(menu, MF_STRING, 2, "second");
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    SetForegroundWindow(window);
+    bool shown = false;
+    platform::dialogs::SetModalIdleHandler([&shown](HWND menuWindow) {
+        if (!shown && platform::present::Presented(menuWindow)) {
+            shown = true;
+            kit_x11::Say("menu shown");
+        }
+        WaitMessage();
+    });
+    const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    DestroyMenu(menu);
+    kit_x11::Say("menu " + std::to_string(chosen));
+}
+
 LRESULT CALLBACK TrayOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != kTrayCallback || wParam != kTrayId)
@@ -54,6 +82,8 @@ LRESULT CALLBACK TrayOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     }
     if (mouse == WM_LBUTTONUP)
         kit_x11::Say("modified " + std::to_string(Notify(window, NIM_MODIFY, 129, "second tip")));
+    if (mouse == WM_MBUTTONUP)
+        ShowMenu(window);
     if (mouse == WM_RBUTTONUP) {
         kit_x11::Say("deleted " + std::to_string(Notify(window, NIM_DELETE, 0, "")));
         DestroyWindow(window);

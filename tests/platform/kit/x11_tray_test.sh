@@ -2,7 +2,8 @@
 # A tray icon under Xvfb (kit_x11_tray). In the tests' own XEmbed tray: the icon window carries the tip as
 # its name, the program's class and the XEmbed mapped flag, and shows the icon's colour where the tray put
 # it; each button's press and release come back as its down and up messages with the cursor at the click; a
-# change of icon and tip shows, and a delete takes the icon out of the tray. As an item of the tests' own
+# change of icon and tip shows; the keys reach the menu of a hidden window opened at the middle button's
+# release, wherever the pointer is; and a delete takes the icon out of the tray. As an item of the tests' own
 # status-notifier watcher (on a private session bus, beside that tray): the title, tip and pixmaps, the
 # three activations with their points, a change announced with NewIcon, NewTitle and NewToolTip, and a
 # delete that takes the item off the watcher. With neither, the add fails at once.
@@ -61,8 +62,11 @@ expect_lines "$work/xembed.txt" "click 0x201" "click 0x202" "at $x $y" "modified
 wait_until colour_is "$x" "$y" "#C04020" || fail "the changed icon shows $(colour_at "$x" "$y"), not #C04020"
 xprop -id "$icon" WM_NAME | grep -qF '"second tip"' || fail "the icon window's name did not change"
 xdotool mousemove $((x - 3)) $((y + 2)) click 2
-expect_lines "$work/xembed.txt" "click 0x207" "click 0x208" "at $((x - 3)) $((y + 2))"
-xdotool click 3
+expect_lines "$work/xembed.txt" "click 0x207" "click 0x208" "at $((x - 3)) $((y + 2))" "menu shown"
+# The menu of a window that never shows takes the keys, with the pointer away from it.
+xdotool mousemove 600 300 key Down Down Return
+expect_lines "$work/xembed.txt" "menu 2"
+xdotool mousemove $((x - 3)) $((y + 2)) click 3
 expect_lines "$work/xembed.txt" "click 0x204" "click 0x205" "deleted 1" "end"
 expect_lines "$work/tray.txt" "undocked $icon"
 wait "$pid" || fail "the program ended with $?"
@@ -101,7 +105,9 @@ expect_lines "$work/watcher.txt" "signal NewIcon" "signal NewTitle" "signal NewT
 sizes=$(property IconPixmap | first_pixels)
 [ "$sizes" = "(32, 32, [0xff, 0xc0, 0x40, 0x20;" ] || fail "the changed pixmaps begin $sizes"
 item_call org.kde.StatusNotifierItem.SecondaryActivate 11 13 > /dev/null
-expect_lines "$work/notifier.txt" "click 0x207" "click 0x208" "at 11 13"
+expect_lines "$work/notifier.txt" "click 0x207" "click 0x208" "at 11 13" "menu shown"
+xdotool mousemove 600 300 key Escape
+expect_lines "$work/notifier.txt" "menu 0"
 item_call org.kde.StatusNotifierItem.ContextMenu 17 19 > /dev/null
 expect_lines "$work/notifier.txt" "click 0x204" "click 0x205" "at 17 19" "deleted 1" "end"
 expect_lines "$work/watcher.txt" "unregistered $item"
