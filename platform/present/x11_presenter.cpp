@@ -495,6 +495,8 @@ void Deliver(XEvent& event)
         else if (event.type == PropertyNotify &&
                  (event.xproperty.atom == g_x->workArea || event.xproperty.atom == g_x->currentDesktop))
             ReportScreen(static_cast<int>(gdi::ScreenRect().right), static_cast<int>(gdi::ScreenRect().bottom));
+        else if (event.type == ClientMessage)
+            x11::TrayRootMessage(event);
         return;
     }
     if (!hwnd) {
@@ -664,7 +666,8 @@ Kind Start()
     g_x->workArea = XInternAtom(connection, "_NET_WORKAREA", False);
     g_x->currentDesktop = XInternAtom(connection, "_NET_CURRENT_DESKTOP", False);
     g_x->root = DefaultRootWindow(connection);
-    // The root's size changes (a new resolution) and its work area's come in as events.
+    // The root's size changes (a new resolution), its work area's and a tray manager's announcement (sent with
+    // StructureNotifyMask) come in as events.
     XSelectInput(connection, g_x->root, StructureNotifyMask | PropertyChangeMask);
     if (pipe(g_x->wakePipe) != 0) {
         XCloseDisplay(connection);

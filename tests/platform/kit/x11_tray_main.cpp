@@ -1,7 +1,8 @@
 // A window with a tray icon under X11, for the script that drives it through the test tray and the test
 // status-notifier watcher. It adds icon 128 (a dark blue square, 32 and 16 pixels) with the tip "first tip"
 // and prints, one line each:
-//   added <result>            the add's answer (1 or 0); with 0 the program ends
+//   added <result>            the add's answer (1 or 0); with 0 the program ends, unless it was started with
+//                             "late": then it waits for a tray that comes later to take the icon
 //   click <mouse message>     each callback message's lParam, in hex (0x201 left down, 0x202 left up...)
 //   at <x> <y>                the cursor when a button's up message arrives
 //   modified <result>         after the left button's up: icon 129 (an orange square, 32 pixels), tip
@@ -12,7 +13,7 @@
 //   deleted <result>          after the right button's up; then the program ends
 //   end
 //
-//   kit_x11_tray <work folder>
+//   kit_x11_tray <work folder> [late]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,7 +96,8 @@ LRESULT CALLBACK TrayOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 int main(int argc, char** argv)
 {
-    if (const int early = kit_x11::BeginKitProgram(argc, "kit_x11_tray"); early >= 0)
+    const bool late = argc == 3 && std::strcmp(argv[2], "late") == 0;
+    if (const int early = kit_x11::BeginKitProgram(late ? 2 : argc, "kit_x11_tray"); early >= 0)
         return early;
     platform::resources::PackWriter pack;
     pack.Add(3, 128, kit_x11::SquarePng(argv[1], 32, 0x00206080) + kit_x11::SquarePng(argv[1], 16, 0x00206080));
@@ -110,7 +112,7 @@ int main(int argc, char** argv)
     const BOOL added = Notify(window, NIM_ADD, 128, "first tip");
     kit_x11::Say("added " + std::to_string(added));
     MSG msg;
-    while (added && IsWindow(window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while ((added || late) && IsWindow(window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

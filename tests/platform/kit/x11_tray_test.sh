@@ -6,7 +6,8 @@
 # release, wherever the pointer is; and a delete takes the icon out of the tray. As an item of the tests' own
 # status-notifier watcher (on a private session bus, beside that tray): the title, tip and pixmaps, the
 # three activations with their points, a change announced with NewIcon, NewTitle and NewToolTip, and a
-# delete that takes the item off the watcher. With neither, the add fails at once.
+# delete that takes the item off the watcher. A tray, and a watcher, that start after the program take the
+# icon that waited for them, and its menu takes the keys. With neither, the add fails at once.
 # Usage: x11_tray_test.sh <kit_x11_tray> <xembed tray host> <status-notifier watcher> <work folder>
 set -euo pipefail
 program=$1
@@ -71,6 +72,29 @@ expect_lines "$work/xembed.txt" "click 0x204" "click 0x205" "deleted 1" "end"
 expect_lines "$work/tray.txt" "undocked $icon"
 wait "$pid" || fail "the program ended with $?"
 
+# --- An XEmbed tray that starts after the program: its announcement docks the icon that waited for it.
+kill "${pids[0]}"
+wait "${pids[0]}" 2> /dev/null || true
+"$program" "$work" late > "$work/late-xembed.txt" 2>&1 &
+pid=$!
+pids+=("$pid")
+expect_lines "$work/late-xembed.txt" "added 0"
+"$tray_host" > "$work/late-tray.txt" 2>&1 &
+pids+=("$!")
+wait_until line_in "$work/late-tray.txt" ready || fail "the test tray did not start again"
+wait_until grep -q "^docked" "$work/late-tray.txt" || fail "the icon did not dock in a tray that started later"
+read -r _ icon x y < <(grep "^docked" "$work/late-tray.txt")
+wait_until colour_is "$x" "$y" "#206080" || fail "the late icon shows $(colour_at "$x" "$y"), not #206080"
+xdotool mousemove "$x" "$y" click 2
+expect_lines "$work/late-xembed.txt" "click 0x207" "click 0x208" "menu shown"
+xdotool key Escape
+expect_lines "$work/late-xembed.txt" "menu 0"
+xdotool mousemove "$x" "$y" click 3
+expect_lines "$work/late-xembed.txt" "click 0x204" "click 0x205" "deleted 1" "end"
+expect_lines "$work/late-tray.txt" "undocked $icon"
+wait "$pid" || fail "the program ended with $?"
+tray_pid=${pids[-1]}
+
 # --- A status-notifier watcher on a private session bus, beside the XEmbed tray.
 dbus-daemon --session --nofork --nopidfile --print-address=1 > "$work/bus.txt" 2> /dev/null &
 pids+=("$!")
@@ -78,7 +102,8 @@ wait_until grep -q . "$work/bus.txt" || fail "the private session bus did not st
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.txt")
 export DBUS_SESSION_BUS_ADDRESS
 "$watcher" > "$work/watcher.txt" 2>&1 &
-pids+=("$!")
+watcher_pid=$!
+pids+=("$watcher_pid")
 wait_until line_in "$work/watcher.txt" ready || fail "the test watcher did not start"
 "$program" "$work" > "$work/notifier.txt" 2>&1 &
 pid=$!
@@ -86,7 +111,7 @@ pids+=("$pid")
 expect_lines "$work/notifier.txt" "added 1"
 wait_until grep -q "^registered" "$work/watcher.txt" || fail "no item registered"
 item=$(awk '/^registered/ {print $2; exit}' "$work/watcher.txt")
-[ "$(grep -c "^docked" "$work/tray.txt")" = 1 ] || fail "the icon docked in the XEmbed tray as well"
+[ "$(grep -c "^docked" "$work/late-tray.txt")" = 1 ] || fail "the icon docked in the XEmbed tray as well"
 item_call() { gdbus call --session --dest "$item" --object-path /StatusNotifierItem --method "$@"; }
 property() { item_call org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"; }
 [ "$(property Title)" = "(<'first tip'>,)" ] || fail "the title is $(property Title)"
@@ -111,6 +136,28 @@ expect_lines "$work/notifier.txt" "menu 0"
 item_call org.kde.StatusNotifierItem.ContextMenu 17 19 > /dev/null
 expect_lines "$work/notifier.txt" "click 0x204" "click 0x205" "at 17 19" "deleted 1" "end"
 expect_lines "$work/watcher.txt" "unregistered $item"
+wait "$pid" || fail "the program ended with $?"
+
+# --- A watcher that starts after the program (and no XEmbed tray): the icon becomes its item then.
+kill "$tray_pid" "$watcher_pid"
+wait "$tray_pid" "$watcher_pid" 2> /dev/null || true
+"$program" "$work" late > "$work/late-notifier.txt" 2>&1 &
+pid=$!
+pids+=("$pid")
+expect_lines "$work/late-notifier.txt" "added 0"
+"$watcher" > "$work/late-watcher.txt" 2>&1 &
+pids+=("$!")
+wait_until line_in "$work/late-watcher.txt" ready || fail "the test watcher did not start again"
+wait_until grep -q "^registered" "$work/late-watcher.txt" || fail "no item registered with a watcher that started later"
+item=$(awk '/^registered/ {print $2; exit}' "$work/late-watcher.txt")
+[ "$(property Title)" = "(<'first tip'>,)" ] || fail "the late item's title is $(property Title)"
+item_call org.kde.StatusNotifierItem.SecondaryActivate 21 23 > /dev/null
+expect_lines "$work/late-notifier.txt" "click 0x207" "click 0x208" "at 21 23" "menu shown"
+xdotool mousemove 600 300 key Down Return
+expect_lines "$work/late-notifier.txt" "menu 1"
+item_call org.kde.StatusNotifierItem.ContextMenu 17 19 > /dev/null
+expect_lines "$work/late-notifier.txt" "click 0x204" "click 0x205" "deleted 1" "end"
+expect_lines "$work/late-watcher.txt" "unregistered $item"
 wait "$pid" || fail "the program ended with $?"
 
 # --- Neither: the add fails, and the program ends without waiting on anything.
