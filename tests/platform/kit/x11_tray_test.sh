@@ -7,7 +7,8 @@
 # status-notifier watcher (on a private session bus, beside that tray): the title, tip and pixmaps, the
 # three activations with their points, a change announced with NewIcon, NewTitle and NewToolTip, and a
 # delete that takes the item off the watcher. A tray, and a watcher, that start after the program take the
-# icon that waited for them, and its menu takes the keys. With neither, the add fails at once.
+# icon that waited for them, and its menu takes the keys; when that watcher leaves, the next tray takes the
+# icon. With neither, the add fails at once.
 # Usage: x11_tray_test.sh <kit_x11_tray> <xembed tray host> <status-notifier watcher> <work folder>
 set -euo pipefail
 program=$1
@@ -155,9 +156,16 @@ item_call org.kde.StatusNotifierItem.SecondaryActivate 21 23 > /dev/null
 expect_lines "$work/late-notifier.txt" "click 0x207" "click 0x208" "at 21 23" "menu shown"
 xdotool mousemove 600 300 key Down Return
 expect_lines "$work/late-notifier.txt" "menu 1"
-item_call org.kde.StatusNotifierItem.ContextMenu 17 19 > /dev/null
+# The watcher leaves: the item goes with it, and the icon waits for the XEmbed tray that starts next.
+kill "${pids[-1]}"
+wait "${pids[-1]}" 2> /dev/null || true
+"$tray_host" > "$work/last-tray.txt" 2>&1 &
+pids+=("$!")
+wait_until grep -q "^docked" "$work/last-tray.txt" || fail "the icon did not dock in a tray after its watcher left"
+read -r _ icon x y < <(grep "^docked" "$work/last-tray.txt")
+xdotool mousemove "$x" "$y" click 3
 expect_lines "$work/late-notifier.txt" "click 0x204" "click 0x205" "deleted 1" "end"
-expect_lines "$work/late-watcher.txt" "unregistered $item"
+expect_lines "$work/last-tray.txt" "undocked $icon"
 wait "$pid" || fail "the program ended with $?"
 
 # --- Neither: the add fails, and the program ends without waiting on anything.
