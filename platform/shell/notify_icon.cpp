@@ -270,8 +270,6 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
         if ((existing && !waiting) || !IsWindow(data->hWnd))
             return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
         ShownTrayIcon added{{data->hWnd, data->uID, 0, nullptr, {}}, nullptr};
-        if (waiting)
-            added.icon = existing->icon;
         platform::shell::Apply(added.icon, *data);
         const bool shown = platform::shell::AddToHost(state, added.icon, added.host);
         const bool x11 = platform::present::Current() == platform::present::Kind::x11;
@@ -298,7 +296,7 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
             std::lock_guard<std::mutex> guard(state.lock);
             auto found = platform::shell::FindTrayIconLocked(state, data->hWnd, data->uID);
             if (found != state.icons.end())
-                *found = std::move(*existing);
+                found->icon = existing->icon;  // its host may have gone meanwhile
         }
         return waiting ? platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE) : TRUE;
     }
