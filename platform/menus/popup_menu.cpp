@@ -18,7 +18,7 @@ using platform::menus::MenuItem;
 
 namespace {
 
-constexpr char kMenuClass[] = "#32768";
+constexpr const char* kMenuClass = platform::menus::kMenuWindowClass;
 
 struct Tracking {
     HMENU menu = nullptr;

@@ -237,6 +237,14 @@ void DescribeWindow(HWND hwnd, Window window)
     }
 }
 
+void GiveInputFocus(Window window)
+{
+    XLockDisplay(g_x->display);
+    XSetInputFocus(g_x->display, window, RevertToParent, CurrentTime);
+    XFlush(g_x->display);
+    UnlockDisplay();
+}
+
 // The active window holds the X input focus, so that keys reach it wherever the pointer is. A window the
 // server has not mapped yet cannot take it: it gets it when its MapNotify arrives.
 void FocusIfActive(HWND hwnd)
@@ -247,12 +255,18 @@ void FocusIfActive(HWND hwnd)
         std::lock_guard<std::mutex> guard(g_x->lock);
         mapped = g_x->mapped.count(hwnd) > 0;
     }
-    if (!window || !mapped || GetActiveWindow() != hwnd)
-        return;
-    XLockDisplay(g_x->display);
-    XSetInputFocus(g_x->display, window, RevertToParent, CurrentTime);
-    XFlush(g_x->display);
-    UnlockDisplay();
+    if (window && mapped && GetActiveWindow() == hwnd)
+        GiveInputFocus(window);
+}
+
+// A tracked popup menu reads the keyboard, whichever window it belongs to: that window may be hidden (the
+// tray icon's menu over a hidden player), so the menu's own X window takes the input focus once mapped,
+// and gives it back to the active window when it goes.
+bool IsMenuWindow(HWND hwnd)
+{
+    char name[16] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return std::strcmp(name, menus::kMenuWindowClass) == 0;
 }
 
 void NoteMapped(HWND hwnd, bool mapped)
@@ -426,6 +440,9 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
             g_x->presented.erase(hwnd);
             g_x->mapped.erase(hwnd);
         }
+        if (window && IsMenuWindow(hwnd))
+            if (HWND active = GetActiveWindow())
+                FocusIfActive(active);
         break;
     case user::WindowEvent::activated:
         FocusIfActive(hwnd);
@@ -496,6 +513,8 @@ void Deliver(XEvent& event)
                   (event.xproperty.atom == g_x->workArea || event.xproperty.atom == g_x->currentDesktop)) ||
                  g_x->monitors.Announces(event))
             ReportScreen(g_x->rootWidth, g_x->rootHeight);
+        else if (event.type == ClientMessage)
+            x11::TrayRootMessage(event);
         return;
     }
     if (!hwnd) {
@@ -570,6 +589,8 @@ void Deliver(XEvent& event)
         if (IsIconic(hwnd))
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
         FocusIfActive(hwnd);
+        if (IsMenuWindow(hwnd))
+            GiveInputFocus(event.xmap.window);
         break;
     case ClientMessage:
         if (static_cast<Atom>(event.xclient.data.l[0]) == g_x->deleteWindow)
@@ -663,7 +684,8 @@ Kind Start()
     g_x->workArea = XInternAtom(connection, "_NET_WORKAREA", False);
     g_x->currentDesktop = XInternAtom(connection, "_NET_CURRENT_DESKTOP", False);
     g_x->root = DefaultRootWindow(connection);
-    // The root's size changes (a new resolution), its work area's and the monitors' come in as events.
+    // The root's size changes (a new resolution), its work area's, the monitors' and a tray manager's
+    // announcement (sent with StructureNotifyMask) come in as events.
     XSelectInput(connection, g_x->root, StructureNotifyMask | PropertyChangeMask);
     g_x->monitors.Start(connection, g_x->root);
     if (pipe(g_x->wakePipe) != 0) {

@@ -300,6 +300,16 @@ class MenuOwnerWnd : public TraceWnd {
 public:
     std::vector<UINT> commands;
     HMENU initialised = nullptr;
+    bool swallowKeys = false;  // its pre-translation takes Esc, Enter and the arrows, as a dialog's may
+
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        const bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP;
+        if (swallowKeys && key && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN ||
+                                   (msg->wParam >= VK_LEFT && msg->wParam <= VK_DOWN)))
+            return TRUE;
+        return TraceWnd::PreTranslateMessage(msg);
+    }
 
 protected:
     void OnMinimise() { commands.push_back(32771); }
@@ -353,6 +363,11 @@ TEST_F(FrameworkWindow, AContextMenuFromATemplateSendsItsCommandToTheOwnersMap)
     EXPECT_FALSE(pick({VK_UP, VK_RETURN}));  // greyed: nothing chosen
     EXPECT_TRUE(pick({VK_DOWN, VK_RETURN}));
     EXPECT_EQ(owner.commands, (std::vector<UINT>{32772, 32771}));
+    // The menu's keys are its own, whatever its owner's pre-translation takes.
+    owner.swallowKeys = true;
+    EXPECT_FALSE(pick({VK_ESCAPE, VK_DOWN, VK_RETURN}));  // Esc ends the menu: the rest reach the owner
+    EXPECT_TRUE(pick({VK_DOWN, VK_RETURN}));
+    EXPECT_EQ(owner.commands, (std::vector<UINT>{32772, 32771, 32771}));
     owner.DestroyWindow();
 }
 
