@@ -35,17 +35,6 @@ LRESULT CALLBACK PlayerX11OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-bool PaintPending(HWND window)
-{
-    RECT area{};
-    if (GetUpdateRect(window, &area, FALSE))
-        return true;
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-        if (PaintPending(child))
-            return true;
-    return false;
-}
-
 // " x y width height" of a control, from the window's top-left corner.
 std::string PlaceInWindow(HWND window, int id)
 {
@@ -101,7 +90,7 @@ int main(int argc, char** argv)
                 x11_test::SayWindowRect(player.m_hWnd);
             }
             if (!playing && player.Controller().PlayStateValue() == CLibraryController::kPlaying &&
-                player.Controller().Position() >= 1000 && !PaintPending(player.m_hWnd)) {
+                player.Controller().Position() >= 1000 && !x11_test::PaintPending(player.m_hWnd)) {
                 playing = true;
                 const std::string line = "playing" + PlaceInWindow(player.m_hWnd, player::kTimeDisplay) +
                                          PlaceInWindow(player.m_hWnd, player::kPositionSlider);
