@@ -8,7 +8,7 @@ program=$1
 kept=$3
 source "$(dirname "$0")/../support/under_xvfb.sh"
 source "$(dirname "$0")/../support/x11_program.sh"
-run_under_xvfb xdotool import compare -- "$@"
+run_under_xvfb xdotool import compare convert -- "$@"
 work_folder "$2"
 export ORVELLA_WAVE=simulated
 start_program "$program" "$work"

@@ -7,8 +7,8 @@
 #   screenshot FILE [W H X Y]        the root window, or the given rectangle of it
 #   kept_difference KEPT ACTUAL FUZZ [X Y W H]...
 #                                    the count of pixels that differ from the kept image, leaving out
-#                                    the rectangles given (what moves on its own: both images get them
-#                                    filled alike); with ORVELLA_UPDATE_GOLDEN=1 the kept image is
+#                                    the rectangles given (what moves on its own: convert fills them
+#                                    alike in both); with ORVELLA_UPDATE_GOLDEN=1 the kept image is
 #                                    replaced first
 #   within_kept COUNT LIMIT WHAT     fails unless COUNT is a number no greater than LIMIT
 #   finish_program                   waits for the program, which must exit 0
