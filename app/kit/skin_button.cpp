@@ -59,8 +59,9 @@ void CSkinButton::OnMouseMove(UINT flags, CPoint point)
             if (CWnd* parent = GetParent())
                 parent->SetFocus();
         }
-    } else if (client.PtInRect(point)) {
-        // The framework button draws its focus bitmap while focused: the hover look.
+    } else if (client.PtInRect(point) && IsWindowEnabled()) {
+        // The framework button draws its focus bitmap while focused: the hover look. A disabled button
+        // has none: a move posted before it was disabled would take the focus from where it was sent.
         if (CWnd* parent = GetParent())
             parent->SetFocus();
         SetFocus();

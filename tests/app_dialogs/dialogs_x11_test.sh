@@ -15,7 +15,6 @@ start_program "$program"
 # Template positions are dialog units; the dialogs are 254 x 82 and 262 x 70 of them.
 read_line "the question did not show" word x y w h
 [ "$word" = confirm ] || fail "unexpected: $word"
-sleep 0.3
 screenshot "$work/confirm.png" "$w" "$h" "$x" "$y"
 # "すべて(&A)", button 1001 at (83, 61), 50 x 14.
 xdotool mousemove $((x + (83 + 25) * w / 254)) $((y + (61 + 7) * h / 82)) click 1
@@ -26,10 +25,12 @@ read_line "the name dialog did not show" word x y w h
 [ "$word" = name ] || fail "unexpected: $word"
 # The name box (92, 7), 163 x 13.
 xdotool mousemove $((x + (92 + 80) * w / 262)) $((y + (7 + 6) * h / 70)) click 1
-sleep 0.2
+read_line "the name box did not take the focus" word restx resty
+[ "$word" = focused ] || fail "unexpected: $word"
 xdotool type --delay 20 "Road"
-xdotool mousemove $((x + 5)) $((y + h - 5))
-sleep 0.3
+# The pointer off the controls; once it is there, the keys before it are done.
+xdotool mousemove "$restx" "$resty"
+expect settled
 screenshot "$work/name.png" "$w" "$h" "$x" "$y"
 # OK (148, 48), 50 x 14.
 xdotool mousemove $((x + (148 + 25) * w / 262)) $((y + (48 + 7) * h / 70)) click 1

@@ -74,6 +74,26 @@ TEST_F(SkinnedControls, HoverHandsFocusAndCaptureBetweenButtonAndParent)
     }
 }
 
+// As the player's Play button while a track starts: clicked, then disabled under the pointer, the focus
+// sent to another button. The move that the end of its capture makes reaches it disabled and changes nothing.
+TEST_F(SkinnedControls, DisabledButtonUnderThePointerTakesNoHover)
+{
+    CSkinButton clicked, other;
+    MakeButton(clicked, 10, 10, 1001);
+    MakeButton(other, 10, 50, 1002);
+    Press(clicked.m_hWnd, 20, 10);
+    Release(clicked.m_hWnd, 20, 10);
+    ASSERT_EQ(GetCapture(), clicked.m_hWnd) << "hover again after the click";
+    clicked.EnableWindow(FALSE);
+    other.SetFocus();
+    Pump();
+    EXPECT_EQ(GetFocus(), other.m_hWnd);
+    EXPECT_EQ(GetCapture(), nullptr);
+    Move(clicked.m_hWnd, 22, 12);
+    EXPECT_EQ(GetFocus(), other.m_hWnd) << "no hover on a disabled button";
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(SkinnedControls, FocusRadioButtonPaintsByStateAndReportsPressesAtOnce)
 {
     CFocusRadioButton radio;

@@ -1,8 +1,8 @@
 // The player with both pop-ups as real X windows, playing a track with lyrics and two page sequences on
 // the simulated sound device on the real clock. It prints, one line each: the player's rectangle once it
 // shows ("x y width height"); "popups" and the lyrics' and the picture's rectangles once both show
-// their contents; "page W H" whenever the picture pop-up shows another page; "closed" when the player is
-// gone. It exits 0 after "closed".
+// their contents; "page W H" whenever the picture pop-up shows another page, once both pop-ups are
+// painted; "closed" when the player is gone. It exits 0 after "closed".
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -105,7 +105,8 @@ int main(int argc, char** argv)
                     const SIZE now = page && page->HasPicture()
                                          ? SIZE{page->GetPictureWidth(), page->GetPictureHeight()}
                                          : SIZE{0, 0};
-                    if (now.cx != lastPage.cx || now.cy != lastPage.cy) {
+                    if ((now.cx != lastPage.cx || now.cy != lastPage.cy) && !x11_test::PaintPending(pictureWindow) &&
+                        !x11_test::PaintPending(lyricsWindow)) {
                         lastPage = now;
                         std::printf("page %d %d\n", static_cast<int>(now.cx), static_cast<int>(now.cy));
                         std::fflush(stdout);

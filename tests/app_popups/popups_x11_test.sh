@@ -28,8 +28,6 @@ read_line "no page reported" word w h
 xdotool mousemove $((px + pw / 2)) $((py + ph / 2)) click 1
 read_line "the click showed no other page" word w h
 [ "$word $w $h" = "page 200 100" ] || fail "the click showed $word $w $h"
-xdotool mousemove $((x + 300)) $((y + 150))
-sleep 0.5
 screenshot "$work/lyrics.png" "$lw" "$lh" "$lx" "$ly"
 screenshot "$work/picture.png" 200 100 "$px" "$py"
 screenshot "$work/screen.png"

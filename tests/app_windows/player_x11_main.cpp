@@ -1,7 +1,9 @@
 // The player window as a real X window over a small media folder (three tones of 6 s written by the
 // content-file writer), playing on the simulated sound device on the real clock. Once the window shows
-// it prints its rectangle ("x y width height"), then "playing" once a track has played a second, and
-// "closed" when the window is gone; it exits 0 after "closed".
+// it prints its rectangle ("x y width height"); once a track has played a second and nothing waits to be
+// painted, "playing" and the rectangles, in the window, of what keeps moving while it plays: the time
+// display and the position slider ("playing x y width height x y width height"); and "closed" when the
+// window is gone. It exits 0 after "closed".
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,6 +11,7 @@
 #include "app/controller/library_controller.h"
 #include "app/shell/profile_settings.h"
 #include "app/windows/player/player_dialog.h"
+#include "app/windows/player/player_ids.h"
 #include "app/windows/tray_window.h"
 #include "platform/drives/paths.h"
 #include "platform/present/present.h"
@@ -30,6 +33,16 @@ LRESULT CALLBACK PlayerX11OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// " x y width height" of a control, from the window's top-left corner.
+std::string PlaceInWindow(HWND window, int id)
+{
+    RECT outer{}, inner{};
+    GetWindowRect(window, &outer);
+    GetWindowRect(GetDlgItem(window, id), &inner);
+    return " " + std::to_string(inner.left - outer.left) + " " + std::to_string(inner.top - outer.top) + " " +
+           std::to_string(inner.right - inner.left) + " " + std::to_string(inner.bottom - inner.top);
 }
 
 bool WriteMediaFolder(const std::string& folder)
@@ -77,9 +90,11 @@ int main(int argc, char** argv)
                 x11_test::SayWindowRect(player.m_hWnd);
             }
             if (!playing && player.Controller().PlayStateValue() == CLibraryController::kPlaying &&
-                player.Controller().Position() >= 1000) {
+                player.Controller().Position() >= 1000 && !x11_test::PaintPending(player.m_hWnd)) {
                 playing = true;
-                x11_test::SayLine("playing");
+                const std::string line = "playing" + PlaceInWindow(player.m_hWnd, player::kTimeDisplay) +
+                                         PlaceInWindow(player.m_hWnd, player::kPositionSlider);
+                x11_test::SayLine(line.c_str());
             }
             return true;
         });

@@ -1,8 +1,10 @@
 // The player and its playlist window as real X windows over a small media folder (three tones written by
 // the content-file writer) and one empty playlist, "Road". Once the playlist window shows it prints its
 // rectangle ("x y width height"), then the screen points of the first track's title and of the Road row
-// ("x y x y"); "dropped" once Road holds a track; when the playlist window has been closed it reads the
-// library again from the media folder and prints "file holds <n>" for Road's file, and exits 0.
+// ("x y x y"); "dropped x y" once Road holds a track and the window is painted, with a point off its rows
+// and buttons; "settled" once the pointer is there and the window painted again; when the playlist window
+// has been closed it reads the library again from the media folder and prints "file holds <n>" for Road's
+// file, and exits 0.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -93,7 +95,8 @@ int main(int argc, char** argv)
         player.SetWindowPos(nullptr, 60, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         player.OnStartupSettings();
         CPlaylistDlg& window = player.PlaylistWindow();
-        bool announced = false, dropped = false, closed = false;
+        bool announced = false, dropped = false, settled = false, closed = false;
+        POINT rest{};
         player.SetTimer(kPlaylistWatchTimer, 50);
         x11_test::RunMessageLoop(
             player,
@@ -112,9 +115,21 @@ int main(int argc, char** argv)
                     std::printf("%d %d %d %d\n", track.x, track.y, target.x, target.y);
                     std::fflush(stdout);
                 }
-                if (announced && !dropped && window.m_hWnd && RoadCount(window) == 1) {
+                if (announced && !dropped && window.m_hWnd && RoadCount(window) == 1 &&
+                    !x11_test::PaintPending(window.m_hWnd)) {
                     dropped = true;
-                    x11_test::SayLine("dropped");
+                    RECT r{};
+                    window.GetWindowRect(&r);
+                    rest = POINT{r.left + 300, r.top + 12};
+                    std::printf("dropped %d %d\n", static_cast<int>(rest.x), static_cast<int>(rest.y));
+                    std::fflush(stdout);
+                }
+                // Timers come after every posted message: what the move did is done, but for painting.
+                POINT cursor{};
+                if (dropped && !settled && window.m_hWnd && GetCursorPos(&cursor) && cursor.x == rest.x &&
+                    cursor.y == rest.y && !x11_test::PaintPending(window.m_hWnd)) {
+                    settled = true;
+                    x11_test::SayLine("settled");
                 }
                 if (announced && window.m_hWnd == nullptr)
                     closed = true;

@@ -18,13 +18,13 @@ read_line "no rows" fromx fromy tox toy
 xdotool mousemove "$fromx" "$fromy" mousedown 1
 for step in 1 2 3 4 5 6; do
   xdotool mousemove $((fromx + (tox - fromx) * step / 6)) $((fromy + (toy - fromy) * step / 6))
-  sleep 0.05
 done
 xdotool mouseup 1
-expect dropped
-# The pointer off the rows and buttons.
-xdotool mousemove $((x + 300)) $((y + 12))
-sleep 0.3
+read_line "no 'dropped'" word restx resty
+[ "$word" = dropped ] || fail "unexpected: $word"
+# The pointer off the rows and buttons (the title bar), so that no hover look shows.
+xdotool mousemove "$restx" "$resty"
+expect settled
 screenshot "$work/screen.png" "$width" "$height" "$x" "$y"
 differing=$(kept_difference "$kept" "$work/screen.png" 10%)
 # The close button (515, 216 below the 24-pixel title bar), 76 x 27.

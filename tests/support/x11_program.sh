@@ -5,8 +5,11 @@
 #   read_line "what failed" VAR...   reads the next line into VARs, or fails with the message
 #   expect LINE                      the next line must be LINE
 #   screenshot FILE [W H X Y]        the root window, or the given rectangle of it
-#   kept_difference KEPT ACTUAL FUZZ the count of pixels that differ from the kept image (with
-#                                    ORVELLA_UPDATE_GOLDEN=1 the kept image is replaced first)
+#   kept_difference KEPT ACTUAL FUZZ [X Y W H]...
+#                                    the count of pixels that differ from the kept image, leaving out
+#                                    the rectangles given (what moves on its own: convert fills them
+#                                    alike in both); with ORVELLA_UPDATE_GOLDEN=1 the kept image is
+#                                    replaced first
 #   within_kept COUNT LIMIT WHAT     fails unless COUNT is a number no greater than LIMIT
 #   finish_program                   waits for the program, which must exit 0
 # Uses $work as set by work_folder.
@@ -57,10 +60,22 @@ screenshot() {
 }
 
 kept_difference() {
+  local kept=$1 actual=$2 fuzz=$3
+  shift 3
   if [ "${ORVELLA_UPDATE_GOLDEN:-}" = 1 ]; then
-    cp "$2" "$1"
+    cp "$actual" "$kept"
   fi
-  compare -metric AE -fuzz "$3" "$1" "$2" null: 2>&1 || true
+  if [ $# -gt 0 ]; then
+    local draw=()
+    while [ $# -ge 4 ]; do
+      draw+=(-draw "rectangle $1,$2 $(($1 + $3 - 1)),$(($2 + $4 - 1))")
+      shift 4
+    done
+    convert "$kept" -fill magenta "${draw[@]}" "$work/kept-masked.png"
+    convert "$actual" -fill magenta "${draw[@]}" "$work/actual-masked.png"
+    kept=$work/kept-masked.png actual=$work/actual-masked.png
+  fi
+  compare -metric AE -fuzz "$fuzz" "$kept" "$actual" null: 2>&1 || true
 }
 
 within_kept() {

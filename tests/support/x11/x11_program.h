@@ -49,6 +49,22 @@ inline void SayWindowRect(HWND window, const char* head = "")
     std::fflush(stdout);
 }
 
+// True while the window or one of its shown children waits to be painted: a line saying what the window
+// looks like waits until this is false, so that a screenshot taken on it shows that look. A hidden window
+// paints nothing, whatever it has marked.
+inline bool PaintPending(HWND window)
+{
+    if (!IsWindowVisible(window))
+        return false;
+    RECT area{};
+    if (GetUpdateRect(window, &area, FALSE))
+        return true;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (PaintPending(child))
+            return true;
+    return false;
+}
+
 // Runs the thread's messages through the window's accelerators and dialog keys until WM_QUIT, or until
 // *stop is set. A message that `handled` takes goes nowhere else.
 template <class Window>
