@@ -508,7 +508,8 @@ void ResetInputState()
 
 BOOL TranslateMessage(const MSG* msg)
 {
-    if (!msg || msg->message != WM_KEYDOWN)
+    // A key typed with Alt makes a system character (WM_SYSCHAR: menus and dialogs take it as a mnemonic).
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     bool shift = false;
     bool control = false;
@@ -527,7 +528,7 @@ BOOL TranslateMessage(const MSG* msg)
         ch = static_cast<int>(vk == VK_RETURN ? '\r' : vk);
     if (ch < 0)
         return FALSE;
-    PostMessageA(msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
+    PostMessageA(msg->hwnd, msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
     return TRUE;
 }
 

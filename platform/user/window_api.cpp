@@ -1124,11 +1124,12 @@ HWND SetFocus(HWND hwnd)
 {
     if (hwnd && !Lookup(hwnd))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE, HWND(nullptr));
-    // A disabled window, or one in a disabled window, cannot take the focus; an enabled one's top-level
-    // window becomes the active one first (its activation may move the focus, which this call then sets).
+    // A disabled window, or one in a disabled window, cannot take the focus. An enabled one's top-level
+    // window becomes the active one first (its activation may move the focus, which this call then sets);
+    // a top-level window not shown yet is activated when it is shown.
     if (hwnd && !EnabledWithAncestors(hwnd))
         return nullptr;
-    if (HWND top = hwnd ? TopLevelOf(hwnd) : nullptr; top && GetActiveWindow() != top)
+    if (HWND top = hwnd ? TopLevelOf(hwnd) : nullptr; top && GetActiveWindow() != top && IsWindowVisible(top))
         SetActiveWindow(top);
     HWND previous = t_focus;
     if (previous == hwnd)
