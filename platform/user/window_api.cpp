@@ -1129,8 +1129,11 @@ HWND SetFocus(HWND hwnd)
     // a top-level window not shown yet is activated when it is shown.
     if (hwnd && !EnabledWithAncestors(hwnd))
         return nullptr;
-    if (HWND top = hwnd ? TopLevelOf(hwnd) : nullptr; top && GetActiveWindow() != top && IsWindowVisible(top))
+    if (HWND top = hwnd ? TopLevelOf(hwnd) : nullptr; top && GetActiveWindow() != top && IsWindowVisible(top)) {
         SetActiveWindow(top);
+        if (!IsWindow(hwnd) || GetActiveWindow() != top)
+            return nullptr;  // gone, or another window took the activation meanwhile
+    }
     HWND previous = t_focus;
     if (previous == hwnd)
         return previous;
