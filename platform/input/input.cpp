@@ -526,6 +526,10 @@ BOOL TranslateMessage(const MSG* msg)
         ch = shift ? ")!\"#$%&'()"[vk - '0'] : static_cast<int>(vk);
     else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK)
         ch = static_cast<int>(vk == VK_RETURN ? '\r' : vk);
+    else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
+        ch = static_cast<int>('0' + (vk - VK_NUMPAD0));  // Shift does not change a keypad digit
+    else if (vk == VK_MULTIPLY || vk == VK_ADD || vk == VK_SUBTRACT || vk == VK_DECIMAL || vk == VK_DIVIDE)
+        ch = "*+ -./"[vk - VK_MULTIPLY];  // the key between + and - (VK_SEPARATOR) is not one of these
     if (ch < 0)
         return FALSE;
     PostMessageA(msg->hwnd, msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);

@@ -1,5 +1,8 @@
 #include "platform/present/x11_keys.h"
 
+#include <X11/keysym.h>
+
+#include "platform/input/input.h"
 #include "platform/text/codepage.h"
 
 namespace platform::present::x11 {
@@ -50,6 +53,87 @@ std::string TypedText(unsigned long keysym)
     if (keysym >= 0x1000100 && keysym <= 0x110FFFF)
         return Cp932OfCodePoint(static_cast<char32_t>(keysym - 0x1000000));
     return {};
+}
+
+unsigned VirtualKey(unsigned long keysym)
+{
+    if (keysym >= XK_a && keysym <= XK_z)
+        return static_cast<unsigned>('A' + (keysym - XK_a));
+    if (keysym >= XK_A && keysym <= XK_Z)
+        return static_cast<unsigned>('A' + (keysym - XK_A));
+    if (keysym >= XK_0 && keysym <= XK_9)
+        return static_cast<unsigned>('0' + (keysym - XK_0));
+    if (keysym >= XK_F1 && keysym <= XK_F12)
+        return static_cast<unsigned>(VK_F1 + (keysym - XK_F1));
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
+        return static_cast<unsigned>(VK_NUMPAD0 + (keysym - XK_KP_0));
+    switch (keysym) {
+    case XK_Return:
+    case XK_KP_Enter:
+        return VK_RETURN;
+    case XK_Escape:
+        return VK_ESCAPE;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return VK_TAB;
+    case XK_BackSpace:
+        return VK_BACK;
+    case XK_space:
+        return VK_SPACE;
+    case XK_Left:
+    case XK_KP_Left:
+        return VK_LEFT;
+    case XK_Right:
+    case XK_KP_Right:
+        return VK_RIGHT;
+    case XK_Up:
+    case XK_KP_Up:
+        return VK_UP;
+    case XK_Down:
+    case XK_KP_Down:
+        return VK_DOWN;
+    case XK_Home:
+    case XK_KP_Home:
+        return VK_HOME;
+    case XK_End:
+    case XK_KP_End:
+        return VK_END;
+    case XK_Prior:
+    case XK_KP_Prior:
+        return VK_PRIOR;
+    case XK_Next:
+    case XK_KP_Next:
+        return VK_NEXT;
+    case XK_Delete:
+    case XK_KP_Delete:
+        return VK_DELETE;
+    case XK_Insert:
+    case XK_KP_Insert:
+        return VK_INSERT;
+    case XK_KP_Begin:
+        return VK_CLEAR;
+    case XK_KP_Decimal:
+        return VK_DECIMAL;
+    case XK_KP_Multiply:
+        return VK_MULTIPLY;
+    case XK_KP_Add:
+        return VK_ADD;
+    case XK_KP_Subtract:
+        return VK_SUBTRACT;
+    case XK_KP_Divide:
+        return VK_DIVIDE;
+    case XK_Shift_L:
+    case XK_Shift_R:
+        return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+        return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+        return VK_MENU;
+    default:
+        return 0;
+    }
 }
 
 }  // namespace platform::present::x11

@@ -450,63 +450,6 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
     (void)style;
 }
 
-UINT VirtualKeyOf(KeySym sym)
-{
-    if (sym >= XK_a && sym <= XK_z)
-        return static_cast<UINT>('A' + (sym - XK_a));
-    if (sym >= XK_A && sym <= XK_Z)
-        return static_cast<UINT>('A' + (sym - XK_A));
-    if (sym >= XK_0 && sym <= XK_9)
-        return static_cast<UINT>('0' + (sym - XK_0));
-    if (sym >= XK_F1 && sym <= XK_F12)
-        return static_cast<UINT>(VK_F1 + (sym - XK_F1));
-    switch (sym) {
-    case XK_Return:
-    case XK_KP_Enter:
-        return VK_RETURN;
-    case XK_Escape:
-        return VK_ESCAPE;
-    case XK_Tab:
-    case XK_ISO_Left_Tab:
-        return VK_TAB;
-    case XK_BackSpace:
-        return VK_BACK;
-    case XK_space:
-        return VK_SPACE;
-    case XK_Left:
-        return VK_LEFT;
-    case XK_Right:
-        return VK_RIGHT;
-    case XK_Up:
-        return VK_UP;
-    case XK_Down:
-        return VK_DOWN;
-    case XK_Home:
-        return VK_HOME;
-    case XK_End:
-        return VK_END;
-    case XK_Prior:
-        return VK_PRIOR;
-    case XK_Next:
-        return VK_NEXT;
-    case XK_Delete:
-        return VK_DELETE;
-    case XK_Insert:
-        return VK_INSERT;
-    case XK_Shift_L:
-    case XK_Shift_R:
-        return VK_SHIFT;
-    case XK_Control_L:
-    case XK_Control_R:
-        return VK_CONTROL;
-    case XK_Alt_L:
-    case XK_Alt_R:
-        return VK_MENU;
-    default:
-        return 0;
-    }
-}
-
 // The window manager marks an iconified window's WM_STATE IconicState (3); other unmappings (a
 // reparenting, a change of desktop) leave it.
 bool Iconified(Window window)
@@ -581,7 +524,7 @@ void Deliver(XEvent& event)
         char utf8[32] = {};
         KeySym sym = 0;
         const int length = XLookupString(&event.xkey, utf8, sizeof utf8 - 1, &sym, nullptr);
-        const UINT vk = VirtualKeyOf(sym);
+        const UINT vk = x11::VirtualKey(sym);
         if (vk) {
             input::Key(vk, event.type == KeyPress);
         } else if (event.type == KeyPress) {

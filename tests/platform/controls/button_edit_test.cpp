@@ -1,6 +1,9 @@
 // Buttons and single-line edits through their messages: Space clicks a focused button; the edit's byte
 // limit never splits a double-byte character; caret moves and deletions step over whole characters;
-// input-method results reach the edit whole.
+// input-method results reach the edit whole; the keypad's keys type and move as their keys do.
+#include <X11/keysym.h>
+
+#include "platform/present/x11_keys.h"
 #include "tests/platform/controls/control_fixture.h"
 
 namespace {
@@ -106,6 +109,61 @@ TEST_F(ButtonAndEdit, InputMethodResultsArriveWholeAndSingleBytesAsCharacters)
     EXPECT_EQ(ImmGetCompositionStringA(context, GCS_RESULTREADSTR, reading, sizeof reading), 7);
     EXPECT_STREQ(reading, "\x82\xa9\x82\xf1" "a" "\x82\xb6");
     ImmReleaseContext(edit, context);
+}
+
+// The keypad from its X keysym to an edit: Xlib gives KP_1 with NumLock on and KP_End with it off for the
+// same key, and the key's virtual key, its character (TranslateMessage) and its move follow. Each edit
+// holds "ab" with the caret between the letters; a number edit takes only the digits.
+TEST_F(ButtonAndEdit, KeypadKeysTypeAndMoveWithNumLockOnAndOff)
+{
+    struct Case {
+        const char* what;
+        unsigned long keysym;
+        UINT vk;
+        const char* text;        // in an edit
+        DWORD caret;             // in that edit
+        const char* numberText;  // in an ES_NUMBER edit
+    };
+    const Case cases[] = {
+        {"NumLock on: keypad 0", XK_KP_0, VK_NUMPAD0, "a0b", 2, "a0b"},
+        {"NumLock on: keypad 1", XK_KP_1, VK_NUMPAD0 + 1, "a1b", 2, "a1b"},
+        {"NumLock on: keypad 5", XK_KP_5, VK_NUMPAD0 + 5, "a5b", 2, "a5b"},
+        {"NumLock on: keypad 9", XK_KP_9, VK_NUMPAD9, "a9b", 2, "a9b"},
+        {"NumLock on: the decimal key", XK_KP_Decimal, VK_DECIMAL, "a.b", 2, "ab"},
+        {"keypad +", XK_KP_Add, VK_ADD, "a+b", 2, "ab"},
+        {"keypad -", XK_KP_Subtract, VK_SUBTRACT, "a-b", 2, "ab"},
+        {"keypad *", XK_KP_Multiply, VK_MULTIPLY, "a*b", 2, "ab"},
+        {"keypad /", XK_KP_Divide, VK_DIVIDE, "a/b", 2, "ab"},
+        {"keypad Enter", XK_KP_Enter, VK_RETURN, "ab", 1, "ab"},
+        {"NumLock off: keypad 0 (Insert)", XK_KP_Insert, VK_INSERT, "ab", 1, "ab"},
+        {"NumLock off: keypad 1 (End)", XK_KP_End, VK_END, "ab", 2, "ab"},
+        {"NumLock off: keypad 2 (Down)", XK_KP_Down, VK_DOWN, "ab", 1, "ab"},
+        {"NumLock off: keypad 3 (Page Down)", XK_KP_Next, VK_NEXT, "ab", 1, "ab"},
+        {"NumLock off: keypad 4 (Left)", XK_KP_Left, VK_LEFT, "ab", 0, "ab"},
+        {"NumLock off: keypad 5 (Clear)", XK_KP_Begin, VK_CLEAR, "ab", 1, "ab"},
+        {"NumLock off: keypad 6 (Right)", XK_KP_Right, VK_RIGHT, "ab", 2, "ab"},
+        {"NumLock off: keypad 7 (Home)", XK_KP_Home, VK_HOME, "ab", 0, "ab"},
+        {"NumLock off: keypad 8 (Up)", XK_KP_Up, VK_UP, "ab", 1, "ab"},
+        {"NumLock off: keypad 9 (Page Up)", XK_KP_Prior, VK_PRIOR, "ab", 1, "ab"},
+        {"NumLock off: the decimal key (Delete)", XK_KP_Delete, VK_DELETE, "a", 1, "a"},
+    };
+    HWND edit = Create("Edit", ES_AUTOHSCROLL, 10, 10, 200, 20, 30);
+    HWND number = Create("Edit", ES_AUTOHSCROLL | ES_NUMBER, 10, 40, 200, 20, 31);
+    for (const Case& c : cases) {
+        const UINT vk = platform::present::x11::VirtualKey(c.keysym);
+        EXPECT_EQ(vk, c.vk) << c.what;
+        for (HWND target : {edit, number}) {
+            SetWindowTextA(target, "ab");
+            SendMessageA(target, EM_SETSEL, 1, 1);
+            SetFocus(target);
+            Key(vk);
+            EXPECT_EQ(TextOf(target), target == edit ? c.text : c.numberText) << c.what;
+            DWORD start = 0, end = 0;
+            SendMessageA(target, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            if (target == edit)
+                EXPECT_EQ(end, c.caret) << c.what;
+        }
+    }
 }
 
 }  // namespace

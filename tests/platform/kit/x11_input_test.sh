@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The X11 presenter's input and window properties under Xvfb, driven by xdotool: a click and the keys typed
 # with it in one call reach the clicked edit, every time; keys reach the active window with the pointer
-# elsewhere; Esc in an open drop-down list closes the list, not the dialog; a window created visible
-# shows; xdotool finds the windows by class and process; xprop shows their hints; a move the server makes
+# elsewhere; the keypad types; Esc in an open drop-down list closes the list, not the dialog; a window
+# created visible shows; xdotool finds the windows by class and process; xprop shows their hints; a move the server makes
 # reaches the dialog. The program's lines say what it saw (see x11_input_main.cpp); each wait for one is
 # bounded.
 # Usage: x11_input_test.sh <program> <work folder>
@@ -68,6 +68,15 @@ xdotool mousemove 1010 750
 xdotool type z
 next "a letter typed with the pointer elsewhere"
 [ "$said" = "text 100 ${text[100]}z" ] || fail "a key typed with the pointer elsewhere gave: $said"
+
+# The keypad with NumLock off (as a new server starts) moves the caret: keypad 7 is Home. xdotool then
+# locks NumLock to send KP_7, which types its digit; keypad + types whatever NumLock.
+xdotool key KP_Home KP_7 KP_Add
+typed="${text[100]}z"
+for expected in "7$typed" "7+$typed"; do
+  next "the keypad's text $expected"
+  [ "$said" = "text 100 $expected" ] || fail "the keypad gave: $said (expected $expected)"
+done
 
 # Esc in the open list closes the list; the dialog goes on (it still hears its move).
 xdotool mousemove "$listX" "$listY" click 1
