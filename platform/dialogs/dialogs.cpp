@@ -78,12 +78,14 @@ DWORD StyleOf(HWND hwnd)
     return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
 }
 
-// The control of the dialog that holds (or is) the window.
+// The control of the dialog that holds (or is) the window; null for a window outside it (a box it owns:
+// GetParent answers a popup's owner).
 HWND ControlOf(HWND dialog, HWND hwnd)
 {
-    while (hwnd && GetParent(hwnd) != dialog && (StyleOf(hwnd) & WS_CHILD))
-        hwnd = GetParent(hwnd);
-    return hwnd && GetParent(hwnd) == dialog ? hwnd : nullptr;
+    for (; hwnd && (StyleOf(hwnd) & WS_CHILD); hwnd = GetParent(hwnd))
+        if (GetParent(hwnd) == dialog)
+            return hwnd;
+    return nullptr;
 }
 
 bool IsButtonOfKind(HWND hwnd, DWORD kind)

@@ -364,6 +364,23 @@ TEST_F(ModalDialog, AFocusRestoredAfterABoxPassesOverAControlThatCannotTakeIt)
     DestroyWindow(dialog);
 }
 
+// A box that a button of a dialog opens (a question answered by its mnemonic) gives the focus back to that
+// button when it ends.
+TEST_F(ModalDialog, TheFocusComesBackToTheButtonThatOpenedABox)
+{
+    int focusAfter = 0;
+    RunDialog(KeysDialog(), KeysProc,
+              {[](HWND dialog) {
+                   SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDNO)), TRUE);
+               },
+               [&](HWND dialog) {
+                   MessageBoxA(dialog, "q", "t", MB_YESNO);
+                   focusAfter = GetDlgCtrlID(GetFocus());
+               },
+               [](HWND) { Press('N'); }});  // in the box
+    EXPECT_EQ(focusAfter, IDNO);
+}
+
 // A dialog of one combo box (drop-down list or drop-down with an edit) with OK and Cancel.
 INT_PTR ComboDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
