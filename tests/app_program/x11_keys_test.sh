@@ -3,9 +3,9 @@
 # is moved away, and only keys follow. 設定 closes with Esc; its range box ("0から10までの数値を入力して
 # ください。") closes with Enter and Esc then closes 設定; a number typed on the keypad into スライドの表示間隔
 # is the value kept after OK (Enter); CDDB設定 takes Tab and Esc at once; the playlist name box opens with
-# the name selected, so the typed name replaces it, and Space on OK renames; the delete question answers
-# its mnemonics N and Y; the icon's menu closes with Esc. The manager service the run starts is stopped at
-# the end.
+# the name selected, so the typed name replaces it, Esc and Enter do not end it, and Space on OK renames; the
+# delete question answers its mnemonics N and Y; the icon's menu closes with Esc. The manager service the
+# run starts is stopped at the end.
 # Usage: x11_keys_test.sh <program> <package writer> <work folder>
 set -euo pipefail
 program=$1
@@ -98,11 +98,11 @@ wait_until gone 162x73 || fail "Enter did not close the box"
 folder=$work/home/Tavo_Data/OrvellaV2
 made=$(cd "$folder" && ls ./*.sdi) || fail "no playlist file was made"
 # The new playlist's menu, 名前の変更: the name box (393x105) opens with the name selected, so the typed name
-# replaces it; Tab, Tab reach OK, which Space presses.
+# replaces it; it swallows Esc and Enter (only its buttons end it); Tab, Tab reach OK, which Space presses.
 open_by_click "$((list_x + 74))" "$((list_y + 74))" 125x63 3
 open_by_click "$((X + 20))" "$((Y + 31))" 393x105
 xdotool type --delay 30 "テスト"
-keys Tab Tab space
+keys Escape Return Tab Tab space
 wait_until gone 393x105 || fail "Space on OK did not close the name box"
 wait_until test -f "$folder/テスト.sdi" || fail "the typed name did not replace the old one: $(ls "$folder")"
 [ ! -e "$folder/$made" ] || fail "the old file $made stayed"
