@@ -4,7 +4,7 @@
 # ください。") closes with Enter and Esc then closes 設定; a number typed on the keypad into スライドの表示間隔
 # is the value kept after OK (Enter); CDDB設定 takes Tab and Esc at once; the playlist name box opens with
 # the name selected, so the typed name replaces it, Esc and Enter do not end it, and Space on OK renames; the
-# delete question answers its mnemonics N and Y; the icon's menu closes with Esc. The manager service the
+# delete question answers its mnemonics N, A and Y; the icon's menu closes with Esc. The manager service the
 # run starts is stopped at the end.
 # Usage: x11_keys_test.sh <program> <package writer> <work folder>
 set -euo pipefail
@@ -48,7 +48,7 @@ open_by_click() {
 }
 keys() { xdotool key --delay 40 "$@"; }
 
-"$write_package" "$work/home/Downloads/Tone.aacx" "Tone" 550 1
+for n in 1 2 3; do "$write_package" "$work/home/Downloads/Tone$n.aacx" "Tone$n" 550 1; done
 "$program" > "$work/stdout.txt" 2> "$work/stderr.txt" &
 pid=$!
 trap stop_all EXIT
@@ -107,21 +107,32 @@ wait_until gone 393x105 || fail "Space on OK did not close the name box"
 wait_until test -f "$folder/テスト.sdi" || fail "the typed name did not replace the old one: $(ls "$folder")"
 [ ! -e "$folder/$made" ] || fail "the old file $made stayed"
 
-# The track of the all-tracks row, selected by a click, and Delete: the question (381x123) answers N (いいえ),
-# then Y (はい), which deletes the package.
+# The three tracks of the all-tracks row, selected by a click and a Shift+click, and Delete: the question
+# (381x123, はい(&Y) すべて(&A) いいえ(&N) キャンセル) for the first answers N, and the one for the next A, which
+# deletes both that are left; the last track, Deleted alone, answers Y.
+packages() { ls "$work/home/Downloads" | wc -l; }
 xdotool mousemove "$((list_x + 74))" "$((list_y + 58))" click 1
 xdotool mousemove "$((list_x + 360))" "$((list_y + 61))" click 1
+xdotool keydown shift mousemove "$((list_x + 360))" "$((list_y + 101))" click 1 keyup shift
+xdotool mousemove 5 5
 keys Delete
 wait_until find_window 381x123 || fail "Delete asked nothing"
-xdotool mousemove 5 5
+first=$found
 keys n
-wait_until gone 381x123 || fail "N did not answer the question"
-[ -e "$work/home/Downloads/Tone.aacx" ] || fail "N deleted the track"
+next_question() { find_window 381x123 && [ "$found" != "$first" ]; }
+wait_until next_question || fail "N did not pass to the next track's question"
+[ "$(packages)" = 3 ] || fail "N deleted a track"
+keys a
+wait_until gone 381x123 || fail "A did not answer the question"
+wait_until test "$(packages)" = 1 || fail "A did not delete the two tracks left: $(ls "$work/home/Downloads")"
+# (A click on its first column: one on the title of a selected row edits the title.)
+xdotool mousemove "$((list_x + 252))" "$((list_y + 61))" click 1
+xdotool mousemove 5 5
 keys Delete
-wait_until find_window 381x123 || fail "Delete asked nothing the second time"
+wait_until find_window 381x123 || fail "Delete asked nothing for the last track"
 keys y
 wait_until gone 381x123 || fail "Y did not answer the question"
-wait_until test ! -e "$work/home/Downloads/Tone.aacx" || fail "Y did not delete the track"
+wait_until test "$(packages)" = 0 || fail "Y did not delete the last track"
 
 # The icon's menu (130x81), from a right click on the player's title bar (no tray runs), closes with Esc.
 open_by_click "$((player_x + 200))" "$((player_y + 8))" 130x81 3
