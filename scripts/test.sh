@@ -9,6 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The first stage installs every tool the tests use, so a test under X that still finds one missing
+# fails as it does in CI (CI set) instead of skipping itself (tests/support/under_xvfb.sh).
+export CI=${CI:-1}
+
 jobs=${ORVELLA_JOBS:-$(nproc)}
 # The test programs spend about a third of their time waiting for the outside tools and child processes
 # they start, so CTest runs one test more than there are jobs.

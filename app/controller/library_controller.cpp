@@ -15,6 +15,7 @@
 #include "platform/text/codepage.h"
 #include "platform/mci/mci.h"
 #include "platform/win32.h"
+#include "plugins/drumlin/kept_packages.h"
 
 namespace {
 
@@ -693,6 +694,8 @@ void CLibraryController::AddDownloadedItem(const char* path)
     last->SetSourceCookie(model_->DownloadCookie());
     if (ITitle* allTracks = model_->AllTracksPlaylist())
         allTracks->AddTrack(track);
+    // Taken into the library, it stays there at the next start, wherever it was saved.
+    drumlin::KeepPackage(path);
 }
 
 void CLibraryController::DeleteItemById(const char* path)

@@ -10,6 +10,7 @@
 #include "app/model/item_holders.h"
 #include "core/util/bstr_text.h"
 #include "core/util/references.h"
+#include "plugins/drumlin/kept_packages.h"
 #include "platform/win32.h"
 
 namespace {
@@ -105,6 +106,8 @@ int CLibraryController::DeleteTrackFromLibrary(ITrack* track)
     const std::string cel = zov::TextOf(track, &ITrack::GetAudioCel);
     int32_t contentType = 0;
     const bool downloaded = track->GetContentType(&contentType) == S_OK && contentType == CTrackItem::kDownloaded;
+    // Only the download source names a track's package: the file the library took it in from.
+    const std::string package = zov::TextOf(track, &ITrack::GetPackagePath);
     ITitle* current = model_->GetCurrentPlaylist();
     ITitle* allTracks = model_->AllTracksPlaylist();
     bool currentTrackDeleted = false;
@@ -164,6 +167,9 @@ int CLibraryController::DeleteTrackFromLibrary(ITrack* track)
         RebuildAllTracksList();
         model_->SetCurrentPlaylist(model_->AllTracksPlaylist(), 0);
     }
+    // A download deleted from the library is not taken in again at the next start.
+    if (!package.empty())
+        drumlin::ForgetPackage(package);
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "app/cd/dialogs/record_dialog.h"
 #include "app/kit/kit_classes.h"
 #include "app/model/cd_drive_manager_lookup.h"
+#include "app/shell/desktop_databases.h"
 #include "app/windows/player/player_dialog.h"
 #include "app/windows/player/player_ids.h"
 #include "app/windows/settings/setting_dialog.h"
@@ -51,6 +52,7 @@ shell::StartUpParts ProgramStartUpParts()
         RegisterOwnerDrawScrollBarClass();
     };
     parts.enableSplash = CSplashWnd::EnableSplash;
+    parts.updateDesktopDatabases = shell::UpdateDesktopDatabases;
     parts.createTrayWindow = []() -> CWnd* {
         PlayerServices services = DefaultServicesOfPlayer();
         services.runToolDialog = [pending = services.runToolDialog](int button, CWnd* player) -> INT_PTR {

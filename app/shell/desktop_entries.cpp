@@ -1,34 +1,18 @@
 #include "app/shell/desktop_entries.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+
+#include "platform/files/whole_file.h"
 
 namespace shell {
 
 namespace {
 
+// Desktop files are read by everyone's file manager: 0644, as the desktop's own tools write them.
 bool WriteReplacing(const std::string& path, const std::string& text)
 {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    if (error)
-        return false;
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-        if (!file.flush()) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return platform::files::ReplaceWholeFile(path, text, 0644);
 }
 
 std::string EntryText(const std::string& exec, const char* mimeTypes, bool hidden)

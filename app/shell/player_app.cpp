@@ -192,6 +192,9 @@ BOOL CPlayerApp::InitInstance()
     shell::RedirectAudioCdAutoPlay();
     redirected_ = true;
     StartUpStep(11, "AudioCD AutoPlay redirected");
+    // After both the file types' entries and the audio-CD handler are written.
+    if (parts_.updateDesktopDatabases)
+        parts_.updateDesktopDatabases();
 
     shell::SyncUserRegistryKey(shell::kSyncAtStart, shell::kCddbUserTree);
     StartUpStep(12, "per-user CDDB tree");

@@ -64,6 +64,8 @@ struct StartUpParts {
     std::function<void()> putInstallationInPlace;
     std::function<void()> registerWindowClasses;  // the kit's four classes, in their order
     std::function<void(bool allowed)> enableSplash;
+    // The desktop's databases brought up to date with the entries start-up has written; not waited for.
+    std::function<void()> updateDesktopDatabases;
     // Makes the tray window object and its window; null when the window could not be made.
     std::function<CWnd*()> createTrayWindow;
     std::function<void(CWnd* tray)> showStartup;

@@ -244,7 +244,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
             x += area.left;
             y += area.top;
         }
-        const RECT placed = platform::gdi::KeepWithinWorkArea(RECT{x, y, x + width, y + height});
+        const RECT placed = platform::gdi::KeepWithinWorkArea(RECT{x, y, x + width, y + height}, area);
         x = placed.left;
         y = placed.top;
     }
@@ -321,6 +321,8 @@ RECT CentringArea(HWND owner)
     RECT area{};
     if (owner && IsWindowVisible(owner) && !IsIconic(owner) && GetWindowRect(owner, &area))
         return area;
+    if (owner && GetWindowRect(owner, &area))
+        return gdi::MonitorOf(area).work;
     return gdi::WorkArea();
 }
 

@@ -86,7 +86,8 @@ void RegisterDialogTemplate(UINT id, const DialogTemplate* dialog);
 const DialogTemplate* FindDialogTemplate(LPCSTR name);
 
 // What a top-level window centres on: its owner's rectangle while the owner shows (not minimised), else
-// the screen's work area. A window placed there is then kept within the work area (gdi/screen.h).
+// the work area of the owner's monitor (of the primary monitor without an owner). A window placed there is
+// then kept within the work area of that rectangle's monitor (gdi/screen.h), so it stays on its owner's.
 RECT CentringArea(HWND owner);
 
 // The idle handler of modal loops (tests); null restores the plain wait.

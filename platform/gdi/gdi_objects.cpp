@@ -476,9 +476,9 @@ int GetDeviceCaps(HDC, int index)
 {
     switch (index) {
     case HORZRES:
-        return ScreenRect().right;
+        return ScreenRect().right - ScreenRect().left;
     case VERTRES:
-        return ScreenRect().bottom;
+        return ScreenRect().bottom - ScreenRect().top;
     case BITSPIXEL:
         return 32;
     case LOGPIXELSX:

@@ -75,13 +75,17 @@ constexpr COLORREF kColors[COLOR_WINDOWCOUNT] = {
 
 int GetSystemMetrics(int index)
 {
-    // The screen's are the display's: the whole screen, and the client area of a maximised window (the
-    // work area under a caption).
+    // The screen's are the display's: the primary monitor, the client area of a window maximised on it (its
+    // work area under a caption), and the rectangle around every monitor.
     switch (index) {
-    case SM_CXSCREEN:
-        return platform::gdi::ScreenRect().right;
-    case SM_CYSCREEN:
-        return platform::gdi::ScreenRect().bottom;
+    case SM_CXSCREEN: {
+        const RECT screen = platform::gdi::ScreenRect();
+        return screen.right - screen.left;
+    }
+    case SM_CYSCREEN: {
+        const RECT screen = platform::gdi::ScreenRect();
+        return screen.bottom - screen.top;
+    }
     case SM_CXFULLSCREEN: {
         const RECT work = platform::gdi::WorkArea();
         return work.right - work.left;
@@ -90,6 +94,20 @@ int GetSystemMetrics(int index)
         const RECT work = platform::gdi::WorkArea();
         return work.bottom - work.top - kCaptionHeight;
     }
+    case SM_XVIRTUALSCREEN:
+        return platform::gdi::VirtualScreen().left;
+    case SM_YVIRTUALSCREEN:
+        return platform::gdi::VirtualScreen().top;
+    case SM_CXVIRTUALSCREEN: {
+        const RECT all = platform::gdi::VirtualScreen();
+        return all.right - all.left;
+    }
+    case SM_CYVIRTUALSCREEN: {
+        const RECT all = platform::gdi::VirtualScreen();
+        return all.bottom - all.top;
+    }
+    case SM_CMONITORS:
+        return static_cast<int>(platform::gdi::Monitors().size());
     default:
         break;
     }

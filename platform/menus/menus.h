@@ -35,6 +35,11 @@ constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_DEFAULT = 0x1000;
 constexpr UINT MFT_RADIOCHECK = 0x0200;
 
+namespace platform::menus {
+// The class of a tracked menu's window.
+constexpr char kMenuWindowClass[] = "#32768";
+}  // namespace platform::menus
+
 // TrackPopupMenu.
 constexpr UINT TPM_LEFTBUTTON = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;

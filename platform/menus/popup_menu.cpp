@@ -18,7 +18,7 @@ using platform::menus::MenuItem;
 
 namespace {
 
-constexpr char kMenuClass[] = "#32768";
+constexpr const char* kMenuClass = platform::menus::kMenuWindowClass;
 
 struct Tracking {
     HMENU menu = nullptr;
@@ -350,6 +350,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     }
     t.items = platform::menus::SnapshotItems(menu);
     const SIZE size = Layout(t);
+    // Kept on the monitor the menu opens on.
+    const RECT screen = platform::gdi::MonitorAt(POINT{x, y}).whole;
     if (flags & TPM_CENTERALIGN)
         x -= size.cx / 2;
     else if (flags & TPM_RIGHTALIGN)
@@ -358,10 +360,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         y -= size.cy;
     else if (flags & TPM_VCENTERALIGN)
         y -= size.cy / 2;
-    // Kept on the screen.
-    const RECT screen = platform::gdi::ScreenRect();
-    x = std::clamp(x, 0, std::max(0, static_cast<int>(screen.right - size.cx)));
-    y = std::clamp(y, 0, std::max(0, static_cast<int>(screen.bottom - size.cy)));
+    x = std::clamp(x, static_cast<int>(screen.left), std::max<int>(screen.left, screen.right - size.cx));
+    y = std::clamp(y, static_cast<int>(screen.top), std::max<int>(screen.top, screen.bottom - size.cy));
     t.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP, x, y, size.cx, size.cy,
                                owner, nullptr, nullptr, nullptr);
     if (!t.window)

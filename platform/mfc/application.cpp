@@ -204,8 +204,7 @@ void CWinApp::SetCommandLine(int argc, char** argv)
     // here at all: it is left out, and said so, rather than passed on garbled.
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        std::optional<std::string> converted = platform::text::Utf8ToCp932(arg);
-        if (converted && platform::text::Cp932ToUtf8(*converted) == arg) {
+        if (std::optional<std::string> converted = platform::text::Utf8ToCp932Exactly(arg)) {
             m_arguments.emplace_back(converted->c_str());
             continue;
         }

@@ -62,10 +62,12 @@ void AttachCreated(HWND hwnd, const CREATESTRUCTA&)
 }
 
 // Every message a loop of this thread offers through CallMsgFilter passes the framework's
-// pre-translation: the application's, else the walk from the message's window up.
+// pre-translation: the application's, else the walk from the message's window up. A popup menu's loop is
+// left alone: its keys are the menu's own, and the window it belongs to (whose pre-translation may swallow
+// Esc, Enter or the arrows, as a dialog's does) must not take them from it.
 LRESULT FilterHook(int code, WPARAM, LPARAM lParam)
 {
-    if (code < 0 || !lParam)
+    if (code < 0 || code == MSGF_MENU || !lParam)
         return 0;
     MSG* msg = reinterpret_cast<MSG*>(lParam);
     if (CWinApp* app = AfxGetApp())
@@ -538,7 +540,7 @@ void CWnd::CenterWindow(CWnd* alternate)
         const RECT area = platform::dialogs::CentringArea(over);
         const int x = area.left + (area.right - area.left - width) / 2;
         const int y = area.top + (area.bottom - area.top - height) / 2;
-        const RECT placed = platform::gdi::KeepWithinWorkArea(RECT{x, y, x + width, y + height});
+        const RECT placed = platform::gdi::KeepWithinWorkArea(RECT{x, y, x + width, y + height}, area);
         ::SetWindowPos(m_hWnd, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }

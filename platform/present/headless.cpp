@@ -67,4 +67,10 @@ void SetScreen(int width, int height, const RECT& workArea)
         gdi::SetScreen(width, height, workArea);
 }
 
+void SetMonitors(const std::vector<gdi::Monitor>& monitors)
+{
+    if (Current() == Kind::headless)
+        gdi::SetMonitors(monitors);
+}
+
 }  // namespace platform::present::headless

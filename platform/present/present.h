@@ -8,6 +8,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi_types.h"
+#include "platform/gdi/screen.h"
 #include "platform/input/input.h"
 
 namespace platform::present {
@@ -39,5 +40,7 @@ void PressWith(UINT modifier, UINT virtualKey);                           // e.g
 
 // The headless screen (tests): its size and work area. It starts as 1024x768, all of it work area.
 void SetScreen(int width, int height, const RECT& workArea);
+// Several monitors, the primary first (gdi::SetMonitors).
+void SetMonitors(const std::vector<gdi::Monitor>& monitors);
 
 }  // namespace platform::present::headless

@@ -18,5 +18,8 @@ void SetForeignEventHandler(ForeignEventHandler handler);
 
 // The presenter closes its display: the tray forgets its icon windows (implemented by the tray).
 void TrayDisplayClosing(Display* display);
+// A client message sent to the root window (a tray manager's MANAGER announcement), on the windows' thread
+// (implemented by the tray).
+void TrayRootMessage(const XEvent& event);
 
 }  // namespace platform::present::x11

@@ -31,6 +31,7 @@
 #include "platform/user/window_table.h"
 #include "platform/present/x11_display.h"
 #include "platform/present/x11_keys.h"
+#include "platform/present/x11_monitors.h"
 #include "platform/present/x11_names.h"
 #include "platform/present/x11_functions.h"
 
@@ -50,6 +51,8 @@ struct X11 {
     Atom workArea = 0;        // _NET_WORKAREA
     Atom currentDesktop = 0;  // _NET_CURRENT_DESKTOP
     Window root = 0;
+    int rootWidth = 0, rootHeight = 0;
+    x11::MonitorWatch monitors;
     Cursor pointers[5] = {};  // by input::Pointer, made on first use
     input::Pointer shown = input::Pointer::arrow;
     HWND pump = nullptr;  // message-only window of the windows' thread
@@ -234,6 +237,14 @@ void DescribeWindow(HWND hwnd, Window window)
     }
 }
 
+void GiveInputFocus(Window window)
+{
+    XLockDisplay(g_x->display);
+    XSetInputFocus(g_x->display, window, RevertToParent, CurrentTime);
+    XFlush(g_x->display);
+    UnlockDisplay();
+}
+
 // The active window holds the X input focus, so that keys reach it wherever the pointer is. A window the
 // server has not mapped yet cannot take it: it gets it when its MapNotify arrives.
 void FocusIfActive(HWND hwnd)
@@ -244,12 +255,18 @@ void FocusIfActive(HWND hwnd)
         std::lock_guard<std::mutex> guard(g_x->lock);
         mapped = g_x->mapped.count(hwnd) > 0;
     }
-    if (!window || !mapped || GetActiveWindow() != hwnd)
-        return;
-    XLockDisplay(g_x->display);
-    XSetInputFocus(g_x->display, window, RevertToParent, CurrentTime);
-    XFlush(g_x->display);
-    UnlockDisplay();
+    if (window && mapped && GetActiveWindow() == hwnd)
+        GiveInputFocus(window);
+}
+
+// A tracked popup menu reads the keyboard, whichever window it belongs to: that window may be hidden (the
+// tray icon's menu over a hidden player), so the menu's own X window takes the input focus once mapped,
+// and gives it back to the active window when it goes.
+bool IsMenuWindow(HWND hwnd)
+{
+    char name[16] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return std::strcmp(name, menus::kMenuWindowClass) == 0;
 }
 
 void NoteMapped(HWND hwnd, bool mapped)
@@ -278,10 +295,13 @@ void FollowServerMove(HWND hwnd, Window window)
     g_x->movedByServer = nullptr;
 }
 
-// The screen's size, and the work area the window manager announces for the current desktop
-// (_NET_WORKAREA: x, y, width, height per desktop); without one, all of the screen.
+// The monitors and their work areas. The window manager announces one work area for the current desktop
+// (_NET_WORKAREA: x, y, width, height per desktop), across all monitors; each monitor's is the part of it
+// that lies on the monitor. With one monitor or none that RandR reports, the root window is the one screen.
 void ReportScreen(int width, int height)
 {
+    g_x->rootWidth = width;
+    g_x->rootHeight = height;
     RECT work{0, 0, width, height};
     auto cardinals = [](Window window, Atom property, long count, std::vector<long>& out) {
         Atom type = 0;
@@ -299,6 +319,7 @@ void ReportScreen(int width, int height)
     XLockDisplay(g_x->display);
     cardinals(g_x->root, g_x->currentDesktop, 1, desktop);
     cardinals(g_x->root, g_x->workArea, 4 * 64, areas);
+    const std::vector<RECT> monitors = g_x->monitors.Read(g_x->display, g_x->root);
     UnlockDisplay();
     const size_t index = desktop.empty() ? 0 : static_cast<size_t>(std::max(desktop[0], 0L));
     if (areas.size() >= 4 * (index + 1)) {
@@ -306,7 +327,17 @@ void ReportScreen(int width, int height)
         work = RECT{static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[0] + a[2]),
                     static_cast<LONG>(a[1] + a[3])};
     }
-    gdi::SetScreen(width, height, work);
+    if (monitors.size() < 2) {
+        gdi::SetScreen(width, height, work);
+        return;
+    }
+    std::vector<gdi::Monitor> reported;
+    for (const RECT& whole : monitors) {
+        const RECT onIt{std::max(work.left, whole.left), std::max(work.top, whole.top), std::min(work.right, whole.right),
+                        std::min(work.bottom, whole.bottom)};
+        reported.push_back(gdi::Monitor{whole, onIt});  // an empty part is the whole monitor
+    }
+    gdi::SetMonitors(reported);
 }
 
 // The X windows keep the kit's z-order (topmost windows above the others). The server maps a window on
@@ -409,6 +440,9 @@ void OnWindowEvent(HWND hwnd, user::WindowEvent event)
             g_x->presented.erase(hwnd);
             g_x->mapped.erase(hwnd);
         }
+        if (window && IsMenuWindow(hwnd))
+            if (HWND active = GetActiveWindow())
+                FocusIfActive(active);
         break;
     case user::WindowEvent::activated:
         FocusIfActive(hwnd);
@@ -475,9 +509,12 @@ void Deliver(XEvent& event)
     if (event.xany.window == g_x->root) {
         if (event.type == ConfigureNotify)
             ReportScreen(event.xconfigure.width, event.xconfigure.height);
-        else if (event.type == PropertyNotify &&
-                 (event.xproperty.atom == g_x->workArea || event.xproperty.atom == g_x->currentDesktop))
-            ReportScreen(static_cast<int>(gdi::ScreenRect().right), static_cast<int>(gdi::ScreenRect().bottom));
+        else if ((event.type == PropertyNotify &&
+                  (event.xproperty.atom == g_x->workArea || event.xproperty.atom == g_x->currentDesktop)) ||
+                 g_x->monitors.Announces(event))
+            ReportScreen(g_x->rootWidth, g_x->rootHeight);
+        else if (event.type == ClientMessage)
+            x11::TrayRootMessage(event);
         return;
     }
     if (!hwnd) {
@@ -552,6 +589,8 @@ void Deliver(XEvent& event)
         if (IsIconic(hwnd))
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
         FocusIfActive(hwnd);
+        if (IsMenuWindow(hwnd))
+            GiveInputFocus(event.xmap.window);
         break;
     case ClientMessage:
         if (static_cast<Atom>(event.xclient.data.l[0]) == g_x->deleteWindow)
@@ -645,8 +684,10 @@ Kind Start()
     g_x->workArea = XInternAtom(connection, "_NET_WORKAREA", False);
     g_x->currentDesktop = XInternAtom(connection, "_NET_CURRENT_DESKTOP", False);
     g_x->root = DefaultRootWindow(connection);
-    // The root's size changes (a new resolution) and its work area's come in as events.
+    // The root's size changes (a new resolution), its work area's, the monitors' and a tray manager's
+    // announcement (sent with StructureNotifyMask) come in as events.
     XSelectInput(connection, g_x->root, StructureNotifyMask | PropertyChangeMask);
+    g_x->monitors.Start(connection, g_x->root);
     if (pipe(g_x->wakePipe) != 0) {
         XCloseDisplay(connection);
         delete g_x;

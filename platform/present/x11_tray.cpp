@@ -2,7 +2,8 @@
 // manager, the owner of the selection _NET_SYSTEM_TRAY_S<screen>, which embeds it in its panel and maps it.
 // The icon is drawn over the panel's background (ParentRelative) at the size the manager gives it, its
 // transparent pixels left out through a clip mask. Presses and releases on it become the icon's callback
-// messages; when the manager goes, its icons go with it.
+// messages; when the manager goes, its icons go with it and wait for the next manager, whose MANAGER
+// announcement on the root window offers them to it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -49,6 +50,7 @@ public:
     void Remove(HWND window, UINT id) override;
 
     void OnEvent(const XEvent& event);
+    void OnRootMessage(const XEvent& event);
     void DisplayClosing(Display* display);
 
 private:
@@ -57,6 +59,7 @@ private:
         Atom opcode = 0;
         Atom xembedInfo = 0;
         Atom windowPid = 0;
+        Atom manager = 0;  // MANAGER: a tray manager took the selection
     };
     void InternAtoms(Display* display);
     void Describe(Display* display, Window window, const std::string& tip);
@@ -92,6 +95,7 @@ void XEmbedTrayHost::InternAtoms(Display* display)
     atoms_.opcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
     atoms_.xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
     atoms_.windowPid = XInternAtom(display, "_NET_WM_PID", False);
+    atoms_.manager = XInternAtom(display, "MANAGER", False);
     atomsOf_ = display;
     x11::SetForeignEventHandler(XEmbedOnForeignEvent);
 }
@@ -341,12 +345,27 @@ void XEmbedTrayHost::OnEvent(const XEvent& event)
         shell::TrayIconClicked(window, id, screen, {mouse});
 }
 
+// A tray manager that starts announces itself to the root window (MANAGER, the selection in data.l[1]):
+// icons waiting for a tray are offered to it. On the windows' thread; the atoms are known once an icon
+// was added, and without one nothing waits.
+void XEmbedTrayHost::OnRootMessage(const XEvent& event)
+{
+    bool announced = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        announced = atomsOf_ != nullptr && event.xclient.message_type == atoms_.manager &&
+                    static_cast<Atom>(event.xclient.data.l[1]) == atoms_.selection;
+    }
+    if (announced)
+        shell::TrayHostAppeared();
+}
+
 void XEmbedTrayHost::DisplayClosing(Display* display)
 {
     std::lock_guard<std::mutex> guard(lock_);
     if (!icons_.empty()) {
         DropAll(display);
-        shell::TrayHostGone(*this);
+        shell::TrayHostGone(*this, true);
     }
     atomsOf_ = nullptr;
 }
@@ -358,6 +377,11 @@ namespace x11 {
 void TrayDisplayClosing(Display* display)
 {
     XEmbedHost().DisplayClosing(display);
+}
+
+void TrayRootMessage(const XEvent& event)
+{
+    XEmbedHost().OnRootMessage(event);
 }
 
 }  // namespace x11

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/files/whole_file.h"
 #include "platform/ipc/peer_socket.h"
 #include "platform/ipc/window_bridge.h"
 #include "platform/kernel/errors.h"
@@ -131,6 +132,11 @@ DWORD SpawnDetached(const std::string& hostProgram, const std::vector<std::strin
                 ::dup2(devNull, STDIN_FILENO);
             // Descriptors of the caller (sockets, files) are not handed to the service.
             ::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+            // The caller's threads may block the closing signals to take them themselves; the program
+            // started must still end on SIGTERM.
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::execv(argv[0], argv.data());
             const int error = errno;
             WriteAll(errorPipe[1], &error, sizeof error);
@@ -183,23 +189,30 @@ bool IsRunning(const ServiceProcess& process)
     return startTime == process.startTime && state != 'Z' && state != 'X';
 }
 
-bool Terminate(const ServiceProcess& process, int waitMs)
+bool WaitForEnd(const ServiceProcess& process, int waitMs)
 {
     if (!IsRunning(process))
         return true;
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, process.pid, 0));
-    if (::kill(process.pid, SIGTERM) != 0) {
-        if (pidfd >= 0)
-            ::close(pidfd);
-        return !IsRunning(process);
-    }
     if (pidfd < 0)
         return !IsRunning(process);
-    pollfd wait{pidfd, POLLIN, 0};
-    while (::poll(&wait, 1, waitMs) < 0 && errno == EINTR) {
+    // Checked again with the descriptor held: the id cannot pass to another process now.
+    if (IsRunning(process)) {
+        pollfd wait{pidfd, POLLIN, 0};
+        while (::poll(&wait, 1, waitMs) < 0 && errno == EINTR) {
+        }
     }
     ::close(pidfd);
     return !IsRunning(process);
+}
+
+bool Terminate(const ServiceProcess& process, int waitMs)
+{
+    if (!IsRunning(process))
+        return true;
+    if (::kill(process.pid, SIGTERM) != 0)
+        return !IsRunning(process);
+    return WaitForEnd(process, waitMs);
 }
 
 bool ReadState(const std::string& serviceName, ServiceProcess* out)
@@ -217,15 +230,8 @@ bool WriteState(const std::string& serviceName, const ServiceProcess& process)
     const std::string folder = platform::ipc::RuntimeFolder();
     if (!platform::ipc::PrepareRuntimeFolder(folder) || !platform::ipc::PrepareRuntimeFolder(StateFolder()))
         return false;
-    const std::string path = StateFileName(serviceName);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        file << process.pid << ' ' << process.startTime << '\n';
-        if (!file.flush())
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    return files::ReplaceWholeFile(StateFileName(serviceName),
+                                   std::to_string(process.pid) + ' ' + std::to_string(process.startTime) + '\n', 0644);
 }
 
 void RemoveState(const std::string& serviceName)

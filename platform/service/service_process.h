@@ -1,6 +1,7 @@
 // The programs behind started services: started detached from the caller (a new session, reparented
-// away from it so no zombie is left), and recorded by process id and start time so that a process id
-// taken over by another program later is not mistaken for the service.
+// away from it so no zombie is left, no signal blocked whatever the caller blocks), and recorded by
+// process id and start time so that a process id taken over by another program later is not mistaken
+// for the service.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct ServiceProcess {
 DWORD SpawnDetached(const std::string& hostProgram, const std::vector<std::string>& arguments, ServiceProcess* out);
 // True while the recorded process runs (not ended, not a zombie, same start time).
 bool IsRunning(const ServiceProcess& process);
+// Waits at most `waitMs` for the process to end; true when it has ended.
+bool WaitForEnd(const ServiceProcess& process, int waitMs);
 // Asks the process to end and waits for it at most `waitMs`; true when it has ended.
 bool Terminate(const ServiceProcess& process, int waitMs);
 

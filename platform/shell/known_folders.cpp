@@ -21,10 +21,11 @@ std::string ReadAll(const std::string& path)
 }
 
 // The layer's form of a host folder that fits a path of the code page; none for a folder whose name holds
-// a letter the code page lacks (a program could open nothing through the garbled path), or a path too long.
+// a letter the code page lacks or holds only as another letter (a program could open nothing through the
+// garbled path), or a path too long.
 std::optional<std::string> LayerFolder(const std::string& host)
 {
-    if (!platform::text::Utf8ToCp932(host))
+    if (!platform::text::Utf8ToCp932Exactly(host))
         return std::nullopt;
     std::string windows = platform::paths::HostPathToWindows(host);
     if (windows.size() + 1 > MAX_PATH)

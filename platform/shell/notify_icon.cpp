@@ -14,9 +14,12 @@ namespace platform::shell {
 
 namespace {
 
+constexpr UINT kRetryWaitingIcons = WM_APP + 0x3F02;
+
 struct ShownTrayIcon {
     test::TrayIcon icon;
-    TrayHost* host = nullptr;  // null: the headless recorder
+    TrayHost* host = nullptr;  // null: the headless recorder, or none while it waits
+    bool waiting = false;      // no host has it yet (under X11): it is offered again when one appears
 };
 
 // Hosts are called under `callLock` only: a host's click report, which takes `lock`, may come from a thread
@@ -26,6 +29,7 @@ struct TrayState {
     std::mutex lock;
     bool headlessHost = true;
     std::vector<ShownTrayIcon> icons;
+    HWND retryWindow = nullptr;  // message-only, on the thread of the first add under X11
 };
 
 TrayState& Tray()
@@ -98,7 +102,71 @@ bool AddToHost(TrayState& state, const test::TrayIcon& icon, TrayHost*& host)
     return false;
 }
 
+// Offers each waiting icon to the hosts again. On the thread of the retry window.
+void RetryWaitingIcons()
+{
+    TrayState& state = Tray();
+    std::lock_guard<std::mutex> calls(state.callLock);
+    DropOrphanTrayIcons(state);
+    std::vector<test::TrayIcon> waiting;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        for (const ShownTrayIcon& shown : state.icons)
+            if (shown.waiting)
+                waiting.push_back(shown.icon);
+    }
+    for (const test::TrayIcon& icon : waiting) {
+        TrayHost* host = nullptr;
+        if (!AddToHost(state, icon, host))
+            continue;
+        std::lock_guard<std::mutex> guard(state.lock);
+        auto found = FindTrayIconLocked(state, icon.window, icon.id);
+        if (found != state.icons.end() && found->waiting) {
+            found->host = host;
+            found->waiting = false;
+        } else if (host) {
+            host->Remove(icon.window, icon.id);  // gone meanwhile
+        }
+    }
+}
+
+LRESULT RetryWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kRetryWaitingIcons) {
+        RetryWaitingIcons();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// The icons wait and are retried on the thread that adds them, which owns their windows: a host's own
+// thread (the status-notifier loop) cannot wait for itself.
+void EnsureRetryWindow(TrayState& state)
+{
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.retryWindow)
+            return;
+    }
+    WNDCLASSA c{};
+    c.lpfnWndProc = RetryWindowProc;
+    c.lpszClassName = "OrvellaTrayRetry";
+    RegisterClassA(&c);
+    HWND window = CreateWindowExA(0, c.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.retryWindow = window;
+}
+
 }  // namespace
+
+void TrayHostAppeared()
+{
+    TrayState& state = Tray();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.retryWindow && std::any_of(state.icons.begin(), state.icons.end(),
+                                         [](const ShownTrayIcon& shown) { return shown.waiting; }))
+        PostMessageA(state.retryWindow, kRetryWaitingIcons, 0, 0);
+}
 
 void TrayIconClicked(HWND window, UINT id, POINT screen, std::initializer_list<UINT> mouseMessages)
 {
@@ -116,11 +184,22 @@ void TrayIconClicked(HWND window, UINT id, POINT screen, std::initializer_list<U
         PostMessageA(window, callback, id, static_cast<LPARAM>(mouse));
 }
 
-void TrayHostGone(TrayHost& host)
+void TrayHostGone(TrayHost& host, bool forGood)
 {
     TrayState& state = Tray();
-    std::lock_guard<std::mutex> guard(state.lock);
-    std::erase_if(state.icons, [&](const ShownTrayIcon& shown) { return shown.host == &host; });
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (forGood) {
+            std::erase_if(state.icons, [&](const ShownTrayIcon& shown) { return shown.host == &host; });
+            return;
+        }
+        for (ShownTrayIcon& shown : state.icons)
+            if (shown.host == &host) {
+                shown.host = nullptr;
+                shown.waiting = true;
+            }
+    }
+    TrayHostAppeared();
 }
 
 namespace test {
@@ -131,7 +210,7 @@ std::vector<TrayIcon> TrayIcons()
     std::lock_guard<std::mutex> guard(state.lock);
     std::vector<TrayIcon> icons;
     for (const ShownTrayIcon& shown : state.icons)
-        if (IsWindow(shown.icon.window))
+        if (!shown.waiting && IsWindow(shown.icon.window))
             icons.push_back(shown.icon);
     return icons;
 }
@@ -185,17 +264,27 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
         if (found != state.icons.end())
             existing = *found;
     }
+    const bool waiting = existing && existing->waiting;
     switch (message) {
     case NIM_ADD: {
-        if (existing || !IsWindow(data->hWnd))
+        if ((existing && !waiting) || !IsWindow(data->hWnd))
             return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
         ShownTrayIcon added{{data->hWnd, data->uID, 0, nullptr, {}}, nullptr};
         platform::shell::Apply(added.icon, *data);
-        if (!platform::shell::AddToHost(state, added.icon, added.host))
-            return platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE);
-        std::lock_guard<std::mutex> guard(state.lock);
-        state.icons.push_back(std::move(added));
-        return TRUE;
+        const bool shown = platform::shell::AddToHost(state, added.icon, added.host);
+        const bool x11 = platform::present::Current() == platform::present::Kind::x11;
+        if (x11)
+            platform::shell::EnsureRetryWindow(state);
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            std::erase_if(state.icons, [&](const ShownTrayIcon& icon) {
+                return icon.icon.window == data->hWnd && icon.icon.id == data->uID;
+            });
+            added.waiting = !shown;
+            if (shown || x11)
+                state.icons.push_back(std::move(added));
+        }
+        return shown ? TRUE : platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE);
     }
     case NIM_MODIFY: {
         if (!existing)
@@ -203,22 +292,26 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
         platform::shell::Apply(existing->icon, *data);
         if (existing->host && !existing->host->Change(platform::shell::ViewOf(existing->icon)))
             return platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE);
-        std::lock_guard<std::mutex> guard(state.lock);
-        auto found = platform::shell::FindTrayIconLocked(state, data->hWnd, data->uID);
-        if (found != state.icons.end())
-            *found = std::move(*existing);
-        return TRUE;
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            auto found = platform::shell::FindTrayIconLocked(state, data->hWnd, data->uID);
+            if (found != state.icons.end())
+                found->icon = existing->icon;  // its host may have gone meanwhile
+        }
+        return waiting ? platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE) : TRUE;
     }
     default: {  // NIM_DELETE
         if (!existing)
             return platform::FailWith(ERROR_INVALID_PARAMETER, FALSE);
         if (existing->host)
             existing->host->Remove(data->hWnd, data->uID);
-        std::lock_guard<std::mutex> guard(state.lock);
-        auto found = platform::shell::FindTrayIconLocked(state, data->hWnd, data->uID);
-        if (found != state.icons.end())
-            state.icons.erase(found);
-        return TRUE;
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            auto found = platform::shell::FindTrayIconLocked(state, data->hWnd, data->uID);
+            if (found != state.icons.end())
+                state.icons.erase(found);
+        }
+        return waiting ? platform::FailWith(ERROR_FILE_NOT_FOUND, FALSE) : TRUE;
     }
     }
 }

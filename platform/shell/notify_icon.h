@@ -2,7 +2,9 @@
 // posts the icon's callback message to its window (wParam the icon id, lParam the mouse message).
 // Headless, a recorder stands for the tray host: tests read the icons and click them. Under X11 an icon
 // goes to a status-notifier watcher on the session bus, else to the XEmbed system tray; without either an
-// add fails and a program goes without its icon.
+// add fails and a program goes without its icon. Such an icon, and one whose host went away, waits for a
+// host: it shows when a tray or a watcher appears later (a change or a delete of it still answers FALSE,
+// as for an icon that is not shown, but is kept or done).
 #pragma once
 
 #include <string>

@@ -31,26 +31,11 @@ ProgramLauncher& TestLauncher()
     return launcher;
 }
 
-// The program a name stands for along PATH, or empty.
-std::string FindOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? std::string(".") : folder) / name;
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return {};
-}
-
 DWORD LaunchDetached(const std::vector<std::string>& argv)
 {
     if (argv.empty() || argv[0].empty())
         return ERROR_FILE_NOT_FOUND;
-    const std::string program = argv[0].find('/') == std::string::npos ? FindOnPath(argv[0]) : argv[0];
+    const std::string program = argv[0].find('/') == std::string::npos ? FindProgramOnPath(argv[0]) : argv[0];
     if (program.empty())
         return ERROR_FILE_NOT_FOUND;
     service::ServiceProcess started;
@@ -114,6 +99,20 @@ HINSTANCE Answer(intptr_t code)
 }
 
 }  // namespace
+
+std::string FindProgramOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? std::string(".") : folder) / name;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return {};
+}
 
 namespace test {
 void SetProgramLauncher(ProgramLauncher launcher)

@@ -45,6 +45,9 @@ namespace platform::shell {
 // The desktop's opener of addresses and documents.
 inline constexpr char kDesktopOpener[] = "xdg-open";
 
+// The host path of the program a bare name stands for along PATH, or empty when there is none.
+std::string FindProgramOnPath(const std::string& name);
+
 // Starts argv[0] (an absolute host path, or a name looked up along PATH) with the rest as its
 // arguments: ERROR_SUCCESS, or why it could not start.
 using ProgramLauncher = std::function<DWORD(const std::vector<std::string>& argv)>;

@@ -4,7 +4,10 @@
 // shows items. The bus is the one DBUS_SESSION_BUS_ADDRESS names, else the user's $XDG_RUNTIME_DIR/bus; a
 // bus is never started for it, and every call to the bus has a time limit. The items' calls are answered on
 // a thread of their own that runs a GLib main loop: Activate, SecondaryActivate and ContextMenu become the
-// left, middle and right button's down and up messages at the point the host names.
+// left, middle and right button's down and up messages at the point the host names. From the first add on,
+// a connection of its own watches the watcher's name and its hosts: a watcher that comes, or a host that
+// registers with it, has the waiting icons offered again; a watcher that goes takes the items with it, and
+// their icons wait for the next host.
 #include <errno.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -143,9 +146,12 @@ public:
     // On the loop's thread.
     void OnMethod(guint64 serial, const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation);
     GVariant* OnProperty(guint64 serial, const gchar* property);
+    void WatcherGone();
 
 private:
     bool StartLoop();
+    // Starts watching the watcher, once; with the loop running.
+    void Watch(const std::string& address);
     // Runs `work` on the loop's thread and waits for it: objects are registered there, so that their calls
     // are answered there.
     void RunOnLoop(std::function<void()> work);
@@ -157,6 +163,8 @@ private:
     GMainLoop* loop_ = nullptr;
     GDBusNodeInfo* node_ = nullptr;
     std::thread thread_;
+    GDBusConnection* watch_ = nullptr;
+    guint watchSubscriptions_[2] = {};
 };
 
 StatusNotifierHost& NotifierHost()
@@ -179,6 +187,25 @@ GVariant* NotifierGetProperty(GDBusConnection*, const gchar*, const gchar*, cons
 
 const GDBusInterfaceVTable kNotifierVTable = {NotifierMethodCall, NotifierGetProperty, nullptr, {}};
 
+// NameOwnerChanged of the watcher's name: (name, old owner, new owner).
+void WatcherOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                         gpointer)
+{
+    const gchar* name = nullptr;
+    const gchar* oldOwner = nullptr;
+    const gchar* newOwner = nullptr;
+    g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+    if (newOwner && *newOwner)
+        TrayHostAppeared();
+    else
+        NotifierHost().WatcherGone();
+}
+
+void WatcherHostRegistered(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer)
+{
+    TrayHostAppeared();
+}
+
 // The icon's sizes as (width, height, ARGB bytes in network order).
 GVariant* IconPixmaps(HICON icon)
 {
@@ -200,6 +227,12 @@ StatusNotifierHost::~StatusNotifierHost()
 {
     if (!loop_)
         return;
+    if (watch_) {
+        for (guint subscription : watchSubscriptions_)
+            if (subscription)
+                g_dbus_connection_signal_unsubscribe(watch_, subscription);
+        CloseBus(watch_);
+    }
     for (NotifierItem& item : items_)
         CloseBus(item.connection);
     g_main_loop_quit(loop_);
@@ -249,6 +282,54 @@ void StatusNotifierHost::RunOnLoop(std::function<void()> work)
     pending.done.wait(guard, [&] { return pending.finished; });
 }
 
+void StatusNotifierHost::Watch(const std::string& address)
+{
+    if (watch_)
+        return;
+    GError* error = nullptr;
+    watch_ = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!watch_) {
+        if (error)
+            g_error_free(error);
+        return;
+    }
+    g_dbus_connection_set_exit_on_close(watch_, FALSE);
+    // Subscribed on the loop's thread, where the signals are then delivered.
+    RunOnLoop([this] {
+        watchSubscriptions_[0] = g_dbus_connection_signal_subscribe(
+            watch_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+            kWatcherName, G_DBUS_SIGNAL_FLAGS_NONE, WatcherOwnerChanged, nullptr, nullptr);
+        watchSubscriptions_[1] =
+            g_dbus_connection_signal_subscribe(watch_, nullptr, kWatcherName, "StatusNotifierHostRegistered", kWatcherPath,
+                                               nullptr, G_DBUS_SIGNAL_FLAGS_NONE, WatcherHostRegistered, nullptr, nullptr);
+    });
+    // A round trip: the bus has taken the subscriptions' match rules once it answers.
+    if (GVariant* id = CallBus(watch_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+                               nullptr, "(s)"))
+        g_variant_unref(id);
+}
+
+// The items' registrations went with the watcher: they are closed here, on the loop's thread.
+void StatusNotifierHost::WatcherGone()
+{
+    std::vector<NotifierItem> gone;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        gone.swap(items_);
+    }
+    if (gone.empty())
+        return;
+    for (NotifierItem& item : gone) {
+        g_dbus_connection_unregister_object(item.connection, item.registration);
+        CloseBus(item.connection);
+    }
+    TrayHostGone(*this);
+}
+
 bool StatusNotifierHost::Add(const TrayIconView& view)
 {
     if (!GioAvailable())
@@ -268,7 +349,13 @@ bool StatusNotifierHost::Add(const TrayIconView& view)
         return false;
     }
     g_dbus_connection_set_exit_on_close(connection, FALSE);
-    if (!WatcherShowsItems(connection) || !StartLoop()) {
+    if (!StartLoop()) {
+        CloseBus(connection);
+        return false;
+    }
+    // Watched before it is asked: a watcher that comes after the answer is heard.
+    Watch(address);
+    if (!WatcherShowsItems(connection)) {
         CloseBus(connection);
         return false;
     }

@@ -34,7 +34,12 @@ TrayHost& XEmbedTray();
 // A click on an icon as its host saw it: the cursor is put at `screen`, then the icon's callback message is
 // posted once for each mouse message, in order.
 void TrayIconClicked(HWND window, UINT id, POINT screen, std::initializer_list<UINT> mouseMessages);
-// The host went away, and its icons with it.
-void TrayHostGone(TrayHost& host);
+// The host went away and its icons with it: they wait for a host (another may take them at once), or with
+// `forGood` (the display closing) are dropped.
+void TrayHostGone(TrayHost& host, bool forGood = false);
+// A host may have come (a tray manager announced itself, a status-notifier watcher took its name or a host
+// registered with it): the icons that wait are offered to the hosts again, on the thread that added them.
+// Any thread may tell it.
+void TrayHostAppeared();
 
 }  // namespace platform::shell

@@ -101,6 +101,12 @@ std::optional<std::string> Utf8ToCp932(std::string_view text) {
                   [&] { return IconvConvert("CP932", "UTF-8", text.data(), text.size()); });
 }
 
+std::optional<std::string> Utf8ToCp932Exactly(std::string_view text) {
+    std::optional<std::string> converted = Utf8ToCp932(text);
+    if (!converted || Cp932ToUtf8(*converted) != text) return std::nullopt;
+    return converted;
+}
+
 }  // namespace platform::text
 
 using namespace platform::text;

@@ -46,6 +46,10 @@ bool ToUtf16(std::string_view text, UINT codePage, std::u16string& out);
 std::optional<std::string> FromUtf16(std::u16string_view wide, UINT codePage);
 std::optional<std::string> Cp932ToUtf8(std::string_view text);
 std::optional<std::string> Utf8ToCp932(std::string_view text);
+// The code page 932 form of a UTF-8 text that reads back as the same text: nullopt also for one whose
+// letters convert but come back as others (U+301C WAVE DASH is 0x8160, which reads back as U+FF5E), since
+// such a form names another file.
+std::optional<std::string> Utf8ToCp932Exactly(std::string_view text);
 
 // Code page 932 lead bytes: 0x81-0x9F and 0xE0-0xFC.
 constexpr bool IsCp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

@@ -172,3 +172,25 @@ using MessageObserver = void (*)(MSG* msg, bool removed);
 void SetMessageObserver(MessageObserver observer);
 
 }  // namespace platform::user
+
+// Monitors (platform/gdi/screen.h): a handle names a monitor of the current arrangement, the primary's
+// handle first; after the monitors change, an older handle may name another monitor or none.
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+constexpr DWORD MONITORINFOF_PRIMARY = 1;
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+// The monitor that holds the point, that the rectangle or the window overlaps most; else as `flags` say.
+HMONITOR MonitorFromPoint(POINT point, DWORD flags);
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+// cbSize must be set; FALSE for a handle that names no monitor.
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
+inline BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) { return GetMonitorInfoA(monitor, info); }

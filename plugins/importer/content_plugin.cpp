@@ -22,16 +22,23 @@ CContentPlugInBase::~CContentPlugInBase()
 
 HRESULT CContentPlugInBase::Open(const char* path, IContentLibrary* library, int32_t param, int32_t cookie)
 {
-    const std::string given = path ? path : "";
+    BeginImport();
+    SetHost(library);
+    if (path != nullptr && *path != '\0')
+        ImportSource(path, param, cookie);
+    else
+        ImportUnnamedSource(param, cookie);
+    FinishImport();
+    return S_OK;
+}
+
+void CContentPlugInBase::ImportSource(const std::string& given, int32_t param, int32_t cookie)
+{
     std::string folder = given;
     if (folder.empty() || (folder.back() != '\\' && folder.back() != '/'))
         folder += '/';
-    BeginImport();
-    SetHost(library);
-    const DWORD attributes = given.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(given.c_str());
-    if (given.empty()) {
-        // No source was named: nothing is configured to look in.
-    } else if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    const DWORD attributes = GetFileAttributesA(given.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         WIN32_FIND_DATAA found{};
         const std::string pattern = folder + "*." + extension_;
         HANDLE search = FindFirstFileA(pattern.c_str(), &found);
@@ -42,19 +49,16 @@ HRESULT CContentPlugInBase::Open(const char* path, IContentLibrary* library, int
             } while (FindNextFileA(search, &found));
             FindClose(search);
         }
-    } else {
-        const size_t separator = given.find_last_of("\\/");
-        const std::string suffix = "." + extension_;
-        if (separator != std::string::npos) {
-            const std::string name = given.substr(separator + 1);
-            if (name.size() >= suffix.size() &&
-                zov::CompareNoCase(name.c_str() + name.size() - suffix.size(), suffix.c_str(),
-                                   zov::kCompareWholeOfB) == 0)
-                ImportPackage(given.c_str(), param, cookie);
-        }
+        return;
     }
-    FinishImport();
-    return S_OK;
+    const size_t separator = given.find_last_of("\\/");
+    const std::string suffix = "." + extension_;
+    if (separator == std::string::npos)
+        return;
+    const std::string name = given.substr(separator + 1);
+    if (name.size() >= suffix.size() &&
+        zov::CompareNoCase(name.c_str() + name.size() - suffix.size(), suffix.c_str(), zov::kCompareWholeOfB) == 0)
+        ImportPackage(given.c_str(), param, cookie);
 }
 
 HRESULT CContentPlugInBase::OpenPackage(const char* path)

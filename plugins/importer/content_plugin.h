@@ -36,6 +36,12 @@ public:
     HRESULT GetDataSize(uint32_t* size, int32_t block) override;
     HRESULT ReadData(uint32_t offset, void* buffer, uint32_t length, int32_t block) override;
 
+protected:
+    // Imports the package files of a folder, or the one package file, that `path` names.
+    void ImportSource(const std::string& path, int32_t param, int32_t cookie);
+    // What a plug-in opened without a source path looks in: by default nothing.
+    virtual void ImportUnnamedSource(int32_t, int32_t) {}
+
 private:
     std::string extension_;
     PackageFile* package_ = nullptr;

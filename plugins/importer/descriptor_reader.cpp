@@ -2,12 +2,14 @@
 // markers, attached files, links and texts.
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/caraf/caraf_document.h"
 #include "core/caraf/cel_reference.h"
 #include "core/util/references.h"
 #include "event_manager_events.h"
+#include "platform/debug/debug.h"
 #include "plugins/importer/dom_helpers.h"
 #include "plugins/importer/package_importer.h"
 
@@ -91,8 +93,16 @@ HRESULT CPackageImporter::ReadDescriptor(const char* path, int32_t descriptorBlo
     for (IAspOperation* stream : packageStreams_)
         stream->SetUserWord(value);
 
-    if (document_.Parse(bytes, size) != caraf::ParseResult::kOk)
+    const caraf::ParseResult parsed = document_.Parse(bytes, size);
+    if (parsed != caraf::ParseResult::kOk) {
+        // The package gives no title: say why where a developer looks, since the user is told nothing.
+        const std::string line = std::string("package importer: ") + (path ? path : "") +
+                                 (parsed == caraf::ParseResult::kBadEncoding
+                                      ? ": the description is not in the code page 932 it declares; no title\n"
+                                      : ": the description is not well-formed XML; no title\n");
+        OutputDebugStringA(line.c_str());
         return E_FAIL;
+    }
     if (descriptorRoom_ > kMostKeptDescriptor) {
         descriptorBytes_.reset();
         descriptorRoom_ = 0;

@@ -138,6 +138,16 @@ protected:
         controller_->Model().AllTracksPlaylist()->GetTrackCount(&count);
         return count;
     }
+    // The program ends and starts again for the same user; the calls of the new start are in the logs.
+    void StartAgain()
+    {
+        controller_.reset();
+        Pump();
+        player_.log.Take();
+        controller_ = std::make_unique<CLibraryController>(&player_);
+        controller_->SetPlaylistWindow(&playlist_);
+        Pump();
+    }
     std::string downloaded_;
 };
 
@@ -178,6 +188,52 @@ TEST_F(ControllerDownloads, APackageSavedAnywhereJoinsTheLibraryOnceWhenOpenedAn
     // A file that is no package adds nothing.
     std::ofstream(temp_.File("elsewhere/broken.aacx")) << "not a package";
     EXPECT_EQ(controller_->OpenFile(temp_.File("elsewhere/broken.aacx")), 0);
+    EXPECT_EQ(AllTracksCount(), 5);
+}
+
+TEST_F(ControllerDownloads, APackageTakenInFromElsewhereStaysUntilDeletedOrGone)
+{
+    const std::string first = WriteDownloadedPackage(temp_.File("elsewhere"), "Saved Elsewhere");
+    const std::string second = WriteDownloadedPackage(temp_.File("elsewhere"), "Also Saved");
+    const std::string third = WriteDownloadedPackage(temp_.File("elsewhere"), "Saved Too");
+    ASSERT_FALSE(first.empty() || second.empty() || third.empty());
+    // Opened from the file manager, and handed over by a downloader.
+    ASSERT_EQ(controller_->OpenFile(first), 1);
+    const std::string handed = LayerPath(second);
+    const std::u16string wide(handed.begin(), handed.end());  // an ASCII path
+    const char16_t* text = wide.c_str();
+    controller_->Model().EventManager()->FireEvent(32, &text);
+    controller_->ProcessQueuedEvents();  // as the player does on the command the event posts it
+    ASSERT_EQ(controller_->OpenFile(third), 1);
+    ASSERT_EQ(AllTracksCount(), 7);
+
+    StartAgain();
+    EXPECT_EQ(AllTracksCount(), 7);
+    for (const char* name : {"Saved Elsewhere", "Also Saved", "Saved Too"})
+        EXPECT_NE(EntryNamed(name), 0) << name;
+    // One deleted from the library, one whose file is gone: neither comes back, and nothing is said. The
+    // deleted one's file is read-only, so that the deletion leaves it where it is.
+    ASSERT_TRUE(SetFileAttributesA(LayerPath(first).c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(controller_->DeleteTrack(controller_->Model().Queue().TrackAt(EntryNamed("Saved Elsewhere"))), 0);
+    ASSERT_TRUE(std::filesystem::exists(first));
+    std::filesystem::remove(second);
+    StartAgain();
+    EXPECT_EQ(AllTracksCount(), 5);
+    EXPECT_EQ(EntryNamed("Saved Elsewhere"), 0);
+    EXPECT_EQ(EntryNamed("Also Saved"), 0);
+    ASSERT_NE(EntryNamed("Saved Too"), 0);
+    for (const std::string& line : player_.log.Take())
+        EXPECT_EQ(line.find("ShowEngineMessage"), std::string::npos) << line;
+    // The one left plays.
+    ASSERT_EQ(controller_->SetCurrentTrack(1, EntryNamed("Saved Too"), 0), 1);
+    controller_->Play();
+    ASSERT_TRUE(RunUntilPlaying());
+    ASSERT_TRUE(RunUntil([&] { return controller_->Position() >= 500; }));
+    EXPECT_FALSE(platform::wave::test::TakePlayedBytes().empty());
+    // The file brought back later is not listed again: it was forgotten.
+    std::filesystem::copy_file(third, second);
+    StartAgain();
+    EXPECT_EQ(EntryNamed("Also Saved"), 0);
     EXPECT_EQ(AllTracksCount(), 5);
 }
 

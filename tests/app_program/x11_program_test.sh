@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The program under Xvfb: its start-up picture shows as an X window of its own (400x240), a second
-# start hands its file over and ends, and SIGTERM ends it in order: exit code 0, its shut-down
-# written, its window bridge's socket gone, no process left behind. The manager service it starts is stopped at the end.
+# The program under Xvfb: its start-up picture shows as an X window of its own (400x240), the desktop
+# then knows its file types, a second start hands its file over and ends, and SIGTERM ends it in order:
+# exit code 0, its shut-down written, its window bridge's socket gone, no process left behind. The
+# manager service it starts is stopped at the end.
+# The display is two monitors side by side, the left one primary: the start-up picture, the player and
+# 設定 opened from the player all show on the primary one, none across the seam.
 # Usage: x11_program_test.sh <program> <work folder>
 set -euo pipefail
 program=$1
 work=$2
+xvfb_screen=2560x1024x24
+xvfb_monitors=("*LEFT 1280/338x1024/270+0+0 screen" "RIGHT 1280/338x1024/270+1280+0 none")
 source "$(dirname "$0")/../support/under_xvfb.sh"
 source "$(dirname "$0")/../support/program_waits.sh"
 run_under_xvfb xdotool -- "$@"
@@ -30,9 +35,60 @@ if [ "$geometry" != "400x240" ]; then
   echo "the first window of the program is $geometry, not the start-up picture's 400x240"
   exit 1
 fi
+# on_primary WINDOW WHAT: the window lies on the left monitor (0,0)-(1280,1024).
+on_primary() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  if [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt 1280 ] || [ $((Y + HEIGHT)) -gt 1024 ]; then
+    echo "$2 shows at ${WIDTH}x${HEIGHT}+$X+$Y, not on the primary monitor (1280x1024+0+0)"
+    exit 1
+  fi
+}
+on_primary "$splash" "the start-up picture"
 # The program is up once its start-up has written its last step.
 timeout 20 grep -q "start-up 21: running" <(tail -f --pid="$pid" "$work/stderr.txt") || {
   echo "the start-up did not finish"; cat "$work/stderr.txt"; exit 1; }
+# The desktop knows the file types the start registered: a file manager gives a content file and a
+# package their types and opens them with the program.
+if command -v gio > /dev/null; then
+  printf 'orvella\0\1\2\3' > "$work/home/song.sdi"
+  printf 'orvella\0\3\2\1' > "$work/home/tune.aacx"
+  content_type() { gio info -a standard::content-type "$1" 2> /dev/null | sed -n 's/^ *standard::content-type: //p'; }
+  default_opener() { gio mime "$1" 2> /dev/null | sed -n 's/^Default application for .*: //p'; }
+  known() { [ "$(content_type "$1")" = "$2" ] && [ "$(default_opener "$2")" = orvella.desktop ]; }
+  for file in song.sdi:application/x-orvella-sdi tune.aacx:application/x-orvella-aacx; do
+    wait_until known "$work/home/${file%%:*}" "${file#*:}" || {
+      echo "${file%%:*} is $(content_type "$work/home/${file%%:*}"), opened by '$(default_opener "${file#*:}")'"
+      cat "$work/stderr.txt"; exit 1; }
+  done
+else
+  echo "gio is missing: the desktop's reading of the file types is not checked"
+fi
+# window_of SIZE: the program's shown window of that size, in $found.
+window_of() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$pid" 2> /dev/null); do
+    if xdotool getwindowgeometry "$window" | grep -q "Geometry: $1\$"; then found=$window; return 0; fi
+  done
+  return 1
+}
+wait_until window_of 592x155 || { echo "the player did not show"; exit 1; }
+player=$found
+on_primary "$player" "the player"
+for window in $(xdotool search --onlyvisible --pid "$pid"); do
+  on_primary "$window" "a window of the start"
+done
+# 設定: the button's centre (client 443+36, 97+15 below the 20-pixel title bar).
+eval "$(xdotool getwindowgeometry --shell "$player")"
+xdotool mousemove $((X + 479)) $((Y + 132)) click 1
+wait_until window_of 532x484 || { echo "設定 did not open from the player"; exit 1; }
+settings=$found
+on_primary "$settings" "設定"
+# キャンセル closes it.
+eval "$(xdotool getwindowgeometry --shell "$settings")"
+xdotool mousemove $((X + 376)) $((Y + 455)) click 1
+gone() { ! window_of 532x484; }
+wait_until gone || { echo "キャンセル did not close 設定"; exit 1; }
 # A second start hands its file to the running program and ends at once.
 second=0
 timeout 20 "$program" 'C:\Music\song.sdi' > /dev/null 2> "$work/second.txt" || second=$?
@@ -54,4 +110,4 @@ if kill -0 "$pid" 2> /dev/null; then
   echo "the program is still running"
   exit 1
 fi
-echo "the start-up picture showed and SIGTERM ended the program in order"
+echo "the start-up picture, the player and 設定 showed on the primary monitor, and SIGTERM ended the program in order"

@@ -6,7 +6,8 @@
 # ContextMenu opens the same menu at the point given. A watcher that knows no host leaves the icon to the
 # XEmbed tray, and when that tray ends the icon goes with it instead of showing as a window of its own.
 # Without any tray (a session bus without a watcher) the program starts all the same and its close button
-# ends it, and a right click on its title bar gives the icon's menu. Each run ends in order: exit code 0, the AutoPlay put back, the window bridge's socket gone, no
+# ends it, and a right click on its title bar gives the icon's menu; a tray that starts after the program
+# takes its icon, whose menu ends it. Each run ends in order: exit code 0, the AutoPlay put back, the window bridge's socket gone, no
 # process left, the icon gone from its tray. The manager service is stopped at the end.
 # Usage: x11_tray_test.sh <program> <xembed tray host> <status-notifier watcher> <work folder>
 set -euo pipefail
@@ -182,6 +183,20 @@ read -r player_x player_y < <(player_of "$pid")
 xdotool mousemove $((player_x + 300)) $((player_y + 9)) click 3
 choose_exit "a right click on the title bar"
 check_ended
+# --- A tray that starts after the program: the icon docks in it then, and its menu ends the program.
+start_program late-tray
+"$tray_host" > "$run/tray.txt" 2>&1 &
+late_tray_pid=$!
+pids+=("$late_tray_pid")
+wait_until line_in "$run/tray.txt" "^docked" || fail "the icon did not dock in a tray that started after the program"
+read -r _ icon icon_x icon_y < <(grep "^docked" "$run/tray.txt")
+xdotool mousemove "$icon_x" "$icon_y" click 3
+choose_exit "a right click on the icon in a tray that started later"
+check_ended
+wait_until line_in "$run/tray.txt" "^undocked $icon" || fail "the icon stayed in the tray that started later"
+kill "$late_tray_pid"
+wait "$late_tray_pid" 2> /dev/null || true
+
 # --- Without a tray, under a window manager: the minimise button minimises the player itself (hidden
 # behind a minimised tray window, nothing could bring it back), and a second start brings it back.
 if command -v twm > /dev/null; then

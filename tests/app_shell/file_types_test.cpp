@@ -2,9 +2,11 @@
 // desktop's own validator accepts for any program path.
 #include "app/shell/file_types.h"
 
+#include "app/shell/desktop_databases.h"
 #include "app/shell/desktop_entries.h"
 #include "platform/drives/paths.h"
 #include "tests/app_shell/shell_fixture.h"
+#include "tests/support/environment_value.h"
 #include "tests/support/outside_tool.h"
 
 namespace shell_test {
@@ -86,6 +88,25 @@ TEST_F(FileTypes, EntriesGoUnderTheUsersDataFolderOnly)
     unsetenv("HOME");
     EXPECT_EQ(shell::UserDataFolder(), "");
     EXPECT_FALSE(shell::WriteFileTypeEntries("/opt/orvella"));
+}
+
+// Without the desktop's tools the desktop goes on reading stale databases: said once a run, naming both.
+TEST_F(FileTypes, MissingDesktopToolsAreSaidOnceOnStandardError)
+{
+    std::filesystem::create_directories(temp_.File("no tools"));
+    test_support::EnvironmentValue path("PATH", temp_.File("no tools"));
+    ASSERT_TRUE(shell::WriteFileTypeEntries("/opt/orvella"));
+    testing::internal::CaptureStderr();
+    shell::UpdateDesktopDatabases();
+    shell::UpdateDesktopDatabases();
+    const std::string said = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = said.find("not installed"); at != std::string::npos; at = said.find("not installed", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+    for (const shell::DesktopTool& tool : shell::kDesktopTools)
+        EXPECT_NE(said.find(tool.program), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(temp_.File("data/mime/mime.cache")));
 }
 
 }  // namespace

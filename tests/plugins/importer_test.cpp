@@ -16,6 +16,7 @@
 #include "event_manager.h"
 #include "event_manager_events.h"
 #include "package_registry.h"
+#include "platform/debug/debug.h"
 #include "platform/loader/loader.h"
 #include "plugins/importer/crc16_genibus.h"
 #include "plugins/importer/dom_helpers.h"
@@ -312,6 +313,11 @@ TEST_F(ImporterTest, DamagedPackagesAreReportedAndTheRestOfTheFolderLoads)
     Write("c.sdi", BuildPackage(6, {{5, 1, {}, Bytes("<CARAF><TITLE><PLAYLIST>")}}));  // not well formed
     Write("d.sdi", BuildPackage(7, {{5, 1, {}, Bytes(kSimpleDescription)}}));
     Write("e.sdi", {'C', 'A', 'R', 'F'});  // too short for its header
+    // Declared code page 932, written in UTF-8: "ベータ音" has byte pairs code page 932 lacks.
+    Write("f.sdi", BuildPackage(8, {{5, 1, {}, Bytes("<?xml version=\"1.0\" encoding=\"shift_jis\"?><CARAF><TITLE>"
+                                                     "<PLAYLIST NAME=\"\xE3\x83\x99\xE3\x83\xBC\xE3\x82\xBF"
+                                                     "\xE9\x9F\xB3\"/></TITLE></CARAF>")}}));
+    platform::debug::TakeOutput();
     Import(folder_.path());
     auto codes = ErrorCodes();
     std::sort(codes.begin(), codes.end());
@@ -319,6 +325,18 @@ TEST_F(ImporterTest, DamagedPackagesAreReportedAndTheRestOfTheFolderLoads)
     EXPECT_FALSE(HasEntry(4, 1));
     EXPECT_TRUE(HasEntry(6, 1));  // registered, though its description gave no title
     EXPECT_EQ(TitleCount(), 1);   // only d.sdi
+    // The user is told nothing of a description that gives no title; the debugger output says why.
+    const std::vector<std::string> said = platform::debug::TakeOutput();
+    const auto saidOf = [&](const std::string& name) {
+        std::string lines;
+        for (const std::string& line : said)
+            if (line.find(name + ": ") != std::string::npos)
+                lines += line;
+        return lines;
+    };
+    EXPECT_NE(saidOf("c.sdi").find("not well-formed"), std::string::npos) << saidOf("c.sdi");
+    EXPECT_NE(saidOf("f.sdi").find("not in the code page 932 it declares"), std::string::npos) << saidOf("f.sdi");
+    EXPECT_EQ(saidOf("d.sdi"), "");
 }
 
 TEST_F(ImporterTest, StreamsOfAPackageWithoutDescriptionJoinTheTitleThatPlaysThem)

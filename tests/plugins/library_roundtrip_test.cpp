@@ -17,9 +17,13 @@
 #include "event_manager.h"
 #include "platform/drives/paths.h"
 #include "platform/loader/loader.h"
+#include "platform/registry/profile.h"
+#include "platform/registry/registry.h"
+#include "plugins/drumlin/kept_packages.h"
 #include "tests/plugins/opened_source.h"
 #include "tests/plugins/package_fixture.h"
 #include "tests/support/environment_value.h"
+#include "tests/support/scope_end.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -215,6 +219,24 @@ TEST(LibraryRoundTripTest, DownloadedPackageAudioGetsTheStreamProcessorsOperatio
     }
 }
 
+// The package of each title the downloads source lists when opened as the program opens it, with no path.
+std::vector<std::string> DownloadPackagesListed()
+{
+    OpenedSource opened;
+    int32_t cookie = 0;
+    EXPECT_EQ(opened.Library()->OpenSource(nullptr, kSourceDownloads, 0, &cookie), S_OK);
+    std::vector<std::string> packages;
+    int32_t count = 0;
+    opened.Library()->GetTitleCount(&count);
+    for (int32_t i = 0; i < count; ++i) {
+        ITitle* title = nullptr;
+        if (opened.Library()->GetTitle(i, &title) == S_OK)
+            packages.push_back(Get(title, &ITitle::GetPackagePath));
+    }
+    opened.Library()->CloseSource(cookie);
+    return packages;
+}
+
 TEST(LibraryRoundTripTest, DownloadsOpenedWithoutAPathAreTheUsersDownloadFolder)
 {
     // The program opens the downloads with no path: the folder the desktop's user folders name for
@@ -234,25 +256,53 @@ TEST(LibraryRoundTripTest, DownloadsOpenedWithoutAPathAreTheUsersDownloadFolder)
     plugins_test::WriteFile(home + "/Downloads/first.aacx", package);
     plugins_test::WriteFile(home + "/Saved/second.aacx", package);
 
-    auto packagesFound = [] {
-        OpenedSource opened;
-        int32_t cookie = 0;
-        EXPECT_EQ(opened.Library()->OpenSource(nullptr, kSourceDownloads, 0, &cookie), S_OK);
-        std::vector<std::string> packages;
-        int32_t count = 0;
-        opened.Library()->GetTitleCount(&count);
-        for (int32_t i = 0; i < count; ++i) {
-            ITitle* title = nullptr;
-            if (opened.Library()->GetTitle(i, &title) == S_OK)
-                packages.push_back(Get(title, &ITitle::GetPackagePath));
-        }
-        opened.Library()->CloseSource(cookie);
-        return packages;
-    };
     const std::string layerHome = platform::paths::HostPathToWindows(home);
-    EXPECT_EQ(packagesFound(), std::vector<std::string>{layerHome + "\\Downloads/first.aacx"});
+    EXPECT_EQ(DownloadPackagesListed(), std::vector<std::string>{layerHome + "\\Downloads/first.aacx"});
     std::ofstream(config + "/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Saved\"\n";
-    EXPECT_EQ(packagesFound(), std::vector<std::string>{layerHome + "\\Saved/second.aacx"});
+    EXPECT_EQ(DownloadPackagesListed(), std::vector<std::string>{layerHome + "\\Saved/second.aacx"});
+}
+
+TEST(LibraryRoundTripTest, DownloadsOpenedWithoutAPathListThePackagesTakenInFromElsewhere)
+{
+    // The program keeps each package it took in (once, however often it is kept); the downloads opened
+    // without a path list them after the download folder's, once each, and forget one whose file is gone.
+    test_support::TempFolder temp;
+    const std::string home = temp.File("home");
+    std::filesystem::create_directories(home + "/Downloads");
+    std::filesystem::create_directories(temp.File("saved"));
+    test_support::EnvironmentValue homeValue("HOME", home);
+    test_support::EnvironmentValue configValue("XDG_CONFIG_HOME", temp.File("config"));
+    const std::string storage = platform::registry::StorageFolder();
+    platform::registry::SetStorageFolder(temp.File("registry"));
+    platform::profile::SetRegistryKey("Tavo", "OrvellaV2");
+    test_support::ScopeEnd restore([&] {
+        platform::profile::SetRegistryKey(nullptr, nullptr);
+        platform::registry::SetStorageFolder(storage);
+    });
+    const std::string description = "<?xml version=\"1.0\"?><CARAF><TITLE><PLAYLIST NAME=\"Download\">"
+                                    "<TRACK ID=\"a\" AUDIO_CEL=\"?01\"/></PLAYLIST></TITLE></CARAF>";
+    const std::vector<uint8_t> package = plugins_test::BuildPackage(
+        0x79, {{0, 0x01, plugins_test::Attributes({{0, plugins_test::Format(0, 0x11, 1, 128)}}), {1, 2, 3, 4}},
+               {5, 0x03, {}, plugins_test::Bytes(description)}});
+    const std::string layerHome = platform::paths::HostPathToWindows(home);
+    const std::string layerSaved = platform::paths::HostPathToWindows(temp.File("saved"));
+    plugins_test::WriteFile(home + "/Downloads/first.aacx", package);
+    plugins_test::WriteFile(temp.File("saved/kept.aacx"), package);
+    plugins_test::WriteFile(temp.File("saved/\xE6\x9B\xB2.aacx"), package);  // 曲
+    const std::string kept = temp.File("saved/kept.aacx");            // as the command line names it
+    const std::string japanese = layerSaved + "\\\x8B\xC8.aacx";      // as the program's own paths name it
+    const std::string gone = layerSaved + "\\gone.aacx";
+    for (const std::string& path : {kept, japanese, gone, layerHome + "\\Downloads\\first.aacx", kept})
+        ASSERT_TRUE(drumlin::KeepPackage(path));
+
+    const std::vector<std::string> listed{layerHome + "\\Downloads/first.aacx", kept, japanese};
+    EXPECT_EQ(DownloadPackagesListed(), listed);
+    EXPECT_EQ(drumlin::KeptPackages(),
+              (std::vector<std::string>{kept, japanese, layerHome + "\\Downloads\\first.aacx"}));
+    EXPECT_EQ(DownloadPackagesListed(), listed);
+    // Forgotten, it is not listed again.
+    ASSERT_TRUE(drumlin::ForgetPackage(kept));
+    EXPECT_EQ(DownloadPackagesListed(), (std::vector<std::string>{layerHome + "\\Downloads/first.aacx", japanese}));
 }
 
 TEST(LibraryRoundTripTest, ATrackPackageOfAPlainAudioFileCarriesTheAudioItsTrackPlays)

@@ -41,10 +41,10 @@ void CheckWithinWorkArea(HWND dialog)
 {
     RECT r{};
     GetWindowRect(dialog, &r);
-    const RECT work = platform::gdi::WorkArea();
+    const RECT work = platform::gdi::MonitorOf(r).work;
     if (r.left < work.left || r.top < work.top || r.right > work.right || r.bottom > work.bottom)
         ADD_FAILURE() << "the dialog \"" << Title(dialog) << "\" shows at (" << r.left << "," << r.top << ")-("
-                      << r.right << "," << r.bottom << "), not within the work area (" << work.left << ","
+                      << r.right << "," << r.bottom << "), not within the work area of its monitor (" << work.left << ","
                       << work.top << ")-(" << work.right << "," << work.bottom << ")";
 }
 

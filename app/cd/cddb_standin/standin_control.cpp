@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/cd/cddb/cd_audio_device.h"
+#include "app/cd/cddb_standin/control_store.h"
 #include "app/cd/cddb_standin/disc_database.h"
 #include "app/cd/cddb_standin/disc_id.h"
 
@@ -56,6 +57,19 @@ std::u16string Wide(const std::string& ascii)
 std::u16string Text(BSTR text)
 {
     return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
+
+// Keeps the options and the user in the stand-in's own file before they take effect; the state's lock is
+// held. Without a file they are kept in memory only.
+HRESULT Keep(const StandInOptions& options, const std::u16string& handle, const std::u16string& password)
+{
+    StandInState& state = State();
+    if (!state.storePath.empty() && !SaveControlStore(state.storePath, {options, handle, password}))
+        return Fail(E_FAIL, u"The control's settings cannot be kept.");
+    state.options = options;
+    state.userHandle = handle;
+    state.userPassword = password;
+    return S_OK;
 }
 
 bool HasJapanese(const std::u16string& text)
@@ -263,9 +277,7 @@ public:
             return Fail(kErrorNoUser, u"A user handle is needed to register.");
         StandInState& state = State();
         std::lock_guard<std::mutex> hold(state.lock);
-        state.userHandle = user->handle_;
-        state.userPassword = user->password_;
-        return S_OK;
+        return Keep(state.options, user->handle_, user->password_);
     }
     HRESULT GetOptions(ICDDBOptions** options) override
     {
@@ -283,9 +295,9 @@ public:
         auto* values = dynamic_cast<Options*>(options);
         if (values == nullptr)
             return E_INVALIDARG;
-        std::lock_guard<std::mutex> hold(State().lock);
-        State().options = values->values_;
-        return S_OK;
+        StandInState& state = State();
+        std::lock_guard<std::mutex> hold(state.lock);
+        return Keep(values->values_, state.userHandle, state.userPassword);
     }
     HRESULT TocFromMciDevice(LONG deviceId, BSTR* toc) override
     {
@@ -454,8 +466,14 @@ bool Install(const std::string& databaseFolder)
 {
     std::lock_guard<std::mutex> hold(installLock);
     {
-        std::lock_guard<std::mutex> holdState(State().lock);
-        State().databaseFolder = databaseFolder;
+        StandInState& state = State();
+        std::lock_guard<std::mutex> holdState(state.lock);
+        state.databaseFolder = databaseFolder;
+        state.storePath = ControlStorePath(databaseFolder);
+        StoredControl stored = LoadControlStore(state.storePath);
+        state.options = std::move(stored.options);
+        state.userHandle = std::move(stored.userHandle);
+        state.userPassword = std::move(stored.userPassword);
     }
     if (cookie != 0)
         return false;

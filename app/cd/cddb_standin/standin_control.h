@@ -1,8 +1,9 @@
 // Our stand-in of the CDDB client control: an in-process component registered for the control's class id
 // that answers the client's calls from a local disc database in the xmcd format. Its options, registered
-// user and look-up cache live in one process-wide state, as the real control keeps them in its own
-// storage; the table of contents comes from the MCI "cdaudio" device. Tests read the state and inject
-// failures into its operations.
+// user and look-up cache live in one process-wide state; the options and the user are also kept in its own
+// file beside the database folder (control_store.h), as the real control keeps them in its own storage, and
+// read back when it is installed. The table of contents comes from the MCI "cdaudio" device. Tests read the
+// state and inject failures into its operations.
 #pragma once
 
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/cd/cddb/cddb_interfaces.h"
+#include "app/cd/cddb_standin/standin_options.h"
 
 namespace cddb_standin {
 
@@ -19,19 +21,6 @@ namespace cddb_standin {
 constexpr HRESULT kErrorNoUser = static_cast<HRESULT>(0x82FA0001u);
 constexpr HRESULT kErrorDamagedRecord = static_cast<HRESULT>(0x82FA0002u);
 constexpr HRESULT kErrorNoMatchYet = static_cast<HRESULT>(0x82FA0003u);
-
-struct StandInOptions {
-    std::u16string languageId = u"1";
-    std::u16string localFolder;
-    std::u16string proxyServer;
-    std::u16string proxyUserName;
-    std::u16string proxyPassword;
-    LONG localSizeMB = 20;
-    LONG proxyPort = 0;
-    LONG timeoutMs = 60000;
-    LONG lookupFlags = 0;
-    LONG progressEvents = 1;
-};
 
 // A failure an operation gives once, the next time it is called.
 struct StandInFault {
@@ -42,6 +31,7 @@ struct StandInFault {
 struct StandInState {
     std::mutex lock;
     std::string databaseFolder;
+    std::string storePath;  // the file of the options and the user; empty: kept in memory only
     StandInOptions options;
     std::u16string userHandle;
     std::u16string userPassword;
@@ -51,13 +41,14 @@ struct StandInState {
     std::map<std::string, StandInFault> faults;  // by operation name ("LookUpToc", "RegisterUser", ...)
     int liveControls = 0;
 
-    // Back to a fresh installation (the database folder stays).
+    // Back to a fresh installation in memory (the database folder and its stored file stay).
     void Reset();
 };
 
 StandInState& State();
 
-// Registers the stand-in's class object for the control's class id; false when it is registered already.
+// Takes the database folder and reads the options and the user stored beside it; then registers the
+// stand-in's class object for the control's class id; false when it is registered already.
 bool Install(const std::string& databaseFolder);
 void Remove();
 bool Installed();

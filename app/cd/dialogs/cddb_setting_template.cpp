@@ -1,5 +1,5 @@
 // The CDDB settings dialog's template (150): the controls at their places on the skin's background,
-// which carries the visible labels.
+// which carries the visible labels; the check box draws its own.
 #include "app/cd/dialogs/cddb_setting_dialog.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/controls.h"
@@ -26,7 +26,8 @@ const platform::dialogs::DialogTemplate& CddbSettingsTemplate()
         d.items = {
             {"Edit", "", Dlg::kTimeoutEdit, edit | ES_RIGHT, 0, 175, 52, 90, 20},
             {UPDOWN_CLASSA, "", Dlg::kTimeoutSpin, spin, 0, 265, 52, 16, 20},
-            {"Button", "", Dlg::kUseProxyCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 0, 50, 84, 180, 19},
+            {"Button", platform::text::Utf8ToCp932("プロキシサーバーを使用する").value_or(std::string()),
+             Dlg::kUseProxyCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 0, 50, 84, 180, 19},
             {"Edit", "", Dlg::kServerEdit, edit, 0, 110, 108, 170, 20},
             {"Edit", "", Dlg::kPortEdit, edit, 0, 340, 108, 30, 20},
             {"Edit", "", Dlg::kSizeEdit, edit | ES_RIGHT, 0, 270, 183, 90, 20},

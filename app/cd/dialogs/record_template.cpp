@@ -46,7 +46,9 @@ const platform::dialogs::DialogTemplate& RecordTemplate()
         d.items.push_back(RecordItem("Edit", CRecordDlg::kReadingEdit, edit));
         d.items.push_back(RecordItem(WC_LISTVIEWA, CRecordDlg::kPlaylistList, list));
         d.items.push_back(RecordItem("ComboBox", CRecordDlg::kBitRateCombo, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP));
-        d.items.push_back(RecordItem("Button", CRecordDlg::kSendToCard, BS_AUTOCHECKBOX | WS_TABSTOP));
+        // "SDカードへ転送する"
+        d.items.push_back(RecordItem("Button", CRecordDlg::kSendToCard, BS_AUTOCHECKBOX | WS_TABSTOP,
+                                     "\x53\x44\x83\x4A\x81\x5B\x83\x68\x82\xD6\x93\x5D\x91\x97\x82\xB7\x82\xE9"));
         for (int id : {CRecordDlg::kPcUsed, CRecordDlg::kPcFree, CRecordDlg::kCardUsed, CRecordDlg::kCardFree})
             d.items.push_back(RecordItem(kit::kScrollTextClass, id, 0));
         d.items.push_back(RecordItem("Button", CRecordDlg::kCddbButton, button));

@@ -88,6 +88,20 @@ TEST(KnownFolders, TheDownloadFolderIsTheOneNamedElseDownloadsInTheHomeFolder)
     EXPECT_EQ(platform::shell::DownloadFolder(), layerHome + "\\Downloads") << "named as none";
     std::ofstream(config + "/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Saved\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
     EXPECT_EQ(platform::shell::DownloadFolder(), layerHome + "\\Saved");
+    struct Case {
+        const char* line;
+        const char* folder;  // in the home folder; null: none, as code page 932 cannot give the name back
+    } cases[] = {
+        {"XDG_DOWNLOAD_DIR=\"$HOME/\xe9\x9f\xb3\"\n", "\xe9\x9f\xb3"},  // "音"
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Descargas \xc3\xb1\"\n", nullptr},   // "ñ": not in code page 932
+        {"XDG_DOWNLOAD_DIR=\"$HOME/x\xe3\x80\x9cy\"\n", nullptr},      // "〜" reads back as "～"
+    };
+    for (const Case& c : cases) {
+        std::ofstream(config + "/user-dirs.dirs") << c.line;
+        EXPECT_EQ(platform::shell::DownloadFolder(),
+                  c.folder ? platform::paths::HostPathToWindows(home + "/" + c.folder) : std::string())
+            << c.line;
+    }
     EnvironmentValue noHome("HOME", "");
     EXPECT_EQ(platform::shell::DownloadFolder(), "");
 }
@@ -107,6 +121,8 @@ TEST(KnownFolders, AFolderTheCodePageCannotNameCountsAsNone)
         {"plain", "plain", "plain"},                        // the music folder has a letter 932 lacks
         {"Jos\xc3\xa9", nullptr, nullptr},                   // so has the home folder
         {"\xe9\x9f\xb3\xe6\xa5\xbd", "\xe9\x9f\xb3\xe6\xa5\xbd", "\xe9\x9f\xb3\xe6\xa5\xbd"},  // "音楽": code page 932 has both
+        // "a〜b": U+301C converts, but reads back as U+FF5E, a folder that is not there
+        {"a\xe3\x80\x9c" "b", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.home);

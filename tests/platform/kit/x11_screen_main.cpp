@@ -4,8 +4,11 @@
 // waits until the work area changes and prints it ("work left top right bottom"); then shows a box without
 // an owner, prints "unowned x y width height" and waits for a line on its
 // input; then shows a box owned by a window that shows only while the box is up (as the player shows
-// behind a box of its start), prints "owned x y width height okX okY" once both show, and ends with
-// "end <result>" when the box is answered (the script clicks its OK).
+// behind a box of its start), prints "owned x y width height okX okY" once both show, and prints
+// "answered <result>" when the box is answered (the script clicks its OK). It waits for a line again; as
+// the script has split the screen into two monitors, it waits until the monitors change and prints them
+// ("monitors count, the virtual screen's x y width height, the screen's width height, the work area's left
+// top right bottom") and then a menu opened across the seam ("menu left top right bottom"), and ends.
 //
 //   kit_x11_screen <work folder>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "platform/controls/controls.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gdi/gdi.h"
+#include "platform/menus/menus.h"
 #include "platform/present/present.h"
 #include "platform/user/user.h"
 #include "tests/platform/kit/sample_dialog.h"
@@ -96,7 +100,41 @@ int main(int argc, char** argv)
         WaitMessage();
     });
     const INT_PTR result = DialogBoxIndirectParamA(nullptr, &kit_sample::SampleDialog(), owner, kit_sample::SampleProc, 0);
-    kit_x11::Say("end " + std::to_string(result));
+    kit_x11::Say("answered " + std::to_string(result));
+    AwaitLine();
+
+    while (GetSystemMetrics(SM_CMONITORS) < 2) {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        else
+            WaitMessage();
+    }
+    kit_x11::Say("monitors " + std::to_string(GetSystemMetrics(SM_CMONITORS)) + " " +
+                 std::to_string(GetSystemMetrics(SM_XVIRTUALSCREEN)) + " " +
+                 std::to_string(GetSystemMetrics(SM_YVIRTUALSCREEN)) + " " +
+                 std::to_string(GetSystemMetrics(SM_CXVIRTUALSCREEN)) + " " +
+                 std::to_string(GetSystemMetrics(SM_CYVIRTUALSCREEN)) + " " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) +
+                 " " + std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " " + text(workArea()));
+    // A menu opened just right of the seam, aligned to end left of it, is kept on the monitor it opens on.
+    ShowWindow(owner, SW_SHOW);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "\x8d\xc4\x90\xb6");  // "再生"
+    AppendMenuA(menu, MF_STRING, 2, "\x92\xe2\x8e\x7e");  // "停止"
+    platform::dialogs::SetModalIdleHandler([&text](HWND popup) {
+        if (platform::present::Presented(popup)) {
+            RECT r{};
+            GetWindowRect(popup, &r);
+            kit_x11::Say("menu " + text(r));
+            EndMenu();
+            return;
+        }
+        WaitMessage();
+    });
+    TrackPopupMenu(menu, TPM_RIGHTALIGN, 650, 500, 0, owner, nullptr);
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    DestroyMenu(menu);
+    kit_x11::Say("end");
     DestroyWindow(owner);
     platform::present::Stop();
     return 0;

@@ -2,7 +2,8 @@
 # The screen under Xvfb (1280x1024, no window manager): the metrics and the work area are the display's,
 # a work area announced on the root window (as a window manager with a panel does) is taken up while the
 # program runs, a box without an owner is centred on that work area, and a modal box whose owner shows after it stays above that
-# owner on the server and takes the click on its OK. The program's lines pace the script (see
+# owner on the server and takes the click on its OK. Then the screen is split into two monitors (RandR): the
+# metrics follow, the primary monitor is the screen, and a menu stays on the monitor it opens on. The program's lines pace the script (see
 # x11_screen_main.cpp).
 # Usage: x11_screen_test.sh <program> <work folder>
 set -euo pipefail
@@ -10,7 +11,7 @@ program=$1
 work=$2
 xvfb_screen=1280x1024x24
 source "$(dirname "$0")/../../support/under_xvfb.sh"
-run_under_xvfb xdotool xwininfo xprop -- "$@"
+run_under_xvfb xdotool xwininfo xprop xrandr -- "$@"
 rm -rf "$work"
 mkdir -p "$work"
 source "$(dirname "$0")/../../support/program_lines.sh"
@@ -43,8 +44,21 @@ ownerLine=$(grep -n " 600x400+340+312 " <<< "$stack" | head -n 1 | cut -d: -f1)
 [ -n "$boxLine" ] && [ -n "$ownerLine" ] || give_up "the box and its owner are not both on the server: $stack"
 [ "$boxLine" -lt "$ownerLine" ] || fail "the box is under the owner it disables"
 xdotool mousemove "$okX" "$okY" click 1
+next "answered"
+[ "$said" = "answered 1" ] || fail "the click on OK did not answer the box: $said"
+
+# Two monitors side by side, the right one primary, set while the program runs (RandR 1.5 monitors).
+xrandr --setmonitor LEFT 640/169x1024/270+0+0 screen > /dev/null
+xrandr --setmonitor '*RIGHT' 640/169x1024/270+640+0 none > /dev/null
+echo go >&4
+next "monitors"
+[ "$said" = "monitors 2 0 0 1280 1024 640 1024 640 24 1280 1024" ] ||
+  fail "two monitors, the right one primary, under the panel: $said"
+next "menu"
+read -r what left top right bottom <<< "$said"
+[ "$what" = menu ] || give_up "expected the menu, got: $said"
+[ "$left" -ge 640 ] && [ "$right" -le 1280 ] || fail "the menu opened right of the seam lies across it: $said"
 next "end"
-[ "$said" = "end 1" ] || fail "the click on OK did not answer the box: $said"
 wait "$pid" || fail "the program ended with $?"
 [ "$failures" -eq 0 ] || exit 1
-echo "the screen and its work area are the display's; a box without owner is centred there; a modal box stays above its owner"
+echo "the screen and its work area are the display's; a box without owner is centred there; a modal box stays above its owner; the monitors are followed"

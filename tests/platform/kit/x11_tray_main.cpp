@@ -1,19 +1,25 @@
 // A window with a tray icon under X11, for the script that drives it through the test tray and the test
 // status-notifier watcher. It adds icon 128 (a dark blue square, 32 and 16 pixels) with the tip "first tip"
 // and prints, one line each:
-//   added <result>            the add's answer (1 or 0); with 0 the program ends
+//   added <result>            the add's answer (1 or 0); with 0 the program ends, unless it was started with
+//                             "late": then it waits for a tray that comes later to take the icon
 //   click <mouse message>     each callback message's lParam, in hex (0x201 left down, 0x202 left up...)
 //   at <x> <y>                the cursor when a button's up message arrives
 //   modified <result>         after the left button's up: icon 129 (an orange square, 32 pixels), tip
 //                             "second tip"
+//   menu shown                after the middle button's up: a popup menu of the hidden window shows at the
+//                             cursor, as a tray icon's menu does
+//   menu <result>             when that menu ends (0: cancelled)
 //   deleted <result>          after the right button's up; then the program ends
 //   end
 //
-//   kit_x11_tray <work folder>
+//   kit_x11_tray <work folder> [late]
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/dialogs/dialogs.h"
+#include "platform/menus/menus.h"
 #include "platform/present/present.h"
 #include "platform/resources/resource_pack.h"
 #include "platform/resources/resources.h"
@@ -39,6 +45,29 @@ BOOL Notify(HWND window, DWORD message, UINT icon, const char* tip)
     return Shell_NotifyIconA(message, &data);
 }
 
+// A menu of the window (which never shows) at the cursor, made foreground first as a tray icon's menu is.
+void ShowMenu(HWND window)
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "first");
+    AppendMenuA(menu, MF_STRING, 2, "second");
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    SetForegroundWindow(window);
+    bool shown = false;
+    platform::dialogs::SetModalIdleHandler([&shown](HWND menuWindow) {
+        if (!shown && platform::present::Presented(menuWindow)) {
+            shown = true;
+            kit_x11::Say("menu shown");
+        }
+        WaitMessage();
+    });
+    const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    DestroyMenu(menu);
+    kit_x11::Say("menu " + std::to_string(chosen));
+}
+
 LRESULT CALLBACK TrayOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != kTrayCallback || wParam != kTrayId)
@@ -54,6 +83,8 @@ LRESULT CALLBACK TrayOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     }
     if (mouse == WM_LBUTTONUP)
         kit_x11::Say("modified " + std::to_string(Notify(window, NIM_MODIFY, 129, "second tip")));
+    if (mouse == WM_MBUTTONUP)
+        ShowMenu(window);
     if (mouse == WM_RBUTTONUP) {
         kit_x11::Say("deleted " + std::to_string(Notify(window, NIM_DELETE, 0, "")));
         DestroyWindow(window);
@@ -65,7 +96,8 @@ LRESULT CALLBACK TrayOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 int main(int argc, char** argv)
 {
-    if (const int early = kit_x11::BeginKitProgram(argc, "kit_x11_tray"); early >= 0)
+    const bool late = argc == 3 && std::strcmp(argv[2], "late") == 0;
+    if (const int early = kit_x11::BeginKitProgram(late ? 2 : argc, "kit_x11_tray"); early >= 0)
         return early;
     platform::resources::PackWriter pack;
     pack.Add(3, 128, kit_x11::SquarePng(argv[1], 32, 0x00206080) + kit_x11::SquarePng(argv[1], 16, 0x00206080));
@@ -80,7 +112,7 @@ int main(int argc, char** argv)
     const BOOL added = Notify(window, NIM_ADD, 128, "first tip");
     kit_x11::Say("added " + std::to_string(added));
     MSG msg;
-    while (added && IsWindow(window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while ((added || late) && IsWindow(window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

@@ -2,10 +2,13 @@
 # A tray icon under Xvfb (kit_x11_tray). In the tests' own XEmbed tray: the icon window carries the tip as
 # its name, the program's class and the XEmbed mapped flag, and shows the icon's colour where the tray put
 # it; each button's press and release come back as its down and up messages with the cursor at the click; a
-# change of icon and tip shows, and a delete takes the icon out of the tray. As an item of the tests' own
+# change of icon and tip shows; the keys reach the menu of a hidden window opened at the middle button's
+# release, wherever the pointer is; and a delete takes the icon out of the tray. As an item of the tests' own
 # status-notifier watcher (on a private session bus, beside that tray): the title, tip and pixmaps, the
 # three activations with their points, a change announced with NewIcon, NewTitle and NewToolTip, and a
-# delete that takes the item off the watcher. With neither, the add fails at once.
+# delete that takes the item off the watcher. A tray, and a watcher, that start after the program take the
+# icon that waited for them, and its menu takes the keys; when that watcher leaves, the next tray takes the
+# icon. With neither, the add fails at once.
 # Usage: x11_tray_test.sh <kit_x11_tray> <xembed tray host> <status-notifier watcher> <work folder>
 set -euo pipefail
 program=$1
@@ -61,11 +64,37 @@ expect_lines "$work/xembed.txt" "click 0x201" "click 0x202" "at $x $y" "modified
 wait_until colour_is "$x" "$y" "#C04020" || fail "the changed icon shows $(colour_at "$x" "$y"), not #C04020"
 xprop -id "$icon" WM_NAME | grep -qF '"second tip"' || fail "the icon window's name did not change"
 xdotool mousemove $((x - 3)) $((y + 2)) click 2
-expect_lines "$work/xembed.txt" "click 0x207" "click 0x208" "at $((x - 3)) $((y + 2))"
-xdotool click 3
+expect_lines "$work/xembed.txt" "click 0x207" "click 0x208" "at $((x - 3)) $((y + 2))" "menu shown"
+# The menu of a window that never shows takes the keys, with the pointer away from it.
+xdotool mousemove 600 300 key Down Down Return
+expect_lines "$work/xembed.txt" "menu 2"
+xdotool mousemove $((x - 3)) $((y + 2)) click 3
 expect_lines "$work/xembed.txt" "click 0x204" "click 0x205" "deleted 1" "end"
 expect_lines "$work/tray.txt" "undocked $icon"
 wait "$pid" || fail "the program ended with $?"
+
+# --- An XEmbed tray that starts after the program: its announcement docks the icon that waited for it.
+kill "${pids[0]}"
+wait "${pids[0]}" 2> /dev/null || true
+"$program" "$work" late > "$work/late-xembed.txt" 2>&1 &
+pid=$!
+pids+=("$pid")
+expect_lines "$work/late-xembed.txt" "added 0"
+"$tray_host" > "$work/late-tray.txt" 2>&1 &
+pids+=("$!")
+wait_until line_in "$work/late-tray.txt" ready || fail "the test tray did not start again"
+wait_until grep -q "^docked" "$work/late-tray.txt" || fail "the icon did not dock in a tray that started later"
+read -r _ icon x y < <(grep "^docked" "$work/late-tray.txt")
+wait_until colour_is "$x" "$y" "#206080" || fail "the late icon shows $(colour_at "$x" "$y"), not #206080"
+xdotool mousemove "$x" "$y" click 2
+expect_lines "$work/late-xembed.txt" "click 0x207" "click 0x208" "menu shown"
+xdotool key Escape
+expect_lines "$work/late-xembed.txt" "menu 0"
+xdotool mousemove "$x" "$y" click 3
+expect_lines "$work/late-xembed.txt" "click 0x204" "click 0x205" "deleted 1" "end"
+expect_lines "$work/late-tray.txt" "undocked $icon"
+wait "$pid" || fail "the program ended with $?"
+tray_pid=${pids[-1]}
 
 # --- A status-notifier watcher on a private session bus, beside the XEmbed tray.
 dbus-daemon --session --nofork --nopidfile --print-address=1 > "$work/bus.txt" 2> /dev/null &
@@ -74,7 +103,8 @@ wait_until grep -q . "$work/bus.txt" || fail "the private session bus did not st
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.txt")
 export DBUS_SESSION_BUS_ADDRESS
 "$watcher" > "$work/watcher.txt" 2>&1 &
-pids+=("$!")
+watcher_pid=$!
+pids+=("$watcher_pid")
 wait_until line_in "$work/watcher.txt" ready || fail "the test watcher did not start"
 "$program" "$work" > "$work/notifier.txt" 2>&1 &
 pid=$!
@@ -82,7 +112,7 @@ pids+=("$pid")
 expect_lines "$work/notifier.txt" "added 1"
 wait_until grep -q "^registered" "$work/watcher.txt" || fail "no item registered"
 item=$(awk '/^registered/ {print $2; exit}' "$work/watcher.txt")
-[ "$(grep -c "^docked" "$work/tray.txt")" = 1 ] || fail "the icon docked in the XEmbed tray as well"
+[ "$(grep -c "^docked" "$work/late-tray.txt")" = 1 ] || fail "the icon docked in the XEmbed tray as well"
 item_call() { gdbus call --session --dest "$item" --object-path /StatusNotifierItem --method "$@"; }
 property() { item_call org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"; }
 [ "$(property Title)" = "(<'first tip'>,)" ] || fail "the title is $(property Title)"
@@ -101,10 +131,41 @@ expect_lines "$work/watcher.txt" "signal NewIcon" "signal NewTitle" "signal NewT
 sizes=$(property IconPixmap | first_pixels)
 [ "$sizes" = "(32, 32, [0xff, 0xc0, 0x40, 0x20;" ] || fail "the changed pixmaps begin $sizes"
 item_call org.kde.StatusNotifierItem.SecondaryActivate 11 13 > /dev/null
-expect_lines "$work/notifier.txt" "click 0x207" "click 0x208" "at 11 13"
+expect_lines "$work/notifier.txt" "click 0x207" "click 0x208" "at 11 13" "menu shown"
+xdotool mousemove 600 300 key Escape
+expect_lines "$work/notifier.txt" "menu 0"
 item_call org.kde.StatusNotifierItem.ContextMenu 17 19 > /dev/null
 expect_lines "$work/notifier.txt" "click 0x204" "click 0x205" "at 17 19" "deleted 1" "end"
 expect_lines "$work/watcher.txt" "unregistered $item"
+wait "$pid" || fail "the program ended with $?"
+
+# --- A watcher that starts after the program (and no XEmbed tray): the icon becomes its item then.
+kill "$tray_pid" "$watcher_pid"
+wait "$tray_pid" "$watcher_pid" 2> /dev/null || true
+"$program" "$work" late > "$work/late-notifier.txt" 2>&1 &
+pid=$!
+pids+=("$pid")
+expect_lines "$work/late-notifier.txt" "added 0"
+"$watcher" > "$work/late-watcher.txt" 2>&1 &
+pids+=("$!")
+wait_until line_in "$work/late-watcher.txt" ready || fail "the test watcher did not start again"
+wait_until grep -q "^registered" "$work/late-watcher.txt" || fail "no item registered with a watcher that started later"
+item=$(awk '/^registered/ {print $2; exit}' "$work/late-watcher.txt")
+[ "$(property Title)" = "(<'first tip'>,)" ] || fail "the late item's title is $(property Title)"
+item_call org.kde.StatusNotifierItem.SecondaryActivate 21 23 > /dev/null
+expect_lines "$work/late-notifier.txt" "click 0x207" "click 0x208" "at 21 23" "menu shown"
+xdotool mousemove 600 300 key Down Return
+expect_lines "$work/late-notifier.txt" "menu 1"
+# The watcher leaves: the item goes with it, and the icon waits for the XEmbed tray that starts next.
+kill "${pids[-1]}"
+wait "${pids[-1]}" 2> /dev/null || true
+"$tray_host" > "$work/last-tray.txt" 2>&1 &
+pids+=("$!")
+wait_until grep -q "^docked" "$work/last-tray.txt" || fail "the icon did not dock in a tray after its watcher left"
+read -r _ icon x y < <(grep "^docked" "$work/last-tray.txt")
+xdotool mousemove "$x" "$y" click 3
+expect_lines "$work/late-notifier.txt" "click 0x204" "click 0x205" "deleted 1" "end"
+expect_lines "$work/last-tray.txt" "undocked $icon"
 wait "$pid" || fail "the program ended with $?"
 
 # --- Neither: the add fails, and the program ends without waiting on anything.

@@ -300,6 +300,16 @@ class MenuOwnerWnd : public TraceWnd {
 public:
     std::vector<UINT> commands;
     HMENU initialised = nullptr;
+    bool swallowKeys = false;  // its pre-translation takes Esc, Enter and the arrows, as a dialog's may
+
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        const bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP;
+        if (swallowKeys && key && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN ||
+                                   (msg->wParam >= VK_LEFT && msg->wParam <= VK_DOWN)))
+            return TRUE;
+        return TraceWnd::PreTranslateMessage(msg);
+    }
 
 protected:
     void OnMinimise() { commands.push_back(32771); }
@@ -353,6 +363,11 @@ TEST_F(FrameworkWindow, AContextMenuFromATemplateSendsItsCommandToTheOwnersMap)
     EXPECT_FALSE(pick({VK_UP, VK_RETURN}));  // greyed: nothing chosen
     EXPECT_TRUE(pick({VK_DOWN, VK_RETURN}));
     EXPECT_EQ(owner.commands, (std::vector<UINT>{32772, 32771}));
+    // The menu's keys are its own, whatever its owner's pre-translation takes.
+    owner.swallowKeys = true;
+    EXPECT_FALSE(pick({VK_ESCAPE, VK_DOWN, VK_RETURN}));  // Esc ends the menu: the rest reach the owner
+    EXPECT_TRUE(pick({VK_DOWN, VK_RETURN}));
+    EXPECT_EQ(owner.commands, (std::vector<UINT>{32772, 32771, 32771}));
     owner.DestroyWindow();
 }
 
@@ -405,6 +420,48 @@ TEST_F(FrameworkWindow, CenterWindowCentresOnAShownWindowElseTheScreenAndKeepsWi
         {"an owner half off the top-left: kept within", Owner::shown, {-200, -100, 200, 100}, CRect(0, 30, 200, 180)},
         {"an owner half off the bottom-right: kept within", Owner::shown, {1200, 950, 1400, 1100},
          CRect(1080, 874, 1280, 1024)},
+    };
+    for (const Case& c : cases) {
+        TraceWnd owner;
+        if (c.owner != Owner::none) {
+            ASSERT_TRUE(owner.Make(c.over.left, c.over.top, c.over.right - c.over.left, c.over.bottom - c.over.top));
+            if (c.owner == Owner::hidden)
+                owner.ShowWindow(SW_HIDE);
+        }
+        TraceWnd box;
+        ASSERT_TRUE(box.CreateEx(0, AfxRegisterWndClass(0), "box", WS_POPUP, 0, 0, 200, 150, owner.GetSafeHwnd(),
+                                 nullptr));
+        box.CenterWindow();
+        CRect placed;
+        box.GetWindowRect(&placed);
+        EXPECT_EQ(placed, c.expected) << c.what;
+        box.DestroyWindow();
+        if (owner.GetSafeHwnd())
+            owner.DestroyWindow();
+    }
+    platform::present::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 768});
+}
+
+// On two monitors side by side (the left one primary, the right one under a 30-pixel panel at its foot)
+// a window centred on its owner stays on the owner's monitor: the one the owner mostly lies on, the work
+// area of the monitor of an owner not shown, the primary's without an owner.
+TEST_F(FrameworkWindow, CenterWindowKeepsToTheOwnersMonitor)
+{
+    platform::present::headless::SetMonitors({{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}},
+                                              {{1280, 0, 2560, 1024}, {1280, 0, 2560, 994}}});
+    enum class Owner { none, shown, hidden };
+    struct Case {
+        const char* what;
+        Owner owner;
+        RECT over;  // the owner's rectangle
+        CRect expected;
+    } cases[] = {
+        {"no owner: the primary's work area", Owner::none, {}, CRect(540, 437, 740, 587)},
+        {"a shown owner on the right", Owner::shown, {1500, 100, 1900, 400}, CRect(1600, 175, 1800, 325)},
+        {"an owner not shown, on the right: that monitor's work area", Owner::hidden, {1500, 100, 1900, 400},
+         CRect(1820, 422, 2020, 572)},
+        {"an owner mostly right of the seam", Owner::shown, {1180, 300, 1580, 600}, CRect(1280, 375, 1480, 525)},
+        {"an owner mostly left of the seam", Owner::shown, {1000, 300, 1400, 600}, CRect(1080, 375, 1280, 525)},
     };
     for (const Case& c : cases) {
         TraceWnd owner;

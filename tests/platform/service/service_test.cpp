@@ -2,7 +2,9 @@
 // seen through the state file, and the command-line rule that decides which program runs.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <pthread.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -188,6 +190,24 @@ TEST_F(ServiceManager, HandlesAreCheckedAndOnlyTheLocalMachineIsServed)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_TRUE(CloseServiceHandle(reader));
     EXPECT_FALSE(CloseServiceHandle(reader));
+}
+
+// A program started from a thread that blocks the closing signals (as the program's threads do) still
+// ends on SIGTERM, and the wait for its end is bounded.
+TEST(SpawnDetached, TheStartedProgramEndsOnSigtermWhateverTheCallerBlocks)
+{
+    sigset_t closing, before;
+    sigemptyset(&closing);
+    sigaddset(&closing, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &closing, &before);
+    platform::service::ServiceProcess process;
+    const DWORD started = platform::service::SpawnDetached("/bin/sleep", {"60"}, &process);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_EQ(started, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_FALSE(platform::service::WaitForEnd(process, 0));
+    EXPECT_TRUE(platform::service::Terminate(process, 5000));
+    if (platform::service::IsRunning(process))
+        kill(process.pid, SIGKILL);
 }
 
 }  // namespace
