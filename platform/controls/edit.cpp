@@ -25,8 +25,16 @@ struct EditState {
     bool focused = false;
     bool selecting = false;
     bool modified = false;
+    bool transparent = false;  // the parent answered its colour message with the null brush
     HFONT font = nullptr;
 };
+
+// An edit drawn without a background of its own (a read-only one on a skinned dialog) is repainted over its
+// parent's picture of its place, so that an old selection or text does not stay under the new one.
+void Redraw(HWND hwnd, const EditState& s)
+{
+    RedrawOverParent(hwnd, s.transparent);
+}
 
 bool IsLead(unsigned char c)
 {
@@ -144,7 +152,7 @@ void Changed(HWND hwnd, EditState& s)
     s.modified = true;
     DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.text.c_str()));
     PlaceCaret(hwnd, s);
-    InvalidateRect(hwnd, nullptr, TRUE);
+    Redraw(hwnd, s);
     Notify(hwnd, EN_UPDATE);
     Notify(hwnd, EN_CHANGE);
 }
@@ -209,6 +217,7 @@ void Paint(HWND hwnd, EditState& s, HDC dc)
     const bool readOnly = (Style(hwnd) & ES_READONLY) != 0;
     HBRUSH background = ParentBrush(hwnd, dc, enabled && !readOnly ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
                                     enabled && !readOnly ? COLOR_WINDOW : COLOR_BTNFACE);
+    s.transparent = background == static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     FillRect(dc, &client, background);
     if (GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) {
         RECT edge = client;
@@ -242,7 +251,7 @@ void MoveCaret(HWND hwnd, EditState& s, size_t to, bool extend)
     if (!extend)
         s.anchor = to;
     PlaceCaret(hwnd, s);
-    InvalidateRect(hwnd, nullptr, FALSE);
+    Redraw(hwnd, s);
 }
 
 void TypeCharacter(HWND hwnd, EditState& s, const std::string& character)
@@ -285,7 +294,7 @@ LRESULT EditProc(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lP
         CreateCaret(hwnd, nullptr, 1, m.Height());
         PlaceCaret(hwnd, s);
         ShowCaret(hwnd);
-        InvalidateRect(hwnd, nullptr, FALSE);
+        Redraw(hwnd, s);
         Notify(hwnd, EN_SETFOCUS);
         return 0;
     }
@@ -293,7 +302,7 @@ LRESULT EditProc(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lP
         s.focused = false;
         s.lead = -1;
         DestroyCaret();
-        InvalidateRect(hwnd, nullptr, FALSE);
+        Redraw(hwnd, s);
         Notify(hwnd, EN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDOWN:
@@ -302,7 +311,7 @@ LRESULT EditProc(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lP
             SetFocus(hwnd);
         MoveCaret(hwnd, s, ByteAtX(hwnd, s, static_cast<SHORT>(LOWORD(lParam))), (wParam & MK_SHIFT) != 0);
         if (message == WM_LBUTTONDBLCLK)
-            MoveCaret(hwnd, s, s.text.size(), false), s.anchor = 0, InvalidateRect(hwnd, nullptr, FALSE);
+            MoveCaret(hwnd, s, s.text.size(), false), s.anchor = 0, Redraw(hwnd, s);
         SetCapture(hwnd);
         s.selecting = true;
         return 0;
@@ -383,7 +392,7 @@ LRESULT EditProc(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lP
         s.modified = false;
         DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.text.c_str()));
         PlaceCaret(hwnd, s);
-        InvalidateRect(hwnd, nullptr, TRUE);
+        Redraw(hwnd, s);
         Notify(hwnd, EN_UPDATE);
         Notify(hwnd, EN_CHANGE);
         return TRUE;
@@ -406,7 +415,7 @@ LRESULT EditProc(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lP
             s.caret = end;
         }
         PlaceCaret(hwnd, s);
-        InvalidateRect(hwnd, nullptr, FALSE);
+        Redraw(hwnd, s);
         return 0;
     }
     case EM_REPLACESEL:
@@ -420,7 +429,7 @@ LRESULT EditProc(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lP
     case EM_SETREADONLY: {
         const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
         SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(wParam ? (style | ES_READONLY) : (style & ~static_cast<LONG>(ES_READONLY))));
-        InvalidateRect(hwnd, nullptr, TRUE);
+        Redraw(hwnd, s);
         return TRUE;
     }
     case EM_GETMODIFY:
@@ -430,12 +439,12 @@ LRESULT EditProc(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case EM_SCROLLCARET:
         PlaceCaret(hwnd, s);
-        InvalidateRect(hwnd, nullptr, FALSE);
+        Redraw(hwnd, s);
         return TRUE;
     default: {
         LRESULT result = 0;
         if (message == WM_SETFONT || message == WM_GETFONT) {
-            HandleFontAndText(hwnd, s.font, message, wParam, lParam, result);
+            HandleFontAndText(hwnd, s.font, message, wParam, lParam, result, s.transparent);
             return result;
         }
         return DefWindowProcA(hwnd, message, wParam, lParam);

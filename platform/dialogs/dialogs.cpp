@@ -15,6 +15,7 @@
 #include "platform/gdi/screen.h"
 #include "platform/input/input.h"
 #include "platform/loader/loader.h"
+#include "platform/text/codepage.h"
 #include "platform/user/builtin_class.h"
 #include "platform/user/user.h"
 
@@ -56,9 +57,12 @@ std::shared_ptr<DialogState> DialogStateOf(HWND dialog)
 int ToPixelsX(int units) { return (units * platform::gdi::kDialogBaseX + 2) / 4; }
 int ToPixelsY(int units) { return (units * platform::gdi::kDialogBaseY + 4) / 8; }
 
+// A control the dialog manager moves to: its own WS_VISIBLE set and WS_DISABLED clear. The dialog itself
+// may not show yet (its first focus is given before it is shown).
 bool Usable(HWND hwnd)
 {
-    return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd);
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
 std::vector<HWND> Children(HWND dialog)
@@ -74,21 +78,63 @@ DWORD StyleOf(HWND hwnd)
     return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
 }
 
-// The control of the dialog that holds (or is) the window.
+// The control of the dialog that holds (or is) the window; null for a window outside it (a box it owns:
+// GetParent answers a popup's owner).
 HWND ControlOf(HWND dialog, HWND hwnd)
 {
-    while (hwnd && GetParent(hwnd) != dialog && (StyleOf(hwnd) & WS_CHILD))
-        hwnd = GetParent(hwnd);
-    return hwnd && GetParent(hwnd) == dialog ? hwnd : nullptr;
+    for (; hwnd && (StyleOf(hwnd) & WS_CHILD); hwnd = GetParent(hwnd))
+        if (GetParent(hwnd) == dialog)
+            return hwnd;
+    return nullptr;
 }
 
+bool IsButtonOfKind(HWND hwnd, DWORD kind)
+{
+    char name[16] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return lstrcmpiA(name, "Button") == 0 && (StyleOf(hwnd) & BS_TYPEMASK) == kind;
+}
+
+// The default frame follows the focus: a push button that takes it is framed (Enter presses it); when a
+// control of another kind takes it, the dialog's default button has the frame again.
+void MoveDefaultFrame(HWND dialog, HWND focus)
+{
+    auto state = DialogStateOf(dialog);
+    if (!state)
+        return;
+    const bool push = IsButtonOfKind(focus, BS_PUSHBUTTON) || IsButtonOfKind(focus, BS_DEFPUSHBUTTON);
+    HWND framed = push ? focus : GetDlgItem(dialog, state->defaultId);
+    for (HWND child : Children(dialog))
+        if (child != framed && IsButtonOfKind(child, BS_DEFPUSHBUTTON))
+            SendMessageA(child, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    if (framed && IsButtonOfKind(framed, BS_PUSHBUTTON))
+        SendMessageA(framed, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
+// The dialog manager gives a control the focus (the dialog's start, Tab, a mnemonic, WM_NEXTDLGCTL): an
+// edit's whole text is selected, so that typing replaces it, and the default frame moves.
 void FocusControl(HWND dialog, HWND control)
 {
     if (!control)
         return;
+    if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        SendMessageA(control, EM_SETSEL, 0, -1);
+    MoveDefaultFrame(dialog, control);
     SetFocus(control);
     if (auto state = DialogStateOf(dialog))
         state->lastFocus = control;
+}
+
+// The control the dialog's focus comes back to: the one that had it last, or, when that one can no longer
+// take it (disabled or hidden since), the next tab stop after it.
+HWND RestoredFocus(HWND dialog, const DialogState* state)
+{
+    HWND last = state && state->lastFocus && IsWindow(state->lastFocus) && IsChild(dialog, state->lastFocus)
+                    ? state->lastFocus
+                    : nullptr;
+    if (last && Usable(last))
+        return last;
+    return GetNextDlgTabItem(dialog, last, FALSE);
 }
 
 LRESULT DialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -136,22 +182,15 @@ LRESULT DialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) == WA_INACTIVE) {
             if (state && ControlOf(dialog, GetFocus()))
                 state->lastFocus = ControlOf(dialog, GetFocus());
+        } else if (HWND target = RestoredFocus(dialog, state.get())) {
+            SetFocus(target);
         } else {
-            HWND target = state && state->lastFocus && IsWindow(state->lastFocus) ? state->lastFocus
-                                                                                   : GetNextDlgTabItem(dialog, nullptr, FALSE);
-            if (target)
-                SetFocus(target);
-            else
-                SetFocus(dialog);
+            SetFocus(dialog);
         }
         return 0;
-    case WM_SETFOCUS: {
-        HWND target = state && state->lastFocus && IsWindow(state->lastFocus) ? state->lastFocus
-                                                                               : GetNextDlgTabItem(dialog, nullptr, FALSE);
-        if (target)
-            SetFocus(target);
+    case WM_SETFOCUS:
+        FocusControl(dialog, RestoredFocus(dialog, state.get()));
         return 0;
-    }
     case WM_NCDESTROY: {
         std::lock_guard<std::mutex> guard(g_lock);
         States().erase(dialog);
@@ -237,9 +276,10 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
         for (const ItemTemplate& item : t->items)
             if ((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && (item.className == "Button" || item.className == "BUTTON"))
                 state->defaultId = item.id;
+    // TRUE from WM_INITDIALOG asks for the first tab stop, found again (the handler may have changed them).
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
-    if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first)
-        FocusControl(dialog, first);
+    if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(dialog))
+        FocusControl(dialog, GetNextDlgTabItem(dialog, nullptr, FALSE));
     else if (auto state = DialogStateOf(dialog))
         state->lastFocus = ControlOf(dialog, GetFocus());
     if (!IsWindow(dialog))
@@ -400,18 +440,21 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 {
-    std::vector<HWND> stops;
-    for (HWND child : Children(dialog))
-        if ((StyleOf(child) & WS_TABSTOP) && Usable(child))
-            stops.push_back(child);
-    if (stops.empty())
-        return nullptr;
-    auto it = std::find(stops.begin(), stops.end(), control);
-    if (it == stops.end())
-        return previous ? stops.back() : stops.front();
-    const size_t index = static_cast<size_t>(it - stops.begin());
-    const size_t n = stops.size();
-    return stops[previous ? (index + n - 1) % n : (index + 1) % n];
+    // From the control's place in the dialog's order (a control that is no tab stop has one too), round
+    // to the next (or previous) tab stop that can take the focus.
+    const std::vector<HWND> all = Children(dialog);
+    const size_t n = all.size();
+    const size_t at = static_cast<size_t>(std::find(all.begin(), all.end(), control) - all.begin());
+    for (size_t step = 1; step <= n; ++step) {
+        size_t index = 0;
+        if (at == n)
+            index = previous ? n - step : step - 1;
+        else
+            index = previous ? (at + n - step) % n : (at + step) % n;
+        if ((StyleOf(all[index]) & WS_TABSTOP) && Usable(all[index]))
+            return all[index];
+    }
+    return nullptr;
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
@@ -436,6 +479,72 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
     const size_t n = group.size();
     return group[previous ? (index + n - 1) % n : (index + 1) % n];
 }
+
+namespace {
+
+// The mnemonic of a control's text: the character after a lone '&' ("&&" is an ampersand); 0 for none. The
+// text is in code page 932, whose second byte of a pair may be any byte, '&' or a letter included.
+unsigned char MnemonicOf(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (platform::text::IsCp932LeadByte(*p)) {
+            if (!*++p)
+                break;
+            continue;
+        }
+        if (*p != '&')
+            continue;
+        if (p[1] == '&') {
+            ++p;
+            continue;
+        }
+        return platform::text::IsCp932LeadByte(p[1]) ? 0 : p[1];
+    }
+    return 0;
+}
+
+unsigned char Folded(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// The control whose mnemonic is `c`: a button, or a static (a label), that shows and is enabled, looked
+// for from the control after `from` round the dialog.
+HWND MnemonicControl(HWND dialog, HWND from, unsigned char c)
+{
+    const std::vector<HWND> all = Children(dialog);
+    const size_t n = all.size();
+    const size_t at = static_cast<size_t>(std::find(all.begin(), all.end(), from) - all.begin());
+    for (size_t step = 1; step <= n; ++step) {
+        HWND control = all[at == n ? step - 1 : (at + step) % n];
+        if (!Usable(control) || !(SendMessageA(control, WM_GETDLGCODE, 0, 0) & (DLGC_BUTTON | DLGC_STATIC)))
+            continue;
+        char name[16] = {};
+        GetClassNameA(control, name, sizeof name);
+        if (lstrcmpiA(name, "Static") == 0 && (StyleOf(control) & SS_NOPREFIX))
+            continue;
+        char text[256] = {};
+        GetWindowTextA(control, text, sizeof text);
+        const unsigned char mnemonic = MnemonicOf(text);
+        if (mnemonic && Folded(mnemonic) == Folded(c))
+            return control;
+    }
+    return nullptr;
+}
+
+// A mnemonic's control acts: a label (or group box) passes the focus to the tab stop after it; a button
+// takes the focus and is clicked.
+void RunMnemonic(HWND dialog, HWND control)
+{
+    if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_STATIC) {
+        FocusControl(dialog, GetNextDlgTabItem(dialog, control, FALSE));
+        return;
+    }
+    FocusControl(dialog, control);
+    SendMessageA(control, BM_CLICK, 0, 0);
+}
+
+}  // namespace
 
 BOOL IsDialogMessageA(HWND dialog, MSG* msg)
 {
@@ -495,6 +604,19 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg)
             }
             default:
                 break;
+            }
+        }
+    }
+    // A character with Alt, or alone where the focus takes no characters, is a mnemonic when a control has
+    // it; else it goes on to the control.
+    if (msg->message == WM_SYSCHAR || msg->message == WM_CHAR) {
+        const LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+        const bool wantsIt = msg->message == WM_CHAR && (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE));
+        const auto c = static_cast<unsigned char>(msg->wParam);
+        if (!wantsIt && c > ' ') {
+            if (HWND control = MnemonicControl(dialog, ControlOf(dialog, msg->hwnd), c)) {
+                RunMnemonic(dialog, control);
+                return TRUE;
             }
         }
     }

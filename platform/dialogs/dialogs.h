@@ -1,6 +1,9 @@
 // Dialogs: templates declared in code (dialog units turned into pixels with the kit's base units),
 // modal and modeless dialogs, the modal loop with its owner disabled, and the dialog manager (Tab and
-// Shift+Tab between WS_TABSTOP controls, Enter for the default button, Esc for IDCANCEL).
+// Shift+Tab between WS_TABSTOP controls, Enter for the default button, Esc for IDCANCEL, mnemonics: Alt+letter,
+// or the letter alone where the focus takes no characters). Where the dialog manager gives the focus, an
+// edit's whole text is selected and the default frame follows a focused push button; the focus given back
+// to a dialog passes over a control that can no longer take it.
 //
 // Tests drive a modal loop through its idle handler: whenever the loop finds its queue empty it sends
 // WM_ENTERIDLE to the owner and calls the handler, which may feed input or end the dialog.

@@ -86,15 +86,6 @@ HWND TopLevelOf(HWND hwnd)
     return window ? window->handle : nullptr;
 }
 
-// The window and its ancestors are all enabled.
-bool EnabledChain(HWND hwnd)
-{
-    std::lock_guard<std::mutex> guard(WindowLock());
-    for (auto window = LookupWindowLocked(hwnd); window; window = LookupWindowLocked(window->parent))
-        if (!window->enabled)
-            return false;
-    return true;
-}
 
 WPARAM KeyFlags()
 {
@@ -120,7 +111,7 @@ LPARAM PackPoint(POINT p)
 
 void PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    PostMessageA(hwnd, message, wParam, lParam);
+    PostInput(hwnd, message, wParam, lParam);
 }
 
 void CheckLeave(HWND under)
@@ -141,7 +132,7 @@ HWND MouseTarget(POINT screen, LRESULT& hit)
         return capture;
     }
     HWND under = WindowFromPoint(screen);
-    if (!under || !EnabledChain(under)) {
+    if (!under || !EnabledWithAncestors(under)) {
         hit = HTNOWHERE;
         return nullptr;
     }
@@ -464,7 +455,7 @@ void Key(UINT virtualKey, bool down)
     HWND target = GetFocus();
     if (!target)
         target = t_active;
-    if (!target || !EnabledChain(target))
+    if (!target || !EnabledWithAncestors(target))
         return;
     // Keys typed with Alt (without Ctrl), and Alt itself, are system keys: the context bit tells Alt.
     const LPARAM context = alt ? static_cast<LPARAM>(0x20000000) : 0;
@@ -517,7 +508,8 @@ void ResetInputState()
 
 BOOL TranslateMessage(const MSG* msg)
 {
-    if (!msg || msg->message != WM_KEYDOWN)
+    // A key typed with Alt makes a system character (WM_SYSCHAR: menus and dialogs take it as a mnemonic).
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     bool shift = false;
     bool control = false;
@@ -540,7 +532,7 @@ BOOL TranslateMessage(const MSG* msg)
         ch = "*+ -./"[vk - VK_MULTIPLY];  // the key between + and - (VK_SEPARATOR) is not one of these
     if (ch < 0)
         return FALSE;
-    PostMessageA(msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
+    PostMessageA(msg->hwnd, msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
     return TRUE;
 }
 

@@ -215,11 +215,13 @@ constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
 // ShowWindow commands beyond SW_HIDE and SW_SHOW.
 constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOWMINNOACTIVE = 7;
+constexpr int SW_SHOWDEFAULT = 10;
 constexpr int SW_FORCEMINIMIZE = 11;
 // WM_SHOWWINDOW's lParam when an owner's minimising hides its owned windows, and its restoring shows them.
 constexpr LPARAM SW_PARENTCLOSING = 1;

@@ -36,13 +36,34 @@ DWORD OwnerThread(HWND hwnd)
     return window ? window->threadId : 0;
 }
 
-bool PostTo(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+bool PostTo(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool input = false)
 {
     auto queue = QueueOfThread(threadId);
     if (!queue)
         return FailWith(hwnd ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_THREAD_ID, false);
     MSG msg{hwnd, message, wParam, lParam, static_cast<DWORD>(clock::NowMs()), POINT{0, 0}};
-    return queue->Post(msg);
+    return queue->Post(msg, input);
+}
+
+bool IsMouseMessage(UINT message)
+{
+    return (message >= 0x00A0 && message <= 0x00AD) || (message >= 0x0200 && message <= 0x020E);
+}
+
+// The next message for the filter. The window of a mouse message is judged when the message is read, as
+// the system does: one that was disabled since the pointer made it (by a modal box it opened, say), or
+// whose top-level window was, gets no mouse input, and the message goes.
+bool TakeNext(MessageQueue& queue, const MessageFilter& filter, bool remove, MSG& msg)
+{
+    for (;;) {
+        bool input = false;
+        if (!queue.Take(filter, remove, msg, &input))
+            return false;
+        if (!input || !IsMouseMessage(msg.message) || EnabledWithAncestors(msg.hwnd))
+            return true;
+        if (!remove)
+            queue.Take(filter, true, msg);
+    }
 }
 
 // The filter of GetMessage and PeekMessage; false for a window handle that names no window.
@@ -94,6 +115,12 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return PostTo(threadId, nullptr, message, wParam, lParam) ? TRUE : FALSE;
+}
+
+bool platform::user::PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const DWORD threadId = OwnerThread(hwnd);
+    return threadId != 0 && PostTo(threadId, hwnd, message, wParam, lParam, true);
 }
 
 namespace {
@@ -159,7 +186,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)
     kernel::WaitPoint();
     MessageQueue& queue = CurrentQueue();
     queue.RunSentWork();
-    if (!queue.Take(filter, (remove & PM_REMOVE) != 0, *msg))
+    if (!TakeNext(queue, filter, (remove & PM_REMOVE) != 0, *msg))
         return FALSE;
     if (g_messageObserver)
         g_messageObserver(msg, (remove & PM_REMOVE) != 0);
@@ -176,7 +203,7 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last)
     MessageQueue& queue = CurrentQueue();
     for (;;) {
         queue.RunSentWork();
-        if (queue.Take(filter, true, *msg)) {
+        if (TakeNext(queue, filter, true, *msg)) {
             if (g_messageObserver)
                 g_messageObserver(msg, true);
             return msg->message == WM_QUIT ? FALSE : TRUE;

@@ -40,7 +40,7 @@ void SentMessage::Complete(LRESULT value)
     kernel::NotifyObjectWaiters(*this);
 }
 
-bool MessageQueue::Post(const MSG& msg)
+bool MessageQueue::Post(const MSG& msg, bool input)
 {
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -48,7 +48,7 @@ bool MessageQueue::Post(const MSG& msg)
             return FailWith(ERROR_INVALID_THREAD_ID, false);
         if (posted_.size() >= kMaxPosted)
             return FailWith(ERROR_NOT_ENOUGH_QUOTA, false);
-        posted_.push_back(msg);
+        posted_.push_back(Posted{msg, input});
     }
     kernel::NotifyThreadWaiters(threadId_);
     return true;
@@ -100,16 +100,20 @@ bool MessageQueue::TakeTimerLocked(const MessageFilter& filter, bool remove, uin
     return true;
 }
 
-bool MessageQueue::Take(const MessageFilter& filter, bool remove, MSG& out)
+bool MessageQueue::Take(const MessageFilter& filter, bool remove, MSG& out, bool* input)
 {
     const uint64_t now = clock::NowMs();
     std::lock_guard<std::mutex> guard(lock_);
     out = MSG{};
     out.time = static_cast<DWORD>(now);
+    if (input)
+        *input = false;
     auto it = std::find_if(posted_.begin(), posted_.end(),
-                           [&](const MSG& msg) { return filter.Matches(msg.hwnd, msg.message); });
+                           [&](const Posted& p) { return filter.Matches(p.msg.hwnd, p.msg.message); });
     if (it != posted_.end()) {
-        out = *it;
+        out = it->msg;
+        if (input)
+            *input = it->input;
         if (remove)
             posted_.erase(it);
         return true;
@@ -196,7 +200,7 @@ void MessageQueue::SetPaintPending(HWND hwnd, bool pending)
 void MessageQueue::PurgeWindow(HWND hwnd)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [&](const MSG& msg) { return msg.hwnd == hwnd; }),
+    posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [&](const Posted& p) { return p.msg.hwnd == hwnd; }),
                   posted_.end());
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const QueueTimer& t) { return t.hwnd == hwnd; }),
                   timers_.end());
@@ -228,7 +232,7 @@ bool MessageQueue::HasInput(DWORD wakeMask)
         return true;
     if (wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) {
         if (std::any_of(posted_.begin(), posted_.end(),
-                        [&](const MSG& msg) { return filter.Matches(msg.hwnd, msg.message); }))
+                        [&](const Posted& p) { return filter.Matches(p.msg.hwnd, p.msg.message); }))
             return true;
         if (quit_ && filter.Matches(nullptr, WM_QUIT))
             return true;

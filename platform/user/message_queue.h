@@ -62,13 +62,14 @@ public:
     explicit MessageQueue(DWORD threadId) : threadId_(threadId) {}
     DWORD ThreadId() const { return threadId_; }
 
-    // Any thread. False (last error set) when the queue is closed or full.
-    bool Post(const MSG& msg);
+    // Any thread. False (last error set) when the queue is closed or full. `input`: the message comes from
+    // the devices (the kit's mouse and keys), not from PostMessage.
+    bool Post(const MSG& msg, bool input = false);
     bool PostQuit(int exitCode);
     bool EnqueueSent(std::shared_ptr<SentMessage> sent);
 
-    // Owning thread: takes the next message that passes the filter.
-    bool Take(const MessageFilter& filter, bool remove, MSG& out);
+    // Owning thread: takes the next message that passes the filter; `input` tells a device's message.
+    bool Take(const MessageFilter& filter, bool remove, MSG& out, bool* input = nullptr);
     // Owning thread: the filter that the next wait for input honours (null: any input).
     void SetWaitFilter(const MessageFilter* filter);
 
@@ -94,7 +95,11 @@ private:
 
     const DWORD threadId_;
     std::mutex lock_;
-    std::deque<MSG> posted_;
+    struct Posted {
+        MSG msg;
+        bool input;
+    };
+    std::deque<Posted> posted_;
     std::deque<std::shared_ptr<SentMessage>> sent_;
     std::vector<QueueTimer> timers_;
     std::vector<HWND> paint_;

@@ -160,6 +160,13 @@ void SetCreateWindowHook(CreateWindowHook hook);
 using CaptureReleasedHook = void (*)();
 void SetCaptureReleasedHook(CaptureReleasedHook hook);
 
+// Posts a message of the devices (the kit's mouse and keyboard input) to a window of this process. A
+// mouse message among them reaches its window only if that window can still take input when it is read.
+bool PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The window and every window it lies in are enabled: else it takes no mouse or keyboard input and
+// cannot hold the focus.
+bool EnabledWithAncestors(HWND hwnd);
+
 // Sees every message that GetMessage or PeekMessage hands out (the kit's get-message hooks).
 using MessageObserver = void (*)(MSG* msg, bool removed);
 void SetMessageObserver(MessageObserver observer);

@@ -36,6 +36,16 @@ std::shared_ptr<Window> Lookup(HWND hwnd)
     return LookupWindowLocked(hwnd);
 }
 
+// The top-level window that holds the window (itself when it is one); null for a message-only window.
+HWND TopLevelOf(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(hwnd);
+    while (window && window->parent)
+        window = LookupWindowLocked(window->parent);
+    return window && !window->messageOnly ? window->handle : nullptr;
+}
+
 // Runs fn on the window's fields under the window lock; false (last error set) for a bad handle.
 template <typename Fn>
 bool WithWindow(HWND hwnd, Fn fn)
@@ -778,6 +788,12 @@ BOOL ShowWindow(HWND hwnd, int command)
         platform::user::ChangeWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
                                             (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    // These commands show a top-level window as the one in use; SW_SHOWNA, SW_SHOWNOACTIVATE and a child's
+    // showing leave the activation where it is.
+    const bool activates = command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE ||
+                           command == SW_SHOWDEFAULT || command == SW_SHOWMAXIMIZED;
+    if (activates && TopLevelOf(hwnd) == hwnd && IsWindowEnabled(hwnd) && GetActiveWindow() != hwnd)
+        SetActiveWindow(hwnd);
     return was ? TRUE : FALSE;
 }
 
@@ -1094,10 +1110,30 @@ BOOL UpdateWindow(HWND hwnd)
     return TRUE;
 }
 
+bool platform::user::EnabledWithAncestors(HWND hwnd)
+{
+    std::lock_guard<std::mutex> guard(WindowLock());
+    auto window = LookupWindowLocked(hwnd);
+    for (; window; window = LookupWindowLocked(window->parent))
+        if (!window->enabled)
+            return false;
+    return hwnd != nullptr;
+}
+
 HWND SetFocus(HWND hwnd)
 {
     if (hwnd && !Lookup(hwnd))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE, HWND(nullptr));
+    // A disabled window, or one in a disabled window, cannot take the focus. An enabled one's top-level
+    // window becomes the active one first (its activation may move the focus, which this call then sets);
+    // a top-level window not shown yet is activated when it is shown.
+    if (hwnd && !EnabledWithAncestors(hwnd))
+        return nullptr;
+    if (HWND top = hwnd ? TopLevelOf(hwnd) : nullptr; top && GetActiveWindow() != top && IsWindowVisible(top)) {
+        SetActiveWindow(top);
+        if (!IsWindow(hwnd) || GetActiveWindow() != top)
+            return nullptr;  // gone, or another window took the activation meanwhile
+    }
     HWND previous = t_focus;
     if (previous == hwnd)
         return previous;

@@ -1,5 +1,6 @@
 // The confirmation: what each mode and count asks with which buttons, the answers each button gives,
-// and the safe answer that Escape, Enter on the first focus and the close box give in every set.
+// the safe answer that Escape, Enter on the first focus and the close box give in every set, and the
+// buttons' mnemonics.
 #include "app/windows/dialogs/confirm_dialog.h"
 
 #include <algorithm>
@@ -149,6 +150,16 @@ TEST_F(ConfirmDialog, EveryWayOutGivesOneOfTheFourAnswers)
         for (int id : set.buttons) {
             Steps({Click(id)});
             EXPECT_EQ(CConfirmDlg::Ask(nullptr, set.count, set.mode), AnswerOf(id)) << set.what << ": button " << id;
+        }
+        // The buttons' mnemonics, はい(&Y), すべて(&A), いいえ(&N), alone (the focus is on a button) and with Alt.
+        for (int id : set.buttons) {
+            const UINT letter = AnswerOf(id) == 240 ? 'Y' : AnswerOf(id) == 242 ? 'A' : AnswerOf(id) == 241 ? 'N' : 0;
+            if (!letter)
+                continue;
+            Steps({Key(letter)});
+            EXPECT_EQ(CConfirmDlg::Ask(nullptr, set.count, set.mode), AnswerOf(id)) << set.what << ": key " << char(letter);
+            Steps({[letter](HWND) { platform::present::headless::PressWith(VK_MENU, letter); }});
+            EXPECT_EQ(CConfirmDlg::Ask(nullptr, set.count, set.mode), AnswerOf(id)) << set.what << ": Alt+" << char(letter);
         }
     }
 }

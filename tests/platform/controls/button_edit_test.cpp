@@ -236,14 +236,23 @@ TEST_F(ButtonAndEdit, TransparentControlsRepaintTheParentUnderANewText)
     struct Case {
         const char* className;
         DWORD style;
+        bool selectionLeft = false;  // the change: its whole text selected, then the focus elsewhere
     } cases[] = {
         {"Static", SS_LEFT}, {"Static", SS_RIGHT}, {"Static", SS_LEFTNOWORDWRAP}, {"Button", BS_AUTOCHECKBOX},
+        {"Edit", ES_READONLY}, {"Edit", ES_READONLY, true},
     };
     auto shoot = [&](const Case& c, bool changed, platform::gdi::Bitmap& shot) {
-        HWND control = Create(c.className, c.style, 10, 10, 160, 20, 9, changed ? "An older, longer text" : "New");
+        const bool newText = changed && !c.selectionLeft;
+        HWND control = Create(c.className, c.style, 10, 10, 160, 20, 9, newText ? "An older, longer text" : "New");
         Pump();
-        if (changed) {
+        if (newText) {
             SetWindowTextA(control, "New");
+            Pump();
+        } else if (changed) {
+            SetFocus(control);
+            SendMessageA(control, EM_SETSEL, 0, -1);
+            Pump();
+            SetFocus(parent_);
             Pump();
         }
         ASSERT_TRUE(platform::present::Snapshot(parent_, shot));
@@ -258,7 +267,8 @@ TEST_F(ButtonAndEdit, TransparentControlsRepaintTheParentUnderANewText)
         for (int y = 0; y < fresh.Height(); ++y)
             for (int x = 0; x < fresh.Width(); ++x)
                 differing += fresh.Row(y)[x] != changed.Row(y)[x];
-        EXPECT_EQ(differing, 0) << "pixels of the old text left, " << c.className << " style " << c.style;
+        EXPECT_EQ(differing, 0) << "pixels of the old text left, " << c.className << " style " << c.style
+                                << (c.selectionLeft ? ", its selection left" : "");
     }
     onCtlColor_ = nullptr;
     DeleteObject(background_);

@@ -274,11 +274,12 @@ TEST_F(Frames, TheFramePaintsFirstThroughTheWindowDcWhenItIsDue)
     } cases[] = {
         {"showing a framed window", 20, [](HWND w) { ShowWindow(w, SW_SHOW); },
          {"w: SHOWWINDOW 1 0", "w: POSCHANGING 10,10 80x60 NOSIZE|NOMOVE|NOZORDER|NOACTIVATE|SHOWWINDOW",
-          "w: POSCHANGED 10,10 80x60 NOSIZE|NOMOVE|NOZORDER|NOACTIVATE|SHOWWINDOW", "w: PAINT", "w: NCPAINT 1",
-          "w: ERASEBKGND"}},
+          "w: POSCHANGED 10,10 80x60 NOSIZE|NOMOVE|NOZORDER|NOACTIVATE|SHOWWINDOW", "w: ACTIVATEAPP 1",
+          "w: NCACTIVATE 1", "w: ACTIVATE 1", "w: PAINT", "w: NCPAINT 1", "w: ERASEBKGND"}},
         {"showing a window without a frame", 0, [](HWND w) { ShowWindow(w, SW_SHOW); },
          {"w: SHOWWINDOW 1 0", "w: POSCHANGING 10,10 80x60 NOSIZE|NOMOVE|NOZORDER|NOACTIVATE|SHOWWINDOW",
-          "w: POSCHANGED 10,10 80x60 NOSIZE|NOMOVE|NOZORDER|NOACTIVATE|SHOWWINDOW", "w: PAINT", "w: ERASEBKGND"}},
+          "w: POSCHANGED 10,10 80x60 NOSIZE|NOMOVE|NOZORDER|NOACTIVATE|SHOWWINDOW", "w: ACTIVATEAPP 1",
+          "w: NCACTIVATE 1", "w: ACTIVATE 1", "w: PAINT", "w: ERASEBKGND"}},
         {"a redraw of the frame", 20,
          [](HWND w) {
              ShowWindow(w, SW_SHOW);
@@ -574,6 +575,9 @@ TEST_F(Frames, MinimisingHidesTheOwnedWindowsAndRestoringShowsThemAgain)
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"s: SHOWWINDOW 1 3",
                                                 "s: POSCHANGING 10,10 50x50 NOSIZE|NOMOVE|NOZORDER|NOACTIVATE|SHOWWINDOW",
                                                 "s: POSCHANGED 10,10 50x50 NOSIZE|NOMOVE|NOZORDER|NOACTIVATE|SHOWWINDOW",
+                                                // SW_RESTORE makes the window the active one again.
+                                                "x: ACTIVATEAPP 1", "h: ACTIVATEAPP 1", "s: ACTIVATEAPP 1",
+                                                "o: ACTIVATEAPP 1", "o: NCACTIVATE 1", "o: ACTIVATE 1",
                                                 "o: PAINT", "o: ERASEBKGND", "s: PAINT", "s: ERASEBKGND"}));
     EXPECT_FALSE(IsIconic(owner));
     EXPECT_TRUE(IsWindowVisible(shown));
@@ -620,7 +624,7 @@ TEST_F(Frames, SystemCommandsCloseAndMinimiseUnlessTheSystemMenuGreysClose)
              PostMessageA(w, WM_SYSCOMMAND, SC_RESTORE, 0);
          },
          {"w: SYSCOMMAND 61472", "w: NCACTIVATE 0", "w: ACTIVATE 0", "w: ACTIVATEAPP 0", "w: SYSCOMMAND 61728",
-          "w: PAINT", "w: ERASEBKGND"},
+          "w: ACTIVATEAPP 1", "w: NCACTIVATE 1", "w: ACTIVATE 1", "w: PAINT", "w: ERASEBKGND"},
          false},
     };
     for (const Case& c : cases) {
