@@ -36,6 +36,14 @@ recorded() { [ -f "$run/played.wav" ] && [ "$(stat -c %s "$run/played.wav")" -ge
 # The rough frequency (Hz) of one channel of the recording over a second from `from` seconds.
 frequency_at() { sox "$run/played.wav" -n remix 1 trim "$1" 1 stat 2>&1 | awk '/Rough +frequency/ {print $3}'; }
 within() { [ "$1" -ge $(($2 * 97 / 100)) ] && [ "$1" -le $(($2 * 103 / 100)) ]; }
+# The recording reaches MS milliseconds and holds a tone of HZ over the second from AT seconds, or the test
+# fails, saying that WHAT did not play or played something else.
+hears() {
+  local ms=$1 at=$2 hz=$3 what=$4 heard
+  wait_until recorded "$ms" || fail "$what did not play"
+  heard=$(frequency_at "$at")
+  within "$heard" "$hz" || fail "$what played a tone of $heard Hz, not $hz Hz"
+}
 
 # A new user (folder $run); the program's id in $pid once its start-up has run.
 start_program() {
@@ -58,26 +66,16 @@ end_program() {
   grep -q "shut-down 4: exit code 0" "$run/stderr.txt" || fail "no orderly shut-down"
 }
 
-player=""
-find_player() {
-  local window
-  for window in $(xdotool search --onlyvisible --pid "$pid" 2> /dev/null); do
-    if xdotool getwindowgeometry "$window" | grep -q "Geometry: 592x155"; then player=$window; return 0; fi
-  done
-  return 1
-}
 # Play: the button's centre (client 127+39, 97+15 below the 20-pixel title bar).
 press_play() {
-  wait_until find_player || fail "the player window did not show"
+  wait_until find_window 592x155 || fail "the player window did not show"
   [ ! -e "$run/played.wav" ] || fail "the program played before Play was pressed"
-  eval "$(xdotool getwindowgeometry --shell "$player")"
   xdotool mousemove $((X + 166)) $((Y + 132)) click 1
 }
 
 # 終了: the button's centre (client 513+39, 97+15); the program ends in order.
 quit_by_button() {
-  wait_until find_player || fail "the player window did not show"
-  eval "$(xdotool getwindowgeometry --shell "$player")"
+  wait_until find_window 592x155 || fail "the player window did not show"
   xdotool mousemove $((X + 552)) $((Y + 132)) click 1
   wait_until eval '! kill -0 "$pid" 2> /dev/null' || fail "終了 did not end the program"
   local code=0
@@ -102,26 +100,19 @@ mkdir -p "$work/first/home/Downloads"
 "$write_package" "$work/first/home/Downloads/Beta.aacx" "ベータ音" 330 1.2
 "$write_package" "$work/first/home/Downloads/Tone.aacx" "Tone" 550 2
 start_program first
-wait_until find_player || fail "the player window did not show"
-eval "$(xdotool getwindowgeometry --shell "$player")"
+wait_until find_window 592x155 || fail "the player window did not show"
 wait_until shows download_title_japanese.png "${title_line[@]}" ||
   fail "the player does not show the title ベータ音 (see $run)"
 press_play
-wait_until recorded 1100 || fail "Play played nothing: the downloads are not in the library"
-heard=$(frequency_at 0.1)
-within "$heard" 330 || fail "Play played a tone of $heard Hz, not the Japanese-titled download's 330 Hz"
-wait_until recorded 2800 || fail "the second download did not play after the first"
-heard=$(frequency_at 1.8)
-within "$heard" 550 || fail "the second download played a tone of $heard Hz, not 550 Hz"
+hears 1100 0.1 330 "Play, the Japanese-titled download in the library,"
+hears 2800 1.8 550 "the second download, after the first,"
 end_program
 
 # A package saved elsewhere, opened from the file manager: its path on the command line.
 mkdir -p "$work/second/home"
 "$write_package" "$work/second/saved/Saved Song.aacx" "Saved Song" 880 1.5
 start_program second "$work/second/saved/Saved Song.aacx"
-wait_until recorded 1300 || fail "the package named on the command line did not play"
-heard=$(frequency_at 0.3)
-within "$heard" 880 || fail "the command line's package played a tone of $heard Hz, not 880 Hz"
+hears 1300 0.3 880 "the package named on the command line"
 # A second start hands its package over to the running program, which plays it next.
 wait_until recorded 1500 || fail "the first package did not play to its end"
 "$write_package" "$work/second/saved/Other.aacx" "Other" 660 1.5
@@ -129,9 +120,7 @@ HOME=$run/home ORVELLA_RUNTIME_DIR=$run/run ORVELLA_BROKER_SOCKET=$run/broker.so
   timeout 20 "$program" "$work/second/saved/Other.aacx" > /dev/null 2> "$run/handed.txt" ||
   fail "the second start did not end"
 grep -q "start-up 6: file handed over" "$run/handed.txt" || fail "the second start did not hand its file over"
-wait_until recorded 2800 || fail "the handed-over package did not play"
-heard=$(frequency_at 1.8)
-within "$heard" 660 || fail "the handed-over package played a tone of $heard Hz, not 660 Hz"
+hears 2800 1.8 660 "the handed-over package"
 quit_by_button
 
 # A plain start of the same user: both packages stay in the library where they were saved, in the order
@@ -139,12 +128,8 @@ quit_by_button
 rm -f "$run/played.wav"
 start_program second
 press_play
-wait_until recorded 1300 || fail "Play played nothing: the packages taken in before are not in the library"
-heard=$(frequency_at 0.3)
-within "$heard" 880 || fail "the plain start's first track played a tone of $heard Hz, not the saved 880 Hz"
-wait_until recorded 2800 || fail "the handed-over package is not in the library at the plain start"
-heard=$(frequency_at 1.8)
-within "$heard" 660 || fail "the plain start's second track played a tone of $heard Hz, not the handed-over 660 Hz"
+hears 1300 0.3 880 "Play, the package saved before in the library,"
+hears 2800 1.8 660 "the handed-over package, in the library at the plain start,"
 end_program
 
 # Saved in a folder named in Japanese: the command line's UTF-8 path reaches the program in code page 932,
@@ -154,17 +139,13 @@ mkdir -p "$work/third/home" "$work/third/音楽"
 "$write_package" "$work/third/Kyoku.aacx" "Kyoku" 440 1.2
 mv "$work/third/Kyoku.aacx" "$work/third/音楽/曲 一.aacx"
 start_program third "$work/third/音楽/曲 一.aacx"
-wait_until recorded 1200 || fail "the package at a Japanese path did not play"
-heard=$(frequency_at 0.1)
-within "$heard" 440 || fail "the package at a Japanese path played a tone of $heard Hz, not 440 Hz"
+hears 1200 0.1 440 "the package at a Japanese path"
 "$write_package" "$work/third/Tsugi.aacx" "Tsugi" 770 1.2
 mv "$work/third/Tsugi.aacx" "$work/third/音楽/次の曲.aacx"
 HOME=$run/home ORVELLA_RUNTIME_DIR=$run/run ORVELLA_BROKER_SOCKET=$run/broker.sock \
   timeout 20 "$program" "$work/third/音楽/次の曲.aacx" > /dev/null 2> "$run/handed.txt" ||
   fail "the second start did not end"
 grep -q "start-up 6: file handed over" "$run/handed.txt" || fail "the second start did not hand its file over"
-wait_until recorded 2400 || fail "the package handed over from a Japanese path did not play"
-heard=$(frequency_at 1.3)
-within "$heard" 770 || fail "the package handed over from a Japanese path played a tone of $heard Hz, not 770 Hz"
+hears 2400 1.3 770 "the package handed over from a Japanese path"
 end_program
 echo "the downloads were in the library at start and played; packages from the command line played and stayed"

@@ -15,31 +15,7 @@ xvfb_screen=1280x1024x24
 source "$(dirname "$0")/../support/under_xvfb.sh"
 source "$(dirname "$0")/../support/program_waits.sh"
 run_under_xvfb xdotool -- "$@"
-rm -rf "$work"
-mkdir -p "$work/home/Downloads" "$work/run"
-chmod 700 "$work/run"
-export HOME=$work/home ORVELLA_RUNTIME_DIR=$work/run ORVELLA_BROKER_SOCKET=$work/broker.sock
-export ORVELLA_DEBUG_OUTPUT=1 ORVELLA_WAVE=simulated
-unset ORVELLA_PRESENTER XDG_CONFIG_HOME XDG_DATA_HOME
-stop_all() {
-  kill "$pid" 2> /dev/null || true
-  stop_services "$work/run"
-}
-fail() { echo "$*"; cat "$work/stderr.txt"; exit 1; }
-
-# The program's visible window of the given size, its id in $found and its place in $X and $Y.
-find_window() {
-  local window
-  for window in $(xdotool search --onlyvisible --pid "$pid" 2> /dev/null); do
-    if xdotool getwindowgeometry "$window" | grep -q "Geometry: $1\$"; then
-      found=$window
-      eval "$(xdotool getwindowgeometry --shell "$window")"
-      return 0
-    fi
-  done
-  return 1
-}
-gone() { ! find_window "$1"; }
+program_user "$work"
 # Clicks at a place of the player, then waits for a window of the size given and moves the pointer away.
 open_by_click() {
   xdotool mousemove "$1" "$2" click "${4:-1}"
@@ -49,11 +25,7 @@ open_by_click() {
 keys() { xdotool key --delay 40 "$@"; }
 
 for n in 1 2 3; do "$write_package" "$work/home/Downloads/Tone$n.aacx" "Tone$n" 550 1; done
-"$program" > "$work/stdout.txt" 2> "$work/stderr.txt" &
-pid=$!
-trap stop_all EXIT
-wait_until line_in "$work/stderr.txt" "start-up 21: running" || fail "the start-up did not finish"
-wait_until find_window 592x155 || fail "the player window did not show"
+start_player "$program"
 player_x=$X
 player_y=$Y
 settings_button=("$((player_x + 481))" "$((player_y + 132))")

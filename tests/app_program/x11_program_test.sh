@@ -64,15 +64,7 @@ if command -v gio > /dev/null; then
 else
   echo "gio is missing: the desktop's reading of the file types is not checked"
 fi
-# window_of SIZE: the program's shown window of that size, in $found.
-window_of() {
-  local window
-  for window in $(xdotool search --onlyvisible --pid "$pid" 2> /dev/null); do
-    if xdotool getwindowgeometry "$window" | grep -q "Geometry: $1\$"; then found=$window; return 0; fi
-  done
-  return 1
-}
-wait_until window_of 592x155 || { echo "the player did not show"; exit 1; }
+wait_until find_window 592x155 || { echo "the player did not show"; exit 1; }
 player=$found
 on_primary "$player" "the player"
 for window in $(xdotool search --onlyvisible --pid "$pid"); do
@@ -81,14 +73,13 @@ done
 # 設定: the button's centre (client 443+36, 97+15 below the 20-pixel title bar).
 eval "$(xdotool getwindowgeometry --shell "$player")"
 xdotool mousemove $((X + 479)) $((Y + 132)) click 1
-wait_until window_of 532x484 || { echo "設定 did not open from the player"; exit 1; }
+wait_until find_window 532x484 || { echo "設定 did not open from the player"; exit 1; }
 settings=$found
 on_primary "$settings" "設定"
 # キャンセル closes it.
 eval "$(xdotool getwindowgeometry --shell "$settings")"
 xdotool mousemove $((X + 376)) $((Y + 455)) click 1
-gone() { ! window_of 532x484; }
-wait_until gone || { echo "キャンセル did not close 設定"; exit 1; }
+wait_until gone 532x484 || { echo "キャンセル did not close 設定"; exit 1; }
 # A second start hands its file to the running program and ends at once.
 second=0
 timeout 20 "$program" 'C:\Music\song.sdi' > /dev/null 2> "$work/second.txt" || second=$?

@@ -16,11 +16,7 @@
 
 line_timeout=60
 
-fail() {
-  echo "$1"
-  [ -f "$work/stderr.txt" ] && cat "$work/stderr.txt"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/program_waits.sh"  # fail
 
 work_folder() {
   work=$1

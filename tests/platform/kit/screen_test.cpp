@@ -68,6 +68,36 @@ std::string Text(const RECT& r)
            std::to_string(r.bottom) + ")";
 }
 
+enum class Box { messageBox, centredDialog };
+
+// Shows a box of the kind given (its owner may be null) and gives where it showed, and in *onTop whether it
+// was then the top-level window on top.
+RECT ShownBoxRect(Box kind, HWND owner, bool* onTop = nullptr)
+{
+    platform::test::PumpUntilIdle();
+    RECT box{};
+    platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
+        GetWindowRect(dialog, &box);
+        if (onTop != nullptr)
+            *onTop = GetWindow(GetDesktopWindow(), GW_CHILD) == dialog;
+        EndDialog(dialog, IDOK);
+    });
+    if (kind == Box::messageBox)
+        MessageBoxA(owner, "\x8b\xc8\x82\xf0\x8d\xed\x8f\x9c\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48",
+                    "\x8b\xc8\x82\xcc\x8d\xed\x8f\x9c", MB_YESNO);  // "曲を削除しますか？", "曲の削除"
+    else
+        DialogBoxIndirectParamA(nullptr, &kit_sample::SampleDialog(), owner, kit_sample::SampleProc, 0);
+    platform::dialogs::SetModalIdleHandler(nullptr);
+    return box;
+}
+
+// The box's centre is the area's, to a pixel (an odd difference of sizes halves unevenly).
+void ExpectCentredOn(const RECT& box, const RECT& area, const std::string& what)
+{
+    EXPECT_LE(std::abs((box.left + box.right) - (area.left + area.right)), 1) << what << ": " << Text(box);
+    EXPECT_LE(std::abs((box.top + box.bottom) - (area.top + area.bottom)), 1) << what << ": " << Text(box);
+}
+
 // Above in the z-order of the top-level windows.
 bool Above(HWND upper, HWND lower)
 {
@@ -114,7 +144,6 @@ TEST_F(ScreenTest, BoxesCentreOnAShownOwnerElseOnTheScreenAndStayWithinIt)
         {"an owner half off the top-left corner", Owner::atTopLeft},
         {"an owner half off the bottom-right corner", Owner::atBottomRight},
     };
-    enum class Box { messageBox, centredDialog };
     for (const Screen& s : kScreens) {
         UseScreen(s);
         for (const OwnerCase& o : owners) {
@@ -146,27 +175,14 @@ TEST_F(ScreenTest, BoxesCentreOnAShownOwnerElseOnTheScreenAndStayWithinIt)
                 }
                 if (owner)
                     GetWindowRect(owner, &ownerRect);
-                platform::test::PumpUntilIdle();
-                RECT box{};
                 bool onTop = false;
-                platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
-                    GetWindowRect(dialog, &box);
-                    onTop = GetWindow(GetDesktopWindow(), GW_CHILD) == dialog;
-                    EndDialog(dialog, IDOK);
-                });
-                if (kind == Box::messageBox)
-                    MessageBoxA(owner, "\x8b\xc8\x82\xf0\x8d\xed\x8f\x9c\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48",
-                                "\x8b\xc8\x82\xcc\x8d\xed\x8f\x9c", MB_YESNO);  // "曲を削除しますか？", "曲の削除"
-                else
-                    DialogBoxIndirectParamA(nullptr, &kit_sample::SampleDialog(), owner, kit_sample::SampleProc, 0);
-                platform::dialogs::SetModalIdleHandler(nullptr);
+                const RECT box = ShownBoxRect(kind, owner, &onTop);
                 EXPECT_TRUE(Within(box, s.work)) << what << ": " << Text(box);
                 EXPECT_TRUE(onTop) << what;
                 const bool onOwner = o.owner == Owner::shown;
                 const RECT area = onOwner ? ownerRect : s.work;
                 if (onOwner || o.owner == Owner::none || o.owner == Owner::hidden || o.owner == Owner::minimised) {
-                    EXPECT_LE(std::abs((box.left + box.right) - (area.left + area.right)), 1) << what << ": " << Text(box);
-                    EXPECT_LE(std::abs((box.top + box.bottom) - (area.top + area.bottom)), 1) << what << ": " << Text(box);
+                    ExpectCentredOn(box, area, what);
                 }
                 if (owner)
                     DestroyWindow(owner);
@@ -273,7 +289,6 @@ TEST_F(ScreenTest, BoxesKeepToTheirOwnersMonitor)
         {"a shown owner mostly right of the seam", true, true, {1180, 300, 1580, 600}, kRightWork, false},
         {"a shown owner mostly left of the seam", true, true, {1000, 300, 1400, 600}, kLeftWork, false},
     };
-    enum class Box { messageBox, centredDialog };
     for (const Case& c : cases) {
         for (Box kind : {Box::messageBox, Box::centredDialog}) {
             const std::string what = std::string(c.what) + (kind == Box::messageBox ? ", a message box" : ", a centred dialog");
@@ -284,23 +299,11 @@ TEST_F(ScreenTest, BoxesKeepToTheirOwnersMonitor)
                 if (!c.shown)
                     ShowWindow(owner, SW_HIDE);
             }
-            platform::test::PumpUntilIdle();
-            RECT box{};
-            platform::dialogs::SetModalIdleHandler([&](HWND dialog) {
-                GetWindowRect(dialog, &box);
-                EndDialog(dialog, IDOK);
-            });
-            if (kind == Box::messageBox)
-                MessageBoxA(owner, "\x8b\xc8\x82\xf0\x8d\xed\x8f\x9c\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48",
-                            "\x8b\xc8\x82\xcc\x8d\xed\x8f\x9c", MB_YESNO);  // "曲を削除しますか？", "曲の削除"
-            else
-                DialogBoxIndirectParamA(nullptr, &kit_sample::SampleDialog(), owner, kit_sample::SampleProc, 0);
-            platform::dialogs::SetModalIdleHandler(nullptr);
+            const RECT box = ShownBoxRect(kind, owner);
             EXPECT_TRUE(Within(box, c.work)) << what << ": " << Text(box);
             if (c.centred) {
                 const RECT area = c.shown ? c.owner : c.work;
-                EXPECT_LE(std::abs((box.left + box.right) - (area.left + area.right)), 1) << what << ": " << Text(box);
-                EXPECT_LE(std::abs((box.top + box.bottom) - (area.top + area.bottom)), 1) << what << ": " << Text(box);
+                ExpectCentredOn(box, area, what);
             }
             if (owner)
                 DestroyWindow(owner);

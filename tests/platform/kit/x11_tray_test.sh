@@ -73,16 +73,22 @@ expect_lines "$work/xembed.txt" "click 0x204" "click 0x205" "deleted 1" "end"
 expect_lines "$work/tray.txt" "undocked $icon"
 wait "$pid" || fail "the program ended with $?"
 
+# start_late LINES HOST HOST_LINES WHAT: the program (its lines in $work/LINES) with nothing yet to take its
+# icon, then HOST (its lines in $work/HOST_LINES), until the host is ready.
+start_late() {
+  "$program" "$work" late > "$work/$1" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  expect_lines "$work/$1" "added 0"
+  "$2" > "$work/$3" 2>&1 &
+  pids+=("$!")
+  wait_until line_in "$work/$3" ready || fail "$4 did not start again"
+}
+
 # --- An XEmbed tray that starts after the program: its announcement docks the icon that waited for it.
 kill "${pids[0]}"
 wait "${pids[0]}" 2> /dev/null || true
-"$program" "$work" late > "$work/late-xembed.txt" 2>&1 &
-pid=$!
-pids+=("$pid")
-expect_lines "$work/late-xembed.txt" "added 0"
-"$tray_host" > "$work/late-tray.txt" 2>&1 &
-pids+=("$!")
-wait_until line_in "$work/late-tray.txt" ready || fail "the test tray did not start again"
+start_late late-xembed.txt "$tray_host" late-tray.txt "the test tray"
 wait_until grep -q "^docked" "$work/late-tray.txt" || fail "the icon did not dock in a tray that started later"
 read -r _ icon x y < <(grep "^docked" "$work/late-tray.txt")
 wait_until colour_is "$x" "$y" "#206080" || fail "the late icon shows $(colour_at "$x" "$y"), not #206080"
@@ -142,13 +148,7 @@ wait "$pid" || fail "the program ended with $?"
 # --- A watcher that starts after the program (and no XEmbed tray): the icon becomes its item then.
 kill "$tray_pid" "$watcher_pid"
 wait "$tray_pid" "$watcher_pid" 2> /dev/null || true
-"$program" "$work" late > "$work/late-notifier.txt" 2>&1 &
-pid=$!
-pids+=("$pid")
-expect_lines "$work/late-notifier.txt" "added 0"
-"$watcher" > "$work/late-watcher.txt" 2>&1 &
-pids+=("$!")
-wait_until line_in "$work/late-watcher.txt" ready || fail "the test watcher did not start again"
+start_late late-notifier.txt "$watcher" late-watcher.txt "the test watcher"
 wait_until grep -q "^registered" "$work/late-watcher.txt" || fail "no item registered with a watcher that started later"
 item=$(awk '/^registered/ {print $2; exit}' "$work/late-watcher.txt")
 [ "$(property Title)" = "(<'first tip'>,)" ] || fail "the late item's title is $(property Title)"

@@ -401,44 +401,53 @@ TEST_F(FrameworkWindow, ProgressAndSpinWrappersKeepTheirBoundsInOrder)
     parent->DestroyWindow();
 }
 
+enum class CentringOwner { none, shown, hidden };
+struct CentringCase {
+    const char* what;
+    CentringOwner owner;
+    RECT over;  // the owner's rectangle
+    CRect expected;
+};
+
+// A 200x150 box owned as the case says, centred by CenterWindow, lands where the case expects.
+void ExpectCentred(const CentringCase& c)
+{
+    TraceWnd owner;
+    if (c.owner != CentringOwner::none) {
+        ASSERT_TRUE(owner.Make(c.over.left, c.over.top, c.over.right - c.over.left, c.over.bottom - c.over.top));
+        if (c.owner == CentringOwner::hidden)
+            owner.ShowWindow(SW_HIDE);
+    }
+    TraceWnd box;
+    ASSERT_TRUE(
+        box.CreateEx(0, AfxRegisterWndClass(0), "box", WS_POPUP, 0, 0, 200, 150, owner.GetSafeHwnd(), nullptr));
+    box.CenterWindow();
+    CRect placed;
+    box.GetWindowRect(&placed);
+    EXPECT_EQ(placed, c.expected) << c.what;
+    box.DestroyWindow();
+    if (owner.GetSafeHwnd())
+        owner.DestroyWindow();
+}
+
 // CenterWindow: on the window it is given, else its owner, while that one shows; else on the work area;
 // and within the work area wherever that puts it (a 1280x1024 screen under a 30-pixel panel here).
 TEST_F(FrameworkWindow, CenterWindowCentresOnAShownWindowElseTheScreenAndKeepsWithinIt)
 {
     const RECT work{0, 30, 1280, 1024};
     platform::present::headless::SetScreen(1280, 1024, work);
-    enum class Owner { none, shown, hidden };
-    struct Case {
-        const char* what;
-        Owner owner;
-        RECT over;  // the owner's rectangle
-        CRect expected;
-    } cases[] = {
-        {"no owner: the work area's centre", Owner::none, {}, CRect(540, 452, 740, 602)},
-        {"a shown owner: its centre", Owner::shown, {100, 100, 500, 400}, CRect(200, 175, 400, 325)},
-        {"an owner not shown yet: the work area's centre", Owner::hidden, {0, 0, 0, 0}, CRect(540, 452, 740, 602)},
-        {"an owner half off the top-left: kept within", Owner::shown, {-200, -100, 200, 100}, CRect(0, 30, 200, 180)},
-        {"an owner half off the bottom-right: kept within", Owner::shown, {1200, 950, 1400, 1100},
+    const CentringCase cases[] = {
+        {"no owner: the work area's centre", CentringOwner::none, {}, CRect(540, 452, 740, 602)},
+        {"a shown owner: its centre", CentringOwner::shown, {100, 100, 500, 400}, CRect(200, 175, 400, 325)},
+        {"an owner not shown yet: the work area's centre", CentringOwner::hidden, {0, 0, 0, 0},
+         CRect(540, 452, 740, 602)},
+        {"an owner half off the top-left: kept within", CentringOwner::shown, {-200, -100, 200, 100},
+         CRect(0, 30, 200, 180)},
+        {"an owner half off the bottom-right: kept within", CentringOwner::shown, {1200, 950, 1400, 1100},
          CRect(1080, 874, 1280, 1024)},
     };
-    for (const Case& c : cases) {
-        TraceWnd owner;
-        if (c.owner != Owner::none) {
-            ASSERT_TRUE(owner.Make(c.over.left, c.over.top, c.over.right - c.over.left, c.over.bottom - c.over.top));
-            if (c.owner == Owner::hidden)
-                owner.ShowWindow(SW_HIDE);
-        }
-        TraceWnd box;
-        ASSERT_TRUE(box.CreateEx(0, AfxRegisterWndClass(0), "box", WS_POPUP, 0, 0, 200, 150, owner.GetSafeHwnd(),
-                                 nullptr));
-        box.CenterWindow();
-        CRect placed;
-        box.GetWindowRect(&placed);
-        EXPECT_EQ(placed, c.expected) << c.what;
-        box.DestroyWindow();
-        if (owner.GetSafeHwnd())
-            owner.DestroyWindow();
-    }
+    for (const CentringCase& c : cases)
+        ExpectCentred(c);
     platform::present::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 768});
 }
 
@@ -449,38 +458,17 @@ TEST_F(FrameworkWindow, CenterWindowKeepsToTheOwnersMonitor)
 {
     platform::present::headless::SetMonitors({{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}},
                                               {{1280, 0, 2560, 1024}, {1280, 0, 2560, 994}}});
-    enum class Owner { none, shown, hidden };
-    struct Case {
-        const char* what;
-        Owner owner;
-        RECT over;  // the owner's rectangle
-        CRect expected;
-    } cases[] = {
-        {"no owner: the primary's work area", Owner::none, {}, CRect(540, 437, 740, 587)},
-        {"a shown owner on the right", Owner::shown, {1500, 100, 1900, 400}, CRect(1600, 175, 1800, 325)},
-        {"an owner not shown, on the right: that monitor's work area", Owner::hidden, {1500, 100, 1900, 400},
+    const CentringCase cases[] = {
+        {"no owner: the primary's work area", CentringOwner::none, {}, CRect(540, 437, 740, 587)},
+        {"a shown owner on the right", CentringOwner::shown, {1500, 100, 1900, 400}, CRect(1600, 175, 1800, 325)},
+        {"an owner not shown, on the right: that monitor's work area", CentringOwner::hidden, {1500, 100, 1900, 400},
          CRect(1820, 422, 2020, 572)},
-        {"an owner mostly right of the seam", Owner::shown, {1180, 300, 1580, 600}, CRect(1280, 375, 1480, 525)},
-        {"an owner mostly left of the seam", Owner::shown, {1000, 300, 1400, 600}, CRect(1080, 375, 1280, 525)},
+        {"an owner mostly right of the seam", CentringOwner::shown, {1180, 300, 1580, 600},
+         CRect(1280, 375, 1480, 525)},
+        {"an owner mostly left of the seam", CentringOwner::shown, {1000, 300, 1400, 600}, CRect(1080, 375, 1280, 525)},
     };
-    for (const Case& c : cases) {
-        TraceWnd owner;
-        if (c.owner != Owner::none) {
-            ASSERT_TRUE(owner.Make(c.over.left, c.over.top, c.over.right - c.over.left, c.over.bottom - c.over.top));
-            if (c.owner == Owner::hidden)
-                owner.ShowWindow(SW_HIDE);
-        }
-        TraceWnd box;
-        ASSERT_TRUE(box.CreateEx(0, AfxRegisterWndClass(0), "box", WS_POPUP, 0, 0, 200, 150, owner.GetSafeHwnd(),
-                                 nullptr));
-        box.CenterWindow();
-        CRect placed;
-        box.GetWindowRect(&placed);
-        EXPECT_EQ(placed, c.expected) << c.what;
-        box.DestroyWindow();
-        if (owner.GetSafeHwnd())
-            owner.DestroyWindow();
-    }
+    for (const CentringCase& c : cases)
+        ExpectCentred(c);
     platform::present::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 768});
 }
 
