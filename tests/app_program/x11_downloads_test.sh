@@ -73,6 +73,17 @@ press_play() {
   xdotool mousemove $((X + 166)) $((Y + 132)) click 1
 }
 
+# A second start of the same user hands FILE over to the running program and ends. Its bound lies beyond the
+# program's own: up to 15 s to find the running instance and 30 s for it to take the file, which a loaded
+# machine may need; past those the program says so itself (in $run/handed.txt).
+hand_over() {
+  HOME=$run/home ORVELLA_RUNTIME_DIR=$run/run ORVELLA_BROKER_SOCKET=$run/broker.sock \
+    timeout 60 "$program" "$1" > /dev/null 2> "$run/handed.txt" ||
+    { cat "$run/handed.txt"; fail "the second start did not end"; }
+  grep -q "start-up 6: file handed over" "$run/handed.txt" ||
+    { cat "$run/handed.txt"; fail "the second start did not hand its file over"; }
+}
+
 # 終了: the button's centre (client 513+39, 97+15); the program ends in order.
 quit_by_button() {
   wait_until find_window 592x155 || fail "the player window did not show"
@@ -116,10 +127,7 @@ hears 1300 0.3 880 "the package named on the command line"
 # A second start hands its package over to the running program, which plays it next.
 wait_until recorded 1500 || fail "the first package did not play to its end"
 "$write_package" "$work/second/saved/Other.aacx" "Other" 660 1.5
-HOME=$run/home ORVELLA_RUNTIME_DIR=$run/run ORVELLA_BROKER_SOCKET=$run/broker.sock \
-  timeout 20 "$program" "$work/second/saved/Other.aacx" > /dev/null 2> "$run/handed.txt" ||
-  fail "the second start did not end"
-grep -q "start-up 6: file handed over" "$run/handed.txt" || fail "the second start did not hand its file over"
+hand_over "$work/second/saved/Other.aacx"
 hears 2800 1.8 660 "the handed-over package"
 quit_by_button
 
@@ -142,10 +150,7 @@ start_program third "$work/third/音楽/曲 一.aacx"
 hears 1200 0.1 440 "the package at a Japanese path"
 "$write_package" "$work/third/Tsugi.aacx" "Tsugi" 770 1.2
 mv "$work/third/Tsugi.aacx" "$work/third/音楽/次の曲.aacx"
-HOME=$run/home ORVELLA_RUNTIME_DIR=$run/run ORVELLA_BROKER_SOCKET=$run/broker.sock \
-  timeout 20 "$program" "$work/third/音楽/次の曲.aacx" > /dev/null 2> "$run/handed.txt" ||
-  fail "the second start did not end"
-grep -q "start-up 6: file handed over" "$run/handed.txt" || fail "the second start did not hand its file over"
+hand_over "$work/third/音楽/次の曲.aacx"
 hears 2400 1.3 770 "the package handed over from a Japanese path"
 end_program
 echo "the downloads were in the library at start and played; packages from the command line played and stayed"

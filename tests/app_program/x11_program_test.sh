@@ -80,9 +80,10 @@ on_primary "$settings" "設定"
 eval "$(xdotool getwindowgeometry --shell "$settings")"
 xdotool mousemove $((X + 376)) $((Y + 455)) click 1
 wait_until gone 532x484 || { echo "キャンセル did not close 設定"; exit 1; }
-# A second start hands its file to the running program and ends at once.
+# A second start hands its file to the running program and ends at once. Its bound lies beyond the program's
+# own for finding the running instance (15 s) and for its taking the file (30 s).
 second=0
-timeout 20 "$program" 'C:\Music\song.sdi' > /dev/null 2> "$work/second.txt" || second=$?
+timeout 60 "$program" 'C:\Music\song.sdi' > /dev/null 2> "$work/second.txt" || second=$?
 if [ "$second" != 0 ] || ! grep -q "start-up 6: file handed over" "$work/second.txt"; then
   echo "the second start ended with $second without handing its file over"; cat "$work/second.txt"; exit 1
 fi
