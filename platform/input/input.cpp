@@ -532,7 +532,8 @@ BOOL TranslateMessage(const MSG* msg)
         ch = "*+ -./"[vk - VK_MULTIPLY];  // the key between + and - (VK_SEPARATOR) is not one of these
     if (ch < 0)
         return FALSE;
-    PostMessageA(msg->hwnd, msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
+    const UINT character = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    platform::user::PostCharacter(msg->hwnd, character, static_cast<WPARAM>(ch), msg->lParam);
     return TRUE;
 }
 

@@ -36,13 +36,18 @@ DWORD OwnerThread(HWND hwnd)
     return window ? window->threadId : 0;
 }
 
-bool PostTo(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool input = false)
+enum class Placement { kPosted, kInput, kAheadOfInput };
+
+bool PostTo(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+            Placement placement = Placement::kPosted)
 {
     auto queue = QueueOfThread(threadId);
     if (!queue)
         return FailWith(hwnd ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_THREAD_ID, false);
     MSG msg{hwnd, message, wParam, lParam, static_cast<DWORD>(clock::NowMs()), POINT{0, 0}};
-    return queue->Post(msg, input);
+    if (placement == Placement::kAheadOfInput)
+        return queue->PostAheadOfInput(msg);
+    return queue->Post(msg, placement == Placement::kInput);
 }
 
 bool IsMouseMessage(UINT message)
@@ -120,7 +125,15 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 bool platform::user::PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const DWORD threadId = OwnerThread(hwnd);
-    return threadId != 0 && PostTo(threadId, hwnd, message, wParam, lParam, true);
+    return threadId != 0 && PostTo(threadId, hwnd, message, wParam, lParam, Placement::kInput);
+}
+
+bool platform::user::PostCharacter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const DWORD threadId = OwnerThread(hwnd);
+    if (threadId == 0)
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
+    return PostTo(threadId, hwnd, message, wParam, lParam, Placement::kAheadOfInput);
 }
 
 namespace {

@@ -54,6 +54,21 @@ bool MessageQueue::Post(const MSG& msg, bool input)
     return true;
 }
 
+bool MessageQueue::PostAheadOfInput(const MSG& msg)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (closed_)
+            return FailWith(ERROR_INVALID_THREAD_ID, false);
+        if (posted_.size() >= kMaxPosted)
+            return FailWith(ERROR_NOT_ENOUGH_QUOTA, false);
+        auto firstInput = std::find_if(posted_.begin(), posted_.end(), [](const Posted& p) { return p.input; });
+        posted_.insert(firstInput, Posted{msg, false});
+    }
+    kernel::NotifyThreadWaiters(threadId_);
+    return true;
+}
+
 bool MessageQueue::PostQuit(int exitCode)
 {
     {

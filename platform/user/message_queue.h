@@ -65,6 +65,8 @@ public:
     // Any thread. False (last error set) when the queue is closed or full. `input`: the message comes from
     // the devices (the kit's mouse and keys), not from PostMessage.
     bool Post(const MSG& msg, bool input = false);
+    // Any thread. As Post, but ahead of the devices' input still queued (a key's characters).
+    bool PostAheadOfInput(const MSG& msg);
     bool PostQuit(int exitCode);
     bool EnqueueSent(std::shared_ptr<SentMessage> sent);
 

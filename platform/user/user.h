@@ -163,6 +163,10 @@ void SetCaptureReleasedHook(CaptureReleasedHook hook);
 // Posts a message of the devices (the kit's mouse and keyboard input) to a window of this process. A
 // mouse message among them reaches its window only if that window can still take input when it is read.
 bool PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts a character that TranslateMessage made of a key. It goes ahead of the devices' input still
+// queued, as the system hands out posted messages before input: the key's characters reach the window
+// before a click or a key that followed the key.
+bool PostCharacter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The window and every window it lies in are enabled: else it takes no mouse or keyboard input and
 // cannot hold the focus.
 bool EnabledWithAncestors(HWND hwnd);

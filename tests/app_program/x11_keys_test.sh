@@ -22,6 +22,11 @@ open_by_click() {
   wait_until find_window "$3" || fail "no window $3 opened"
   xdotool mousemove 5 5
 }
+# As open_by_click, for a window that keys follow: it must have the keyboard's focus.
+open_for_keys() {
+  open_by_click "$@"
+  wait_until focused "$3" || fail "$3 opened without the keyboard's focus"
+}
 keys() { xdotool key --delay 40 "$@"; }
 
 for n in 1 2 3; do "$write_package" "$work/home/Downloads/Tone$n.aacx" "Tone$n" 550 1; done
@@ -31,28 +36,28 @@ player_y=$Y
 settings_button=("$((player_x + 481))" "$((player_y + 132))")
 
 # 設定 (532x484) opened by a click closes with Esc.
-open_by_click "${settings_button[@]}" 532x484
+open_for_keys "${settings_button[@]}" 532x484
 keys Escape
 wait_until gone 532x484 || fail "Esc did not close 設定"
 
 # Eleven Tabs from the first check box reach スライドの表示間隔, its text selected: 99 is out of range, and
 # Enter (OK) brings the range box (226x73); Enter closes it, Esc then closes 設定.
-open_by_click "${settings_button[@]}" 532x484
+open_for_keys "${settings_button[@]}" 532x484
 keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab 9 9 Return
-wait_until find_window 226x73 || fail "99 brought no range box"
+wait_until focused 226x73 || fail "99 brought no range box"
 keys Return
 wait_until gone 226x73 || fail "Enter did not close the range box"
 keys Escape
 wait_until gone 532x484 || fail "Esc did not close 設定 after the range box"
 
 # 7 on the keypad replaces the selected 0; Enter is OK, which keeps it.
-open_by_click "${settings_button[@]}" 532x484
+open_for_keys "${settings_button[@]}" 532x484
 keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab KP_7 Return
 wait_until gone 532x484 || fail "Enter did not close 設定 with the keypad's 7"
 
 # CDDB設定 (433x391), opened from 設定 by its button, takes Tab and Esc at once; Esc then closes 設定.
-open_by_click "${settings_button[@]}" 532x484
-open_by_click "$((X + 404))" "$((Y + 415))" 433x391
+open_for_keys "${settings_button[@]}" 532x484
+open_for_keys "$((X + 404))" "$((Y + 415))" 433x391
 keys Tab Escape
 wait_until gone 433x391 || fail "Esc did not close CDDB設定"
 keys Escape
@@ -64,7 +69,7 @@ open_by_click "$((player_x + 479))" "$((player_y + 101))" 596x274
 list_x=$X
 list_y=$Y
 open_by_click "$((list_x + 74))" "$((list_y + 58))" 125x63 3
-open_by_click "$((X + 20))" "$((Y + 12))" 162x73
+open_for_keys "$((X + 20))" "$((Y + 12))" 162x73
 keys Return
 wait_until gone 162x73 || fail "Enter did not close the box"
 folder=$work/home/Tavo_Data/OrvellaV2
@@ -72,8 +77,8 @@ made=$(cd "$folder" && ls ./*.sdi) || fail "no playlist file was made"
 # The new playlist's menu, 名前の変更: the name box (393x105) opens with the name selected, so the typed name
 # replaces it; it swallows Esc and Enter (only its buttons end it); Tab, Tab reach OK, which Space presses.
 open_by_click "$((list_x + 74))" "$((list_y + 74))" 125x63 3
-open_by_click "$((X + 20))" "$((Y + 31))" 393x105
-xdotool type --delay 30 "テスト"
+open_for_keys "$((X + 20))" "$((Y + 31))" 393x105
+type_text "テスト"
 keys Escape Return Tab Tab space
 wait_until gone 393x105 || fail "Space on OK did not close the name box"
 wait_until test -f "$folder/テスト.sdi" || fail "the typed name did not replace the old one: $(ls "$folder")"
@@ -88,10 +93,10 @@ xdotool mousemove "$((list_x + 360))" "$((list_y + 61))" click 1
 xdotool keydown shift mousemove "$((list_x + 360))" "$((list_y + 101))" click 1 keyup shift
 xdotool mousemove 5 5
 keys Delete
-wait_until find_window 381x123 || fail "Delete asked nothing"
+wait_until focused 381x123 || fail "Delete asked nothing"
 first=$found
 keys n
-next_question() { find_window 381x123 && [ "$found" != "$first" ]; }
+next_question() { focused 381x123 && [ "$found" != "$first" ]; }
 wait_until next_question || fail "N did not pass to the next track's question"
 [ "$(packages)" = 3 ] || fail "N deleted a track"
 keys a
@@ -101,13 +106,13 @@ wait_until test "$(packages)" = 1 || fail "A did not delete the two tracks left:
 xdotool mousemove "$((list_x + 252))" "$((list_y + 61))" click 1
 xdotool mousemove 5 5
 keys Delete
-wait_until find_window 381x123 || fail "Delete asked nothing for the last track"
+wait_until focused 381x123 || fail "Delete asked nothing for the last track"
 keys y
 wait_until gone 381x123 || fail "Y did not answer the question"
 wait_until test "$(packages)" = 0 || fail "Y did not delete the last track"
 
 # The icon's menu (130x81), from a right click on the player's title bar (no tray runs), closes with Esc.
-open_by_click "$((player_x + 200))" "$((player_y + 8))" 130x81 3
+open_for_keys "$((player_x + 200))" "$((player_y + 8))" 130x81 3
 keys Escape
 wait_until gone 130x81 || fail "Esc did not close the icon's menu"
 

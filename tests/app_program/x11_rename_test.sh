@@ -38,12 +38,12 @@ made=$(cd "$folder" && ls ./*.sdi) || fail "no playlist file was made"
 xdotool mousemove $((list_x + 74)) $((list_y + 74)) click 3
 wait_until find_window 125x63 || fail "the playlist's menu did not open"
 xdotool mousemove $((X + 20)) $((Y + 3 + 19 + 9)) click 1
-wait_until find_window 393x105 || fail "the name dialog did not open"
+wait_until focused 393x105 || fail "the name dialog did not open with the keyboard's focus"
 # The name box (92, 7), 163 x 13 dialog units of 262 x 70; OK (148, 48), 50 x 14.
 xdotool mousemove $((X + (92 + 80) * 393 / 262)) $((Y + (7 + 6) * 105 / 70)) click 1
 xdotool key End
 for _ in $(seq 12); do xdotool key BackSpace; done
-xdotool type --delay 30 "テスト曲"
+type_text "テスト曲"
 xdotool mousemove $((X + (148 + 25) * 393 / 262)) $((Y + (48 + 7) * 105 / 70)) click 1
 wait_until gone 393x105 || fail "OK did not close the name dialog"
 wait_until test -f "$folder/テスト曲.sdi" || fail "the playlist's file did not take the typed name: $(ls "$folder")"

@@ -14,6 +14,8 @@
 #   find_window SIZE         the program $pid shows a window of that size (WxH): its id in $found, its
 #                            place in $X and $Y
 #   gone SIZE                it shows none
+#   focused SIZE             it shows one, and that window has the X keyboard focus
+#   type_text TEXT           xdotool types TEXT, slowly enough for letters beyond the keyboard map
 
 wait_until() {
   local deadline=$((SECONDS + 20))
@@ -71,3 +73,13 @@ find_window() {
 }
 
 gone() { ! find_window "$1"; }
+
+# focused SIZE: find_window SIZE, and that window has the X keyboard focus. A window shows a moment before
+# the program gives it the focus, and keys sent in that moment reach no window of the program.
+focused() { find_window "$1" && [ "$(xdotool getwindowfocus 2> /dev/null)" = "$found" ]; }
+
+# type_text TEXT: xdotool types it. A letter the keyboard map lacks is bound to a spare key for the moment
+# of its press and then unbound; a program reads the key's letter from the map when it handles the press,
+# so one that is slow to read (a sanitizer build on a busy machine) can find the key unbound already and
+# lose the letter. xdotool leaves each binding in place for the delay between letters: a generous one.
+type_text() { xdotool type --delay 150 "$1"; }

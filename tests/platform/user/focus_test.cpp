@@ -157,3 +157,33 @@ TEST_F(Focus, ShowWindowActivatesWithTheCommandsThatSaySo)
 }
 
 }  // namespace
+
+namespace {
+
+// Keys typed and then a click, all queued before the program reads any: the characters that TranslateMessage
+// makes of each key reach the focused window before the click and before the next key, as the system hands
+// out posted messages ahead of the devices' input.
+TEST_F(Focus, AKeysCharacterComesBeforeTheInputThatFollowedTheKey)
+{
+    HWND top = Make(0, 0);
+    Pump();
+    SetFocus(top);
+    ASSERT_EQ(GetFocus(), top);
+    Recorder::Get().Take();
+    platform::input::Key('A', true);
+    platform::input::Key('A', false);
+    platform::input::Key('B', true);
+    platform::input::Key('B', false);
+    platform::input::MouseButton(POINT{20, 20}, platform::input::Button::left, true);
+    platform::input::MouseButton(POINT{20, 20}, platform::input::Button::left, false);
+    Pump();
+    std::vector<UINT> order;
+    for (const Seen& seen : Recorder::Get().Take())
+        if (seen.hwnd == top &&
+            (seen.message == WM_CHAR || seen.message == WM_KEYDOWN || seen.message == WM_LBUTTONDOWN))
+            order.push_back(seen.message);
+    const std::vector<UINT> expected = {WM_KEYDOWN, WM_CHAR, WM_KEYDOWN, WM_CHAR, WM_LBUTTONDOWN};
+    EXPECT_EQ(order, expected);
+}
+
+}  // namespace
