@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/shell/desktop_entries.h"
 #include "platform/service/service_process.h"
 #include "platform/shell/shell_execute.h"
@@ -28,6 +30,17 @@ void SayToolsMissing(const std::string& names)
                  names.c_str());
 }
 
+// The cache was written after the last change to the folder of entries it compiles.
+bool CacheIsCurrent(const std::string& cache, const std::string& entries)
+{
+    struct stat cacheState {}, entriesState {};
+    if (stat(cache.c_str(), &cacheState) != 0 || stat(entries.c_str(), &entriesState) != 0)
+        return false;
+    const timespec& built = cacheState.st_mtim;
+    const timespec& changed = entriesState.st_mtim;
+    return built.tv_sec > changed.tv_sec || (built.tv_sec == changed.tv_sec && built.tv_nsec >= changed.tv_nsec);
+}
+
 }  // namespace
 
 void UpdateDesktopDatabases()
@@ -40,6 +53,8 @@ void UpdateDesktopDatabases()
     for (const DesktopTool& tool : kDesktopTools) {
         const std::string program = platform::shell::FindProgramOnPath(tool.program);
         platform::service::ServiceProcess process;
+        if (CacheIsCurrent(data + "/" + tool.cache, data + "/" + tool.entries))
+            continue;
         if (program.empty()) {
             missing += (missing.empty() ? "" : ", ") + std::string(tool.program);
         } else if (platform::service::SpawnDetached(program, {data + "/" + tool.folder}, &process) == ERROR_SUCCESS) {

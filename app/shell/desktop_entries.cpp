@@ -10,8 +10,11 @@ namespace shell {
 namespace {
 
 // Desktop files are read by everyone's file manager: 0644, as the desktop's own tools write them.
+// An entry that already says the same is left alone, so that the desktop's caches stay current.
 bool WriteReplacing(const std::string& path, const std::string& text)
 {
+    if (platform::files::ReadWholeFile(path, text.size() + 1) == text)
+        return true;
     return platform::files::ReplaceWholeFile(path, text, 0644);
 }
 
